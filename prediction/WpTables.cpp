@@ -16,6 +16,8 @@ public:
     int capitalization(const QString &) override { return 0; }
     bool can_tag() const override { return false; }
     QStringList tag_sentence(const QByteArray &) override { return QStringList(); }
+    void set_tag_context(const QByteArray &) override {}
+    QStringList tag_continuation(const QByteArray &) override { return QStringList(); }
     int tag_sequence_count(const QByteArray &) override { return 0; }
     QString tag_override(const QString &) override { return QString(); }
     QStringList prefix_alternatives(const QString &) override { return QStringList(); }
