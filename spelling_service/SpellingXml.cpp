@@ -72,6 +72,14 @@ bool at_element(const QXmlStreamReader &xml, QXmlStreamReader::TokenType type,
     return xml.tokenType() == type && xml.name() == QLatin1String(name);
 }
 
+QTextCodec *wire_codec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1252");
+    if (!codec)
+        qCritical() << "SpellingXml::wire_codec - no Windows-1252 codec, using Latin-1";
+    return codec;
+}
+
 } // namespace
 
 SuggestionItem::SuggestionItem(int id_, const QString &text_)
@@ -94,14 +102,17 @@ int WordSuggestion::update(int id_, int error_type_,
     return 0;
 }
 
+
 QByteArray spelling_wire_bytes(const QString &text)
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1252");
-    if (!codec) {
-        qCritical() << "spelling_wire_bytes - no Windows-1252 codec";
-        return text.toLatin1();
-    }
-    return codec->fromUnicode(text);
+    QTextCodec *codec = wire_codec();
+    return codec ? codec->fromUnicode(text) : text.toLatin1();
+}
+
+QString spelling_wire_text(const QByteArray &bytes)
+{
+    QTextCodec *codec = wire_codec();
+    return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
 }
 
 QByteArray spelling_request_envelope(const QString &elements, int chunk_id,

@@ -97,6 +97,9 @@ QByteArray spelling_request_envelope(const QString &elements, int chunk_id,
 // lacks become "?".
 QByteArray spelling_wire_bytes(const QString &text);
 
+// Text from bytes in the wire encoding, Windows-1252.
+QString spelling_wire_text(const QByteArray &bytes);
+
 // Parses a "sugg" element the reader stands on and appends it to list when
 // its id is above 0 and its value is not empty.
 void parse_sugg_element(QXmlStreamReader &xml, QList<SuggestionItem> &list);
