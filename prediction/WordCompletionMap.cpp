@@ -327,14 +327,13 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
 int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available, bool combined)
 {
     // The key ends at the line's first NUL, which must lie before the LF.
-    const qint64 limit = qMin<qint64>(available, kMaxKeyLength + 1);
-    const void *nul = std::memchr(line, '\0', static_cast<size_t>(limit));
-    if (!nul && available <= kMaxKeyLength) {
+    const void *nul = std::memchr(line, '\0', static_cast<size_t>(available));
+    if (!nul) {
         qDebug() << "WordCompletionMap::load_single_key_mmaped - no key separator, line skipped: "
                  << line_text(line, available);
         return 0;
     }
-    const qint64 key_length = nul ? static_cast<const char *>(nul) - line : available;
+    const qint64 key_length = static_cast<const char *>(nul) - line;
     if (key_length <= 0 || key_length > kMaxKeyLength) {
         qCritical() << "WordCompletionMap::load_single_key_mmaped - keyLength is out of limits: " << key_length
                     << " for string: " << line_text(line, available);
