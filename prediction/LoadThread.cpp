@@ -1,25 +1,17 @@
 #include "LoadThread.h"
 
-#include "CapitalizationMap.h"
-#include "PhoneticCompletion.h"
 #include "PredictionData.h"
 #include "WordCompletionMap.h"
+#include "WpAlgo.h"
 
 #include <QDebug>
 
 namespace {
 
-// RANKING HOOK: the engine step until `WpAlgo` is on main. It fills the
-// tables of this folder that the engine's initialisation fills; replace the
-// body with `return wp_algo->init(stop_loading);` once `WpAlgo` exists (and
-// include "WpAlgo.h").
-int initialise_engine(WpAlgo *, const char *stop_loading)
+// The ranking engine's initialisation fills every table it needs.
+int initialise_engine(WpAlgo *wp_algo, const char *stop_loading)
 {
-    if (CapitalizationMap::instance()->init() != 0)
-        return -1;
-    if (stop_requested(stop_loading))
-        return -1;
-    return PhoneticCompletion::instance()->init(stop_loading);
+    return wp_algo ? wp_algo->init(stop_loading) : -1;
 }
 
 } // namespace
