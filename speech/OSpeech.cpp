@@ -1,10 +1,10 @@
 #include "OSpeech.h"
 
 #include "EspeakEngine.h"
+#include "OPreferences.h"
 #include "SpeechEngine.h"
 #include "SpeechPipeline.h"
 #include "SpeechText.h"
-#include "SpeechConfiguration.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -100,7 +100,10 @@ int OSpeech::init()
 {
     QString voice;
     QString rate;
-    read_speech_configuration(&voice, &rate);
+    if (OPreferences *prefs = OPreferences::instance()) {
+        voice = prefs->get_voice();
+        rate = prefs->get_voice_rate();
+    }
     return init_with_configuration(voice, rate);
 }
 

@@ -1,7 +1,9 @@
 #include "FakeSpeechEngine.h"
+#include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechRecorder.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -54,6 +56,7 @@ class TestSpeechService : public QObject
 private slots:
     void start_up_decision_data();
     void start_up_decision();
+    void start_up_reads_settings();
     void start_up_failures_data();
     void start_up_failures();
     void set_speech_rate_data();
@@ -120,6 +123,24 @@ void TestSpeechService::start_up_decision()
     const QString voice_id = voice == QLatin1String("Voice One") ? "fake/one" : "fake/two";
     QCOMPARE(service.engine->last_voice(), voice_id);
     QCOMPARE(service.engine->last_rate(), engine_rate);
+}
+
+void TestSpeechService::start_up_reads_settings()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    OPreferences::set_bundle_path(data.path());
+    OPreferences *prefs = OPreferences::instance();
+    QVERIFY(prefs);
+    prefs->set_screen_facts(24.0, false);
+    QCOMPARE(prefs->init(), 0);
+    prefs->set_voice(QStringLiteral("Voice Two"));
+    prefs->set_voice_rate(QStringLiteral("230"));
+
+    Service service(slow_default_options());
+    QCOMPARE(service.speech->init(), 0);
+    QCOMPARE(service.speech->voice(), QStringLiteral("Voice Two"));
+    QCOMPARE(service.speech->rate(), 230);
 }
 
 void TestSpeechService::start_up_failures_data()
