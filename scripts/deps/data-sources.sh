@@ -5,15 +5,15 @@
 # a package whose stamp records the expected hash is not fetched again.
 set -euo pipefail
 
-CACHE="${QUILLORY_CACHE:-$HOME/.cache/quillory}/sources"
-mkdir -p "$CACHE"
-
-# Node.js packages that leave npm out get it from Debian.
+# The machine image may bring Node.js and npm outside Debian's packages; only
+# install Debian's npm when no npm is there at all.
 if ! command -v npm >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
 fi
+
+CACHE="${QUILLORY_CACHE:-$HOME/.cache/quillory}/sources"
+mkdir -p "$CACHE"
 
 # name version integrity
 PACKAGES=(
