@@ -35,6 +35,13 @@ QStringList keptTags(const Postag_Handler& h)
   return tags;
 }
 
+// Keeps every sentence it is given.
+struct Recorder : tagging::corpus::SentenceHandler
+{
+  void processSentence(const Sentence& s) override { seen.push_back(s); }
+  std::vector<Sentence> seen;
+};
+
 // A model whose every word is tagged "LONGTAG" (7 characters).
 struct LongTagModel
 {
@@ -256,11 +263,6 @@ private slots:
 
   void baseHandlerContinuesThroughProcessSentence()
   {
-    struct Recorder : tagging::corpus::SentenceHandler
-    {
-      void processSentence(const Sentence& s) override { seen.push_back(s); }
-      std::vector<Sentence> seen;
-    };
     auto recorder = std::make_shared<Recorder>();
     Postag_Processor processor;
     processor.registerSentenceHandler(recorder);
@@ -273,11 +275,6 @@ private slots:
 
   void readSentencesTagsEveryLine()
   {
-    struct Recorder : tagging::corpus::SentenceHandler
-    {
-      void processSentence(const Sentence& s) override { seen.push_back(s); }
-      std::vector<Sentence> seen;
-    };
     auto recorder = std::make_shared<Recorder>();
     Postag_Processor processor;
     processor.registerSentenceHandler(recorder);
