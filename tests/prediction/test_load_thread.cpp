@@ -1,4 +1,5 @@
 #include "LoadThread.h"
+#include "OPreferences.h"
 #include "PredictionFixtures.h"
 #include "WordCompletionMap.h"
 
@@ -50,7 +51,7 @@ private:
     void prepare(WordCompletionMap &map)
     {
         map.set_source_dir(sources_.path());
-        map.set_data_dir(data_.path());
+        OPreferences::set_bundle_path(data_.path());
     }
 
 private slots:
@@ -141,7 +142,7 @@ private slots:
         QTemporaryDir empty;
         WordCompletionMap map;
         prepare(map);
-        map.set_data_dir(empty.path());
+        OPreferences::set_bundle_path(empty.path());
         if (maps_missing)
             map.set_source_dir(empty.path() + "/none");
         const char stop = 0;
