@@ -292,7 +292,7 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
     }
 
     PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
-    table.reserve(static_cast<size_t>(size / 32));
+    table.reserve(static_cast<size_t>(size / 20)); // lines are about 33 bytes
     qint64 position = 0;
     while (position < size) {
         if (stop_requested(stop_loading)) {
