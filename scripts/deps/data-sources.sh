@@ -5,6 +5,13 @@
 # a package whose stamp records the expected hash is not fetched again.
 set -euo pipefail
 
+# The machine image may bring Node.js and npm outside Debian's packages; only
+# install Debian's npm when no npm is there at all.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
+fi
+
 CACHE="${QUILLORY_CACHE:-$HOME/.cache/quillory}/sources"
 mkdir -p "$CACHE"
 

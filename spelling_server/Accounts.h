@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The accounts file of the spelling service: one line per user,
+// "name:state:iterations:salt:hash", the state "active", "locked" or
+// "deleted", the hash PBKDF2-HMAC-SHA256 of the password with the salt, both
+// in hexadecimal. Lines starting with "#" are comments.
+class Accounts
+{
+public:
+    enum class Check { Accepted, Rejected, Locked, Deleted, Unreadable };
+    enum class State { Active, Locked, Deleted };
+
+    explicit Accounts(const QString &path);
+
+    // Reads the file afresh (accounts may change while the service runs)
+    // and checks the password of user.
+    Check check(const QString &user, const QByteArray &password) const;
+
+    // Adds or replaces an active account; the file is rewritten atomically
+    // and readable by its owner only. 0 or -1 with message set.
+    int set_password(const QString &user, const QByteArray &password, QString &message);
+
+    // Sets the state of an existing account. 0 or -1 with message set.
+    int set_state(const QString &user, State state, QString &message);
+
+    static bool valid_user_name(const QString &user);
+
+private:
+    QString path_;
+};

@@ -1,0 +1,157 @@
+#include "Checker.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <hunspell/hunspell.hxx>
+
+namespace {
+
+QString dictionary_name(const QString &language)
+{
+    if (language == QLatin1String("UK") || language == QLatin1String("NZ"))
+        return QStringLiteral("en_GB");
+    if (language == QLatin1String("CA"))
+        return QStringLiteral("en_CA");
+    if (language == QLatin1String("AU"))
+        return QStringLiteral("en_AU");
+    if (language == QLatin1String("ZA"))
+        return QStringLiteral("en_ZA");
+    return QStringLiteral("en_US");
+}
+
+// The form of a word given to the dictionary, or empty when the word is not
+// checked (numbers, symbols, e-mail parts).
+QString checkable(const QString &word)
+{
+    QString w = word;
+    while (w.endsWith(QLatin1Char('\'')))
+        w.chop(1);
+    bool letter = false;
+    for (const QChar c : w) {
+        if (c.isLetter())
+            letter = true;
+        else if (c != QLatin1Char('\''))
+            return QString();
+    }
+    return letter ? w : QString();
+}
+
+} // namespace
+
+struct Checker::Dictionary
+{
+    std::mutex mutex;
+    std::unique_ptr<Hunspell> hunspell;
+
+    bool spell(const QString &word)
+    {
+        return hunspell->spell(word.toUtf8().toStdString());
+    }
+
+    QStringList suggest(const QString &word)
+    {
+        QStringList out;
+        for (const std::string &s : hunspell->suggest(word.toUtf8().toStdString())) {
+            if (out.size() == kMaxSuggestions)
+                break;
+            out << QString::fromStdString(s);
+        }
+        return out;
+    }
+};
+
+Checker::Checker(const QString &dictionary_dir)
+    : dictionary_dir_(dictionary_dir)
+{
+}
+
+Checker::~Checker() = default;
+
+int Checker::load_descriptions(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCritical().noquote() << "Checker::load_descriptions - cannot read" << path << "-"
+                              << file.errorString();
+        return -1;
+    }
+    int taken = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+        const int blank = line.indexOf(QLatin1Char(' '));
+        if (blank <= 0 || blank == line.size() - 1)
+            continue;
+        QStringList &texts = descriptions_[line.left(blank)];
+        if (texts.size() < kMaxDescriptions) {
+            texts << line.mid(blank + 1);
+            ++taken;
+        }
+    }
+    return taken;
+}
+
+QStringList Checker::descriptions(const QString &word) const
+{
+    auto it = descriptions_.constFind(word);
+    if (it == descriptions_.constEnd())
+        it = descriptions_.constFind(word.toLower());
+    return it == descriptions_.constEnd() ? QStringList() : it.value();
+}
+
+Checker::Dictionary *Checker::dictionary(const QString &language)
+{
+    const QString name = dictionary_name(language);
+    std::lock_guard<std::mutex> lock(dictionaries_mutex_);
+    auto it = dictionaries_.find(name);
+    if (it != dictionaries_.end())
+        return it->second.get();
+
+    const QString aff = dictionary_dir_ + QLatin1Char('/') + name + QStringLiteral(".aff");
+    const QString dic = dictionary_dir_ + QLatin1Char('/') + name + QStringLiteral(".dic");
+    if (!QFile::exists(aff) || !QFile::exists(dic)) {
+        qCritical().noquote() << "Checker::dictionary - missing dictionary" << dic;
+        return nullptr;
+    }
+    auto d = std::make_unique<Dictionary>();
+    d->hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
+                                             QFile::encodeName(dic).constData());
+    Dictionary *raw = d.get();
+    dictionaries_.emplace(name, std::move(d));
+    return raw;
+}
+
+bool Checker::check(const QString &language, const QList<RequestWord> &words,
+                    QList<Finding> &findings)
+{
+    Dictionary *dict = dictionary(language);
+    if (!dict)
+        return false;
+    std::lock_guard<std::mutex> lock(dict->mutex);
+
+    for (int i = 0; i < words.size(); ++i) {
+        const QString word = checkable(words[i].text);
+        if (word.isEmpty())
+            continue;
+        const bool correct = dict->spell(word);
+
+        // A word and the next one that are one word when written together,
+        // while one of them is not a word on its own.
+        if (i + 1 < words.size() && !words[i + 1].after_separator
+            && words[i + 1].id == words[i].id + 1) {
+            const QString next = checkable(words[i + 1].text);
+            if (!next.isEmpty() && (!correct || !dict->spell(next))
+                && dict->spell(word + next)) {
+                findings.append({words[i].id, QStringLiteral("nm"), {word + next}});
+                ++i;
+                continue;
+            }
+        }
+        if (correct)
+            continue;
+        const QStringList suggestions = dict->suggest(word);
+        if (!suggestions.isEmpty())
+            findings.append({words[i].id, QStringLiteral("m"), suggestions});
+    }
+    return true;
+}

@@ -1,0 +1,92 @@
+#include "Protocol.h"
+
+#include <QXmlStreamReader>
+
+#include "SpellingXml.h"
+
+namespace {
+
+// Percent-decoding of a value; bytes that are not escapes are kept.
+QString decode_value(const QStringRef &value)
+{
+    return spelling_wire_text(QByteArray::fromPercentEncoding(value.toLatin1()));
+}
+
+} // namespace
+
+ParseResult parse_spelling_request(const QByteArray &body, SpellingRequest &request)
+{
+    QXmlStreamReader xml(QString::fromLatin1(body));
+    bool in_submit = false;
+    bool separator = false;
+    int elements = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType type = xml.readNext();
+        if (type == QXmlStreamReader::DTD || type == QXmlStreamReader::EntityReference)
+            return ParseResult::Malformed;
+        if (type != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == QLatin1String("submitText")) {
+            in_submit = true;
+            continue;
+        }
+        if (!in_submit)
+            return ParseResult::Malformed;
+        if (++elements > kMaxRequestElements)
+            return ParseResult::TooLarge;
+        if (name == QLatin1String("chunk")) {
+            request.chunk = attributes.value(QLatin1String("id")).toInt();
+        } else if (name == QLatin1String("language")) {
+            request.language = attributes.value(QLatin1String("val")).toString();
+        } else if (name == QLatin1String("sep")) {
+            separator = true;
+        } else if (name == QLatin1String("wd")) {
+            bool ok = false;
+            RequestWord word;
+            word.id = attributes.value(QLatin1String("id")).toInt(&ok);
+            word.text = decode_value(attributes.value(QLatin1String("val")));
+            if (!ok || word.id <= 0 || word.text.isEmpty())
+                return ParseResult::Malformed;
+            word.after_separator = separator;
+            separator = false;
+            request.words.append(word);
+        }
+    }
+    if (xml.hasError() || !in_submit)
+        return ParseResult::Malformed;
+    return ParseResult::Ok;
+}
+
+QString xml_escape(const QString &text)
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    out.remove(QLatin1Char('\n'));
+    return out;
+}
+
+QByteArray spelling_reply(int chunk, const QList<Finding> &findings, const Checker &checker)
+{
+    QString out = QStringLiteral("<spellingResult><chunk id='%1'/>").arg(chunk);
+    for (const Finding &f : findings) {
+        out += QStringLiteral("<wd id='%1' errType='%2'>").arg(f.id).arg(f.code);
+        int number = 1;
+        for (const QString &s : f.suggestions) {
+            out += QStringLiteral("<sugg id='%1' val='%2'>").arg(number++).arg(xml_escape(s));
+            for (const QString &d : checker.descriptions(s))
+                out += QStringLiteral("<desc>") + xml_escape(d) + QStringLiteral("</desc>");
+            out += QStringLiteral("</sugg>");
+        }
+        out += QStringLiteral("</wd>");
+    }
+    out += QStringLiteral("</spellingResult>");
+    return out.toUtf8();
+}
+
+QByteArray error_reply(const QString &text)
+{
+    return (QStringLiteral("<errors><error>") + xml_escape(text)
+            + QStringLiteral("</error></errors>")).toUtf8();
+}

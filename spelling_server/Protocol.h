@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "Checker.h"
+
+// The spelling request envelope as the editor sends it and the replies.
+struct SpellingRequest
+{
+    int chunk = 0;
+    QString language;
+    QList<RequestWord> words;
+};
+
+enum class ParseResult { Ok, Malformed, TooLarge };
+
+// Limits on one request: far above what the editor sends for its longest
+// text (3200 characters).
+constexpr int kMaxRequestElements = 8000;
+
+// Reads the envelope: "<submitText>" with window, chunk, language, "wd" and
+// "sep" elements, values percent-escaped Windows-1252. No DTD is accepted.
+ParseResult parse_spelling_request(const QByteArray &body, SpellingRequest &request);
+
+// The reply: one "wd" element per finding with its "sugg" elements and their
+// "desc" meanings, on one line, UTF-8.
+QByteArray spelling_reply(int chunk, const QList<Finding> &findings, const Checker &checker);
+
+// An "<errors>" reply carrying text (which holds the phrase the editor
+// recognises).
+QByteArray error_reply(const QString &text);
+
+// Attribute and text escaping for the replies.
+QString xml_escape(const QString &text);

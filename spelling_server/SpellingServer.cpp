@@ -1,0 +1,249 @@
+#include "SpellingServer.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <httplib.h>
+
+#include "Accounts.h"
+#include "Checker.h"
+#include "Protocol.h"
+#include "Script.h"
+#include "Sessions.h"
+
+namespace {
+
+const char kCookieName[] = "orvaneRegistration";
+const char kHtmlType[] = "text/html; charset=utf-8";
+const char kXmlType[] = "text/xml; charset=utf-8";
+
+QString param(const httplib::Request &req, const char *name)
+{
+    return QString::fromStdString(req.get_param_value(name));
+}
+
+std::string html(const char *text)
+{
+    return std::string("<html><body><p>") + text + "</p></body></html>";
+}
+
+// The session token of the request's login cookie, if any.
+QString cookie_token(const httplib::Request &req)
+{
+    const QString header = QString::fromStdString(req.get_header_value("Cookie"));
+    for (const QString &part : header.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (part.left(eq).trimmed().contains(QLatin1String(kCookieName), Qt::CaseInsensitive))
+            return part.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+bool readable_file(const QString &path, const char *what, QString &message)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+        message = QStringLiteral("%1 file %2 is missing or unreadable")
+                      .arg(QLatin1String(what), path.isEmpty() ? QStringLiteral("(none)") : path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SpellingServer::SpellingServer(const ServerOptions &options)
+    : options_(options)
+{
+}
+
+SpellingServer::~SpellingServer()
+{
+    stop();
+}
+
+int SpellingServer::start(QString &message)
+{
+    if (!readable_file(options_.cert, "certificate", message)
+        || !readable_file(options_.key, "key", message))
+        return -1;
+
+    if (!options_.script.isEmpty()) {
+        script_ = std::make_unique<Script>();
+        if (script_->load(options_.script, options_.record, message) != 0)
+            return -1;
+    } else {
+        if (!readable_file(options_.accounts, "accounts", message))
+            return -1;
+        accounts_ = std::make_unique<Accounts>(options_.accounts);
+        sessions_ = std::make_unique<Sessions>(options_.session_seconds);
+        checker_ = std::make_unique<Checker>(options_.dictionary_dir);
+        for (const QString &path : qAsConst(options_.descriptions)) {
+            const int taken = checker_->load_descriptions(path);
+            if (taken < 0) {
+                message = QStringLiteral("descriptions file %1 is missing or unreadable").arg(path);
+                return -1;
+            }
+            qDebug().noquote() << "SpellingServer::start - descriptions:" << taken << "from" << path;
+        }
+    }
+
+    const std::string host = options_.bind.toStdString();
+    https_ = std::make_unique<httplib::SSLServer>(QFileInfo(options_.cert).absoluteFilePath().toLocal8Bit().constData(),
+                                                  QFileInfo(options_.key).absoluteFilePath().toLocal8Bit().constData());
+    if (!https_->is_valid()) {
+        message = QStringLiteral("cannot use certificate %1 with key %2").arg(options_.cert, options_.key);
+        return -1;
+    }
+    install_routes(*https_, true);
+    https_port_ = options_.port == 0 ? https_->bind_to_any_port(host)
+                                     : (https_->bind_to_port(host, options_.port) ? options_.port : -1);
+    if (https_port_ <= 0) {
+        message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(options_.port);
+        return -1;
+    }
+    if (options_.http_port >= 0) {
+        http_ = std::make_unique<httplib::Server>();
+        install_routes(*http_, false);
+        http_port_ = options_.http_port == 0
+            ? http_->bind_to_any_port(host)
+            : (http_->bind_to_port(host, options_.http_port) ? options_.http_port : -1);
+        if (http_port_ <= 0) {
+            message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(options_.http_port);
+            return -1;
+        }
+    }
+    https_thread_ = std::thread([this] { https_->listen_after_bind(); });
+    if (http_)
+        http_thread_ = std::thread([this] { http_->listen_after_bind(); });
+    return 0;
+}
+
+void SpellingServer::stop()
+{
+    stopping_ = true;
+    for (auto *server : {https_.get(), http_.get()}) {
+        if (server)
+            server->stop();
+    }
+    if (https_thread_.joinable())
+        https_thread_.join();
+    if (http_thread_.joinable())
+        http_thread_.join();
+}
+
+void SpellingServer::install_routes(httplib::Server &server, bool secure)
+{
+    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_read_timeout(10, 0);
+    server.set_write_timeout(10, 0);
+    // Method, path and status only: bodies carry passwords and the user's text.
+    server.set_logger([secure](const httplib::Request &req, const httplib::Response &res) {
+        qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
+                           << QString::fromStdString(req.method)
+                           << QString::fromStdString(req.path) << res.status;
+    });
+    server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (res.status == 413)
+            res.set_content(error_reply(QStringLiteral("Server Reject: request too large."))
+                                .toStdString(), kXmlType);
+    });
+
+    if (script_) {
+        const auto scripted = [this](const httplib::Request &req, httplib::Response &res) {
+            script_->handle(req, res, stopping_);
+        };
+        server.Get(".*", scripted);
+        server.Post(".*", scripted);
+        return;
+    }
+    server.Post("/orvane/cgi/login", [this, secure](const httplib::Request &req, httplib::Response &res) {
+        handle_login(req, res, secure);
+    });
+    server.Post("/orvane/cgi/wizbridge", [this](const httplib::Request &req, httplib::Response &res) {
+        handle_spelling(req, res);
+    });
+}
+
+void SpellingServer::handle_login(const httplib::Request &req, httplib::Response &res, bool secure)
+{
+    if (!secure) {
+        // Passwords travel over the encrypted port only.
+        res.status = 403;
+        res.set_content(html("Sign in over HTTPS."), kHtmlType);
+        return;
+    }
+    if (param(req, "form") != QLatin1String("signinAction")) {
+        res.status = 400;
+        res.set_content(html("Unknown form."), kHtmlType);
+        return;
+    }
+    const QString user = param(req, "user");
+    const QByteArray password = QByteArray::fromStdString(req.get_param_value("password"));
+    const Accounts::Check check = user.isEmpty() || password.isEmpty()
+        ? Accounts::Check::Rejected : accounts_->check(user, password);
+    switch (check) {
+    case Accounts::Check::Accepted: {
+        const QString token = sessions_->open(Sessions::monotonic_now());
+        if (token.isEmpty()) {
+            qCritical() << "SpellingServer::handle_login - no session token";
+            res.status = 500;
+            return;
+        }
+        res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
+                                      + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
+                                         .toStdString());
+        res.set_content(html("Signed in."), kHtmlType);
+        qDebug() << "SpellingServer::handle_login - signed in";
+        return;
+    }
+    case Accounts::Check::Locked:
+        res.set_content(html("This account has been locked."), kHtmlType);
+        break;
+    case Accounts::Check::Deleted:
+        res.set_content(html("This account has been deleted."), kHtmlType);
+        break;
+    case Accounts::Check::Unreadable:
+        res.status = 500;
+        res.set_content(html("The service cannot check accounts now."), kHtmlType);
+        break;
+    case Accounts::Check::Rejected:
+        res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
+        break;
+    }
+    qDebug() << "SpellingServer::handle_login - sign-in refused";
+}
+
+void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res)
+{
+    const QString token = cookie_token(req);
+    if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now())) {
+        res.set_content(error_reply(QStringLiteral("Session ended: Moved Temporarily.")).toStdString(),
+                        kXmlType);
+        return;
+    }
+    SpellingRequest request;
+    const ParseResult parsed = parse_spelling_request(QByteArray::fromStdString(req.body), request);
+    if (parsed == ParseResult::TooLarge) {
+        res.set_content(error_reply(QStringLiteral("Server Reject: too many words.")).toStdString(),
+                        kXmlType);
+        return;
+    }
+    if (parsed == ParseResult::Malformed) {
+        res.set_content(error_reply(QStringLiteral("Malformed request.")).toStdString(), kXmlType);
+        return;
+    }
+    if (request.words.isEmpty()) {
+        res.set_content(error_reply(QStringLiteral("The text is empty.")).toStdString(), kXmlType);
+        return;
+    }
+    QList<Finding> findings;
+    if (!checker_->check(request.language, request.words, findings)) {
+        res.set_content(error_reply(QStringLiteral("No dictionary for this language.")).toStdString(),
+                        kXmlType);
+        return;
+    }
+    res.set_content(spelling_reply(request.chunk, findings, *checker_).toStdString(), kXmlType);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+class Accounts;
+class Checker;
+class Script;
+class Sessions;
+
+struct ServerOptions
+{
+    QString accounts;
+    QString cert;
+    QString key;
+    QString bind = QStringLiteral("127.0.0.1");
+    QString dictionary_dir = QStringLiteral("/usr/share/hunspell");
+    QStringList descriptions;
+    QString script;         // scripted replies instead of the service
+    QString record;         // scripted mode: file receiving each request
+    int port = 8443;        // HTTPS; 0 picks a free port
+    int http_port = -1;     // plain HTTP when 0 or above
+    qint64 session_seconds = 8 * 3600;
+};
+
+// The local spelling service: sign-in and spelling endpoints over HTTPS, and
+// the spelling endpoint over plain HTTP when asked for.
+class SpellingServer
+{
+public:
+    explicit SpellingServer(const ServerOptions &options);
+    ~SpellingServer();
+
+    // Loads what the service needs and binds its ports. 0, or -1 with message.
+    int start(QString &message);
+    int https_port() const { return https_port_; }
+    int http_port() const { return http_port_; }
+
+    // Stops the listeners and waits for them.
+    void stop();
+
+    static constexpr size_t kMaxBodyBytes = 1024 * 1024;
+
+private:
+    void install_routes(httplib::Server &server, bool secure);
+    void handle_login(const httplib::Request &req, httplib::Response &res, bool secure);
+    void handle_spelling(const httplib::Request &req, httplib::Response &res);
+
+    ServerOptions options_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Sessions> sessions_;
+    std::unique_ptr<Checker> checker_;
+    std::unique_ptr<Script> script_;
+    std::unique_ptr<httplib::Server> https_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread https_thread_;
+    std::thread http_thread_;
+    std::atomic<bool> stopping_{false};
+    int https_port_ = -1;
+    int http_port_ = -1;
+};

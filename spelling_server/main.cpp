@@ -1,0 +1,185 @@
+// quillory-spelling-server: the local spelling service of the editor.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+#include "Accounts.h"
+#include "SpellingServer.h"
+
+namespace {
+
+enum ExitCode { Ok = 0, Failure = 1, Usage = 2, FileProblem = 3, Network = 4 };
+
+int fail(int code, const QString &message)
+{
+    QTextStream(stderr) << "quillory-spelling-server: " << message << '\n';
+    return code;
+}
+
+// One line from standard input, without echo when it is a terminal.
+QByteArray read_password()
+{
+    termios saved{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        std::fputs("Password: ", stderr);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QByteArray::fromStdString(line);
+}
+
+int manage_account(const QCommandLineParser &parser, const QString &accounts_path)
+{
+    Accounts accounts(accounts_path);
+    QString message;
+    if (parser.isSet("add-user")) {
+        const QByteArray password = read_password();
+        if (accounts.set_password(parser.value("add-user"), password, message) != 0)
+            return fail(FileProblem, message);
+        return Ok;
+    }
+    const Accounts::State state = parser.isSet("lock-user") ? Accounts::State::Locked
+                                : parser.isSet("delete-user") ? Accounts::State::Deleted
+                                                               : Accounts::State::Active;
+    const QString user = parser.value(parser.isSet("lock-user") ? "lock-user"
+                                      : parser.isSet("delete-user") ? "delete-user"
+                                                                     : "unlock-user");
+    if (accounts.set_state(user, state, message) != 0)
+        return fail(FileProblem, message);
+    return Ok;
+}
+
+bool port_value(const QCommandLineParser &parser, const char *name, int &port)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    port = parser.value(name).toInt(&ok);
+    return ok && port >= 0 && port <= 65535;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("quillory-spelling-server");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "The local spelling service of Orvane Quillory.\n"
+        "Serve:   --accounts FILE --cert FILE --key FILE [--port N] [--http-port N] [--bind ADDR]\n"
+        "Account: --accounts FILE --add-user NAME   (password on standard input)");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"accounts", "Accounts file.", "file"},
+        {"cert", "TLS certificate (PEM).", "file"},
+        {"key", "TLS private key (PEM).", "file"},
+        {"port", "HTTPS port (default 8443, 0 picks a free one).", "n"},
+        {"http-port", "Also serve spelling requests over plain HTTP on this port.", "n"},
+        {"bind", "Address to listen on (default 127.0.0.1).", "addr"},
+        {"descriptions", "Word descriptions file (repeatable).", "file"},
+        {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
+        {"session-minutes", "Idle minutes before a session ends (default 480).", "n"},
+        {"add-user", "Add or replace an account; the password is read from standard input.", "name"},
+        {"lock-user", "Lock an account.", "name"},
+        {"delete-user", "Mark an account deleted.", "name"},
+        {"unlock-user", "Make an account active again.", "name"},
+        {"script", "Answer with the scripted replies of this JSON file (for client tests).", "file"},
+        {"record", "With --script: append each request to this file.", "file"},
+        {"stop-after", "Stop after this many seconds.", "n"},
+    });
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty())
+        return fail(Usage, "unexpected argument " + parser.positionalArguments().first());
+
+    const bool manage = parser.isSet("add-user") || parser.isSet("lock-user")
+        || parser.isSet("delete-user") || parser.isSet("unlock-user");
+    if (manage) {
+        if (!parser.isSet("accounts"))
+            return fail(Usage, "--accounts FILE is required");
+        return manage_account(parser, parser.value("accounts"));
+    }
+
+    ServerOptions options;
+    options.accounts = parser.value("accounts");
+    options.cert = parser.value("cert");
+    options.key = parser.value("key");
+    options.script = parser.value("script");
+    options.record = parser.value("record");
+    options.descriptions = parser.values("descriptions");
+    if (parser.isSet("bind"))
+        options.bind = parser.value("bind");
+    if (parser.isSet("dictionaries"))
+        options.dictionary_dir = parser.value("dictionaries");
+    if (options.script.isEmpty() && options.accounts.isEmpty())
+        return fail(Usage, "--accounts FILE is required (see --help)");
+    if (options.cert.isEmpty() || options.key.isEmpty())
+        return fail(Usage, "--cert FILE and --key FILE are required (see --help)");
+    if (!port_value(parser, "port", options.port) || !port_value(parser, "http-port", options.http_port))
+        return fail(Usage, "a port is a number from 0 to 65535");
+    if (parser.isSet("session-minutes")) {
+        bool ok = false;
+        const int minutes = parser.value("session-minutes").toInt(&ok);
+        if (!ok || minutes <= 0)
+            return fail(Usage, "--session-minutes takes a positive number");
+        options.session_seconds = qint64(minutes) * 60;
+    }
+    int stop_after = 0;
+    if (parser.isSet("stop-after")) {
+        bool ok = false;
+        stop_after = parser.value("stop-after").toInt(&ok);
+        if (!ok || stop_after <= 0)
+            return fail(Usage, "--stop-after takes a positive number of seconds");
+    }
+
+    // Signals are taken by this thread only, below.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    SpellingServer server(options);
+    QString message;
+    if (server.start(message) != 0) {
+        const bool file_problem = message.contains("missing") || message.contains("cannot read")
+            || message.contains("certificate") || message.contains("script");
+        return fail(file_problem ? FileProblem : Network, message);
+    }
+    QTextStream out(stdout);
+    out << "quillory-spelling-server: https " << options.bind << ':' << server.https_port();
+    if (server.http_port() > 0)
+        out << " http " << options.bind << ':' << server.http_port();
+    out << Qt::endl;
+
+    const timespec step{1, 0};
+    for (int waited = 0; stop_after == 0 || waited < stop_after; ++waited) {
+        if (sigtimedwait(&stop_signals, nullptr, &step) > 0)
+            break;
+    }
+    server.stop();
+    return Ok;
+}
