@@ -380,6 +380,14 @@ void TestSpellingServer::command_line_errors_data()
     QTest::newRow("bad port")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "99999"}
         << QByteArray() << 2 << "port";
+    QTest::newRow("port in use")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
+                       QString::number(server_.https_port)}
+        << QByteArray() << 4 << "cannot listen";
+    QTest::newRow("port in use")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
+                       QString::number(server_.https_port)}
+        << QByteArray() << 4 << "cannot listen";
     QTest::newRow("empty password")
         << QStringList{"--accounts", path("other-accounts"), "--add-user", "dave"}
         << QByteArray("\n") << 3 << "password";
