@@ -1,11 +1,55 @@
+#include "OPreferences.h"
+#include "Startup.h"
+#include "WeekdayLog.h"
+
 #include <QApplication>
+#include <QDebug>
 #include <QMainWindow>
+#include <QNetworkProxyFactory>
+#include <QScreen>
+#include <QTextCodec>
 
 int main(int argc, char *argv[])
 {
+    // The program behaves the same under a C locale.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Orvane Quillory 4");
-    w.show();
-    return app.exec();
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
+
+    const QString data_dir =
+        data_dir_from_arguments(QCoreApplication::arguments(), qEnvironmentVariable("USERNAME"));
+    if (!data_dir.isEmpty())
+        OPreferences::set_bundle_path(data_dir);
+
+    const int weekday = WeekdayLog::weekday_of(QDate::currentDate());
+    if (start_weekday_log(OPreferences::get_bundle_path(), weekday, process_log()) == 0)
+        qInstallMessageHandler(log_message_handler);
+
+    OPreferences *prefs = OPreferences::instance();
+    if (!prefs || prefs->init() != 0) {
+        qCritical() << "main() - prefs->init() failed";
+        return -1;
+    }
+
+    // The speech service starts here: OSpeech::instance()->init(), -1 on failure.
+
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    // The main window TextEdit replaces this bare window.
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);
+    window.move(window_position(available, window.size()));
+    window.show();
+    window.resize(window_size(available, qApp->devicePixelRatio()));
+
+    const int result = app.exec();
+    qInstallMessageHandler(nullptr);
+    return result;
 }

@@ -1,0 +1,173 @@
+#include "CredentialCipher.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr char kVersion = 3;
+constexpr char kFlagCompressed = 0x01;
+constexpr char kFlagChecksum = 0x02;
+constexpr char kFlagHash = 0x04;
+constexpr int kChecksumSize = 2;
+constexpr int kHashSize = 20;
+
+quint16 checksum(const QByteArray &data)
+{
+    return qChecksum(data.constData(), static_cast<uint>(data.size()));
+}
+
+QByteArray sha1(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+CredentialCipher::CredentialCipher(quint64 key)
+    : key_(key), compression_mode_(CompressionAuto), protection_mode_(ProtectionChecksum),
+      last_error_(ErrorNone)
+{
+    fill_key_bytes();
+}
+
+CredentialCipher::~CredentialCipher()
+{
+    key_bytes_.fill('\0');
+}
+
+void CredentialCipher::fill_key_bytes()
+{
+    key_bytes_.resize(8);
+    for (int i = 0; i < 8; ++i)
+        key_bytes_[i] = static_cast<char>((key_ >> (8 * i)) & 0xff);
+}
+
+QByteArray CredentialCipher::encrypt(const QByteArray &plain)
+{
+    if (key_bytes_.isEmpty()) {
+        qWarning() << "No key set.";
+        last_error_ = ErrorNoKey;
+        return QByteArray();
+    }
+
+    QByteArray payload = plain;
+    char flags = 0;
+    if (compression_mode_ == CompressionAlways || compression_mode_ == CompressionAuto) {
+        const QByteArray compressed = qCompress(plain, 9);
+        if (compression_mode_ == CompressionAlways || compressed.size() < plain.size()) {
+            payload = compressed;
+            flags |= kFlagCompressed;
+        }
+    }
+
+    QByteArray prefix;
+    if (protection_mode_ == ProtectionChecksum) {
+        flags |= kFlagChecksum;
+        const quint16 sum = checksum(payload);
+        prefix.append(static_cast<char>(sum >> 8));
+        prefix.append(static_cast<char>(sum & 0xff));
+    } else if (protection_mode_ == ProtectionHash) {
+        flags |= kFlagHash;
+        prefix = sha1(payload);
+    }
+
+    QByteArray block;
+    block.reserve(1 + prefix.size() + payload.size());
+    block.append(static_cast<char>(QRandomGenerator::global()->generate() & 0xff));
+    block.append(prefix);
+    block.append(payload);
+
+    char previous = 0;
+    for (int i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<char>(block.at(i) ^ key_bytes_.at(i % 8) ^ previous);
+        previous = block.at(i);
+    }
+
+    QByteArray result;
+    result.reserve(2 + block.size());
+    result.append(kVersion);
+    result.append(flags);
+    result.append(block);
+    last_error_ = ErrorNone;
+    return result;
+}
+
+QByteArray CredentialCipher::decrypt(const QByteArray &cypher)
+{
+    if (key_bytes_.isEmpty()) {
+        qWarning() << "No key set.";
+        last_error_ = ErrorNoKey;
+        return QByteArray();
+    }
+    // A record needs at least its version, its flags and the random byte.
+    if (cypher.size() < 3 || cypher.at(0) != kVersion) {
+        qWarning() << "Invalid version or not a cyphertext.";
+        last_error_ = ErrorUnknownVersion;
+        return QByteArray();
+    }
+
+    const char flags = cypher.at(1);
+    const QByteArray data = cypher.mid(2);
+    QByteArray plain(data.size(), '\0');
+    char previous = 0;
+    for (int i = 0; i < data.size(); ++i) {
+        plain[i] = static_cast<char>(data.at(i) ^ key_bytes_.at(i % 8) ^ previous);
+        previous = data.at(i);
+    }
+    plain.remove(0, 1);
+
+    if (flags & kFlagChecksum) {
+        if (plain.size() < kChecksumSize) {
+            last_error_ = ErrorIntegrity;
+            return QByteArray();
+        }
+        const quint16 stored = static_cast<quint16>(
+            (static_cast<quint8>(plain.at(0)) << 8) | static_cast<quint8>(plain.at(1)));
+        plain.remove(0, kChecksumSize);
+        if (stored != checksum(plain)) {
+            last_error_ = ErrorIntegrity;
+            return QByteArray();
+        }
+    } else if (flags & kFlagHash) {
+        if (plain.size() < kHashSize) {
+            last_error_ = ErrorIntegrity;
+            return QByteArray();
+        }
+        const QByteArray stored = plain.left(kHashSize);
+        plain.remove(0, kHashSize);
+        if (stored != sha1(plain)) {
+            last_error_ = ErrorIntegrity;
+            return QByteArray();
+        }
+    }
+
+    if (flags & kFlagCompressed) {
+        // qUncompress gives an empty array for a broken stream; only an
+        // empty plain text compresses to the 4-byte length alone.
+        const QByteArray uncompressed = qUncompress(plain);
+        if (uncompressed.isEmpty() && !(plain.size() >= 4 && plain.left(4) == QByteArray(4, '\0'))) {
+            qWarning() << "CredentialCipher::decrypt - failed to uncompress the payload";
+            last_error_ = ErrorIntegrity;
+            return QByteArray();
+        }
+        plain = uncompressed;
+    }
+
+    last_error_ = ErrorNone;
+    return plain;
+}
+
+QString CredentialCipher::encrypt_text(const QString &plain)
+{
+    return QString::fromLatin1(encrypt(plain.toUtf8()).toBase64());
+}
+
+QString CredentialCipher::decrypt_text(const QString &cypher)
+{
+    const QByteArray bytes = QByteArray::fromBase64(cypher.toLatin1());
+    if (bytes.isEmpty())
+        return QString();
+    return QString::fromUtf8(decrypt(bytes));
+}

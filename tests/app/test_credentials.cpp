@@ -1,0 +1,193 @@
+#include "CredentialCipher.h"
+#include "CredentialStore.h"
+#include "TestSupport.h"
+#include "OPreferences.h"
+#include "SecretServiceKeyring.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The stored form of the service credentials: the keyring when there is one,
+// else a record made with the installation key; older records still read.
+class TestCredentials : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> temp_;
+    QString dir_;
+    QMap<QString, QString> keyring_;
+
+    QString ini() const { return dir_ + "/Orvane.Quillory.ini"; }
+    QString stored(const QString &key) const
+    {
+        return QSettings(ini(), QSettings::IniFormat).value(key).toString();
+    }
+    std::unique_ptr<OPreferences> start(bool keyring_available)
+    {
+        auto prefs = std::make_unique<OPreferences>();
+        prefs->set_keyring(std::make_unique<FakeKeyring>(keyring_available, &keyring_));
+        prefs->set_screen_facts(24.0, false);
+        if (prefs->init() != 0)
+            return nullptr;
+        return prefs;
+    }
+
+private slots:
+    void init();
+    void without_keyring_a_private_key_file_is_used();
+    void installation_key_is_kept();
+    void unusable_key_file_is_replaced();
+    void with_keyring_only_a_marker_is_stored();
+    void marker_without_keyring_reads_empty();
+    void legacy_records_read_and_are_rewritten();
+    void file_records_move_to_a_new_keyring();
+    void broken_records_read_empty();
+    void no_session_bus_means_no_keyring();
+};
+
+void TestCredentials::init()
+{
+    temp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(temp_->isValid());
+    dir_ = temp_->path() + "/data";
+    OPreferences::set_bundle_path(dir_);
+    keyring_.clear();
+}
+
+void TestCredentials::without_keyring_a_private_key_file_is_used()
+{
+    auto prefs = start(false);
+    QVERIFY(prefs);
+    prefs->set_username("ann");
+    prefs->set_password("p\u00e4ss word");
+    QCOMPARE(prefs->sync(), 0);
+
+    const QString key_file = dir_ + "/" + CredentialStore::kKeyFileName;
+    QVERIFY(owner_only(key_file));
+    QVERIFY(keyring_.isEmpty());
+
+    // The file keeps a record that neither shows the text nor opens with the
+    // old built-in key.
+    const QString record = stored("Credentials/password");
+    QVERIFY(!record.isEmpty());
+    QVERIFY(!record.contains("word"));
+    CredentialCipher legacy(CredentialStore::kLegacyKey);
+    QVERIFY(legacy.decrypt_text(record).isEmpty());
+
+    prefs.reset();
+    prefs = start(false);
+    QCOMPARE(prefs->get_username(), QString("ann"));
+    QCOMPARE(prefs->get_password(), QString("p\u00e4ss word"));
+}
+
+void TestCredentials::installation_key_is_kept()
+{
+    QVERIFY(QDir().mkpath(dir_));
+    quint64 first = 0;
+    quint64 second = 0;
+    QCOMPARE(CredentialStore::installation_key(dir_, &first), 0);
+    QCOMPARE(CredentialStore::installation_key(dir_, &second), 0);
+    QVERIFY(first != 0);
+    QCOMPARE(second, first);
+}
+
+void TestCredentials::unusable_key_file_is_replaced()
+{
+    QVERIFY(QDir().mkpath(dir_));
+    QFile file(dir_ + "/" + CredentialStore::kKeyFileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a key");
+    file.close();
+    quint64 key = 0;
+    QCOMPARE(CredentialStore::installation_key(dir_, &key), 0);
+    QVERIFY(key != 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().size(), 16);
+}
+
+void TestCredentials::with_keyring_only_a_marker_is_stored()
+{
+    auto prefs = start(true);
+    QVERIFY(prefs);
+    prefs->set_username("ann");
+    prefs->set_password("secret");
+    QCOMPARE(prefs->sync(), 0);
+    QCOMPARE(stored("Credentials/username"), CredentialStore::kKeyringMarker);
+    QCOMPARE(stored("Credentials/password"), CredentialStore::kKeyringMarker);
+    QCOMPARE(keyring_.value("password"), QString("secret"));
+    QCOMPARE(prefs->get_username(), QString("ann"));
+    QCOMPARE(prefs->get_password(), QString("secret"));
+
+    QCOMPARE(prefs->clear_credentials(), 0);
+    QVERIFY(keyring_.isEmpty());
+    QCOMPARE(prefs->get_password(), QString());
+}
+
+void TestCredentials::marker_without_keyring_reads_empty()
+{
+    auto prefs = start(true);
+    prefs->set_password("secret");
+    QCOMPARE(prefs->sync(), 0);
+    prefs.reset();
+
+    prefs = start(false);
+    QCOMPARE(prefs->get_password(), QString());
+}
+
+void TestCredentials::legacy_records_read_and_are_rewritten()
+{
+    QVERIFY(QDir().mkpath(dir_));
+    CredentialCipher legacy(CredentialStore::kLegacyKey);
+    const QString old_record = legacy.encrypt_text("ann");
+    QSettings(ini(), QSettings::IniFormat).setValue("Credentials/username", old_record);
+
+    auto prefs = start(false);
+    QVERIFY(prefs);
+    QCOMPARE(prefs->get_username(), QString("ann"));
+    QCOMPARE(prefs->sync(), 0);
+
+    const QString new_record = stored("Credentials/username");
+    QVERIFY(new_record != old_record);
+    QVERIFY(legacy.decrypt_text(new_record).isEmpty());
+    QCOMPARE(prefs->get_username(), QString("ann"));
+}
+
+void TestCredentials::file_records_move_to_a_new_keyring()
+{
+    auto prefs = start(false);
+    prefs->set_password("secret");
+    QCOMPARE(prefs->sync(), 0);
+    prefs.reset();
+
+    prefs = start(true);
+    QCOMPARE(prefs->get_password(), QString("secret"));
+    QCOMPARE(prefs->sync(), 0);
+    QCOMPARE(stored("Credentials/password"), CredentialStore::kKeyringMarker);
+    QCOMPARE(keyring_.value("password"), QString("secret"));
+}
+
+void TestCredentials::broken_records_read_empty()
+{
+    QVERIFY(QDir().mkpath(dir_));
+    QSettings(ini(), QSettings::IniFormat).setValue("Credentials/password", "AwK1lF+3vpU=");
+    auto prefs = start(false);
+    QVERIFY(prefs);
+    QCOMPARE(prefs->get_password(), QString());
+}
+
+void TestCredentials::no_session_bus_means_no_keyring()
+{
+    // Without a session bus the keyring is reported missing at once.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    qunsetenv("XDG_RUNTIME_DIR");
+    SecretServiceKeyring keyring;
+    QVERIFY(!keyring.is_available());
+}
+
+QTEST_GUILESS_MAIN(TestCredentials)
+#include "test_credentials.moc"

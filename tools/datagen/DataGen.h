@@ -1,0 +1,71 @@
+// Shared helpers of the language data generator.
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace datagen {
+
+// Where the public sources lie.
+struct Sources {
+    QString npm;       // unpacked npm packages (NAME-VERSION folders)
+    QString dict;      // /usr/share/dict
+    QString hunspell;  // /usr/share/hunspell
+    QString wordnet;   // /usr/share/wordnet
+    QString brownDir() const;
+    QString subtlexFile() const;
+    QString nlpBuildsDir() const;
+};
+
+// Reads a whole file; false (with a critical log line) when it cannot.
+bool readFile(const QString &path, std::string &out);
+// Reads a file as lines without their line ends (LF or CR LF).
+bool readLines(const QString &path, std::vector<std::string> &out);
+// Writes bytes to dir/name, creating parent folders.
+bool writeFile(const QString &dir, const QString &name, const std::string &data);
+
+std::vector<std::string> splitWhite(const std::string &line);
+std::string toLower(std::string s);
+bool isLowerWord(const std::string &w);   // [a-z]+('[a-z]+)*
+bool isPlainWord(const std::string &w);   // [A-Za-z']+
+
+// One Brown sentence: words and tags, tags normalised.
+struct TaggedSentence {
+    std::vector<std::string> words;
+    std::vector<std::string> tags;
+    // Tags split at the token's first slash: a few tokens hold a slash in
+    // the word ("1/2/cd"), which leaves the word's tail in front of the tag.
+    std::vector<std::string> rawTags;
+};
+bool readBrown(const Sources &src, std::vector<TaggedSentence> &out);
+
+// Steps; each returns 0 or -1.
+int buildTaggerFiles(const std::vector<TaggedSentence> &brown, const QString &out);
+
+// Word lists shared by the later steps.
+struct WordLists {
+    std::set<std::string> british;    // wbritish-large entries as written
+    std::set<std::string> american;   // wamerican-large entries as written
+    std::set<std::string> vocabulary; // lower-cased [A-Za-z']+ entries of both, plus the i-forms
+    std::set<std::string> ordinary;   // lower-case entries of either list (common nouns etc.)
+    std::vector<std::pair<std::string, std::string>> variants; // British, American
+    std::unordered_map<std::string, std::string> toBritish;   // American -> British (safe pairs)
+};
+int buildWordLists(const Sources &src, WordLists &lists, const QString &out);
+
+struct NGramData {
+    std::vector<std::pair<std::string, unsigned long long>> unigrams; // in file order
+};
+int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &brown,
+                       const WordLists &lists, const QString &out);
+int buildCommonWords(const Sources &src, const WordLists &lists, const QString &out);
+int buildPhoneticMap(const WordLists &lists, const QString &out);
+int buildEnglishDictionaries(const Sources &src, const QString &out);
+int buildDescriptions(const Sources &src, const QString &out);
+
+} // namespace datagen

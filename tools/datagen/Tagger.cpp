@@ -1,0 +1,182 @@
+// Tagger model files from the tagged Brown corpus: the tag n-gram counts,
+// the lexicon and the four-tag counts.
+#include "DataGen.h"
+
+#include <QDebug>
+#include <QDir>
+
+#include <algorithm>
+#include <map>
+
+namespace datagen {
+
+namespace {
+
+const char *const kStart = "<START>";
+const char *const kEnd = "<END>";
+// The model is trained on the first sentences; the rest is held out.
+const size_t kModelSentences = 35000;
+
+std::string normaliseTag(const std::string &raw)
+{
+    std::string tag = raw;
+    for (char &c : tag)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    for (const char *suffix : {"-TL", "-HL", "-NC"}) {
+        size_t pos;
+        while ((pos = tag.find(suffix)) != std::string::npos)
+            tag.erase(pos, 3);
+    }
+    if (tag.compare(0, 3, "FW-") == 0)
+        tag.erase(0, 3);
+    return tag;
+}
+
+// Counts keyed by text, remembering the order of first appearance.
+class OrderedCounts {
+public:
+    void add(const std::string &key, unsigned long long n = 1)
+    {
+        auto it = index_.find(key);
+        if (it == index_.end()) {
+            index_.emplace(key, order_.size());
+            order_.emplace_back(key, n);
+        } else {
+            order_[it->second].second += n;
+        }
+    }
+    const std::vector<std::pair<std::string, unsigned long long>> &items() const { return order_; }
+
+private:
+    std::unordered_map<std::string, size_t> index_;
+    std::vector<std::pair<std::string, unsigned long long>> order_;
+};
+
+} // namespace
+
+bool readBrown(const Sources &src, std::vector<TaggedSentence> &out)
+{
+    QDir dir(src.brownDir());
+    QStringList names = dir.entryList(QStringList() << QStringLiteral("c[a-r][0-9][0-9]"),
+                                      QDir::Files, QDir::Name);
+    if (names.size() != 500) {
+        qCritical() << "datagen::readBrown - expected 500 corpus files in" << dir.path()
+                    << "found" << names.size();
+        return false;
+    }
+    out.clear();
+    for (const QString &name : names) {
+        std::vector<std::string> lines;
+        if (!readLines(dir.filePath(name), lines))
+            return false;
+        for (const std::string &line : lines) {
+            const std::vector<std::string> tokens = splitWhite(line);
+            if (tokens.empty())
+                continue;
+            TaggedSentence s;
+            for (const std::string &tok : tokens) {
+                const size_t slash = tok.rfind('/');
+                if (slash == std::string::npos || slash == 0 || slash + 1 == tok.size()) {
+                    qDebug() << "datagen::readBrown - token without a tag skipped:"
+                             << tok.c_str() << "in" << name;
+                    continue;
+                }
+                s.words.push_back(tok.substr(0, slash));
+                s.tags.push_back(normaliseTag(tok.substr(slash + 1)));
+                s.rawTags.push_back(normaliseTag(tok.substr(tok.find('/') + 1)));
+            }
+            if (!s.words.empty())
+                out.push_back(std::move(s));
+        }
+    }
+    qDebug() << "datagen::readBrown - sentences:" << out.size();
+    return true;
+}
+
+int buildTaggerFiles(const std::vector<TaggedSentence> &brown, const QString &out)
+{
+    OrderedCounts uni, bi, tri;
+    uni.add("WPS", 0); // the first tag line of the file; its count follows from the corpus
+    std::map<std::string, OrderedCounts> lexicon; // word -> tag counts
+    std::vector<std::string> lexOrder;
+    auto addLex = [&](const std::string &word, const std::string &tag, unsigned long long n) {
+        auto it = lexicon.find(word);
+        if (it == lexicon.end()) {
+            it = lexicon.emplace(word, OrderedCounts()).first;
+            lexOrder.push_back(word);
+        }
+        it->second.add(tag, n);
+    };
+
+    const size_t modelSize = std::min(kModelSentences, brown.size());
+    for (size_t si = 0; si < modelSize; ++si) {
+        const TaggedSentence &s = brown[si];
+        std::vector<std::string> tags;
+        tags.reserve(s.tags.size() + 3);
+        tags.push_back(kStart);
+        tags.push_back(kStart);
+        tags.insert(tags.end(), s.tags.begin(), s.tags.end());
+        tags.push_back(kEnd);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            uni.add(tags[i]);
+            if (i >= 1)
+                bi.add(tags[i - 1] + ' ' + tags[i]);
+            if (i >= 2)
+                tri.add(tags[i - 2] + ' ' + tags[i - 1] + ' ' + tags[i]);
+        }
+        for (size_t i = 0; i < s.words.size(); ++i) {
+            std::string word = s.words[i];
+            if (i == 0 && word[0] >= 'A' && word[0] <= 'Z')
+                word[0] = char(word[0] - 'A' + 'a');
+            addLex(word, s.tags[i], 1);
+        }
+    }
+    addLex(kStart, kStart, 2 * modelSize);
+    addLex(kEnd, kEnd, modelSize);
+
+    std::string ngrams;
+    for (const auto *table : {&uni, &bi, &tri})
+        for (const auto &kv : table->items())
+            ngrams += kv.first + ' ' + std::to_string(kv.second) + '\n';
+
+    std::string lex;
+    for (const std::string &word : lexOrder) {
+        lex += word;
+        for (const auto &kv : lexicon[word].items())
+            lex += ' ' + kv.first + ' ' + std::to_string(kv.second);
+        lex += '\n';
+    }
+
+    // Four-tag runs over the whole corpus, each sentence framed by one
+    // start and one end marker. The ranking looks up the tags of four words
+    // only, so the markers never meet a lookup; the short sentence-boundary
+    // names keep the file at its usual size.
+    std::unordered_map<std::string, unsigned long long> four;
+    static const std::string start("<s>"), end("</s>");
+    for (const TaggedSentence &s : brown) {
+        std::vector<const std::string *> tags;
+        tags.push_back(&start);
+        for (const std::string &t : s.rawTags)
+            tags.push_back(&t);
+        tags.push_back(&end);
+        for (size_t i = 3; i < tags.size(); ++i)
+            ++four[*tags[i - 3] + ' ' + *tags[i - 2] + ' ' + *tags[i - 1] + ' ' + *tags[i]];
+    }
+    std::vector<std::pair<std::string, unsigned long long>> fourSorted(four.begin(), four.end());
+    std::sort(fourSorted.begin(), fourSorted.end());
+    std::string fourText;
+    for (const auto &kv : fourSorted)
+        fourText += kv.first + '\t' + std::to_string(kv.second) + '\n';
+
+    qDebug() << "datagen::buildTaggerFiles - tags" << uni.items().size() << "bigrams"
+             << bi.items().size() << "trigrams" << tri.items().size() << "lexicon"
+             << lexOrder.size() << "four-tag runs" << fourSorted.size();
+    if (!writeFile(out, QStringLiteral("tagger-db/ngrams-brown"), ngrams)
+        || !writeFile(out, QStringLiteral("tagger-db/lexicon-brown"), lex)
+        || !writeFile(out, QStringLiteral("tagger-db/brown-4.txt"), fourText))
+        return -1;
+    return 0;
+}
+
+} // namespace datagen
