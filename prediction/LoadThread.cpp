@@ -6,16 +6,6 @@
 
 #include <QDebug>
 
-namespace {
-
-// The ranking engine's initialisation fills every table it needs.
-int initialise_engine(WpAlgo *wp_algo, const char *stop_loading)
-{
-    return wp_algo ? wp_algo->init(stop_loading) : -1;
-}
-
-} // namespace
-
 LoadThread::LoadThread(QObject *parent, int index, WordCompletionMap *map, WpAlgo *wp_algo, bool load,
                        const char *stop_loading)
     : QThread(parent), index(index), wp_algo_(wp_algo), map_(map), load_(load), stop_(stop_loading)
@@ -36,7 +26,11 @@ void LoadThread::run()
         qDebug() << "LoadThread::run - thread-0: started loading";
         if (stop_requested(stop_))
             return;
-        const int engine = engine_init_ ? engine_init_(stop_) : initialise_engine(wp_algo_, stop_);
+        int engine = -1;
+        if (engine_init_)
+            engine = engine_init_(stop_);
+        else if (wp_algo_)
+            engine = wp_algo_->init(stop_);
         if (stop_requested(stop_))
             return;
         if (engine != 0) {
