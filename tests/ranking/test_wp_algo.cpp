@@ -267,12 +267,11 @@ void TestWpAlgo::long_context_skips_grammar()
     e.tables->tags = {{"saw", "VBD"}, {"two", "CD"}, {"dog", "NN"}, {"dogs", "NNS"}};
     e.algo->set_candidates_number(2);
     // Seven context words: the candidate's tag cannot be read, so the
-    // candidates are tagged only for the tag counts (one call each, plus one
-    // for the context).
+    // candidates are tagged only for the tag counts (one call each).
     QCOMPARE(predict(*e.algo, "d", "two", "saw", "i", false,
                      "yes and then later on i saw two"),
              QStringList({"dog", "dogs"}));
-    QCOMPARE(e.tables->tag_calls, 3);
+    QCOMPARE(e.tables->tag_calls, 2);
 }
 
 QTEST_GUILESS_MAIN(TestWpAlgo)
