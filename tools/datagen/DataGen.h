@@ -40,7 +40,7 @@ struct TaggedSentence {
     std::vector<std::string> tags;
     // Tags split at the token's first slash: a few tokens hold a slash in
     // the word ("1/2/cd"), which leaves the word's tail in front of the tag.
-    std::vector<std::string> rawTags;
+    std::vector<std::string> tagsAtFirstSlash;
 };
 bool readBrown(const Sources &src, std::vector<TaggedSentence> &out);
 
@@ -59,7 +59,6 @@ int buildWordLists(const Sources &src, WordLists &lists, const QString &out);
 
 int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &brown,
                        const WordLists &lists, const QString &out);
-int buildCommonWords(const Sources &src, const WordLists &lists, const QString &out);
 int buildPhoneticMap(const WordLists &lists, const QString &out);
 int buildEnglishDictionaries(const Sources &src, const QString &out);
 int buildDescriptions(const Sources &src, const QString &out);
