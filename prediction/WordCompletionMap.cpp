@@ -320,14 +320,17 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
 
 int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available, bool combined)
 {
-    // The key ends at the line's first NUL, which must lie before the LF.
-    const void *nul = std::memchr(line, '\0', static_cast<size_t>(available));
-    if (!nul) {
+    // The key ends at the line's first NUL, which must lie before the LF;
+    // it is hashed on the way.
+    quint32 hash = 0;
+    qint64 key_length = 0;
+    while (key_length < available && line[key_length] != '\0')
+        hash = prediction_hash_step(hash, line[key_length++]);
+    if (key_length == available) {
         qDebug() << "WordCompletionMap::load_single_key_mmaped - no key separator, line skipped: "
                  << line_text(line, available);
         return 0;
     }
-    const qint64 key_length = static_cast<const char *>(nul) - line;
     if (key_length <= 0 || key_length > kMaxKeyLength) {
         qCritical() << "WordCompletionMap::load_single_key_mmaped - keyLength is out of limits: " << key_length
                     << " for string: " << line_text(line, available);
@@ -337,8 +340,7 @@ int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available
     const char *base = combined ? gen_map_ : se_map_;
     if (!table.exists() || !base)
         return -1;
-    const quint32 bucket = prediction_hash(line, static_cast<int>(key_length)) % kPredictionMapBuckets;
-    table.add(bucket, static_cast<quint32>(line - base));
+    table.add(prediction_hash_finish(hash) % kPredictionMapBuckets, static_cast<quint32>(line - base));
     return 0;
 }
 
