@@ -136,6 +136,12 @@ void SpellingServer::stop()
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
 {
+    // The library's default also sets SO_REUSEPORT, which would let a second
+    // service share a port in use instead of failing to start.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);

@@ -49,7 +49,14 @@ QByteArray read_password()
 
 int manage_account(const QCommandLineParser &parser, const QString &accounts_path)
 {
-    Accounts accounts(accounts_path);
+    int iterations = Accounts::kDefaultIterations;
+    if (parser.isSet("iterations")) {
+        bool ok = false;
+        iterations = parser.value("iterations").toInt(&ok);
+        if (!ok || iterations < 1000 || iterations > 10000000)
+            return fail(Usage, "--iterations takes a number from 1000 to 10000000");
+    }
+    Accounts accounts(accounts_path, iterations);
     QString message;
     if (parser.isSet("add-user")) {
         const QByteArray password = read_password();
@@ -101,6 +108,7 @@ int main(int argc, char *argv[])
         {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
         {"session-minutes", "Idle minutes before a session ends (default 480).", "n"},
         {"add-user", "Add or replace an account; the password is read from standard input.", "name"},
+        {"iterations", "PBKDF2 iterations for --add-user (default 600000).", "n"},
         {"lock-user", "Lock an account.", "name"},
         {"delete-user", "Mark an account deleted.", "name"},
         {"unlock-user", "Make an account active again.", "name"},
