@@ -49,10 +49,10 @@ WpAlgo *load_prediction_engine()
         std::fprintf(stderr, "cannot create a temporary data folder\n");
         return nullptr;
     }
+    OPreferences::set_bundle_path(data_dir.path());
     OPreferences::instance();
     CommonWordSet::instance()->init();
     WordCompletionMap *map = WordCompletionMap::instance();
-    map->set_data_dir(data_dir.path());
     WpAlgo *algo = WpAlgo::instance();
     const char stop = 0;
     int combined = -1;
