@@ -132,11 +132,6 @@ WordCompletionMap::~WordCompletionMap()
         delete queue;
 }
 
-QString WordCompletionMap::data_dir() const
-{
-    return data_dir_.isEmpty() ? OPreferences::get_bundle_path() : data_dir_;
-}
-
 int WordCompletionMap::initSet_1(const char *stop_loading)
 {
     if (gen_loaded_)
@@ -178,51 +173,38 @@ void WordCompletionMap::mark_loaded(bool combined)
 
 int WordCompletionMap::build_copy(const QString &path, const QStringList &sources)
 {
+    const auto fail = [](const QString &file, const QString &why) {
+        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << file << why;
+        return -1;
+    };
     // The copy is written under a temporary name and renamed into place only
     // when complete, so a crash or a full disk never leaves a partial copy.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << path << out.errorString();
-        return -1;
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(path, out.errorString());
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (const QString &source : sources) {
         QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source;
-            return -1;
-        }
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(source, in.errorString());
         qint64 total = 0;
-        while (true) {
-            const qint64 got = in.read(buffer.data(), buffer.size());
-            if (got < 0) {
-                qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source;
-                return -1;
-            }
-            if (got == 0)
-                break;
-            if (out.write(buffer.constData(), got) != got) {
-                qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source
-                            << out.errorString();
-                return -1;
-            }
+        qint64 got = 0;
+        while ((got = in.read(buffer.data(), buffer.size())) > 0) {
+            if (out.write(buffer.constData(), got) != got)
+                return fail(path, out.errorString());
             total += got;
         }
-        if (total != in.size()) {
-            qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source;
-            return -1;
-        }
+        if (got < 0 || total != in.size())
+            return fail(source, in.errorString());
     }
-    if (!out.commit()) {
-        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << path << out.errorString();
-        return -1;
-    }
+    if (!out.commit())
+        return fail(path, out.errorString());
     return 0;
 }
 
 int WordCompletionMap::init_set_from_file(const QString &file_name, bool combined, const char *stop_loading)
 {
-    const QString dir = data_dir();
+    const QString dir = OPreferences::get_bundle_path();
     if (dir.isEmpty()) {
         qCritical() << "WordCompletionMap::init_set_from_file - failed to get bundle path";
         return -1;
