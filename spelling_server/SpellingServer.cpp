@@ -1,6 +1,7 @@
 #include "SpellingServer.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <httplib.h>
@@ -80,7 +81,16 @@ int SpellingServer::start(QString &message)
         accounts_ = std::make_unique<Accounts>(options_.accounts);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir);
-        for (const QString &path : qAsConst(options_.descriptions)) {
+        // Without files named on the command line, the descriptions embedded
+        // in the program are used when it carries them.
+        QStringList descriptions = options_.descriptions;
+        if (descriptions.isEmpty()) {
+            for (const char *embedded : {":/db/words-descriptions1.txt", ":/db/words-descriptions2.txt"}) {
+                if (QFile::exists(QLatin1String(embedded)))
+                    descriptions << QLatin1String(embedded);
+            }
+        }
+        for (const QString &path : qAsConst(descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {
                 message = QStringLiteral("descriptions file %1 is missing or unreadable").arg(path);
@@ -246,10 +256,17 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
         return;
     }
     QList<Finding> findings;
-    if (!checker_->check(request.language, request.words, findings)) {
+    switch (checker_->check(request.language, request.words, findings)) {
+    case Checker::Result::NoDictionary:
         res.set_content(error_reply(QStringLiteral("No dictionary for this language.")).toStdString(),
                         kXmlType);
         return;
+    case Checker::Result::TooManyErrors:
+        res.set_content(error_reply(QStringLiteral("Server Reject: too many errors.")).toStdString(),
+                        kXmlType);
+        return;
+    case Checker::Result::Checked:
+        break;
     }
     res.set_content(spelling_reply(request.chunk, findings, *checker_).toStdString(), kXmlType);
 }
