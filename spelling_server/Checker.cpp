@@ -155,9 +155,15 @@ Checker::Result Checker::check(const QString &language, const QList<RequestWord>
         if (found.size() > kMaxFindings)
             return Result::TooManyErrors;
     }
+    QHash<QString, QStringList> suggested; // a word misspelled again costs nothing
     for (Finding &f : found) {
-        if (f.code == QLatin1String("m"))
-            f.suggestions = dict->suggest(f.suggestions.first());
+        if (f.code == QLatin1String("m")) {
+            const QString word = f.suggestions.first();
+            auto it = suggested.constFind(word);
+            if (it == suggested.constEnd())
+                it = suggested.insert(word, dict->suggest(word));
+            f.suggestions = it.value();
+        }
         if (!f.suggestions.isEmpty())
             findings.append(f);
     }
