@@ -100,30 +100,33 @@ int SpellingServer::start(QString &message)
         }
     }
 
-    const std::string host = options_.bind.toStdString();
-    https_ = std::make_unique<httplib::SSLServer>(QFileInfo(options_.cert).absoluteFilePath().toLocal8Bit().constData(),
-                                                  QFileInfo(options_.key).absoluteFilePath().toLocal8Bit().constData());
+    https_ = std::make_unique<httplib::SSLServer>(
+        QFile::encodeName(QFileInfo(options_.cert).absoluteFilePath()).constData(),
+        QFile::encodeName(QFileInfo(options_.key).absoluteFilePath()).constData());
     if (!https_->is_valid()) {
         message = QStringLiteral("cannot use certificate %1 with key %2").arg(options_.cert, options_.key);
         return -1;
     }
     install_routes(*https_, true);
-    https_port_ = options_.port == 0 ? https_->bind_to_any_port(host)
-                                     : (https_->bind_to_port(host, options_.port) ? options_.port : -1);
-    if (https_port_ <= 0) {
-        message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(options_.port);
-        return -1;
-    }
     if (options_.http_port >= 0) {
         http_ = std::make_unique<httplib::Server>();
         install_routes(*http_, false);
-        http_port_ = options_.http_port == 0
-            ? http_->bind_to_any_port(host)
-            : (http_->bind_to_port(host, options_.http_port) ? options_.http_port : -1);
-        if (http_port_ <= 0) {
-            message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(options_.http_port);
-            return -1;
-        }
+    }
+    const auto bind = [this, &message](httplib::Server &server, int port) {
+        const std::string host = options_.bind.toStdString();
+        const int bound = port == 0 ? server.bind_to_any_port(host)
+                                    : (server.bind_to_port(host, port) ? port : -1);
+        if (bound <= 0)
+            message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(port);
+        return bound;
+    };
+    https_port_ = bind(*https_, options_.port);
+    if (https_port_ <= 0)
+        return -2;
+    if (http_) {
+        http_port_ = bind(*http_, options_.http_port);
+        if (http_port_ <= 0)
+            return -2;
     }
     https_thread_ = std::thread([this] { https_->listen_after_bind(); });
     if (http_)

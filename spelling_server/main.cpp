@@ -172,11 +172,9 @@ int main(int argc, char *argv[])
 
     SpellingServer server(options);
     QString message;
-    if (server.start(message) != 0) {
-        const bool file_problem = message.contains("missing") || message.contains("cannot read")
-            || message.contains("certificate") || message.contains("script");
-        return fail(file_problem ? FileProblem : Network, message);
-    }
+    const int started = server.start(message);
+    if (started != 0)
+        return fail(started == -2 ? Network : FileProblem, message);
     QTextStream out(stdout);
     out << "quillory-spelling-server: https " << options.bind << ':' << server.https_port();
     if (server.http_port() > 0)
