@@ -1,28 +1,10 @@
 #include "LoadThread.h"
 
-#include "CapitalizationMap.h"
-#include "PhoneticCompletion.h"
 #include "PredictionData.h"
 #include "WordCompletionMap.h"
+#include "WpAlgo.h"
 
 #include <QDebug>
-
-namespace {
-
-// RANKING HOOK: the engine step until `WpAlgo` is on main. It fills the
-// tables of this folder that the engine's initialisation fills; replace the
-// body with `return wp_algo->init(stop_loading);` once `WpAlgo` exists (and
-// include "WpAlgo.h").
-int initialise_engine(WpAlgo *, const char *stop_loading)
-{
-    if (CapitalizationMap::instance()->init() != 0)
-        return -1;
-    if (stop_requested(stop_loading))
-        return -1;
-    return PhoneticCompletion::instance()->init(stop_loading);
-}
-
-} // namespace
 
 LoadThread::LoadThread(QObject *parent, int index, WordCompletionMap *map, WpAlgo *wp_algo, bool load,
                        const char *stop_loading)
@@ -44,7 +26,11 @@ void LoadThread::run()
         qDebug() << "LoadThread::run - thread-0: started loading";
         if (stop_requested(stop_))
             return;
-        const int engine = engine_init_ ? engine_init_(stop_) : initialise_engine(wp_algo_, stop_);
+        int engine = -1;
+        if (engine_init_)
+            engine = engine_init_(stop_);
+        else if (wp_algo_)
+            engine = wp_algo_->init(stop_);
         if (stop_requested(stop_))
             return;
         if (engine != 0) {

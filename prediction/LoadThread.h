@@ -23,7 +23,8 @@ public:
     LoadThread(QObject *parent, int index, WordCompletionMap *map, WpAlgo *wp_algo, bool load,
                const char *stop_loading);
 
-    // Replaces the step that initialises the ranking engine (tests).
+    // Replaces the ranking engine's initialisation (`WpAlgo::init` of the
+    // engine given at construction) for tests and tools.
     void set_engine_init(EngineInit init) { engine_init_ = std::move(init); }
 
     // 0 when every step of this thread succeeded (or it was stopped), -1 when

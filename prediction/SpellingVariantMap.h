@@ -17,7 +17,9 @@ public:
     // cannot be read. Filling again repeats the same insertions.
     int init();
     // The same from a table file: one pair per line, the British and the
-    // American word separated by a blank or a TAB.
+    // American word separated by a blank or a TAB; a third field ">" marks a
+    // pair that only goes from British to American (the American word is an
+    // ordinary British word too: "cheque check >").
     int init_from_file(const QString &path);
 
     // The other spelling, or a null string (also for an empty word).

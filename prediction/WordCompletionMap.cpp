@@ -1,6 +1,7 @@
 #include "WordCompletionMap.h"
 
 #include "CommonWordSet.h"
+#include "OPreferences.h"
 #include "PredictionData.h"
 #include "SystemMemory.h"
 
@@ -131,13 +132,6 @@ WordCompletionMap::~WordCompletionMap()
         delete queue;
 }
 
-QString WordCompletionMap::data_dir() const
-{
-    // TODO(app): fall back to OPreferences::instance()->get_bundle_path()
-    // once the settings store is on main.
-    return data_dir_;
-}
-
 int WordCompletionMap::initSet_1(const char *stop_loading)
 {
     if (gen_loaded_)
@@ -223,7 +217,7 @@ int WordCompletionMap::build_copy(const QString &path, const QStringList &source
 
 int WordCompletionMap::init_set_from_file(const QString &file_name, bool combined, const char *stop_loading)
 {
-    const QString dir = data_dir();
+    const QString dir = OPreferences::get_bundle_path();
     if (dir.isEmpty()) {
         qCritical() << "WordCompletionMap::init_set_from_file - failed to get bundle path";
         return -1;
@@ -298,7 +292,7 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
     }
 
     PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
-    table.reserve(static_cast<size_t>(size / 32));
+    table.reserve(static_cast<size_t>(size / 20)); // lines are about 33 bytes
     qint64 position = 0;
     while (position < size) {
         if (stop_requested(stop_loading)) {

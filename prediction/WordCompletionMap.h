@@ -63,11 +63,9 @@ public:
     static const char *const kGenFileName;
     static const char *const kSeFileName;
 
-    // Where the copies live and where their embedded sources are. Empty
-    // data directory: the settings' data directory. Sources default to ":/db".
-    void set_data_dir(const QString &dir) { data_dir_ = dir; }
+    // Where the embedded sources of the copies are (":/db" by default); the
+    // copies live in the data directory of the settings.
     void set_source_dir(const QString &dir) { source_dir_ = dir; }
-    QString data_dir() const;
 
     // Loading (one loader thread each; see LoadThread).
     int initSet_1(const char *stop_loading);
@@ -109,7 +107,6 @@ private:
     void mark_loaded(bool combined);
 
     CommonWordSet *common_words_ = nullptr;
-    QString data_dir_;
     QString source_dir_;
 
     QFile gen_file_;

@@ -15,6 +15,9 @@ namespace {
 constexpr int kMaxCandidates = 8;     // rows of the prediction window
 constexpr int kMaxListCandidates = 24; // candidates of one map lookup
 constexpr float kWeight = 0.7f;
+// Longest texts handed to the tagger (bytes).
+constexpr int kMaxGrammarText = 511;
+constexpr int kMaxSequenceText = 255;
 
 bool is_upper_case(QChar c)
 {
@@ -400,10 +403,11 @@ WpCandidateList WpAlgo::sort_by_tagging_and_grammar(
             // The tagger keeps at most seven tags, so the candidate's tag can
             // only be read after a context of at most six words.
             if ((u == kSingular || u == kPlural || v != kNoForm) && t < 7) {
+                const QByteArray shared = to_8bit(joined, kMaxGrammarText);
+                tables_->set_tag_context(shared);
                 for (int i = 0; i < n; ++i) {
                     const QString &word = list[i].word;
-                    const QStringList tags = tables_->tag_sentence(
-                        to_8bit(joined + QLatin1Char(' ') + word, 511));
+                    const QStringList tags = tag_candidate(shared, word, kMaxGrammarText);
                     if (t >= tags.size() || tags[t].isEmpty())
                         continue;
                     QString tag = tags[t];
@@ -434,9 +438,18 @@ WpCandidateList WpAlgo::sort_by_tagging_and_grammar(
     return result;
 }
 
+QStringList WpAlgo::tag_candidate(const QByteArray &shared, const QString &word,
+                                  int max_bytes)
+{
+    const QByteArray rest = word.toLocal8Bit();
+    if (shared.size() + 1 + rest.size() <= max_bytes)
+        return tables_->tag_continuation(rest);
+    return tables_->tag_sentence((shared + ' ' + rest).left(max_bytes));
+}
+
 void WpAlgo::tag_context_tokens(GrammarTokens &tokens, const QString &joined)
 {
-    const QStringList tags = tables_->tag_sentence(to_8bit(joined, 511));
+    const QStringList tags = tables_->tag_sentence(to_8bit(joined, kMaxGrammarText));
     for (int b = 0; b < tokens.size() && b < kMaxCandidates && b < tags.size(); ++b) {
         if (tags[b].isEmpty())
             break;
@@ -464,10 +477,13 @@ void WpAlgo::score_by_tag_ngrams(const QString &key, const WpCandidateList &list
         head = w3 + blank + w2 + blank + key_context;
     else
         head = w3 + blank + w2 + blank + w1 + blank;
+    head.chop(1);
 
+    const QByteArray shared = to_8bit(head, kMaxSequenceText);
+    tables_->set_tag_context(shared);
     const int n = std::min(list.size(), kMaxListCandidates);
     for (int i = 0; i < n; ++i) {
-        const QStringList tags = tables_->tag_sentence(to_8bit(head + list[i].word, 255));
+        const QStringList tags = tag_candidate(shared, list[i].word, kMaxSequenceText);
         QByteArray sequence;
         for (int k = 0; k < tags.size() && k < 4; ++k) {
             if (tags[k].isEmpty())

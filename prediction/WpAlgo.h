@@ -81,6 +81,9 @@ private:
     void incorporate_phonetics_with_context(QStringList &out, int &count,
                                             const QString &key, int mode,
                                             bool check_duplicates);
+    // Tags shared + " " + word, reusing the search of the shared start.
+    QStringList tag_candidate(const QByteArray &shared, const QString &word,
+                              int max_bytes);
     void tag_context_tokens(QVector<GrammarToken> &tokens,
                             const QString &joined);
     void score_by_tag_ngrams(const QString &key, const WpCandidateList &list,

@@ -51,6 +51,11 @@ public:
     // handler kept (at most seven); empty when no tagger is available.
     virtual bool can_tag() const = 0;
     virtual QStringList tag_sentence(const QByteArray &text) = 0;
+    // Incremental form for many sentences that share their start:
+    // tag_continuation(rest) after set_tag_context(context) returns what
+    // tag_sentence(context + " " + rest) would.
+    virtual void set_tag_context(const QByteArray &context) = 0;
+    virtual QStringList tag_continuation(const QByteArray &rest) = 0;
     // Corpus count of a tag sequence; 0 when unknown.
     virtual int tag_sequence_count(const QByteArray &tags) = 0;
     // The fixed tag of a word, or an empty string.

@@ -1,5 +1,7 @@
 #include "LoadThread.h"
+#include "OPreferences.h"
 #include "PredictionFixtures.h"
+#include "SystemMemory.h"
 #include "WordCompletionMap.h"
 
 #include <QMutex>
@@ -50,7 +52,7 @@ private:
     void prepare(WordCompletionMap &map)
     {
         map.set_source_dir(sources_.path());
-        map.set_data_dir(data_.path());
+        OPreferences::set_bundle_path(data_.path());
     }
 
 private slots:
@@ -141,7 +143,7 @@ private slots:
         QTemporaryDir empty;
         WordCompletionMap map;
         prepare(map);
-        map.set_data_dir(empty.path());
+        OPreferences::set_bundle_path(empty.path());
         if (maps_missing)
             map.set_source_dir(empty.path() + "/none");
         const char stop = 0;
@@ -156,6 +158,15 @@ private slots:
         QVERIFY(!map.is_ready());
         // "completed loading" is logged after a failure too.
         QVERIFY(take_log().contains("LoadThread::run - thread-0: completed loading"));
+    }
+
+    void platformMemory()
+    {
+        QVERIFY(available_physical_memory() > 0);
+        QVERIFY(!set_process_working_set_size(188743680, 314572800));
+        QByteArray block(64 * 1024, 'x');
+        QVERIFY(lock_pages(block.constData(), quint64(block.size())));
+        QVERIFY(unlock_pages(block.constData(), quint64(block.size())));
     }
 
     void unloadWhateverIndex()

@@ -1,4 +1,5 @@
 #include "CommonWordSet.h"
+#include "OPreferences.h"
 #include "PredictionData.h"
 #include "PredictionFixtures.h"
 #include "StringItem.h"
@@ -46,11 +47,10 @@ private:
     QTemporaryDir sources_;
     QTemporaryDir data_;
 
-    std::unique_ptr<WordCompletionMap> make_map(const QString &sources, const QString &data)
+    std::unique_ptr<WordCompletionMap> make_map(const QString &sources)
     {
         auto map = std::make_unique<WordCompletionMap>();
         map->set_source_dir(sources);
-        map->set_data_dir(data);
         return map;
     }
 
@@ -60,6 +60,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(sources_.isValid());
+        OPreferences::set_bundle_path(data_.path());
         QVERIFY(fixtures::write_map_sources(sources_.path()));
         const QString common = sources_.path() + "/common.txt";
         QVERIFY(fixtures::write_file(common, "each\nI'd\nteacher's\n"));
@@ -143,7 +144,7 @@ private slots:
 
     void copyBuiltFromBothHalvesAndReused()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QCOMPARE(map->initSet_1(nullptr), 0);
         QVERIFY(map->gen_loaded());
         QFile copy(copy_path());
@@ -163,7 +164,7 @@ private slots:
 
     void mismatchedCopyRebuilt()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QVERIFY(fixtures::write_file(copy_path(), fixtures::gen_first_half().left(10)));
         QCOMPARE(map->initSet_1(nullptr), 0);
         QCOMPARE(QFileInfo(copy_path()).size(),
@@ -173,22 +174,18 @@ private slots:
         QCOMPARE(QDir(data_.path()).entryList(QDir::Files).size(), 1);
     }
 
-    void missingSourcesAndDataDirFail()
+    void missingSourcesFail()
     {
         QTemporaryDir empty;
-        auto map = make_map(empty.path(), data_.path());
+        auto map = make_map(empty.path());
         QCOMPARE(map->initSet_1(nullptr), -1);
         QVERIFY(!map->gen_loaded());
         QVERIFY(!QFile::exists(copy_path()));
-
-        auto no_dir = make_map(sources_.path(), QString());
-        QTest::ignoreMessage(QtCriticalMsg, "WordCompletionMap::init_set_from_file - failed to get bundle path");
-        QCOMPARE(no_dir->init_0(nullptr), -1);
     }
 
     void readyOnlyWithBothMaps()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QCOMPARE(map->init_0(nullptr), 0);
         QVERIFY(map->se_loaded());
         QVERIFY(!map->is_ready());
@@ -209,7 +206,7 @@ private slots:
 
     void stopFlagLoadsNothing()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         const char stop = 1;
         QCOMPARE(map->initSet_1(&stop), 0);
         QVERIFY(!map->gen_loaded());
@@ -246,7 +243,7 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir sources;
         QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
-        auto map = make_map(sources.path(), data_.path());
+        auto map = make_map(sources.path());
         if (result != 0)
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("keyLength is out of limits"));
         QCOMPARE(map->init_0(nullptr), result);
@@ -284,14 +281,14 @@ private slots:
         QByteArray content("ca");
         content.append('\0').append(value).append('\n');
         QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
-        auto map = make_map(sources.path(), data_.path());
+        auto map = make_map(sources.path());
         QCOMPARE(map->init_0(nullptr), 0);
         QCOMPARE(describe(map->completion_words_from_se("ca")), expected);
     }
 
     void emptyStarterAndAbsentTable()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QCOMPARE(map->init_0(nullptr), 0);
         QVERIFY(!map->completion_words_from_se(QString()));
         QVERIFY(!map->completion_words_from_se("zz"));
@@ -343,7 +340,7 @@ private slots:
 
     void learnedWordsMergeWithShipped()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QCOMPARE(map->initSet_1(nullptr), 0);
         QCOMPARE(map->init_0(nullptr), 0);
         QCOMPARE(map->load_new_line_to_prediction("cab 3000"), 0);
@@ -363,7 +360,7 @@ private slots:
 
     void learnedItemsSurviveUnloadWithoutDuplicates()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QCOMPARE(map->initSet_1(nullptr), 0);
         QCOMPARE(map->load_new_line_to_prediction("cab 3000"), 0);
         map->unload();
@@ -380,7 +377,7 @@ private slots:
 
     void keptResultsReleased()
     {
-        auto map = make_map(sources_.path(), data_.path());
+        auto map = make_map(sources_.path());
         QCOMPARE(map->init_0(nullptr), 0);
         QCOMPARE(map->load_new_line_to_prediction("cab 3000"), 0);
         StringItemList *list = map->completion_words_from_se("ca");

@@ -26,6 +26,7 @@ public:
     int candidates = 8;
     int init_result = 0;
     int tag_calls = 0;
+    QByteArray tag_context;
     int variant_fills = 0;
 
     static WpCandidateList list(std::initializer_list<std::pair<const char *, quint32>> items)
@@ -64,6 +65,11 @@ public:
             out.append(tags.value(w, QStringLiteral("NN")));
         }
         return out;
+    }
+    void set_tag_context(const QByteArray &context) override { tag_context = context; }
+    QStringList tag_continuation(const QByteArray &rest) override
+    {
+        return tag_sentence(tag_context + ' ' + rest);
     }
     int tag_sequence_count(const QByteArray &t) override { return tag_counts.value(t); }
     QString tag_override(const QString &w) override { return overrides.value(w); }

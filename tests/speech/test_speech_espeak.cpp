@@ -1,0 +1,89 @@
+#include "EspeakEngine.h"
+#include "OSpeech.h"
+#include "SpeechRecorder.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// The service on the real espeak-ng back end, played by the silent sink.
+class TestSpeechEspeak : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void voices_are_english();
+    void speaks_words_data();
+    void speaks_words();
+
+private:
+    std::unique_ptr<OSpeech> speech_;
+};
+
+void TestSpeechEspeak::initTestCase()
+{
+    speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), silent_audio_sinks(10.0));
+    QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
+    QVERIFY(!speech_->voice().isEmpty());
+    QCOMPARE(speech_->rate(), 170);  // espeak-ng's own 175 words per minute
+}
+
+void TestSpeechEspeak::cleanupTestCase()
+{
+    speech_.reset();
+}
+
+void TestSpeechEspeak::voices_are_english()
+{
+    const QList<QPair<QString, QString>> voices = speech_->list_voices();
+    QVERIFY(!voices.isEmpty());
+    bool current_listed = false;
+    for (const auto &voice : voices) {
+        QVERIFY2(voice.first.contains(QLatin1String("en")), qPrintable(voice.first));
+        current_listed = current_listed || voice.second == speech_->voice();
+    }
+    QVERIFY(current_listed);
+    QCOMPARE(speech_->set_voice(voices.last().second), 0);
+    QCOMPARE(speech_->voice(), voices.last().second);
+}
+
+void TestSpeechEspeak::speaks_words_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVector<Heard>>("words");  // words that must be among those heard, in order
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("hello") << "Hello big world"
+                           << QVector<Heard>{word(0, 5), word(6, 3), word(10, 5)};
+    QTest::newRow("after an emoji") << emoji + " Hello world" << QVector<Heard>{word(3, 5), word(9, 5)};
+    QTest::newRow("respelled") << "Orvane speaks" << QVector<Heard>{word(0, 2), word(2, 4), word(7, 6)};
+}
+
+void TestSpeechEspeak::speaks_words()
+{
+    QFETCH(QString, text);
+    QFETCH(QVector<Heard>, words);
+    SpeechRecorder client(speech_.get());
+    QCOMPARE(client.register_with_service(), 0);
+    QCOMPARE(speech_->speak_text(text), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(client.ends(), 1, 20000);
+    QTest::qWait(30);
+    QCOMPARE(client.heard.last(), end_of_speech());
+    QCOMPARE(client.ends(), 1);
+    QVERIFY(!client.before_audio);
+    QVector<Heard> heard_words = client.heard;
+    heard_words.removeAll(end_of_speech());
+    if (text.startsWith(QLatin1String("Hello")))
+        QCOMPARE(heard_words, words);
+    int next = 0;
+    for (const Heard &heard : qAsConst(heard_words)) {
+        QVERIFY(heard.position >= 0 && heard.position + heard.length <= text.size());
+        QVERIFY(!text.at(heard.position).isLowSurrogate());
+        if (next < words.size() && heard == words.at(next))
+            ++next;
+    }
+    QVERIFY2(next == words.size(), qPrintable(QString("heard %1 of the expected words").arg(next)));
+}
+
+QTEST_GUILESS_MAIN(TestSpeechEspeak)
+#include "test_speech_espeak.moc"
