@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr char kFlagChecksum = 0x02;
 constexpr char kFlagHash = 0x04;
 constexpr int kChecksumSize = 2;
 constexpr int kHashSize = 20;
+constexpr quint32 kMaxPlainSize = 1 << 20;
 
 quint16 checksum(const QByteArray &data)
 {
@@ -144,10 +146,18 @@ QByteArray CredentialCipher::decrypt(const QByteArray &cypher)
     }
 
     if (flags & kFlagCompressed) {
+        // The payload starts with the plain length, big-endian. A credential
+        // is short: a huge length is a broken record, not worth allocating.
+        const quint32 length = plain.size() < 4 ? 0 : qFromBigEndian<quint32>(plain.constData());
+        if (plain.size() < 4 || length > kMaxPlainSize) {
+            qWarning() << "CredentialCipher::decrypt - compressed payload out of bounds";
+            last_error_ = ErrorIntegrity;
+            return QByteArray();
+        }
         // qUncompress gives an empty array for a broken stream; only an
-        // empty plain text compresses to the 4-byte length alone.
+        // empty plain text has the length 0.
         const QByteArray uncompressed = qUncompress(plain);
-        if (uncompressed.isEmpty() && !(plain.size() >= 4 && plain.left(4) == QByteArray(4, '\0'))) {
+        if (uncompressed.isEmpty() && length != 0) {
             qWarning() << "CredentialCipher::decrypt - failed to uncompress the payload";
             last_error_ = ErrorIntegrity;
             return QByteArray();

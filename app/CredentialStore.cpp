@@ -59,7 +59,6 @@ int CredentialStore::installation_key(const QString &dir, quint64 *key)
         qCritical() << "CredentialStore::installation_key - failed to write" << temp.fileName();
         return -1;
     }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!temp.rename(path)) {
         qCritical() << "CredentialStore::installation_key - failed to create" << path;
         return -1;

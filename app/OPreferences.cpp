@@ -35,8 +35,6 @@ QString &bundle_path_override()
     return path;
 }
 
-const char *const kCandidatesDefault = nullptr; // placeholder: depends on the screen
-
 struct DefaultEntry
 {
     const char *group;
@@ -48,7 +46,7 @@ struct DefaultEntry
 };
 
 // Written in this order; an entry is written whole when its first key is
-// missing, and not at all otherwise.
+// missing, and not at all otherwise. A null value depends on the screen.
 const DefaultEntry kDefaults[] = {
     {"Version", {{"ver", OPreferences::kVersion}}},
     {"Credentials", {{"username", ""}}},
@@ -83,7 +81,7 @@ const DefaultEntry kDefaults[] = {
     {"WordPrediction", {{"PhoneticCreativeSpelling", "yes"}}},
     {"WordPrediction", {{"LearnFromWriting", "no"}}},
     {"WordPrediction", {{"LearnFromTextFiles", "yes"}}},
-    {"WordPrediction", {{"CandidatesNumber", kCandidatesDefault}}},
+    {"WordPrediction", {{"CandidatesNumber", nullptr}}}, // 5 on a small screen, else 8
     {"WordPrediction", {{"TopicsInUse", ""}}},
     {"Colors", {{"misspelledWords", "#FF0000"}}},
     {"Colors", {{"confusedWords", "#0000FF"}}},
@@ -265,8 +263,7 @@ int OPreferences::init()
     write_defaults(settings);
     {
         QMutexLocker locker(&mutex_);
-        delete settings_;
-        settings_ = settings;
+        replace_settings(settings);
     }
     migrate();
     load_caches();
@@ -340,11 +337,39 @@ int OPreferences::sync()
         return -1;
     }
     settings_->sync();
-    if (settings_->status() != QSettings::NoError) {
-        qCritical() << "OPreferences::sync - failed to write" << settings_->fileName();
-        return -1;
+    if (settings_->status() == QSettings::NoError)
+        return 0;
+
+    // A settings object keeps its error once a write failed, even when later
+    // writes succeed: try again with a fresh object holding every value.
+    // (Objects on one file share their unwritten values, so take them first.)
+    QList<QPair<QString, QVariant>> values;
+    const QStringList keys = settings_->allKeys();
+    for (const QString &key : keys)
+        values.append({key, settings_->value(key)});
+    QSettings *fresh = new (std::nothrow) QSettings(settings_->fileName(), QSettings::IniFormat);
+    if (fresh) {
+        fresh->clear();
+        for (const auto &value : qAsConst(values))
+            fresh->setValue(value.first, value.second);
+        fresh->sync();
+        if (fresh->status() == QSettings::NoError) {
+            replace_settings(fresh);
+            return 0;
+        }
+        delete fresh;
     }
-    return 0;
+    qCritical() << "OPreferences::sync - failed to write" << settings_->fileName();
+    return -1;
+}
+
+void OPreferences::replace_settings(QSettings *settings)
+{
+    if (settings_ && settings_->thread() != QThread::currentThread())
+        settings_->deleteLater(); // it may have a deferred write pending in its thread
+    else
+        delete settings_;
+    settings_ = settings;
 }
 
 // ---- access helpers --------------------------------------------------------

@@ -166,6 +166,8 @@ public:
     void clear_main_window_layout();
 
 private:
+    // Puts `settings` in place of the current object; the mutex is held.
+    void replace_settings(QSettings *settings);
     QVariant read(const QString &path);
     void write(const QString &path, const QVariant &value);
     QString read_text(const char *path);

@@ -9,11 +9,22 @@
 #include <QScreen>
 #include <QTextCodec>
 
+namespace {
+
+// Messages logged while the process winds down go to the default output.
+struct LogHandlerGuard
+{
+    ~LogHandlerGuard() { qInstallMessageHandler(nullptr); }
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // The program behaves the same under a C locale.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
+    const LogHandlerGuard handler_guard;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
@@ -49,7 +60,5 @@ int main(int argc, char *argv[])
     window.show();
     window.resize(window_size(available, qApp->devicePixelRatio()));
 
-    const int result = app.exec();
-    qInstallMessageHandler(nullptr);
-    return result;
+    return app.exec();
 }

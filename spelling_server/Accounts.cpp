@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kIterations = 600000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMaxPasswordBytes = 1024;
@@ -101,8 +100,8 @@ int write_records(const QString &path, const QList<Record> &records, QString &me
 
 } // namespace
 
-Accounts::Accounts(const QString &path)
-    : path_(path)
+Accounts::Accounts(const QString &path, int new_iterations)
+    : path_(path), new_iterations_(new_iterations)
 {
 }
 
@@ -156,7 +155,7 @@ int Accounts::set_password(const QString &user, const QByteArray &password, QStr
     Record r;
     r.name = user;
     r.state = QStringLiteral("active");
-    r.iterations = kIterations;
+    r.iterations = new_iterations_;
     r.salt.resize(kSaltBytes);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(r.salt.data()), kSaltBytes) != 1) {
         message = QStringLiteral("no random bytes for the salt");

@@ -12,7 +12,11 @@ public:
     enum class Check { Accepted, Rejected, Locked, Deleted, Unreadable };
     enum class State { Active, Locked, Deleted };
 
-    explicit Accounts(const QString &path);
+    static constexpr int kDefaultIterations = 600000;
+
+    // new_iterations: PBKDF2 iterations for passwords set from now on; a
+    // stored account keeps the count it was hashed with.
+    explicit Accounts(const QString &path, int new_iterations = kDefaultIterations);
 
     // Reads the file afresh (accounts may change while the service runs)
     // and checks the password of user.
@@ -29,4 +33,5 @@ public:
 
 private:
     QString path_;
+    int new_iterations_;
 };

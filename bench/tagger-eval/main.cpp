@@ -105,14 +105,15 @@ std::vector<std::string> framed(const std::vector<std::string>& words)
   return tokens;
 }
 
-// Median microseconds of tagging one sentence.
-double time_sentence(const HMMTagger& tagger, const std::vector<std::string>& tokens)
+// Median microseconds of 201 runs.
+template <typename F>
+double median_us(F f)
 {
   std::vector<double> runs;
   for (int i = 0; i < 201; ++i) {
     QElapsedTimer timer;
     timer.start();
-    tagger.tagSentence(tokens);
+    f();
     runs.push_back(timer.nsecsElapsed() / 1000.0);
   }
   std::nth_element(runs.begin(), runs.begin() + 100, runs.end());
@@ -195,16 +196,16 @@ int main(int argc, char** argv)
     unknown_tokens ? double(correct - known_correct) / unknown_tokens : 0.0;
   const double tokens_per_s = tokens / (tagging_ns / 1e9);
 
-  // Sentences of 4 and 60 words from the held-out part.
-  std::vector<std::string> four, sixty;
+  // A short sentence as the ranking tags them, and the first held-out
+  // sentence of 60 words.
+  const std::vector<std::string> four = framed({"she", "wanted", "the", "book"});
+  std::vector<std::string> sixty;
   for (std::size_t i = MODEL_SENTENCES; i < all.size(); ++i) {
-    if (four.empty() && all[i].words.size() == 4)
-      four = framed(all[i].words);
     if (sixty.empty() && all[i].words.size() == 60)
       sixty = framed(all[i].words);
   }
-  const double us4 = four.empty() ? 0.0 : time_sentence(hmm, four);
-  const double us60 = sixty.empty() ? 0.0 : time_sentence(hmm, sixty);
+  const double us4 = median_us([&] { hmm.tagSentence(four); });
+  const double us60 = sixty.empty() ? 0.0 : median_us([&] { hmm.tagSentence(sixty); });
 
   // A prediction step: 150 candidates after a shared three-word context,
   // tagged afresh and through a shared context.
@@ -212,19 +213,19 @@ int main(int argc, char** argv)
   std::vector<std::string> candidates;
   for (std::size_t i = MODEL_SENTENCES; candidates.size() < 150 && i < all.size(); ++i)
     candidates.push_back(all[i].words.back() == "." ? all[i].words.front() : all[i].words.back());
-  timer.start();
-  for (const auto& c : candidates) {
-    std::vector<std::string> s = context;
-    s.push_back(c);
-    s.emplace_back("<END>");
-    hmm.tagSentence(s);
-  }
-  const double fresh_us = timer.nsecsElapsed() / 1000.0;
-  timer.start();
-  auto shared = hmm.tagContext(context);
-  for (const auto& c : candidates)
-    hmm.tagContinuation(*shared, {c, "<END>"});
-  const double shared_us = timer.nsecsElapsed() / 1000.0;
+  const double fresh_us = median_us([&] {
+    for (const auto& c : candidates) {
+      std::vector<std::string> s = context;
+      s.push_back(c);
+      s.emplace_back("<END>");
+      hmm.tagSentence(s);
+    }
+  });
+  const double shared_us = median_us([&] {
+    auto shared = hmm.tagContext(context);
+    for (const auto& c : candidates)
+      hmm.tagContinuation(*shared, {c, "<END>"});
+  });
 
   std::printf("corpus: %s\n", qPrintable(corpus));
   std::printf("model load: %.0f ms\n", load_ms);
@@ -233,8 +234,17 @@ int main(int argc, char** argv)
   std::printf("accuracy: %.4f  known words: %.4f  unknown words: %.4f\n", accuracy, known_acc,
               unknown_acc);
   std::printf("throughput: %.0f tokens/s\n", tokens_per_s);
+  auto text = [](const std::vector<std::string>& tokens) {
+    std::string t;
+    for (std::size_t i = 2; i + 1 < tokens.size(); ++i)
+      t += (t.empty() ? "" : " ") + tokens[i];
+    return t;
+  };
   std::printf("one sentence: 4 words %.1f us, 60 words %.1f us (median of 201)\n", us4, us60);
-  std::printf("150 candidates after a 3-word context: afresh %.0f us, shared context %.0f us\n",
+  std::printf("  4 words: \"%s\"\n", text(four).c_str());
+  std::printf("  60 words: \"%.60s...\"\n", text(sixty).c_str());
+  std::printf("150 candidates after a 3-word context: afresh %.0f us, shared context %.0f us "
+              "(median of 201)\n",
               fresh_us, shared_us);
   std::printf("accuracy=%.4f known=%.4f unknown=%.4f tokens_per_s=%.0f us_4_words=%.1f "
               "us_60_words=%.1f us_150_fresh=%.0f us_150_shared=%.0f\n",

@@ -22,6 +22,7 @@ private slots:
     void wrong_key_fails_integrity();
     void bad_records_data();
     void bad_records();
+    void broken_compressed_payload_is_an_error_data();
     void broken_compressed_payload_is_an_error();
     void not_base64_reads_empty();
 };
@@ -161,13 +162,24 @@ void TestCredentialCipher::bad_records()
     QCOMPARE(cipher.last_error(), error);
 }
 
+void TestCredentialCipher::broken_compressed_payload_is_an_error_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    QTest::newRow("no zlib stream") << QByteArray("\x00\x00\x00\x10not a zlib stream", 21);
+    QTest::newRow("huge length") << QByteArray("\x7f\xff\xff\xffxyz", 7);
+    QTest::newRow("shorter than a length") << QByteArray("ab");
+}
+
 void TestCredentialCipher::broken_compressed_payload_is_an_error()
 {
-    // A record whose checksum is right but whose payload, marked compressed,
-    // is no compressed stream.
+    QFETCH(QByteArray, payload);
+
+    // The checksum is right, but the payload marked compressed is no
+    // compressed stream.
     CredentialCipher cipher(kKey);
     cipher.set_compression_mode(CredentialCipher::CompressionNever);
-    QByteArray record = cipher.encrypt("not a zlib stream at all");
+    QByteArray record = cipher.encrypt(payload);
     record[1] = static_cast<char>(record.at(1) | 0x01);
     QVERIFY(cipher.decrypt(record).isEmpty());
     QCOMPARE(cipher.last_error(), int(CredentialCipher::ErrorIntegrity));

@@ -46,6 +46,7 @@ private slots:
     void legacy_records_read_and_are_rewritten();
     void file_records_move_to_a_new_keyring();
     void broken_records_read_empty();
+    void secret_service_round_trip();
     void no_session_bus_means_no_keyring();
 };
 
@@ -177,6 +178,22 @@ void TestCredentials::broken_records_read_empty()
     auto prefs = start(false);
     QVERIFY(prefs);
     QCOMPARE(prefs->get_password(), QString());
+}
+
+void TestCredentials::secret_service_round_trip()
+{
+    // Uses the session's real keyring, so it runs only when asked for (under
+    // dbus-run-session with an unlocked keyring daemon).
+    if (qEnvironmentVariableIsEmpty("QUILLORY_KEYRING_TEST"))
+        QSKIP("set QUILLORY_KEYRING_TEST=1 to use the session's keyring");
+    SecretServiceKeyring keyring;
+    QVERIFY(keyring.is_available());
+    QCOMPARE(keyring.write_secret("test-secret", "s\u00e9cret"), 0);
+    QString secret;
+    QCOMPARE(keyring.read_secret("test-secret", &secret), 0);
+    QCOMPARE(secret, QString("s\u00e9cret"));
+    QCOMPARE(keyring.delete_secret("test-secret"), 0);
+    QVERIFY(keyring.read_secret("test-secret", &secret) != 0);
 }
 
 void TestCredentials::no_session_bus_means_no_keyring()

@@ -60,6 +60,7 @@ private slots:
     void validated_getters_data();
     void validated_getters();
     void setters_write_their_keys();
+    void hand_edited_lists_read_as_text();
     void empty_texts_are_ignored();
     void error_colors_data();
     void error_colors();
@@ -457,6 +458,19 @@ void TestPreferences::setters_write_their_keys()
     QCOMPARE(file.value("WordPrediction/SpaceInsert").toString(), QString("no"));
 }
 
+void TestPreferences::hand_edited_lists_read_as_text()
+{
+    // An unquoted comma makes the INI reader see a list; it reads whole.
+    QVERIFY(QDir().mkpath(dir_));
+    QFile file(ini());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Fonts]\neditFont=Open, Sans\n");
+    file.close();
+    auto prefs = start();
+    QVERIFY(prefs);
+    QCOMPARE(prefs->get_edit_font(), QString("Open, Sans"));
+}
+
 void TestPreferences::empty_texts_are_ignored()
 {
     auto prefs = start();
@@ -568,6 +582,13 @@ void TestPreferences::unwritable_directory_is_reported()
     QCOMPARE(prefs->sync(), -1);
     prefs->set_password("secret"); // no place for the installation key
     QCOMPARE(prefs->get_password(), QString());
+
+    // Once the way is free the next write succeeds and says so.
+    QVERIFY(QFile::remove(blocker.fileName()));
+    QCOMPARE(prefs->sync(), 0);
+    QSettings file(blocker.fileName() + "/data/Orvane.Quillory.ini", QSettings::IniFormat);
+    QCOMPARE(file.value("Speech/voice").toString(), QString("Anna"));
+    QCOMPARE(file.value("Colors/grammarWords").toString(), QString("#008000"));
 }
 
 void TestPreferences::readers_and_writer_on_threads()

@@ -88,16 +88,9 @@ private:
 };
 
 // The shipped model's two files; false when this build has no embedded model
-// (then the real-model tests skip).  QUILLORY_TAGGER_DB may name a directory
-// holding "ngrams-brown", "lexicon-brown" and "brown-4.txt" instead.
+// (then the real-model tests skip).
 inline bool realModel(QString* ngrams, QString* lexicon)
 {
-  const QString dir = qEnvironmentVariable("QUILLORY_TAGGER_DB");
-  if (!dir.isEmpty()) {
-    *ngrams = dir + QStringLiteral("/ngrams-brown");
-    *lexicon = dir + QStringLiteral("/lexicon-brown");
-    return QFile::exists(*ngrams) && QFile::exists(*lexicon);
-  }
   *ngrams = QStringLiteral(":/tagger-db/ngrams-brown");
   *lexicon = QStringLiteral(":/tagger-db/lexicon-brown");
   return QFile::exists(*ngrams) && QFile::exists(*lexicon);

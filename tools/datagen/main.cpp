@@ -49,6 +49,17 @@ int main(int argc, char **argv)
         return 1;
     if (want("tagger") && buildTaggerFiles(brown, out) != 0)
         return 1;
+    WordLists lists;
+    if (buildWordLists(src, lists, out) != 0)
+        return 1;
+    if (want("ngrams") && buildNGramsAndMaps(src, brown, lists, out) != 0)
+        return 1;
+    if (want("phonetic") && buildPhoneticMap(lists, out) != 0)
+        return 1;
+    if (want("dict") && buildEnglishDictionaries(src, out) != 0)
+        return 1;
+    if (want("descriptions") && buildDescriptions(src, out) != 0)
+        return 1;
     qDebug() << "datagen - done in" << timer.elapsed() << "ms";
     return 0;
 }

@@ -1,0 +1,71 @@
+#include "CapitalizationMap.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <new>
+
+const char *const CapitalizationMap::kCapitalListPath = ":/wp/uni.capital.txt";
+const char *const CapitalizationMap::kAbbreviationListPath = ":/wp/uni.abbr.txt";
+
+CapitalizationMap *CapitalizationMap::instance()
+{
+    static CapitalizationMap *const map = new (std::nothrow) CapitalizationMap();
+    return map;
+}
+
+int CapitalizationMap::init()
+{
+    if (load_file_to_map(QString::fromLatin1(kCapitalListPath), capital_words_) != 0)
+        return -1;
+    if (load_file_to_map(QString::fromLatin1(kAbbreviationListPath), abbreviations_) != 0)
+        return -1;
+    capital_words_.squeeze();
+    abbreviations_.squeeze();
+    return 0;
+}
+
+int CapitalizationMap::load_file_to_map(const QString &path, QHash<QByteArray, int> &map)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCritical() << "CapitalizationMap::load_file_to_map - failed to open file" << path;
+        return -1;
+    }
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        const int nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        load_line_to_map(QString::fromUtf8(bytes), map);
+    }
+    return 0;
+}
+
+int CapitalizationMap::load_line_to_map(const QString &line, QHash<QByteArray, int> &map)
+{
+    if (line.isEmpty())
+        return 0;
+    const QChar first = line.at(0);
+    const bool letter = first.unicode() < 128
+        ? ((first >= QLatin1Char('a') && first <= QLatin1Char('z')) || (first >= QLatin1Char('A') && first <= QLatin1Char('Z')))
+        : first.isLetter();
+    if (!letter)
+        return 0;
+    map.insert(line.toUtf8(), next_index_++);
+    return 0;
+}
+
+int CapitalizationMap::lookup(const QString &word) const
+{
+    if (word.isEmpty())
+        return 0;
+    const QByteArray bytes = word.toUtf8();
+    if (capital_words_.contains(bytes))
+        return 1;
+    if (abbreviations_.contains(bytes))
+        return 2;
+    return 0;
+}

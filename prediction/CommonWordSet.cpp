@@ -1,0 +1,49 @@
+#include "CommonWordSet.h"
+
+#include <QDebug>
+#include <QFile>
+
+const char *const CommonWordSet::kTablePath = ":/wp/common-words.txt";
+
+CommonWordSet *CommonWordSet::instance()
+{
+    static CommonWordSet *const set = new CommonWordSet();
+    return set;
+}
+
+int CommonWordSet::init()
+{
+    return init_from_file(QString::fromLatin1(kTablePath));
+}
+
+int CommonWordSet::init_from_file(const QString &path)
+{
+    if (filled_)
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCritical() << "CommonWordSet::init - failed to open file" << path;
+        return -1;
+    }
+    int position = 0;
+    while (!file.atEnd()) {
+        const QByteArray word = file.readLine().trimmed();
+        if (!word.isEmpty())
+            words_.insert(word, position++);
+    }
+    words_.squeeze();
+    filled_ = true;
+    return 0;
+}
+
+bool CommonWordSet::contains(const char *word) const
+{
+    if (!word || !*word)
+        return false;
+    return words_.contains(QByteArray::fromRawData(word, static_cast<int>(qstrlen(word))));
+}
+
+bool CommonWordSet::contains(const QByteArray &word) const
+{
+    return !word.isEmpty() && words_.contains(word);
+}

@@ -1,0 +1,567 @@
+#include "WordCompletionMap.h"
+
+#include "CommonWordSet.h"
+#include "OPreferences.h"
+#include "PredictionData.h"
+#include "SystemMemory.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Largest key of a map line and how far behind its key a line's LF may lie.
+constexpr int kMaxKeyLength = 256;
+constexpr int kMaxValueLength = 1024;
+// Working set asked for while the maps are mapped (180 MiB to 300 MiB).
+constexpr quint64 kWorkingSetMinimum = 188743680;
+constexpr quint64 kWorkingSetMaximum = 314572800;
+
+QByteArray line_text(const char *line, qint64 length)
+{
+    return QByteArray(line, static_cast<int>(qMin<qint64>(length, 300)));
+}
+
+} // namespace
+
+const char *const WordCompletionMap::kGenFileName = "gen3-prediction-map.txt.sorted";
+const char *const WordCompletionMap::kSeFileName = "se-prediction-map.txt.sorted";
+
+// ---------------------------------------------------------------------------
+// PredictionLineTable
+
+bool PredictionLineTable::allocate()
+{
+    if (heads_)
+        return true;
+    heads_ = new (std::nothrow) quint32[kPredictionMapBuckets]();
+    return heads_ != nullptr;
+}
+
+void PredictionLineTable::release()
+{
+    delete[] heads_;
+    heads_ = nullptr;
+    std::vector<Node>().swap(nodes_);
+}
+
+void PredictionLineTable::clear_nodes()
+{
+    if (heads_)
+        std::fill(heads_, heads_ + kPredictionMapBuckets, 0u);
+    std::vector<Node>().swap(nodes_);
+}
+
+void PredictionLineTable::add(quint32 bucket, quint32 offset)
+{
+    nodes_.push_back(Node{offset, heads_[bucket]});
+    heads_[bucket] = static_cast<quint32>(nodes_.size());
+}
+
+qint64 PredictionLineTable::find(const char *base, qint64 size, const QByteArray &key) const
+{
+    if (!heads_ || !base)
+        return -1;
+    const int length = key.size();
+    const char *k = key.constData();
+    quint32 index = heads_[prediction_hash(k, length) % kPredictionMapBuckets];
+    while (index != 0) {
+        const Node &node = nodes_[index - 1];
+        index = node.next;
+        const qint64 offset = node.offset;
+        if (offset + length >= size)
+            continue;
+        const char *line = base + offset;
+        // The key holds no NUL, so a shorter line key differs at its NUL at
+        // the latest; the indexed line has its NUL before its LF.
+        int i = 0;
+        while (i < length && line[i] == k[i])
+            ++i;
+        if (i == length && line[length] == '\0')
+            return offset;
+    }
+    return -1;
+}
+
+void PredictionLineTable::chain_lengths(int *longest, double *average) const
+{
+    *longest = 0;
+    *average = 0;
+    if (!heads_)
+        return;
+    qint64 used = 0;
+    for (quint32 b = 0; b < kPredictionMapBuckets; ++b) {
+        int length = 0;
+        for (quint32 i = heads_[b]; i != 0; i = nodes_[i - 1].next)
+            ++length;
+        if (length > 0)
+            ++used;
+        *longest = qMax(*longest, length);
+    }
+    if (used > 0)
+        *average = static_cast<double>(nodes_.size()) / static_cast<double>(used);
+}
+
+// ---------------------------------------------------------------------------
+// WordCompletionMap: construction and loading
+
+WordCompletionMap *WordCompletionMap::instance()
+{
+    static WordCompletionMap *const map = new (std::nothrow) WordCompletionMap();
+    return map;
+}
+
+WordCompletionMap::WordCompletionMap()
+    : common_words_(CommonWordSet::instance()), source_dir_(QStringLiteral(":/db"))
+{
+    gen_htab_.allocate();
+    se_htab_.allocate();
+}
+
+WordCompletionMap::~WordCompletionMap()
+{
+    unload();
+    for (StrPriorityQueue *queue : qAsConst(learned_items_))
+        delete queue;
+}
+
+int WordCompletionMap::initSet_1(const char *stop_loading)
+{
+    if (gen_loaded_)
+        return 0;
+    if (!gen_htab_.allocate()) {
+        // The other loader may still be filling its map: nothing else is
+        // released here.
+        qCritical() << "WordCompletionMap::initSet_1 - WordCompletionMap::gen_htab_ is NULL";
+        return -1;
+    }
+    const int result = init_set_from_file(QString::fromLatin1(kGenFileName), true, stop_loading);
+    if (result == 0 && !stop_requested(stop_loading))
+        mark_loaded(true);
+    return result;
+}
+
+int WordCompletionMap::init_0(const char *stop_loading)
+{
+    if (se_loaded_)
+        return 0;
+    if (!se_htab_.allocate()) {
+        qCritical() << "WordCompletionMap::init_0 - WordCompletionMap::se_htab_ is NULL";
+        return -1;
+    }
+    const int result = init_set_from_file(QString::fromLatin1(kSeFileName), false, stop_loading);
+    if (result == 0 && !stop_requested(stop_loading))
+        mark_loaded(false);
+    return result;
+}
+
+void WordCompletionMap::mark_loaded(bool combined)
+{
+    std::atomic<bool> &own = combined ? gen_loaded_ : se_loaded_;
+    const std::atomic<bool> &other = combined ? se_loaded_ : gen_loaded_;
+    own = true;
+    if (other)
+        ready_ = true;
+}
+
+int WordCompletionMap::build_copy(const QString &path, const QStringList &sources)
+{
+    const auto fail = [](const QString &file, const QString &why) {
+        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << file << why;
+        return -1;
+    };
+    // The copy is written under a temporary name and renamed into place only
+    // when complete, so a crash or a full disk never leaves a partial copy.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(path, out.errorString());
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (const QString &source : sources) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(source, in.errorString());
+        qint64 total = 0;
+        qint64 got = 0;
+        while ((got = in.read(buffer.data(), buffer.size())) > 0) {
+            if (out.write(buffer.constData(), got) != got)
+                return fail(path, out.errorString());
+            total += got;
+        }
+        if (got < 0 || total != in.size())
+            return fail(source, in.errorString());
+    }
+    if (!out.commit())
+        return fail(path, out.errorString());
+    return 0;
+}
+
+int WordCompletionMap::init_set_from_file(const QString &file_name, bool combined, const char *stop_loading)
+{
+    const QString dir = OPreferences::get_bundle_path();
+    if (dir.isEmpty()) {
+        qCritical() << "WordCompletionMap::init_set_from_file - failed to get bundle path";
+        return -1;
+    }
+    const QString path = dir + QLatin1Char('/') + file_name;
+
+    const QStringList sources = combined
+        ? QStringList{source_dir_ + QStringLiteral("/gen31-prediction-map.txt.sorted"),
+                      source_dir_ + QStringLiteral("/gen32-prediction-map.txt.sorted")}
+        : QStringList{source_dir_ + QStringLiteral("/se-prediction-map.txt.sorted")};
+    qint64 expected = 0;
+    for (const QString &source : sources) {
+        const QFileInfo info(source);
+        expected = (expected >= 0 && info.exists()) ? expected + info.size() : -1;
+    }
+    // A copy is used only when its size is that of the embedded data: a
+    // truncated copy, or one left by a build with other data, is rebuilt.
+    const QFileInfo copy(path);
+    if (!copy.exists() || (expected >= 0 && copy.size() != expected)) {
+        if (copy.exists())
+            qDebug() << "WordCompletionMap::init_set_from_file - rebuilding copy of other size: " << path
+                     << copy.size() << "instead of" << expected;
+        if (build_copy(path, sources) != 0)
+            return -1;
+    }
+    if (stop_requested(stop_loading))
+        return 0;
+
+    QFile &file = combined ? gen_file_ : se_file_;
+    close_map(combined);
+    (combined ? gen_htab_ : se_htab_).clear_nodes();
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical() << "WordCompletionMap::init_set_from_file - failed to open file: " << path;
+        return -1;
+    }
+    if (stop_requested(stop_loading)) {
+        file.close();
+        return 0;
+    }
+    const qint64 size = file.size();
+    uchar *mapped = (size > 0 && size < std::numeric_limits<quint32>::max()) ? file.map(0, size) : nullptr;
+    if (!mapped) {
+        const int error = errno;
+        qCritical() << "WordCompletionMap::init_set_from_file - failed file.map for file:" << path
+                    << " with errno: " << error;
+        file.close();
+        return -1;
+    }
+    if (stop_requested(stop_loading)) {
+        file.close();
+        return 0;
+    }
+    if (!set_process_working_set_size(kWorkingSetMinimum, kWorkingSetMaximum))
+        qDebug() << "WordCompletionMap::init_set_from_file - SetProcessWorkingSetSize() failed";
+    bool locked = lock_pages(mapped, static_cast<quint64>(size));
+    if (!locked) {
+        qDebug() << "WordCompletionMap::init_set_from_file - first VirtualLock() failed";
+        locked = lock_pages(mapped, static_cast<quint64>(size));
+        if (!locked)
+            qDebug() << "WordCompletionMap::init_set_from_file - second VirtualLock() failed";
+    }
+    const char *base = reinterpret_cast<const char *>(mapped);
+    if (combined) {
+        gen_map_ = base;
+        gen_size_ = size;
+        gen_locked_ = locked;
+    } else {
+        se_map_ = base;
+        se_size_ = size;
+        se_locked_ = locked;
+    }
+
+    PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
+    table.reserve(static_cast<size_t>(size / 20)); // lines are about 33 bytes
+    qint64 position = 0;
+    while (position < size) {
+        if (stop_requested(stop_loading)) {
+            // Nodes of a stopped load must not be used afterwards.
+            close_map(combined);
+            table.clear_nodes();
+            return 0;
+        }
+        const char *line = base + position;
+        const void *lf = std::memchr(line, '\n', static_cast<size_t>(size - position));
+        if (!lf)
+            break; // trailing bytes without an LF are not a line
+        const qint64 length = static_cast<const char *>(lf) - line;
+        if (load_single_key_mmaped(line, length, combined) != 0) {
+            qCritical() << "WordCompletionMap::init_set_from_file - load_single_key_mmaped() failed for lineStart: "
+                        << line_text(line, length);
+            close_map(combined);
+            table.clear_nodes();
+            return -1;
+        }
+        position += length + 1;
+    }
+    return 0;
+}
+
+int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available, bool combined)
+{
+    // The key ends at the line's first NUL, which must lie before the LF;
+    // it is hashed on the way.
+    quint32 hash = 0;
+    qint64 key_length = 0;
+    while (key_length < available && line[key_length] != '\0')
+        hash = prediction_hash_step(hash, line[key_length++]);
+    if (key_length == available) {
+        qDebug() << "WordCompletionMap::load_single_key_mmaped - no key separator, line skipped: "
+                 << line_text(line, available);
+        return 0;
+    }
+    if (key_length <= 0 || key_length > kMaxKeyLength) {
+        qCritical() << "WordCompletionMap::load_single_key_mmaped - keyLength is out of limits: " << key_length
+                    << " for string: " << line_text(line, available);
+        return -1;
+    }
+    PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
+    const char *base = combined ? gen_map_ : se_map_;
+    if (!table.exists() || !base)
+        return -1;
+    table.add(prediction_hash_finish(hash) % kPredictionMapBuckets, static_cast<quint32>(line - base));
+    return 0;
+}
+
+void WordCompletionMap::close_map(bool combined)
+{
+    QFile &file = combined ? gen_file_ : se_file_;
+    const char *&map = combined ? gen_map_ : se_map_;
+    qint64 &size = combined ? gen_size_ : se_size_;
+    bool &locked = combined ? gen_locked_ : se_locked_;
+    if (map && locked)
+        unlock_pages(map, static_cast<quint64>(size));
+    file.close(); // also unmaps
+    map = nullptr;
+    size = 0;
+    locked = false;
+}
+
+void WordCompletionMap::unload()
+{
+    ready_ = false;
+    gen_loaded_ = false;
+    se_loaded_ = false;
+    gen_htab_.release();
+    se_htab_.release();
+    close_map(true);
+    close_map(false);
+    release_results();
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+StringItemList *WordCompletionMap::completion_words_from_gen(const QString &starter)
+{
+    if (starter.isEmpty() || !gen_htab_.exists())
+        return nullptr;
+    return completion_words_from_set(starter.toUtf8(), true);
+}
+
+StringItemList *WordCompletionMap::completion_words_from_se(const QString &starter)
+{
+    if (starter.isEmpty() || !se_htab_.exists())
+        return nullptr;
+    return completion_words_from_set(starter.toUtf8(), false);
+}
+
+StringItemList *WordCompletionMap::completion_words_from_set(const QByteArray &starter, bool combined)
+{
+    if (starter.isEmpty() || starter.contains('\0'))
+        return nullptr;
+    const char *base = combined ? gen_map_ : se_map_;
+    const qint64 size = combined ? gen_size_ : se_size_;
+    const qint64 offset = (combined ? gen_htab_ : se_htab_).find(base, size, starter);
+    const char *value = nullptr;
+    int length = 0;
+    if (offset >= 0) {
+        value = base + offset + starter.size() + 1;
+        const qint64 available = qMin<qint64>(kMaxValueLength, size - (value - base));
+        const void *lf = available > 0 ? std::memchr(value, '\n', static_cast<size_t>(available)) : nullptr;
+        if (lf) {
+            length = static_cast<int>(static_cast<const char *>(lf) - value) + 1;
+        } else {
+            qDebug() << "WordCompletionMap::completion_words_from_set - fail to locate newline for starter: "
+                     << starter;
+            value = nullptr;
+        }
+    }
+    if (!value && !learned_items_.contains(starter))
+        return nullptr;
+    return build_list_from_mmapped_predictions(starter, value, length);
+}
+
+StringItemList *WordCompletionMap::build_list_from_mmapped_predictions(const QByteArray &starter,
+                                                                       const char *value, int length)
+{
+    StrPriorityQueue queue;
+    int start = 0;
+    for (int i = 0; value && i < length; ++i) {
+        const char c = value[i];
+        if (c == '\0')
+            break;
+        if (c != '\t' && c != '\n')
+            continue;
+        if (StringItem *item = create_string_item_from_token(value + start, i - start)) {
+            queue.insert(item->priority, item);
+            item->release();
+        }
+        start = i + 1;
+        if (c == '\n')
+            break;
+    }
+
+    // The words learned for this key join the shipped ones: a word already
+    // listed takes the learned priority and keeps its place.
+    if (const StrPriorityQueue *learned = learned_items_.value(starter)) {
+        for (StringItem *item : learned->items) {
+            if (StringItem *listed = queue.find(item->word(), item->word_length()))
+                listed->priority = item->priority;
+            else
+                queue.insert(item->priority, item);
+        }
+    }
+
+    if (queue.isEmpty())
+        return nullptr;
+    StringItemList *list = new (std::nothrow) StringItemList(queue.take_items());
+    if (!list) {
+        qDebug() << "WordCompletionMap::build_list_from_mmapped_predictions - setWordsList allocation failed for starter: "
+                 << starter;
+        return nullptr;
+    }
+    return list;
+}
+
+StringItem *WordCompletionMap::create_string_item_from_token(const char *token, int length)
+{
+    const void *blank = std::memchr(token, ' ', static_cast<size_t>(length));
+    if (!blank) {
+        qDebug() << "WordCompletionMap::create_string_item_from_token - no space symbol in token: "
+                 << QByteArray(token, length);
+        return nullptr;
+    }
+    const int word_length = static_cast<int>(static_cast<const char *>(blank) - token);
+    qint32 count = 0;
+    const CountParse parsed = parse_count(token + word_length + 1, length - word_length - 1, &count);
+    if (parsed == CountParse::NotPositive) {
+        qDebug() << "WordCompletionMap::create_string_item_from_token - frequency in 0 or negative in token: "
+                 << QByteArray(token, length);
+        std::fputs("WordCompletionMap::create_string_item_from_token - negative or zero frequency.\n", stderr);
+        return nullptr;
+    }
+    if (parsed == CountParse::Malformed || word_length == 0) {
+        qDebug() << "WordCompletionMap::create_string_item_from_token - malformed token: "
+                 << QByteArray(token, length);
+        return nullptr;
+    }
+    StringItem *item = StringItem::create(token, word_length, static_cast<quint32>(count));
+    if (!item)
+        qDebug() << "WordCompletionMap::create_string_item_from_token - failed to allocate StringItem for token: "
+                 << QByteArray(token, length);
+    return item;
+}
+
+StringItem *WordCompletionMap::create_string_item_from_key_and_priority(const QByteArray &word, quint32 priority)
+{
+    StringItem *item = StringItem::create(word, priority);
+    if (!item)
+        qDebug() << "WordCompletionMap::create_string_item_from_key_and_priority - failed to allocate StringItem for key: "
+                 << word;
+    return item;
+}
+
+void WordCompletionMap::keep_result(StringItemList *list)
+{
+    if (list)
+        kept_results_.append(list);
+}
+
+void WordCompletionMap::release_results()
+{
+    for (StringItemList *list : qAsConst(kept_results_)) {
+        for (StringItem *item : qAsConst(*list))
+            item->release();
+        delete list;
+    }
+    kept_results_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Learned lines
+
+int WordCompletionMap::load_line_to_map(const QString &line, QHash<QByteArray, StrPriorityQueue *> &map)
+{
+    // Kept as UTF-8 end to end, like the map files.
+    const QByteArray bytes = line.toUtf8().left(1023);
+    const int last_blank = bytes.lastIndexOf(' ');
+    if (bytes.isEmpty() || last_blank < 0) {
+        std::fputs("error: malformed record string.\n", stderr);
+        return -2;
+    }
+    qint32 count = 0;
+    if (parse_count(bytes.constData() + last_blank + 1, bytes.size() - last_blank - 1, &count) != CountParse::Ok) {
+        std::fputs("negative or zero frequency.\n", stderr);
+        return -3;
+    }
+    const QByteArray head = bytes.left(last_blank);
+    const int word_start = head.lastIndexOf(' ') + 1;
+    const QByteArray word = head.mid(word_start);
+    const QByteArray context = head.left(word_start);
+
+    quint64 priority = static_cast<quint64>(count);
+    if (common_words_ && common_words_->contains(word))
+        priority *= 7;
+    priority = qMin<quint64>(priority, std::numeric_limits<quint32>::max());
+
+    StringItem *item = create_string_item_from_key_and_priority(word, static_cast<quint32>(priority));
+    if (!item) {
+        qCritical() << "WordCompletionMap::load_line_to_map - new() failed for StringItem";
+        return -1;
+    }
+    // Keys: the word's first 1..n-1 bytes, or the context followed by its
+    // first 0..n-1 bytes. The whole word is never a key.
+    bool known = false;
+    for (int k = context.isEmpty() ? 1 : 0; k < word.size(); ++k) {
+        const QByteArray key = context + word.left(k);
+        StrPriorityQueue *&queue = map[key];
+        if (!queue) {
+            queue = new (std::nothrow) StrPriorityQueue();
+            if (!queue) {
+                map.remove(key);
+                item->release();
+                qCritical() << "WordCompletionMap::load_line_to_map - new() failed for StrPriorityQueue";
+                return -1;
+            }
+        }
+        // A word added again (a reload, a topic and the personal dictionary)
+        // is not listed twice: the higher priority stays.
+        if (StringItem *listed = queue->find(word)) {
+            if (listed->priority >= item->priority) {
+                known = true;
+                continue;
+            }
+            queue->remove(listed);
+        }
+        queue->insert(item->priority, item);
+        if (queue->isEmpty())
+            delete map.take(key);
+    }
+    if (item->release() && !known)
+        return -2;
+    return 0;
+}
+
+int WordCompletionMap::load_new_line_to_prediction(const QString &line)
+{
+    return load_line_to_map(line, learned_items_) == -1 ? -1 : 0;
+}

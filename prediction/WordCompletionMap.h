@@ -1,0 +1,129 @@
+#pragma once
+
+#include "StringItem.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+class CommonWordSet;
+
+// A chained hash table over the lines of one memory-mapped prediction map.
+// A node holds the offset of its line's first byte in the mapping; new nodes
+// go to the head of their chain.
+class PredictionLineTable
+{
+public:
+    bool exists() const { return heads_ != nullptr; }
+    // Allocates the zero-filled chain heads; false when out of memory.
+    bool allocate();
+    // Frees the heads and every node: the table becomes absent.
+    void release();
+    // Drops every node but keeps the (zeroed) heads.
+    void clear_nodes();
+    void reserve(size_t lines) { nodes_.reserve(lines); }
+    void add(quint32 bucket, quint32 offset);
+    size_t node_count() const { return nodes_.size(); }
+
+    // Offset of the first line whose key equals `key`, or -1. `base`/`size`
+    // are the mapping the offsets point into.
+    qint64 find(const char *base, qint64 size, const QByteArray &key) const;
+
+    // Longest and average chain (for the benchmark).
+    void chain_lengths(int *longest, double *average) const;
+
+private:
+    struct Node
+    {
+        quint32 offset;
+        quint32 next; // index + 1 of the next node, 0 at the end
+    };
+    quint32 *heads_ = nullptr; // index + 1 of the chain's first node
+    std::vector<Node> nodes_;
+};
+
+// The store behind every prediction: the combined n-gram map ("gen") and the
+// single-word map ("se"), used in place from memory-mapped copies in the data
+// directory, plus the words learned at run time.
+class WordCompletionMap
+{
+public:
+    static WordCompletionMap *instance();
+
+    WordCompletionMap();
+    ~WordCompletionMap();
+    WordCompletionMap(const WordCompletionMap &) = delete;
+    WordCompletionMap &operator=(const WordCompletionMap &) = delete;
+
+    static const char *const kGenFileName;
+    static const char *const kSeFileName;
+
+    // Where the embedded sources of the copies are (":/db" by default); the
+    // copies live in the settings' data directory.
+    void set_source_dir(const QString &dir) { source_dir_ = dir; }
+
+    // Loading (one loader thread each; see LoadThread).
+    int initSet_1(const char *stop_loading);
+    int init_0(const char *stop_loading);
+    int init_set_from_file(const QString &file_name, bool combined, const char *stop_loading);
+    int load_single_key_mmaped(const char *line, qint64 available, bool combined);
+
+    // Lookups (GUI thread). A result list or nullptr; pass it to keep_result.
+    StringItemList *completion_words_from_gen(const QString &starter);
+    StringItemList *completion_words_from_se(const QString &starter);
+    StringItemList *completion_words_from_set(const QByteArray &starter, bool combined);
+    StringItemList *build_list_from_mmapped_predictions(const QByteArray &starter, const char *value, int length);
+    static StringItem *create_string_item_from_token(const char *token, int length);
+    static StringItem *create_string_item_from_key_and_priority(const QByteArray &word, quint32 priority);
+
+    void keep_result(StringItemList *list);
+    void release_results();
+
+    // Learned lines: "word count" or "context words word count".
+    int load_line_to_map(const QString &line, QHash<QByteArray, StrPriorityQueue *> &map);
+    int load_new_line_to_prediction(const QString &line);
+    const QHash<QByteArray, StrPriorityQueue *> &learned_items() const { return learned_items_; }
+
+    void unload();
+
+    bool is_ready() const { return ready_; }
+    bool gen_loaded() const { return gen_loaded_; }
+    bool se_loaded() const { return se_loaded_; }
+    // Sets the ready flag from the two loaded flags once both loaders ended.
+    void settle_ready() { ready_ = gen_loaded_ && se_loaded_; }
+
+    // Sizes for the benchmark.
+    qint64 mapped_size(bool combined) const { return combined ? gen_size_ : se_size_; }
+    const PredictionLineTable &table(bool combined) const { return combined ? gen_htab_ : se_htab_; }
+
+private:
+    int build_copy(const QString &path, const QStringList &sources);
+    void close_map(bool combined);
+    void mark_loaded(bool combined);
+
+    CommonWordSet *common_words_ = nullptr;
+    QString source_dir_;
+
+    QFile gen_file_;
+    QFile se_file_;
+    const char *gen_map_ = nullptr;
+    const char *se_map_ = nullptr;
+    qint64 gen_size_ = 0;
+    qint64 se_size_ = 0;
+    bool gen_locked_ = false;
+    bool se_locked_ = false;
+    PredictionLineTable gen_htab_;
+    PredictionLineTable se_htab_;
+
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> se_loaded_{false};
+    std::atomic<bool> gen_loaded_{false};
+
+    QList<StringItemList *> kept_results_;
+    QHash<QByteArray, StrPriorityQueue *> learned_items_;
+};

@@ -1,0 +1,102 @@
+#ifndef QUILLORY_PREDICTION_WPALGO_H
+#define QUILLORY_PREDICTION_WPALGO_H
+
+#include "CandidateScore.h"
+#include "WpTables.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct GrammarToken;
+
+// The ranking engine of word prediction: given the word being typed, the
+// three words before it and the sentence context, it returns up to eight
+// candidate words, re-cased and respelled for the chosen English variant.
+class WpAlgo {
+public:
+    // The process-wide engine over the program's tables; null only when its
+    // allocation failed.
+    static WpAlgo *instance();
+
+    // An engine over the given tables (tests and tools).
+    explicit WpAlgo(std::unique_ptr<WpTables> tables);
+    ~WpAlgo();
+    WpAlgo(const WpAlgo &) = delete;
+    WpAlgo &operator=(const WpAlgo &) = delete;
+
+    // Gathers every table the ranking needs, once. 0 on success (also when
+    // already initialised or when asked to stop before any work), -1 on
+    // failure.
+    int init(const char *stop_loading);
+    // Whether init has succeeded.
+    bool is_ready() const { return initialised_; }
+
+    // 1 to 8; -1 (and the old number kept) otherwise.
+    int set_candidates_number(int n);
+    int candidates_number() const { return candidates_number_; }
+    void set_us_english(bool on);
+    void set_ca_english(bool on);
+
+    // Appends the ranked candidates to out; when fewer than the configured
+    // number were found, pads the list with " " entries to eight. Always
+    // true.
+    bool predict(QStringList &out, bool capitalise, const QString &prefix,
+                 const QString &w1, const QString &w2, const QString &w3,
+                 const QString &context);
+
+    // Scoring steps, public for tests.
+    static int score_candidates(CandidateScore *records, int n, float x,
+                                bool grammar);
+    static bool compare_by_score(const CandidateScore &a,
+                                 const CandidateScore &b);
+    static bool compare_by_weighted_priority(const CandidateScore &a,
+                                             const CandidateScore &b);
+    // 0 keep, 1 first letter upper case, 2 whole word upper case.
+    static int case_mode(const QString &prefix, bool capitalise);
+
+    WpCandidateList sort_by_tagging_and_grammar(
+        ScoreArray &scores, bool &grammar, const QString &key,
+        const WpCandidateList &list, const QString &w3, const QString &w2,
+        const QString &w1, int type, const QString &context);
+    WpCandidateList incorporate_phonetics(ScoreArray &scores,
+                                          const QString &key,
+                                          const WpCandidateList &list,
+                                          int per_alternative, bool sorted,
+                                          bool grammar);
+
+private:
+    void complete_key(QStringList &out, int &count, const QString &w3,
+                      const QString &w2, const QString &w1,
+                      const QString &context, const QString &key, int type,
+                      int mode, bool earlier_key);
+    void append_candidates(QStringList &out, int &count,
+                           const WpCandidateList &list, int mode,
+                           bool check_duplicates);
+    void append_words(QStringList &out, int &count, const QStringList &words,
+                      int mode, bool check_duplicates);
+    bool append_word(QStringList &out, int &count, QString word, int mode,
+                     bool check_duplicates);
+    void incorporate_phonetics_with_context(QStringList &out, int &count,
+                                            const QString &key, int mode,
+                                            bool check_duplicates);
+    // Tags shared + " " + word, reusing the search of the shared start.
+    QStringList tag_candidate(const QByteArray &shared, const QString &word,
+                              int max_bytes);
+    void tag_context_tokens(QVector<GrammarToken> &tokens,
+                            const QString &joined);
+    void score_by_tag_ngrams(const QString &key, const WpCandidateList &list,
+                             const QString &w3, const QString &w2,
+                             const QString &w1, int type,
+                             ScoreArray &scores);
+
+    std::unique_ptr<WpTables> tables_;
+    bool us_english_ = false;
+    bool ca_english_ = false;
+    int candidates_number_ = 8;
+    bool initialised_ = false;
+    ScoreArray scores_;
+};
+
+#endif

@@ -1,0 +1,92 @@
+# Sourced by scripts/run before the editor starts: runs the local spelling
+# service on 127.0.0.1 for as long as the editor runs. Its files live in
+# ${XDG_DATA_HOME:-~/.local/share}/quillory-spelling-server: a self-signed
+# certificate and key (made once), the accounts file and the service's log.
+# Ports: QUILLORY_SPELLING_PORT (HTTPS, default 8443) and
+# QUILLORY_SPELLING_HTTP_PORT (plain HTTP for spelling requests, default 8080).
+# Nothing here stops the editor from starting.
+
+quillory_spelling_server_start() {
+  local server="${BUILD:-build/release}/spelling_server/quillory-spelling-server"
+  local data="${XDG_DATA_HOME:-$HOME/.local/share}/quillory-spelling-server"
+  local port="${QUILLORY_SPELLING_PORT:-8443}"
+  local http_port="${QUILLORY_SPELLING_HTTP_PORT:-8080}"
+  local say="spelling service:"
+
+  if [ ! -x "$server" ]; then
+    echo "$say not built ($server missing); correction will not work." >&2
+    return 0
+  fi
+  if ! mkdir -p "$data" || ! chmod 700 "$data"; then
+    echo "$say cannot create $data; correction will not work." >&2
+    return 0
+  fi
+  if [ ! -s "$data/cert.pem" ] || [ ! -s "$data/key.pem" ]; then
+    if ! command -v openssl >/dev/null; then
+      echo "$say openssl is missing, cannot make a certificate; correction will not work." >&2
+      return 0
+    fi
+    if ! (umask 077 && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
+          -nodes -keyout "$data/key.pem" -out "$data/cert.pem" -days 3650 \
+          -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+          >/dev/null 2>&1); then
+      rm -f "$data/key.pem" "$data/cert.pem"
+      echo "$say could not make a certificate; correction will not work." >&2
+      return 0
+    fi
+    echo "$say made a self-signed certificate in $data"
+  fi
+  if [ ! -e "$data/accounts" ]; then
+    (umask 077 && : > "$data/accounts") || true
+  fi
+  if ! grep -q '^[^#]' "$data/accounts" 2>/dev/null; then
+    echo "$say no account yet; add one with:" >&2
+    echo "  $server --accounts $data/accounts --add-user NAME   (then type the password)" >&2
+  fi
+
+  local args=(--accounts "$data/accounts" --cert "$data/cert.pem" --key "$data/key.pem"
+              --port "$port" --http-port "$http_port" --bind 127.0.0.1)
+  local f
+  while IFS= read -r f; do
+    args+=(--descriptions "$f")
+  done < <(find "${BUILD:-build/release}" -name 'words-descriptions[12].txt' 2>/dev/null | sort)
+
+  (umask 077 && exec "$server" "${args[@]}" >"$data/server.out" 2>>"$data/server.log") &
+  local pid=$!
+  local i
+  for i in $(seq 1 100); do
+    if grep -q 'https' "$data/server.out" 2>/dev/null; then
+      break
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "$say could not start: $(tail -n 1 "$data/server.log")" >&2
+      if tail -n 1 "$data/server.log" | grep -q 'cannot listen'; then
+        echo "$say another program (or another copy of the service) holds the port." >&2
+      else
+        echo "$say correction will not work in this session." >&2
+      fi
+      return 0
+    fi
+    sleep 0.1
+  done
+  if grep -q 'https' "$data/server.out" 2>/dev/null; then
+    echo "$say $(cat "$data/server.out") (log: $data/server.log)"
+  else
+    echo "$say still starting (log: $data/server.log)"
+  fi
+
+  # scripts/run replaces its shell with the editor, which keeps this process
+  # id: the service is stopped once that process has ended.
+  local editor=$$
+  ( trap '' HUP
+    while kill -0 "$editor" 2>/dev/null \
+          && [ "$(sed 's/.*) //' "/proc/$editor/stat" 2>/dev/null | cut -c1)" != Z ]; do
+      sleep 1
+    done
+    kill "$pid" 2>/dev/null ) >/dev/null 2>&1 &
+  disown 2>/dev/null || true
+  return 0
+}
+
+quillory_spelling_server_start || true
+unset -f quillory_spelling_server_start

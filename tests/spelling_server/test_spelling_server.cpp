@@ -1,0 +1,473 @@
+// The spelling service as the editor meets it: a real server on loopback
+// ports with a temporary accounts file and a certificate made for the test.
+#include <QtTest>
+
+#include <httplib.h>
+
+#include "SpellingXml.h"
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret p+ss&1");
+const char kPasswordForm[] = "s3cret+p%2Bss%261";
+
+QByteArray login_form(const QByteArray &user, const QByteArray &password)
+{
+    return "form=signinAction&user=" + user + "&password=" + password
+        + "&affiliate_id=QUILLORY-WIN-X86&rememberme=off&subAction=";
+}
+
+// Runs the service with args and a line of standard input; returns its exit code.
+int run_tool(const QStringList &args, const QByteArray &input, QByteArray *errors = nullptr)
+{
+    QProcess p;
+    p.start(SPELLING_SERVER_PATH, args);
+    if (!p.waitForStarted(10000))
+        return -100;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return -101;
+    }
+    if (errors)
+        *errors = p.readAllStandardError();
+    return p.exitCode();
+}
+
+class ServerProcess
+{
+public:
+    ~ServerProcess() { stop(); }
+
+    // Starts the service (it stops by itself after two minutes at most) and
+    // reads the ports it reports.
+    bool start(const QStringList &args)
+    {
+        process.start(SPELLING_SERVER_PATH,
+                      args + QStringList{"--port", "0", "--http-port", "0", "--stop-after", "120"});
+        if (!process.waitForStarted(10000))
+            return false;
+        QByteArray line;
+        for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+            process.waitForReadyRead(300);
+            line += process.readAllStandardOutput();
+            if (process.state() != QProcess::Running)
+                break;
+        }
+        const QRegularExpressionMatch m =
+            QRegularExpression("https [0-9.]+:(\\d+) http [0-9.]+:(\\d+)").match(QString::fromLatin1(line));
+        if (!m.hasMatch())
+            return false;
+        https_port = m.captured(1).toInt();
+        http_port = m.captured(2).toInt();
+        return true;
+    }
+
+    QByteArray stop()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(20000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+        errors += process.readAllStandardError();
+        return errors;
+    }
+
+    std::unique_ptr<httplib::Client> https() const
+    {
+        auto c = std::make_unique<httplib::Client>("https://127.0.0.1:" + std::to_string(https_port));
+        c->enable_server_certificate_verification(false);
+        c->set_read_timeout(30, 0);
+        return c;
+    }
+
+    QProcess process;
+    QByteArray errors;
+    int https_port = 0;
+    int http_port = 0;
+};
+
+} // namespace
+
+class TestSpellingServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void login_outcomes_data();
+    void login_outcomes();
+    void login_refused_over_plain_http();
+    void spelling_needs_a_session_data();
+    void spelling_needs_a_session();
+    void corrects_text_data();
+    void corrects_text();
+    void spelling_over_plain_http();
+    void bad_requests_data();
+    void bad_requests();
+    void oversized_body_refused();
+    void command_line_errors_data();
+    void command_line_errors();
+    void scripted_replies();
+
+private:
+    QString path(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+    std::string cookie_for(const QByteArray &user, const QByteArray &password);
+    QByteArray post_spelling(httplib::Client &client, const std::string &cookie,
+                             const QByteArray &body, int *status = nullptr);
+
+    QTemporaryDir dir_;
+    ServerProcess server_;
+    std::string cookie_;
+};
+
+void TestSpellingServer::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                              "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", path("key.pem"),
+                              "-out", path("cert.pem"), "-days", "2", "-subj", "/CN=localhost"});
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+
+    const QString accounts = path("accounts");
+    for (const char *user : {"alice", "bob", "carol"})
+        QCOMPARE(run_tool({"--accounts", accounts, "--add-user", user, "--iterations", "1000"},
+                          kPassword.toUtf8() + "\n"), 0);
+    QCOMPARE(run_tool({"--accounts", accounts, "--lock-user", "bob"}, {}), 0);
+    QCOMPARE(run_tool({"--accounts", accounts, "--delete-user", "carol"}, {}), 0);
+
+    QFile descriptions(path("descriptions.txt"));
+    QVERIFY(descriptions.open(QIODevice::WriteOnly));
+    descriptions.write("world The earth and its people.\r\nworld A large group.\r\n"
+                       "together With each other.\n");
+    descriptions.close();
+
+    QVERIFY(server_.start({"--accounts", accounts, "--cert", path("cert.pem"), "--key",
+                           path("key.pem"), "--descriptions", path("descriptions.txt")}));
+    cookie_ = cookie_for("alice", kPasswordForm);
+    QVERIFY(!cookie_.empty());
+}
+
+void TestSpellingServer::cleanupTestCase()
+{
+    const QByteArray log = server_.stop();
+    QCOMPARE(server_.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server_.process.exitCode(), 0);
+    // Neither passwords nor the user's words reach the log.
+    QVERIFY(!log.contains("s3cret"));
+    QVERIFY(!log.contains("wrld"));
+    QVERIFY(!log.contains("colour"));
+    QVERIFY(log.contains("POST /orvane/cgi/wizbridge 200"));
+}
+
+std::string TestSpellingServer::cookie_for(const QByteArray &user, const QByteArray &password)
+{
+    const auto res = server_.https()->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
+                                           "application/x-www-form-urlencoded");
+    if (!res || !res->has_header("Set-Cookie"))
+        return {};
+    const std::string header = res->get_header_value("Set-Cookie");
+    return header.substr(0, header.find(';'));
+}
+
+QByteArray TestSpellingServer::post_spelling(httplib::Client &client, const std::string &cookie,
+                                             const QByteArray &body, int *status)
+{
+    httplib::Headers headers;
+    if (!cookie.empty())
+        headers.emplace("Cookie", cookie);
+    const auto res = client.Post("/orvane/cgi/wizbridge", headers, body.toStdString(), "text/xml");
+    if (status)
+        *status = res ? res->status : -1;
+    return res ? QByteArray::fromStdString(res->body) : QByteArray();
+}
+
+void TestSpellingServer::login_outcomes_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("phrase"); // empty: signed in
+
+    QTest::newRow("accepted") << QByteArray("alice") << QByteArray(kPasswordForm) << QString();
+    QTest::newRow("wrong password") << QByteArray("alice") << QByteArray("s3cret+p%2Bss")
+                                    << "username or password, please try again";
+    QTest::newRow("unknown user") << QByteArray("nobody") << QByteArray(kPasswordForm)
+                                  << "username or password, please try again";
+    QTest::newRow("empty password") << QByteArray("alice") << QByteArray()
+                                    << "username or password, please try again";
+    QTest::newRow("locked") << QByteArray("bob") << QByteArray(kPasswordForm) << "has been locked";
+    QTest::newRow("deleted") << QByteArray("carol") << QByteArray(kPasswordForm) << "has been deleted";
+}
+
+void TestSpellingServer::login_outcomes()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, phrase);
+    const auto res = server_.https()->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
+                                           "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+    QVERIFY(!res->body.empty());
+    const QString cookie = QString::fromStdString(res->get_header_value("Set-Cookie"));
+    if (!phrase.isEmpty()) {
+        QVERIFY(cookie.isEmpty());
+        QVERIFY(QString::fromStdString(res->body).contains(phrase, Qt::CaseInsensitive));
+        return;
+    }
+    QVERIFY(QRegularExpression("^orvaneRegistration=[0-9a-f]{64}; ").match(cookie).hasMatch());
+    const QStringList attributes = cookie.split("; ").mid(1);
+    QCOMPARE(attributes, (QStringList{"Path=/orvane", "HttpOnly", "Secure"}));
+}
+
+void TestSpellingServer::login_refused_over_plain_http()
+{
+    httplib::Client client("127.0.0.1", server_.http_port);
+    const auto res = client.Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
+                                 "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 403);
+    QVERIFY(!res->has_header("Set-Cookie"));
+}
+
+void TestSpellingServer::spelling_needs_a_session_data()
+{
+    QTest::addColumn<QByteArray>("cookie");
+    QTest::newRow("no cookie") << QByteArray();
+    QTest::newRow("unknown session") << QByteArray("orvaneRegistration=" + QByteArray(64, 'a'));
+    QTest::newRow("other cookie") << QByteArray("session=1");
+}
+
+void TestSpellingServer::spelling_needs_a_session()
+{
+    QFETCH(QByteArray, cookie);
+    SpellingXml xml;
+    QString elements;
+    QCOMPARE(xml.text_to_spelling_xml("Helo", elements), 0);
+    const QByteArray reply = post_spelling(*server_.https(), cookie.toStdString(),
+                                           spelling_request_envelope(elements, 1, "US"));
+    QVERIFY(reply.toLower().contains("<errors>"));
+    QVERIFY(reply.contains("Moved Temp"));
+}
+
+void TestSpellingServer::corrects_text_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("types");
+
+    const QString sentence = QStringLiteral("Helo, wrld! I can't go.");
+    QTest::newRow("US sentence") << "US" << sentence << QList<int>{1, 1, 0, 0, 0};
+    QTest::newRow("UK sentence") << "UK" << sentence << QList<int>{1, 1, 0, 0, 0};
+    QTest::newRow("no variant") << "" << sentence << QList<int>{1, 1, 0, 0, 0};
+    QTest::newRow("merged words") << "US" << "We went to gether." << QList<int>{0, 0, 4, 5};
+    QTest::newRow("colour US") << "US" << "The colour is red." << QList<int>{0, 1, 0, 0};
+    QTest::newRow("colour UK") << "UK" << "The colour is red." << QList<int>{0, 0, 0, 0};
+    QTest::newRow("correct text") << "CA" << "All is well." << QList<int>{0, 0, 0};
+}
+
+void TestSpellingServer::corrects_text()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, types);
+    SpellingXml xml;
+    QString elements;
+    QCOMPARE(xml.text_to_spelling_xml(text, elements), 0);
+    const QByteArray reply = post_spelling(*server_.https(), cookie_,
+                                           spelling_request_envelope(elements, 7, language));
+    QVERIFY2(!reply.toLower().contains("<errors>"), reply.constData());
+    QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
+
+    QList<int> got;
+    for (const WordSuggestion &w : xml.words()) {
+        got << w.error_type;
+        QCOMPARE(w.suggestions.isEmpty(), w.error_type == NoError);
+        QVERIFY(w.suggestions.size() <= 5);
+    }
+    QCOMPARE(got, types);
+    if (text.startsWith("Helo")) {
+        const QList<SuggestionItem> suggestions = xml.words().value(2).suggestions;
+        const auto world = std::find_if(suggestions.begin(), suggestions.end(),
+                                        [](const SuggestionItem &s) { return s.text == "world"; });
+        QVERIFY(world != suggestions.end());
+        QCOMPARE(world->descriptions, (QStringList{"The earth and its people.", "A large group."}));
+    }
+    if (types.contains(MergedNext)) {
+        QCOMPARE(xml.words().value(3).suggestions.first().text, QString("together"));
+        QCOMPARE(xml.words().value(3).suggestions.first().descriptions,
+                 QStringList{"With each other."});
+    }
+}
+
+void TestSpellingServer::spelling_over_plain_http()
+{
+    httplib::Client client("127.0.0.1", server_.http_port);
+    SpellingXml xml;
+    QString elements;
+    QCOMPARE(xml.text_to_spelling_xml("Helo", elements), 0);
+    const QByteArray reply = post_spelling(client, cookie_, spelling_request_envelope(elements, 1, "US"));
+    QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
+    QCOMPARE(xml.words().value(1).error_type, int(Misspelled));
+}
+
+void TestSpellingServer::bad_requests_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("phrase");
+    QByteArray flood = "<submitText>";
+    for (int i = 1; i <= 9000; ++i)
+        flood += "<wd id='" + QByteArray::number(i) + "' val='a'/>";
+    flood += "</submitText>";
+    QTest::newRow("punctuation only")
+        << spelling_request_envelope("<sep val='%21'/>", 1, "US") << "is empty.";
+    QTest::newRow("too many words") << flood << "Server Reject";
+    QTest::newRow("not xml") << QByteArray("text please") << "Malformed request";
+    QTest::newRow("dtd") << QByteArray("<!DOCTYPE a [<!ENTITY e 'x'>]><submitText/>")
+                         << "Malformed request";
+}
+
+void TestSpellingServer::bad_requests()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, phrase);
+    int status = 0;
+    const QByteArray reply = post_spelling(*server_.https(), cookie_, body, &status);
+    QCOMPARE(status, 200);
+    QVERIFY(reply.startsWith("<errors>"));
+    QVERIFY2(QString::fromUtf8(reply).contains(phrase, Qt::CaseInsensitive), reply.constData());
+}
+
+void TestSpellingServer::oversized_body_refused()
+{
+    int status = 0;
+    post_spelling(*server_.https(), cookie_, QByteArray(2 * 1024 * 1024, 'x'), &status);
+    QCOMPARE(status, 413);
+    // The service goes on answering.
+    post_spelling(*server_.https(), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
+                  &status);
+    QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::command_line_errors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString cert = path("cert.pem");
+    const QString key = path("key.pem");
+    const QString accounts = path("accounts");
+    QTest::newRow("missing accounts")
+        << QStringList{"--accounts", path("none"), "--cert", cert, "--key", key, "--port", "0"}
+        << QByteArray() << 3 << "accounts file";
+    QTest::newRow("missing certificate")
+        << QStringList{"--accounts", accounts, "--cert", path("none.pem"), "--key", key, "--port", "0"}
+        << QByteArray() << 3 << "certificate file";
+    QTest::newRow("key is not a key")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", accounts, "--port", "0"}
+        << QByteArray() << 3 << "cannot use certificate";
+    QTest::newRow("no accounts option") << QStringList{"--cert", cert, "--key", key}
+                                        << QByteArray() << 2 << "--accounts";
+    QTest::newRow("bad port")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "99999"}
+        << QByteArray() << 2 << "port";
+    QTest::newRow("port in use")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
+                       QString::number(server_.https_port)}
+        << QByteArray() << 4 << "cannot listen";
+    QTest::newRow("port in use")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
+                       QString::number(server_.https_port)}
+        << QByteArray() << 4 << "cannot listen";
+    QTest::newRow("empty password")
+        << QStringList{"--accounts", path("other-accounts"), "--add-user", "dave"}
+        << QByteArray("\n") << 3 << "password";
+    QTest::newRow("unknown user to lock")
+        << QStringList{"--accounts", accounts, "--lock-user", "nobody"} << QByteArray() << 3 << "nobody";
+    QTest::newRow("unreadable descriptions")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0",
+                       "--descriptions", path("none.txt")}
+        << QByteArray() << 3 << "descriptions file";
+}
+
+void TestSpellingServer::command_line_errors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QByteArray errors;
+    QCOMPARE(run_tool(args, input, &errors), code);
+    QVERIFY2(QString::fromUtf8(errors).contains(message), errors.constData());
+}
+
+void TestSpellingServer::scripted_replies()
+{
+    QFile script(path("script.json"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(R"([
+        {"status": 200, "headers": {"Set-Cookie": "XORVANEREGISTRATIONy=1; Path=/"}, "body": "signed"},
+        {"status": 302, "headers": {"Location": "/orvane/cgi/other"}},
+        {"action": "close", "body": "never sent"},
+        {"action": "hang"},
+        {"status": 500, "body": "<errors>Moved Temp</errors>", "delay_ms": 100}
+    ])");
+    script.close();
+
+    ServerProcess scripted;
+    QVERIFY(scripted.start({"--script", path("script.json"), "--record", path("record.jsonl"),
+                            "--cert", path("cert.pem"), "--key", path("key.pem")}));
+    auto client = scripted.https();
+
+    auto res = client->Post("/orvane/cgi/login", login_form("u", "p").toStdString(),
+                            "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+    QCOMPARE(res->get_header_value("Set-Cookie"), std::string("XORVANEREGISTRATIONy=1; Path=/"));
+    QCOMPARE(res->body, std::string("signed"));
+
+    res = client->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
+    QVERIFY(res);
+    QCOMPARE(res->status, 302);
+    QCOMPARE(res->get_header_value("Location"), std::string("/orvane/cgi/other"));
+
+    res = client->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
+    QVERIFY(!res || res->body.empty()); // closed before the body
+
+    auto hanging = scripted.https();
+    hanging->set_read_timeout(1, 0);
+    res = hanging->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
+    QVERIFY(!res);
+
+    for (int i = 0; i < 2; ++i) { // the last step repeats
+        res = scripted.https()->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
+        QVERIFY(res);
+        QCOMPARE(res->status, 500);
+        QCOMPARE(res->body, std::string("<errors>Moved Temp</errors>"));
+    }
+    scripted.stop();
+    QCOMPARE(scripted.process.exitCode(), 0);
+
+    QFile record(path("record.jsonl"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = record.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 6);
+    const QJsonObject first = QJsonDocument::fromJson(lines.first()).object();
+    QCOMPARE(first.value("method").toString(), QString("POST"));
+    QCOMPARE(first.value("path").toString(), QString("/orvane/cgi/login"));
+    QCOMPARE(first.value("body").toString(), QString::fromLatin1(login_form("u", "p")));
+    QCOMPARE(first.value("headers").toObject().value("Content-Type").toString(),
+             QString("application/x-www-form-urlencoded"));
+}
+
+QTEST_GUILESS_MAIN(TestSpellingServer)
+#include "test_spelling_server.moc"

@@ -1,0 +1,97 @@
+#include "EnglishDictionary.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <new>
+
+namespace {
+
+const char *const kListNames[] = {"/en.common", "/en.AU.diff", "/en.CA.diff",
+                                  "/en.NZ.diff", "/en.UK.diff", "/en.US.diff",
+                                  "/en.ZA.diff"};
+const char *const kVariantCodes[] = {"AU", "CA", "NZ", "UK", "US", "ZA"};
+
+} // namespace
+
+EnglishDictionary *EnglishDictionary::instance()
+{
+    static QMutex lock;
+    static EnglishDictionary *dictionary = nullptr;
+    QMutexLocker locker(&lock);
+    if (!dictionary)
+        dictionary = new (std::nothrow) EnglishDictionary();
+    return dictionary;
+}
+
+int EnglishDictionary::init()
+{
+    if (loaded_)
+        return 0;
+    if (!open_files())
+        return -1;
+    for (int i = 0; i < kLists; ++i) {
+        load_file(files_[i], sets_[i]);
+        delete files_[i];
+        files_[i] = nullptr;
+    }
+    for (QSet<QByteArray> &set : sets_)
+        set.squeeze();
+    loaded_ = true;
+    return 0;
+}
+
+bool EnglishDictionary::open_files()
+{
+    for (int i = 0; i < kLists; ++i) {
+        delete files_[i];
+        const QString path = QStringLiteral(":/wp-learning/en-dict") + QLatin1String(kListNames[i]);
+        files_[i] = new (std::nothrow) QFile(path);
+        if (!files_[i] || !files_[i]->open(QIODevice::ReadOnly | QIODevice::Text)) {
+            delete files_[i];
+            files_[i] = nullptr;
+            qCritical().noquote() << "EnglishDictionary::open_files - failed for file: " + path;
+            return false;
+        }
+    }
+    return true;
+}
+
+int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set)
+{
+    if (!file)
+        return 0;
+    while (!file->atEnd()) {
+        const QString line = QString::fromUtf8(file->readLine());
+        if (line.isEmpty())
+            continue;
+        QByteArray bytes = line.toLower().toLocal8Bit().left(255);
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (bytes.isEmpty())
+            continue;
+        const QString word = QString::fromUtf8(bytes).trimmed();
+        if (!word.isEmpty())
+            set.insert(word.toLower().toUtf8());
+    }
+    file->close();
+    return 0;
+}
+
+bool EnglishDictionary::contains(const QString &word, const QString &variant) const
+{
+    if (word.isEmpty())
+        return false;
+    const QByteArray key = word.toLower().toUtf8();
+    if (sets_[0].contains(key))
+        return true;
+    for (int i = 0; i < kLists - 1; ++i) {
+        if (variant == QLatin1String(kVariantCodes[i]))
+            return sets_[i + 1].contains(key);
+    }
+    return false;
+}
