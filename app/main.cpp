@@ -1,4 +1,5 @@
 #include "OPreferences.h"
+#include "OSpeech.h"
 #include "Startup.h"
 #include "WeekdayLog.h"
 
@@ -46,7 +47,11 @@ int main(int argc, char *argv[])
         return -1;
     }
 
-    // The speech service starts here: OSpeech::instance()->init(), -1 on failure.
+    OSpeech *speech = OSpeech::instance();
+    if (!speech || speech->init() != 0) {
+        qCritical() << "main() - speech->init() failed";
+        return -1;
+    }
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
