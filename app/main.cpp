@@ -1,4 +1,5 @@
 #include "OPreferences.h"
+#include "KnownWords.h"
 #include "OSpeech.h"
 #include "Startup.h"
 #include "WeekdayLog.h"
@@ -54,6 +55,10 @@ int main(int argc, char *argv[])
     }
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    // The grammar rules of the prediction ask the English and personal word
+    // sets whether a word is known.
+    install_known_word_check();
 
     // The main window TextEdit replaces this bare window.
     QMainWindow window;

@@ -93,8 +93,12 @@ int WpAlgo::set_candidates_number(int n)
 void WpAlgo::set_us_english(bool on)
 {
     us_english_ = on;
-    if (on && tables_)
+    if (!tables_)
+        return;
+    if (on)
         tables_->fill_spelling_variants(false);
+    // The tag overrides change with the variant at once, not at the next start.
+    tables_->set_tag_dialect(on ? QStringLiteral("US") : QString());
 }
 
 void WpAlgo::set_ca_english(bool on)

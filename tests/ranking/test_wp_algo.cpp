@@ -139,12 +139,14 @@ void TestWpAlgo::respelling()
     QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"colour", "colours"}));
     e.algo->set_us_english(true);
     QCOMPARE(e.tables->variant_fills, 1);
+    QCOMPARE(e.tables->tag_dialect, QStringLiteral("US"));
     QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"color", "colors"}));
     // Context words are looked up in British spelling.
     e.tables->lookups.clear();
     QCOMPARE(predict(*e.algo, "col", "Favorite").first(), QStringLiteral("color"));
     QCOMPARE(e.tables->lookups.first(), QStringLiteral("gen:favourite col"));
     e.algo->set_us_english(false);
+    QCOMPARE(e.tables->tag_dialect, QString());
     e.algo->set_ca_english(true);
     QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"colour", "colors"}));
 }
