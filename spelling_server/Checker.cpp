@@ -121,14 +121,17 @@ Checker::Dictionary *Checker::dictionary(const QString &language)
     return raw;
 }
 
-bool Checker::check(const QString &language, const QList<RequestWord> &words,
-                    QList<Finding> &findings)
+Checker::Result Checker::check(const QString &language, const QList<RequestWord> &words,
+                               QList<Finding> &findings)
 {
     Dictionary *dict = dictionary(language);
     if (!dict)
-        return false;
+        return Result::NoDictionary;
     std::lock_guard<std::mutex> lock(dict->mutex);
 
+    // First the errors, then (when there are not too many) the suggestions,
+    // the slow part.
+    QList<Finding> found;
     for (int i = 0; i < words.size(); ++i) {
         const QString word = checkable(words[i].text);
         if (word.isEmpty())
@@ -142,16 +145,27 @@ bool Checker::check(const QString &language, const QList<RequestWord> &words,
             const QString next = checkable(words[i + 1].text);
             if (!next.isEmpty() && (!correct || !dict->spell(next))
                 && dict->spell(word + next)) {
-                findings.append({words[i].id, QStringLiteral("nm"), {word + next}});
+                found.append({words[i].id, QStringLiteral("nm"), {word + next}});
                 ++i;
                 continue;
             }
         }
-        if (correct)
-            continue;
-        const QStringList suggestions = dict->suggest(word);
-        if (!suggestions.isEmpty())
-            findings.append({words[i].id, QStringLiteral("m"), suggestions});
+        if (!correct)
+            found.append({words[i].id, QStringLiteral("m"), {word}});
+        if (found.size() > kMaxFindings)
+            return Result::TooManyErrors;
     }
-    return true;
+    QHash<QString, QStringList> suggested; // a word misspelled again costs nothing
+    for (Finding &f : found) {
+        if (f.code == QLatin1String("m")) {
+            const QString word = f.suggestions.first();
+            auto it = suggested.constFind(word);
+            if (it == suggested.constEnd())
+                it = suggested.insert(word, dict->suggest(word));
+            f.suggestions = it.value();
+        }
+        if (!f.suggestions.isEmpty())
+            findings.append(f);
+    }
+    return Result::Checked;
 }

@@ -41,12 +41,16 @@ public:
     // At most three meanings of word (exact, then in lower case).
     QStringList descriptions(const QString &word) const;
 
+    enum class Result { Checked, NoDictionary, TooManyErrors };
+
     // Checks the words with the dictionary of the English variant code
     // ("US", "UK", "CA", "AU", "NZ", "ZA"; US when empty or unknown).
-    // False when that dictionary cannot be loaded.
-    bool check(const QString &language, const QList<RequestWord> &words,
-               QList<Finding> &findings);
+    Result check(const QString &language, const QList<RequestWord> &words,
+                 QList<Finding> &findings);
 
+    // More errors than this in one request are refused (suggestions take
+    // time, and the editor asks for less text).
+    static constexpr int kMaxFindings = 200;
     static constexpr int kMaxSuggestions = 5;
     static constexpr int kMaxDescriptions = 3;
 

@@ -1,6 +1,7 @@
 #include "SpellingServer.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <httplib.h>
@@ -80,7 +81,16 @@ int SpellingServer::start(QString &message)
         accounts_ = std::make_unique<Accounts>(options_.accounts);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir);
-        for (const QString &path : qAsConst(options_.descriptions)) {
+        // Without files named on the command line, the descriptions embedded
+        // in the program are used when it carries them.
+        QStringList descriptions = options_.descriptions;
+        if (descriptions.isEmpty()) {
+            for (const char *embedded : {":/db/words-descriptions1.txt", ":/db/words-descriptions2.txt"}) {
+                if (QFile::exists(QLatin1String(embedded)))
+                    descriptions << QLatin1String(embedded);
+            }
+        }
+        for (const QString &path : qAsConst(descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {
                 message = QStringLiteral("descriptions file %1 is missing or unreadable").arg(path);
@@ -90,30 +100,33 @@ int SpellingServer::start(QString &message)
         }
     }
 
-    const std::string host = options_.bind.toStdString();
-    https_ = std::make_unique<httplib::SSLServer>(QFileInfo(options_.cert).absoluteFilePath().toLocal8Bit().constData(),
-                                                  QFileInfo(options_.key).absoluteFilePath().toLocal8Bit().constData());
+    https_ = std::make_unique<httplib::SSLServer>(
+        QFile::encodeName(QFileInfo(options_.cert).absoluteFilePath()).constData(),
+        QFile::encodeName(QFileInfo(options_.key).absoluteFilePath()).constData());
     if (!https_->is_valid()) {
         message = QStringLiteral("cannot use certificate %1 with key %2").arg(options_.cert, options_.key);
         return -1;
     }
     install_routes(*https_, true);
-    https_port_ = options_.port == 0 ? https_->bind_to_any_port(host)
-                                     : (https_->bind_to_port(host, options_.port) ? options_.port : -1);
-    if (https_port_ <= 0) {
-        message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(options_.port);
-        return -1;
-    }
     if (options_.http_port >= 0) {
         http_ = std::make_unique<httplib::Server>();
         install_routes(*http_, false);
-        http_port_ = options_.http_port == 0
-            ? http_->bind_to_any_port(host)
-            : (http_->bind_to_port(host, options_.http_port) ? options_.http_port : -1);
-        if (http_port_ <= 0) {
-            message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(options_.http_port);
-            return -1;
-        }
+    }
+    const auto bind = [this, &message](httplib::Server &server, int port) {
+        const std::string host = options_.bind.toStdString();
+        const int bound = port == 0 ? server.bind_to_any_port(host)
+                                    : (server.bind_to_port(host, port) ? port : -1);
+        if (bound <= 0)
+            message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(port);
+        return bound;
+    };
+    https_port_ = bind(*https_, options_.port);
+    if (https_port_ <= 0)
+        return -2;
+    if (http_) {
+        http_port_ = bind(*http_, options_.http_port);
+        if (http_port_ <= 0)
+            return -2;
     }
     https_thread_ = std::thread([this] { https_->listen_after_bind(); });
     if (http_)
@@ -246,10 +259,17 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
         return;
     }
     QList<Finding> findings;
-    if (!checker_->check(request.language, request.words, findings)) {
+    switch (checker_->check(request.language, request.words, findings)) {
+    case Checker::Result::NoDictionary:
         res.set_content(error_reply(QStringLiteral("No dictionary for this language.")).toStdString(),
                         kXmlType);
         return;
+    case Checker::Result::TooManyErrors:
+        res.set_content(error_reply(QStringLiteral("Server Reject: too many errors.")).toStdString(),
+                        kXmlType);
+        return;
+    case Checker::Result::Checked:
+        break;
     }
     res.set_content(spelling_reply(request.chunk, findings, *checker_).toStdString(), kXmlType);
 }

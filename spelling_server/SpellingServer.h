@@ -40,7 +40,8 @@ public:
     explicit SpellingServer(const ServerOptions &options);
     ~SpellingServer();
 
-    // Loads what the service needs and binds its ports. 0, or -1 with message.
+    // Loads what the service needs and binds its ports. 0; -1 a file is
+    // missing or unusable; -2 a port cannot be bound; message tells which.
     int start(QString &message);
     int https_port() const { return https_port_; }
     int http_port() const { return http_port_; }

@@ -1,7 +1,6 @@
 // quillory-spelling-server: the local spelling service of the editor.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
@@ -17,7 +16,9 @@
 
 namespace {
 
-enum ExitCode { Ok = 0, Failure = 1, Usage = 2, FileProblem = 3, Network = 4 };
+// Exit codes: 2 a wrong command line, 3 a file or account problem, 4 a port
+// that cannot be bound.
+enum ExitCode { Ok = 0, Usage = 2, FileProblem = 3, Network = 4 };
 
 int fail(int code, const QString &message)
 {
@@ -95,7 +96,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         "The local spelling service of Orvane Quillory.\n"
         "Serve:   --accounts FILE --cert FILE --key FILE [--port N] [--http-port N] [--bind ADDR]\n"
-        "Account: --accounts FILE --add-user NAME   (password on standard input)");
+        "Account: --accounts FILE --add-user NAME   (password on standard input)\n"
+        "Exit codes: 2 wrong command line, 3 file or account problem, 4 port cannot be bound.");
     parser.addHelpOption();
     parser.addOptions({
         {"accounts", "Accounts file.", "file"},
@@ -172,11 +174,9 @@ int main(int argc, char *argv[])
 
     SpellingServer server(options);
     QString message;
-    if (server.start(message) != 0) {
-        const bool file_problem = message.contains("missing") || message.contains("cannot read")
-            || message.contains("certificate") || message.contains("script");
-        return fail(file_problem ? FileProblem : Network, message);
-    }
+    const int started = server.start(message);
+    if (started != 0)
+        return fail(started == -2 ? Network : FileProblem, message);
     QTextStream out(stdout);
     out << "quillory-spelling-server: https " << options.bind << ':' << server.https_port();
     if (server.http_port() > 0)

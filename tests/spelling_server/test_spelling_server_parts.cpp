@@ -24,6 +24,7 @@ private slots:
     void reply_escapes_and_parses_back();
     void checker_reports_misspelled_and_merged_data();
     void checker_reports_misspelled_and_merged();
+    void checker_refuses_too_many_errors();
 };
 
 void TestSpellingServerParts::accounts_check_passwords_and_states()
@@ -231,7 +232,7 @@ void TestSpellingServerParts::checker_reports_misspelled_and_merged()
              ParseResult::Ok);
     Checker checker("/usr/share/hunspell");
     QList<Finding> out;
-    QVERIFY(checker.check(language, request.words, out));
+    QCOMPARE(checker.check(language, request.words, out), Checker::Result::Checked);
     QStringList got;
     for (const Finding &f : out) {
         QVERIFY(!f.suggestions.isEmpty());
@@ -242,6 +243,17 @@ void TestSpellingServerParts::checker_reports_misspelled_and_merged()
     if (!suggested.isEmpty())
         QVERIFY2(out.first().suggestions.contains(suggested),
                  qPrintable(out.first().suggestions.join(',')));
+}
+
+void TestSpellingServerParts::checker_refuses_too_many_errors()
+{
+    QList<RequestWord> words;
+    for (int i = 1; i <= Checker::kMaxFindings + 1; ++i)
+        words.append({i, QStringLiteral("qzxv"), true});
+    Checker checker("/usr/share/hunspell");
+    QList<Finding> out;
+    QCOMPARE(checker.check("US", words, out), Checker::Result::TooManyErrors);
+    QVERIFY(out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSpellingServerParts)
