@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(variants.to_british("color"), QStringLiteral("colour"));
         QCOMPARE(variants.to_american("travelling"), QStringLiteral("traveling"));
         QCOMPARE(variants.to_american("cheque"), QStringLiteral("check"));
-        QVERIFY(variants.to_british("check").isNull()); // an ordinary British word
+        QCOMPARE(variants.to_british("check"), QStringLiteral("check")); // an ordinary British word
     }
 
     void mapsLoadOnTwoThreads()
