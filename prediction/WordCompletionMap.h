@@ -76,7 +76,8 @@ public:
     int init_set_from_file(const QString &file_name, bool combined, const char *stop_loading);
     int load_single_key_mmaped(const char *line, qint64 available, bool combined);
 
-    // Lookups (GUI thread). A result list or nullptr; pass it to keep_result.
+    // Lookups (GUI thread): the key's shipped words merged with the words
+    // learned for it. A result list or nullptr; pass it to keep_result.
     StringItemList *completion_words_from_gen(const QString &starter);
     StringItemList *completion_words_from_se(const QString &starter);
     StringItemList *completion_words_from_set(const QByteArray &starter, bool combined);
@@ -87,7 +88,8 @@ public:
     void keep_result(StringItemList *list);
     void release_results();
 
-    // Learned lines: "word count" or "context words word count".
+    // Learned lines: "word count" or "context words word count". Learned
+    // items live until the process ends, also across unload.
     int load_line_to_map(const QString &line, QHash<QByteArray, StrPriorityQueue *> &map);
     int load_new_line_to_prediction(const QString &line);
     const QHash<QByteArray, StrPriorityQueue *> &learned_items() const { return learned_items_; }
