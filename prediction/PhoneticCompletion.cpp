@@ -131,6 +131,7 @@ int PhoneticCompletion::init(const char *stop_loading)
 {
     if (loaded_)
         return 0;
+    unload(); // what a stopped earlier run left
     if (load_ngrams(stop_loading) != 0) {
         qCritical() << "PhoneticCompletion::init - failed load_ngrams()";
         return -1;

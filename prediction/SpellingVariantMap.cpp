@@ -29,17 +29,15 @@ int SpellingVariantMap::init_from_file(const QString &path)
         const QByteArray line = file.readLine().trimmed();
         if (line.isEmpty())
             continue;
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const bool one_way = fields.size() == 3 && fields.at(2) == ">";
-        if (fields.size() != 2 && !one_way) {
+        const QList<QByteArray> pair = line.simplified().split(' ');
+        if (pair.size() != 2) {
             qDebug() << "SpellingVariantMap::init - malformed pair skipped:" << line;
             continue;
         }
         // A later pair replaces an earlier value: an American word of two
         // pairs maps to the British word of the later one.
-        british_to_american_.insert(fields.at(0), QString::fromUtf8(fields.at(1)));
-        if (!one_way)
-            american_to_british_.insert(fields.at(1), QString::fromUtf8(fields.at(0)));
+        british_to_american_.insert(pair.at(0), QString::fromUtf8(pair.at(1)));
+        american_to_british_.insert(pair.at(1), QString::fromUtf8(pair.at(0)));
     }
     british_to_american_.squeeze();
     american_to_british_.squeeze();

@@ -17,9 +17,9 @@ public:
     // cannot be read. Filling again repeats the same insertions.
     int init();
     // The same from a table file: one pair per line, the British and the
-    // American word separated by a blank or a TAB; a third field ">" marks a
-    // pair that only goes from British to American (the American word is an
-    // ordinary British word too: "cheque check >").
+    // American word separated by a blank or a TAB. A word paired with itself
+    // after its pairs keeps its spelling both ways ("cheque check", then
+    // "check check": "check" is an ordinary British word too).
     int init_from_file(const QString &path);
 
     // The other spelling, or a null string (also for an empty word).

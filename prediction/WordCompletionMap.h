@@ -63,9 +63,12 @@ public:
     static const char *const kGenFileName;
     static const char *const kSeFileName;
 
-    // Where the embedded sources of the copies are (":/db" by default); the
-    // copies live in the settings' data directory.
+    // Where the embedded sources of the copies are (":/db" by default).
     void set_source_dir(const QString &dir) { source_dir_ = dir; }
+    // Where the copies live: the settings' data directory unless another
+    // one is given here (tools and tests).
+    void set_data_dir(const QString &dir) { data_dir_ = dir; }
+    QString data_dir() const;
 
     // Loading (one loader thread each; see LoadThread).
     int initSet_1(const char *stop_loading);
@@ -73,7 +76,8 @@ public:
     int init_set_from_file(const QString &file_name, bool combined, const char *stop_loading);
     int load_single_key_mmaped(const char *line, qint64 available, bool combined);
 
-    // Lookups (GUI thread). A result list or nullptr; pass it to keep_result.
+    // Lookups (GUI thread): the key's shipped words merged with the words
+    // learned for it. A result list or nullptr; pass it to keep_result.
     StringItemList *completion_words_from_gen(const QString &starter);
     StringItemList *completion_words_from_se(const QString &starter);
     StringItemList *completion_words_from_set(const QByteArray &starter, bool combined);
@@ -84,7 +88,8 @@ public:
     void keep_result(StringItemList *list);
     void release_results();
 
-    // Learned lines: "word count" or "context words word count".
+    // Learned lines: "word count" or "context words word count". Learned
+    // items live until the process ends, also across unload.
     int load_line_to_map(const QString &line, QHash<QByteArray, StrPriorityQueue *> &map);
     int load_new_line_to_prediction(const QString &line);
     const QHash<QByteArray, StrPriorityQueue *> &learned_items() const { return learned_items_; }
@@ -108,6 +113,7 @@ private:
 
     CommonWordSet *common_words_ = nullptr;
     QString source_dir_;
+    QString data_dir_;
 
     QFile gen_file_;
     QFile se_file_;

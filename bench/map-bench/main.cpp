@@ -138,8 +138,9 @@ int main(int argc, char *argv[])
     const double first_ms = timer.nsecsElapsed() / 1e6;
     map.unload();
 
-    // Loading from existing copies on two threads, against reading the
-    // same files once.
+    // Reading the copies once, against loading them from existing copies
+    // on two threads (each the fastest of nine runs; the reads run first so
+    // that no process start falls between the loads).
     std::vector<double> load_runs, cat_runs;
     for (int run = 0; run < 9; ++run) {
         timer.restart();
@@ -148,7 +149,8 @@ int main(int argc, char *argv[])
         cat.start(QStringLiteral("cat"), {gen_copy, se_copy});
         cat.waitForFinished(-1);
         cat_runs.push_back(timer.nsecsElapsed() / 1e6);
-
+    }
+    for (int run = 0; run < 9; ++run) {
         const char stop = 0;
         LoadThread combined(nullptr, 1, &map, nullptr, true, &stop);
         LoadThread single(nullptr, 0, &map, nullptr, true, &stop);

@@ -166,6 +166,18 @@ private slots:
         table.release();
     }
 
+    void stoppedLoadIsRedoneWhole()
+    {
+        PhoneticCompletion completion;
+        completion.set_source_dir(dir_.path());
+        const char stop = 1;
+        QCOMPARE(completion.init(&stop), 0);
+        QVERIFY(!completion.is_loaded());
+        QCOMPARE(completion.init(nullptr), 0);
+        QVERIFY(completion.is_loaded());
+        QCOMPARE(int(completion.prio_queue().value("FS").size()), 9);
+    }
+
     void missingFilesFail()
     {
         QTemporaryDir empty;

@@ -104,9 +104,7 @@ private slots:
         QCOMPARE(variants.to_british("color"), QStringLiteral("colour"));
         QCOMPARE(variants.to_american("travelling"), QStringLiteral("traveling"));
         QCOMPARE(variants.to_american("cheque"), QStringLiteral("check"));
-        // An ordinary British word is never turned into another one.
-        const QString check = variants.to_british(QStringLiteral("check"));
-        QVERIFY(check.isNull() || check == QLatin1String("check"));
+        QCOMPARE(variants.to_british("check"), QStringLiteral("check")); // an ordinary British word
     }
 
     void mapsLoadOnTwoThreads()

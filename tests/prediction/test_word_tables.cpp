@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("later pair wins") << "yogurt" << QString() << "yoghurt";
         QTest::newRow("yoghourt") << "yoghourt" << "yogurt" << QString();
         QTest::newRow("one way") << "cheque" << "check" << QString();
-        QTest::newRow("one way back") << "check" << QString() << QString();
+        QTest::newRow("closed by a self pair") << "check" << "check" << "check";
         QTest::newRow("unknown") << "table" << QString() << QString();
         QTest::newRow("empty") << QString() << QString() << QString();
     }
@@ -103,7 +103,7 @@ private slots:
         QFETCH(QString, american);
         QFETCH(QString, british);
         const QString table = dir_.path() + "/pairs.txt";
-        QVERIFY(fixtures::write_file(table, "colour color\ncentre\tcenter\nbroken\ncheque check >\nodd one x\nyoghourt yogurt\nyoghurt yogurt\n"));
+        QVERIFY(fixtures::write_file(table, "colour color\ncentre\tcenter\nbroken\ncheque check\nodd one x\nyoghourt yogurt\nyoghurt yogurt\ncheck check\n"));
         SpellingVariantMap map;
         QCOMPARE(map.init_from_file(table), 0);
         QCOMPARE(map.to_american(word), american);
