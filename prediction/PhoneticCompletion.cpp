@@ -495,7 +495,7 @@ void PhoneticCompletion::fill_by_similarity(const QByteArray &key, QStringList &
         if (long_key) {
             if (!key_prefix) {
                 int a = yl >= kl ? levenshtein_distance(k, kl, y, kl) : -1;
-                if (yl > kl && a != 0)
+                if (yl > kl && a != 0 && kl + 1 < kMaxWordLength)
                     a = smaller_distance(a, levenshtein_distance(k, kl, y, kl + 1));
                 if (a < 0 || (a > 1 && kl == 5) || (a > 2 && kl > 5))
                     continue;

@@ -7,18 +7,26 @@
 // One-at-a-time hash of a key's bytes, each byte taken as a signed value
 // (bytes from 0x80 subtract). The prediction map store uses 64007 buckets,
 // the n-gram tables of phonetic completion 18013.
+inline quint32 prediction_hash_step(quint32 h, char byte)
+{
+    h += static_cast<quint32>(static_cast<qint32>(static_cast<signed char>(byte)));
+    h *= 1025u;
+    return h ^ (h >> 6);
+}
+
+inline quint32 prediction_hash_finish(quint32 h)
+{
+    h *= 9u;
+    h ^= h >> 11;
+    return h * 32769u;
+}
+
 inline quint32 prediction_hash(const char *key, int length)
 {
     quint32 h = 0;
-    for (int i = 0; i < length; ++i) {
-        h += static_cast<quint32>(static_cast<qint32>(static_cast<signed char>(key[i])));
-        h *= 1025u;
-        h ^= h >> 6;
-    }
-    h *= 9u;
-    h ^= h >> 11;
-    h *= 32769u;
-    return h;
+    for (int i = 0; i < length; ++i)
+        h = prediction_hash_step(h, key[i]);
+    return prediction_hash_finish(h);
 }
 
 constexpr quint32 kPredictionMapBuckets = 64007;

@@ -173,45 +173,32 @@ void WordCompletionMap::mark_loaded(bool combined)
 
 int WordCompletionMap::build_copy(const QString &path, const QStringList &sources)
 {
+    const auto fail = [](const QString &file, const QString &why) {
+        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << file << why;
+        return -1;
+    };
     // The copy is written under a temporary name and renamed into place only
     // when complete, so a crash or a full disk never leaves a partial copy.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << path << out.errorString();
-        return -1;
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(path, out.errorString());
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (const QString &source : sources) {
         QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source;
-            return -1;
-        }
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(source, in.errorString());
         qint64 total = 0;
-        while (true) {
-            const qint64 got = in.read(buffer.data(), buffer.size());
-            if (got < 0) {
-                qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source;
-                return -1;
-            }
-            if (got == 0)
-                break;
-            if (out.write(buffer.constData(), got) != got) {
-                qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source
-                            << out.errorString();
-                return -1;
-            }
+        qint64 got = 0;
+        while ((got = in.read(buffer.data(), buffer.size())) > 0) {
+            if (out.write(buffer.constData(), got) != got)
+                return fail(path, out.errorString());
             total += got;
         }
-        if (total != in.size()) {
-            qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << source;
-            return -1;
-        }
+        if (got < 0 || total != in.size())
+            return fail(source, in.errorString());
     }
-    if (!out.commit()) {
-        qCritical() << "WordCompletionMap::build_copy - failed to copy file: " << path << out.errorString();
-        return -1;
-    }
+    if (!out.commit())
+        return fail(path, out.errorString());
     return 0;
 }
 
@@ -320,14 +307,17 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
 
 int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available, bool combined)
 {
-    // The key ends at the line's first NUL, which must lie before the LF.
-    const void *nul = std::memchr(line, '\0', static_cast<size_t>(available));
-    if (!nul) {
+    // The key ends at the line's first NUL, which must lie before the LF;
+    // it is hashed on the way.
+    quint32 hash = 0;
+    qint64 key_length = 0;
+    while (key_length < available && line[key_length] != '\0')
+        hash = prediction_hash_step(hash, line[key_length++]);
+    if (key_length == available) {
         qDebug() << "WordCompletionMap::load_single_key_mmaped - no key separator, line skipped: "
                  << line_text(line, available);
         return 0;
     }
-    const qint64 key_length = static_cast<const char *>(nul) - line;
     if (key_length <= 0 || key_length > kMaxKeyLength) {
         qCritical() << "WordCompletionMap::load_single_key_mmaped - keyLength is out of limits: " << key_length
                     << " for string: " << line_text(line, available);
@@ -337,8 +327,7 @@ int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available
     const char *base = combined ? gen_map_ : se_map_;
     if (!table.exists() || !base)
         return -1;
-    const quint32 bucket = prediction_hash(line, static_cast<int>(key_length)) % kPredictionMapBuckets;
-    table.add(bucket, static_cast<quint32>(line - base));
+    table.add(prediction_hash_finish(hash) % kPredictionMapBuckets, static_cast<quint32>(line - base));
     return 0;
 }
 

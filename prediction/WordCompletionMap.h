@@ -64,7 +64,7 @@ public:
     static const char *const kSeFileName;
 
     // Where the embedded sources of the copies are (":/db" by default); the
-    // copies live in the data directory of the settings.
+    // copies live in the settings' data directory.
     void set_source_dir(const QString &dir) { source_dir_ = dir; }
 
     // Loading (one loader thread each; see LoadThread).

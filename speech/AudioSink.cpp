@@ -2,10 +2,10 @@
 
 #include "UtteranceStream.h"
 
-#include <QAudioDeviceInfo>
-#include <QAudioFormat>
-#include <QAudioOutput>
 #include <QDebug>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,108 +32,150 @@ void SilentSink::feed(UtteranceStream &source)
     due_ = taken < wanted ? 0.0 : due_ - taken;
 }
 
+namespace {
+
+const int kChunkMs = 10;         // written per step
+const int kChunksPerFeed = 3;
+const int kServerBufferMs = 100;  // a write waits while this much is queued
+
+pa_simple *connect_pulse(int sample_rate, int *error)
+{
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = uint32_t(sample_rate);
+    spec.channels = 1;
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(pa_usec_to_bytes(kServerBufferMs * 1000, &spec));
+    attributes.prebuf = uint32_t(pa_usec_to_bytes(kChunkMs * 1000, &spec));
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    return pa_simple_new(nullptr, "Orvane Quillory", PA_STREAM_PLAYBACK, nullptr, "speech", &spec,
+                         nullptr, &attributes, error);
+}
+
+} // namespace
+
 DeviceSink::~DeviceSink()
 {
-    close();
+    disconnect_server();
 }
 
 bool DeviceSink::device_available()
 {
-    return !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    int error = 0;
+    pa_simple *server = connect_pulse(22050, &error);
+    if (!server)
+        return false;
+    pa_simple_free(server);
+    return true;
+}
+
+bool DeviceSink::connect_server(int sample_rate)
+{
+    if (server_ && sample_rate == sample_rate_)
+        return true;
+    disconnect_server();
+    int error = 0;
+    server_ = connect_pulse(sample_rate, &error);
+    if (!server_) {
+        qDebug() << "DeviceSink::open - no sound server:" << pa_strerror(error);
+        return false;
+    }
+    return true;
+}
+
+void DeviceSink::disconnect_server()
+{
+    if (server_)
+        pa_simple_free(server_);
+    server_ = nullptr;
 }
 
 int DeviceSink::open(int sample_rate)
 {
-    close();
-    sample_rate_ = sample_rate;
-    fed_ = 0;
-    source_drained_ = false;
     fallback_.reset();
-    if (open_device(sample_rate) != 0)
+    const bool connected = connect_server(sample_rate);
+    sample_rate_ = sample_rate;
+    written_ = 0;
+    played_ = 0;
+    drained_ = false;
+    if (!connected)
         fall_back();
-    return 0;
-}
-
-int DeviceSink::open_device(int sample_rate)
-{
-    QAudioFormat format;
-    format.setSampleRate(sample_rate);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    const QAudioDeviceInfo info = QAudioDeviceInfo::defaultOutputDevice();
-    if (info.isNull() || !info.isFormatSupported(format)) {
-        qDebug() << "DeviceSink::open_device - no output device for" << sample_rate << "Hz mono";
-        return -1;
-    }
-    output_ = new QAudioOutput(info, format);
-    output_->setBufferSize(sample_rate / 5 * int(sizeof(qint16)));  // 200 ms
-    device_ = output_->start();
-    if (!device_ || output_->error() != QAudio::NoError) {
-        qDebug() << "DeviceSink::open_device - the output device did not start, error"
-                 << output_->error();
-        close();
-        return -1;
-    }
     return 0;
 }
 
 void DeviceSink::fall_back()
 {
-    // Whatever the device still held counts as played.
-    close();
+    // Whatever the server still held counts as played.
+    disconnect_server();
     fallback_ = std::make_unique<SilentSink>();
     fallback_->open(sample_rate_);
-    fallback_base_ = fed_;
+    fallback_base_ = written_;
+}
+
+void DeviceSink::update_played()
+{
+    int error = 0;
+    const pa_usec_t latency = pa_simple_get_latency(server_, &error);
+    if (latency == pa_usec_t(-1))
+        return;
+    const qint64 queued = qint64(latency) * sample_rate_ / 1000000;
+    played_ = std::clamp(written_ - queued, played_, written_);
 }
 
 void DeviceSink::feed(UtteranceStream &source)
 {
-    if (output_ && output_->error() != QAudio::NoError && output_->error() != QAudio::UnderrunError) {
-        qDebug() << "DeviceSink::feed - the output device failed, error" << output_->error();
-        fall_back();
-    }
     if (fallback_) {
         fallback_->feed(source);
         return;
     }
-    const int room = output_->bytesFree() / int(sizeof(qint16));
-    chunk_.resize(size_t(std::max(0, room)));
-    const int count = source.read(chunk_.data(), room);
-    if (count > 0) {
-        const qint64 bytes = qint64(count) * qint64(sizeof(qint16));
-        const qint64 written = device_->write(reinterpret_cast<const char *>(chunk_.data()), bytes);
-        if (written != bytes)
-            qDebug() << "DeviceSink::feed - the device took" << written << "of" << bytes << "bytes";
-        fed_ += count;
+    if (drained_)
+        return;
+    const int chunk = std::max(1, sample_rate_ * kChunkMs / 1000);
+    chunk_.resize(size_t(chunk));
+    int error = 0;
+    // A write waits while the server's buffer is full, which paces the
+    // playback thread to the sound; the played position is updated in between.
+    for (int i = 0; i < kChunksPerFeed; ++i) {
+        const int count = source.read(chunk_.data(), chunk);
+        if (count <= 0)
+            break;
+        if (pa_simple_write(server_, chunk_.data(), size_t(count) * sizeof(qint16), &error) < 0) {
+            qDebug() << "DeviceSink::feed - the sound server failed:" << pa_strerror(error);
+            written_ += count;
+            fall_back();
+            return;
+        }
+        written_ += count;
+        update_played();
     }
-    source_drained_ = source.all_read();
+    if (source.all_read()) {
+        // Plays what is left, even less than the server waits for, and
+        // returns once it has been heard.
+        if (pa_simple_drain(server_, &error) < 0)
+            qDebug() << "DeviceSink::feed - draining failed:" << pa_strerror(error);
+        played_ = written_;
+        drained_ = true;
+        return;
+    }
+    update_played();
 }
 
 qint64 DeviceSink::played_samples()
 {
     if (fallback_)
         return fallback_base_ + fallback_->played_samples();
-    if (!output_)
-        return fed_;
-    // Once every sample is handed over and the device has run dry, all of it
-    // has been heard.
-    if (source_drained_ && output_->state() == QAudio::IdleState)
-        return fed_;
-    const qint64 played = output_->processedUSecs() * sample_rate_ / 1000000;
-    return std::min(played, fed_);
+    return played_;
 }
 
 void DeviceSink::close()
 {
-    if (output_) {
-        output_->stop();
-        delete output_;
-    }
-    output_ = nullptr;
-    device_ = nullptr;
+    int error = 0;
+    // Stopped speech falls silent at once.
+    if (server_ && !drained_)
+        pa_simple_flush(server_, &error);
+    fallback_.reset();
 }
 
 AudioSinkFactory default_audio_sinks()

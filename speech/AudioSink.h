@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QAudioOutput;
-class QIODevice;
 class UtteranceStream;
 
 // Where the samples of an utterance are played. A sink is created, used and
@@ -54,9 +52,11 @@ private:
     qint64 played_ = 0;
 };
 
-// Plays through the default audio output device (Qt Multimedia). When the
-// device cannot be opened or fails while playing, the rest of the stream
-// goes to a silent sink, so speaking still ends with every notice.
+// Plays through the sound server (PulseAudio, or PipeWire's PulseAudio
+// service). The played position is what has been written less the latency
+// the server reports, so a word is reported when it is heard. When there is
+// no server, or it fails while playing, the rest goes to a silent sink, so
+// speaking still ends with every notice.
 class DeviceSink : public AudioSink
 {
 public:
@@ -70,23 +70,26 @@ public:
     qint64 played_samples() override;
     void close() override;
 
+    // Whether a sound server takes a connection.
     static bool device_available();
 
 private:
-    int open_device(int sample_rate);
+    bool connect_server(int sample_rate);
+    void disconnect_server();
     void fall_back();
+    void update_played();
 
-    QAudioOutput *output_ = nullptr;
-    QIODevice *device_ = nullptr;
+    struct pa_simple *server_ = nullptr;
     int sample_rate_ = 0;
-    qint64 fed_ = 0;
-    bool source_drained_ = false;
+    qint64 written_ = 0;
+    qint64 played_ = 0;
+    bool drained_ = false;
     std::vector<qint16> chunk_;
     std::unique_ptr<SilentSink> fallback_;
     qint64 fallback_base_ = 0;
 };
 
-// The device sink when an output device exists, else the silent sink.
+// The device sink when a sound server exists, else the silent sink.
 AudioSinkFactory default_audio_sinks();
 // Always the silent sink at the given speed.
 AudioSinkFactory silent_audio_sinks(double speed);

@@ -16,6 +16,7 @@ namespace {
 std::mutex library_mutex;
 int library_users = 0;
 int library_sample_rate = 0;
+QString library_voice;  // the voice loaded last
 
 // What the synthesis callback writes into; set while espeak_Synth runs.
 struct SynthesisContext
@@ -62,8 +63,10 @@ bool is_english(const espeak_VOICE *voice)
 EspeakEngine::~EspeakEngine()
 {
     std::lock_guard<std::mutex> lock(library_mutex);
-    if (initialised_ && --library_users == 0)
+    if (initialised_ && --library_users == 0) {
         espeak_Terminate();
+        library_voice.clear();
+    }
 }
 
 int EspeakEngine::words_per_minute(int rate)
@@ -124,14 +127,14 @@ int EspeakEngine::synthesize(const QString &text, const QString &voice_id, int r
         *error = QStringLiteral("espeak-ng is not initialised");
         return -1;
     }
-    if (voice_id != applied_voice_) {
+    if (voice_id != library_voice) {
         const espeak_ERROR result = espeak_SetVoiceByName(voice_id.toUtf8().constData());
         if (result != EE_OK) {
             *error = QStringLiteral("voice %1 could not be loaded (%2)").arg(voice_id).arg(int(result));
-            applied_voice_.clear();
+            library_voice.clear();
             return -1;
         }
-        applied_voice_ = voice_id;
+        library_voice = voice_id;
     }
     espeak_SetParameter(espeakRATE, words_per_minute(rate), 0);
 

@@ -30,5 +30,4 @@ private:
     QVector<SpeechVoice> voices_;
     SpeechVoice default_voice_;
     int default_rate_ = 0;
-    QString applied_voice_;
 };

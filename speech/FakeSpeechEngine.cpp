@@ -2,6 +2,8 @@
 
 #include "UtteranceStream.h"
 
+#include <QThread>
+
 #include <vector>
 
 int FakeSpeechEngine::init(QString *error)
@@ -28,6 +30,7 @@ int FakeSpeechEngine::synthesize(const QString &text, const QString &voice_id, i
         last_text_ = text;
         last_voice_ = voice_id;
         last_rate_ = rate;
+        last_thread_ = QThread::currentThread();
     }
     const qint64 unit = options_.samples_per_unit;
     for (int i = 0; i < text.size();) {
@@ -65,4 +68,10 @@ int FakeSpeechEngine::last_rate() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_rate_;
+}
+
+QThread *FakeSpeechEngine::last_thread() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_thread_;
 }

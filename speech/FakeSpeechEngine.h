@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+class QThread;
+
 // An in-memory synthesiser for tests: every UTF-16 unit of the text lasts
 // `samples_per_unit` samples of silence, and each run of non-blank
 // characters is a word whose mark lies at its first unit.
@@ -36,6 +38,7 @@ public:
     QString last_text() const;
     QString last_voice() const;
     int last_rate() const;
+    QThread *last_thread() const;
 
 private:
     Options options_;
@@ -43,4 +46,5 @@ private:
     QString last_text_;
     QString last_voice_;
     int last_rate_ = 0;
+    QThread *last_thread_ = nullptr;
 };

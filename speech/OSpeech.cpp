@@ -32,27 +32,26 @@ void ospeech_shut_down()
 
 OSpeech *OSpeech::instance()
 {
-    if (OSpeech *speech = the_instance.load())
-        return speech;
-    std::unique_lock<std::mutex> lock(creation_mutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        while (!the_instance.load()) {
+    for (;;) {
+        if (OSpeech *speech = the_instance.load())
+            return speech;
+        std::unique_lock<std::mutex> lock(creation_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
             QThread::msleep(1);
-            // The creator may have failed and left; take over then.
-            std::unique_lock<std::mutex> retry(creation_mutex, std::try_to_lock);
-            if (retry.owns_lock() && !the_instance.load())
-                return nullptr;
+            continue;
         }
-        return the_instance.load();
+        OSpeech *speech = the_instance.load();
+        if (!speech) {
+            speech = new (std::nothrow) OSpeech(std::make_unique<EspeakEngine>(), default_audio_sinks());
+            if (!speech)
+                return nullptr;
+            the_instance.store(speech);
+            // The engine and its threads are released once, when the process ends.
+            if (QCoreApplication::instance())
+                qAddPostRoutine(ospeech_shut_down);
+        }
+        return speech;
     }
-    OSpeech *speech = new (std::nothrow) OSpeech(std::make_unique<EspeakEngine>(), default_audio_sinks());
-    if (!speech)
-        return nullptr;
-    the_instance.store(speech);
-    // The engine and its threads are released once, when the process ends.
-    if (QCoreApplication::instance())
-        qAddPostRoutine(ospeech_shut_down);
-    return speech;
 }
 
 OSpeech::OSpeech(std::unique_ptr<SpeechEngine> engine, AudioSinkFactory sinks)

@@ -60,7 +60,7 @@ QVector<SpeechMark> UtteranceStream::take_due_marks(qint64 played)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     QVector<SpeechMark> due;
-    while (next_mark_ < marks_.size() && marks_.at(next_mark_).sample <= played)
+    while (next_mark_ < marks_.size() && marks_.at(next_mark_).sample < played)
         due.append(marks_.at(next_mark_++));
     return due;
 }

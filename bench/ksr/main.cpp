@@ -1,9 +1,10 @@
 // Keystroke savings of word prediction on a text: for each word, the letters
 // typed until the word is among the N candidates, plus one key to choose it
 // (the whole word when it never is).
-//   ksr FILE... [--n N] [--no-phonetic] [--ahead] [--us]
-// --ahead also offers the candidates before the first letter (predicting
-// ahead after a blank). A JSON array of strings is read as one line each.
+//   ksr FILE... [--n N] [--no-phonetic] [--no-ahead] [--us]
+// As in the editor's default settings, candidates are also offered before
+// the first letter (predicting ahead after a blank); --no-ahead counts from
+// the first letter on. A JSON array of strings is read as one line each.
 #include "PredictionBench.h"
 
 #include "OPreferences.h"
@@ -16,11 +17,12 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quiet_logging();
     QStringList args = app.arguments();
     args.removeFirst();
     int n = 8;
     bool phonetic = true;
-    bool ahead = false;
+    bool ahead = true;
     bool us = false;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
@@ -29,15 +31,15 @@ int main(int argc, char **argv)
             n = args.at(++i).toInt();
         else if (a == QLatin1String("--no-phonetic"))
             phonetic = false;
-        else if (a == QLatin1String("--ahead"))
-            ahead = true;
+        else if (a == QLatin1String("--no-ahead"))
+            ahead = false;
         else if (a == QLatin1String("--us"))
             us = true;
         else
             files.append(a);
     }
     if (files.isEmpty() || n < 1 || n > 8) {
-        std::fprintf(stderr, "usage: ksr FILE... [--n N (1-8)] [--no-phonetic] [--ahead] [--us]\n");
+        std::fprintf(stderr, "usage: ksr FILE... [--n N (1-8)] [--no-phonetic] [--no-ahead] [--us]\n");
         return 2;
     }
     QVector<TypedWord> words;
@@ -56,6 +58,7 @@ int main(int argc, char **argv)
 
     long long letters = 0;
     long long keys = 0;
+    long long keys_with_blanks = 0;
     long long calls = 0;
     // hits[k][0]: first candidate, hits[k][1]: among the N, with k + 1 letters.
     long long hits[3][2] = {};
@@ -83,16 +86,20 @@ int main(int argc, char **argv)
             }
         }
         keys += cost;
+        // With the blank the editor adds after a chosen candidate.
+        keys_with_blanks += cost + (found ? 0 : 1);
     }
     const double ksr = letters ? 1.0 - double(keys) / double(letters) : 0.0;
+    const long long chars = letters + words.size();
+    const double ksr_blanks = chars ? 1.0 - double(keys_with_blanks) / double(chars) : 0.0;
     const auto rate = [&](int k, int which) {
         return tried[k] ? double(hits[k][which]) / double(tried[k]) : 0.0;
     };
     std::printf("ksr=%.4f n=%d phonetic=%s ahead=%s variant=%s words=%d letters=%lld keys=%lld "
                 "calls=%lld hit1_at1=%.4f hitN_at1=%.4f hit1_at2=%.4f hitN_at2=%.4f "
-                "hit1_at3=%.4f hitN_at3=%.4f\n",
+                "hit1_at3=%.4f hitN_at3=%.4f ksr_with_blanks=%.4f\n",
                 ksr, n, phonetic ? "on" : "off", ahead ? "on" : "off", us ? "US" : "UK",
                 int(words.size()), letters, keys, calls, rate(0, 0), rate(0, 1), rate(1, 0),
-                rate(1, 1), rate(2, 0), rate(2, 1));
+                rate(1, 1), rate(2, 0), rate(2, 1), ksr_blanks);
     return 0;
 }

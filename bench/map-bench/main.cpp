@@ -26,10 +26,10 @@ namespace {
 
 QTextStream out(stdout);
 
-double median(std::vector<double> values)
+// The fastest of several runs: the one least disturbed by other work.
+double fastest(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
 double resident_mb()
@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
     // Loading from existing copies on two threads, against reading the
     // same files once.
     std::vector<double> load_runs, cat_runs;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         timer.restart();
         QProcess cat;
         cat.setStandardOutputFile(QProcess::nullDevice());
@@ -164,11 +164,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "map-bench: loading failed\n");
             return 1;
         }
-        if (run < 4)
+        if (run < 8)
             map.unload();
     }
-    const double load_ms = median(load_runs);
-    const double cat_ms = median(cat_runs);
+    const double load_ms = fastest(load_runs);
+    const double cat_ms = fastest(cat_runs);
     const double rss_maps = resident_mb();
 
     int gen_longest = 0, se_longest = 0;

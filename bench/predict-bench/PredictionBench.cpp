@@ -42,6 +42,14 @@ QString strip_apostrophes(QString w)
 
 } // namespace
 
+void quiet_logging()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+}
+
 WpAlgo *load_prediction_engine()
 {
     static QTemporaryDir data_dir;

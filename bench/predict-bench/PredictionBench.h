@@ -20,6 +20,9 @@ struct TypedWord {
     PredictionContext context;
 };
 
+// Only critical log lines reach the standard error stream.
+void quiet_logging();
+
 // Loads the whole engine from the embedded data (maps copied to a temporary
 // folder, tables, tagger, phonetic data, English dictionary). Null, with a
 // message on the standard error stream, when loading fails.

@@ -56,6 +56,7 @@ Figures measure(WpAlgo *algo, const QVector<TypedWord> &words)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quiet_logging();
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: predict-bench FILE [--max-words N]\n");

@@ -15,6 +15,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quiet_logging();
     const QStringList args = app.arguments();
     int n = 8;
     const int ni = args.indexOf(QStringLiteral("--n"));

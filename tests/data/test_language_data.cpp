@@ -354,19 +354,25 @@ void TestLanguageData::capitalisation()
 
 void TestLanguageData::spellingVariants()
 {
-    const QList<QByteArray> all = lines(readResource(QStringLiteral(":/wp/spelling-variants.txt")));
+    // Read as the spelling map reads it: a later pair replaces an earlier one.
+    const QList<QByteArray> all = lines(readResource(QStringLiteral(":/wp/british-american.txt")));
     QVERIFY(all.size() > 1000);
-    QHash<QByteArray, QByteArray> toAmerican;
-    QSet<QByteArray> oneWay;
+    QHash<QByteArray, QByteArray> toAmerican, toBritish;
     QByteArray previous;
+    bool selfPairs = false;
     for (const QByteArray &line : all) {
         const QList<QByteArray> f = line.split(' ');
-        QVERIFY2(f.size() == 2 || (f.size() == 3 && f[2] == ">"), line.constData());
-        QVERIFY2(previous < f[0], line.constData()); // sorted by the British word, each once
-        previous = f[0];
+        QCOMPARE(f.size(), 2);
+        QVERIFY2(isMapWord(f[0]) && isMapWord(f[1]), line.constData());
+        if (f[0] == f[1]) {
+            selfPairs = true;
+        } else {
+            // Sorted by the British word, each once; the self pairs close the table.
+            QVERIFY2(!selfPairs && previous < f[0], line.constData());
+            previous = f[0];
+        }
         toAmerican.insert(f[0], f[1]);
-        if (f.size() == 3)
-            oneWay.insert(f[0]);
+        toBritish.insert(f[1], f[0]);
     }
     const QList<QPair<QByteArray, QByteArray>> rows = {
         {"colour", "color"},   {"centre", "center"},       {"travelling", "traveling"},
@@ -375,10 +381,11 @@ void TestLanguageData::spellingVariants()
         {"gaol", "jail"},      {"yoghourt", "yogurt"},     {"yoghurt", "yogurt"}};
     for (const auto &row : rows)
         QCOMPARE(toAmerican.value(row.first), row.second);
+    QCOMPARE(toBritish.value("color"), QByteArray("colour"));
+    QCOMPARE(toBritish.value("analyze"), QByteArray("analyse"));
     // An American word that is an ordinary British word is never respelled.
-    for (const char *w : {"cheque", "programme", "tyre", "gaol"})
-        QVERIFY2(oneWay.contains(w), w);
-    QVERIFY(!oneWay.contains("colour"));
+    for (const char *w : {"check", "program", "tire", "jail"})
+        QCOMPARE(toBritish.value(w), QByteArray(w));
 }
 
 void TestLanguageData::commonWords()

@@ -2,7 +2,9 @@
 
 #include "OSpeech.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
+#include <QThread>
 #include <QVector>
 
 // A speaking client for tests: its notify function drains the service's
@@ -47,6 +49,8 @@ struct SpeechRecorder
         SpeechRecorder *self = reinterpret_cast<SpeechRecorder *>(data);
         if (first != 0)
             self->bad_first_value = true;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            self->off_gui_thread = true;
         for (;;) {
             const SpeechEventCode code = self->speech->get_speech_event();
             if (code == SPEECH_EVENT_NONE)
@@ -76,4 +80,5 @@ struct SpeechRecorder
     bool bad_first_value = false;
     bool missing_params = false;
     bool before_audio = false;  // a word came before the audio that speaks it
+    bool off_gui_thread = false;
 };

@@ -16,6 +16,7 @@ private slots:
     void voices_are_english();
     void speaks_words_data();
     void speaks_words();
+    void process_wide_service();
 
 private:
     std::unique_ptr<OSpeech> speech_;
@@ -71,6 +72,7 @@ void TestSpeechEspeak::speaks_words()
     QCOMPARE(client.heard.last(), end_of_speech());
     QCOMPARE(client.ends(), 1);
     QVERIFY(!client.before_audio);
+    QVERIFY(!client.off_gui_thread);
     QVector<Heard> heard_words = client.heard;
     heard_words.removeAll(end_of_speech());
     if (text.startsWith(QLatin1String("Hello")))
@@ -83,6 +85,21 @@ void TestSpeechEspeak::speaks_words()
             ++next;
     }
     QVERIFY2(next == words.size(), qPrintable(QString("heard %1 of the expected words").arg(next)));
+}
+
+void TestSpeechEspeak::process_wide_service()
+{
+    // Released when the application object goes, at the end of this run.
+    OSpeech *speech = OSpeech::instance();
+    QVERIFY(speech);
+    QCOMPARE(OSpeech::instance(), speech);
+    QCOMPARE(speech->init_with_configuration(QString(), QStringLiteral("200")), 0);
+    SpeechRecorder client(speech);
+    QCOMPARE(client.register_with_service(), 0);
+    QCOMPARE(speech->speak_text(QStringLiteral("Hello, this sentence is stopped before its end.")), 0);
+    QCOMPARE(OSpeech::stop_speaking(), 0);
+    QTRY_COMPARE(client.ends(), 1);
+    QCOMPARE(client.unregister(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSpeechEspeak)

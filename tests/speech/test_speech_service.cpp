@@ -251,6 +251,8 @@ void TestSpeechService::words_in_order_then_end()
     QVERIFY(!client.bad_first_value);
     QVERIFY(!client.missing_params);
     QVERIFY(!client.before_audio);
+    QVERIFY(!client.off_gui_thread);
+    QVERIFY(service.engine->last_thread() != QThread::currentThread());
 }
 
 void TestSpeechService::respelled_positions()

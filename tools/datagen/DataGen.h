@@ -40,7 +40,7 @@ struct TaggedSentence {
     std::vector<std::string> tags;
     // Tags split at the token's first slash: a few tokens hold a slash in
     // the word ("1/2/cd"), which leaves the word's tail in front of the tag.
-    std::vector<std::string> rawTags;
+    std::vector<std::string> tagsAtFirstSlash;
 };
 bool readBrown(const Sources &src, std::vector<TaggedSentence> &out);
 
@@ -53,17 +53,12 @@ struct WordLists {
     std::set<std::string> american;   // wamerican-large entries as written
     std::set<std::string> vocabulary; // lower-cased [A-Za-z']+ entries of both, plus the i-forms
     std::set<std::string> ordinary;   // lower-case entries of either list (common nouns etc.)
-    std::vector<std::pair<std::string, std::string>> variants; // British, American
     std::unordered_map<std::string, std::string> toBritish;   // American -> British (safe pairs)
 };
 int buildWordLists(const Sources &src, WordLists &lists, const QString &out);
 
-struct NGramData {
-    std::vector<std::pair<std::string, unsigned long long>> unigrams; // in file order
-};
 int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &brown,
                        const WordLists &lists, const QString &out);
-int buildCommonWords(const Sources &src, const WordLists &lists, const QString &out);
 int buildPhoneticMap(const WordLists &lists, const QString &out);
 int buildEnglishDictionaries(const Sources &src, const QString &out);
 int buildDescriptions(const Sources &src, const QString &out);

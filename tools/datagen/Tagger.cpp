@@ -84,7 +84,7 @@ bool readBrown(const Sources &src, std::vector<TaggedSentence> &out)
                 }
                 s.words.push_back(tok.substr(0, slash));
                 s.tags.push_back(normaliseTag(tok.substr(slash + 1)));
-                s.rawTags.push_back(normaliseTag(tok.substr(tok.find('/') + 1)));
+                s.tagsAtFirstSlash.push_back(normaliseTag(tok.substr(tok.find('/') + 1)));
             }
             if (!s.words.empty())
                 out.push_back(std::move(s));
@@ -157,7 +157,7 @@ int buildTaggerFiles(const std::vector<TaggedSentence> &brown, const QString &ou
     for (const TaggedSentence &s : brown) {
         std::vector<const std::string *> tags;
         tags.push_back(&start);
-        for (const std::string &t : s.rawTags)
+        for (const std::string &t : s.tagsAtFirstSlash)
             tags.push_back(&t);
         tags.push_back(&end);
         for (size_t i = 3; i < tags.size(); ++i)

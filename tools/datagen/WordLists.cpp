@@ -158,7 +158,7 @@ int buildWordLists(const Sources &src, WordLists &lists, const QString &out)
             for (std::string &c : americanCandidates(candidates[i]))
                 candidates.push_back(std::move(c));
         for (const std::string &a : candidates) {
-            if (americanOnly.count(a)) {
+            if (a != b && americanOnly.count(a)) {
                 pairs.emplace(b, a);
                 break;
             }
@@ -168,22 +168,27 @@ int buildWordLists(const Sources &src, WordLists &lists, const QString &out)
         if (std::string(p.first) != p.second)
             pairs[p.first] = p.second;
 
-    std::string variantText;
+    // One pair per line, "british american", sorted by the British word. An
+    // American word that is also an ordinary British word ("check", "tire",
+    // "program") must not be respelled British: such pairs go one way only,
+    // which the table says with a closing pair of the word with itself (a
+    // later pair replaces an earlier one when the table is read).
+    std::string variantText, selfPairs;
+    std::set<std::string> selfWords;
     for (const auto &p : pairs) {
-        lists.variants.emplace_back(p.first, p.second);
-        // An American word that is also an ordinary British word ("check",
-        // "tire", "program") only goes one way: British to American.
-        const bool oneWay = lists.british.count(p.second) > 0;
-        if (!oneWay)
+        variantText += p.first + ' ' + p.second + '\n';
+        if (lists.british.count(p.second) == 0)
             lists.toBritish[p.second] = p.first;
-        variantText += p.first + ' ' + p.second + (oneWay ? " >\n" : "\n");
+        else if (selfWords.insert(p.second).second)
+            selfPairs += p.second + ' ' + p.second + '\n';
     }
+    variantText += selfPairs;
 
     qDebug() << "datagen::buildWordLists - vocabulary" << lists.vocabulary.size() << "capitals"
              << capitalWords.size() << "spelling pairs" << pairs.size();
     if (!writeFile(out, QStringLiteral("wp/uni.capital.txt"), capitalText)
         || !writeFile(out, QStringLiteral("wp/uni.abbr.txt"), abbrText)
-        || !writeFile(out, QStringLiteral("wp/spelling-variants.txt"), variantText))
+        || !writeFile(out, QStringLiteral("wp/british-american.txt"), variantText))
         return -1;
     return 0;
 }

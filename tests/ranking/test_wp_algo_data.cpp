@@ -1,0 +1,152 @@
+// The ranking engine over the embedded language data, loaded the way the
+// main window loads it (two loader threads).
+#include "CommonWordSet.h"
+#include "LoadThread.h"
+#include "OPreferences.h"
+#include "WordCompletionMap.h"
+#include "WpAlgo.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList predict(const QString &prefix, const QString &w1 = QString(),
+                    const QString &w2 = QString(), const QString &w3 = QString(),
+                    bool capitalise = false, const QString &context = QString())
+{
+    QStringList out;
+    WpAlgo::instance()->predict(out, capitalise, prefix, w1, w2, w3, context);
+    return out;
+}
+
+QStringList without_blanks(QStringList l)
+{
+    l.removeAll(QStringLiteral(" "));
+    return l;
+}
+
+} // namespace
+
+class TestWpAlgoData : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir data_;
+
+private slots:
+    void initTestCase();
+    void ranked_candidates_data();
+    void ranked_candidates();
+    void case_modes_data();
+    void case_modes();
+    void candidates_number();
+    void american_spelling();
+    void unknown_prefix();
+};
+
+void TestWpAlgoData::initTestCase()
+{
+    if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
+        QSKIP("the prediction maps are not embedded in this build");
+    QVERIFY(data_.isValid());
+    OPreferences::instance();
+    CommonWordSet::instance()->init();
+    WordCompletionMap *map = WordCompletionMap::instance();
+    map->set_data_dir(data_.path());
+    const char stop = 0;
+    LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
+    LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);
+    combined.start();
+    single.start();
+    QVERIFY(combined.wait(600000));
+    QVERIFY(single.wait(600000));
+    map->settle_ready();
+    QVERIFY(map->is_ready());
+    QVERIFY(WpAlgo::instance()->is_ready());
+    QCOMPARE(WpAlgo::instance()->set_candidates_number(8), 0);
+}
+
+void TestWpAlgoData::ranked_candidates_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("w1");
+    QTest::addColumn<QString>("w2");
+    QTest::addColumn<QString>("w3");
+    QTest::addColumn<QString>("expected"); // among the candidates
+    QTest::newRow("prefix alone") << "th" << "" << "" << "" << "the";
+    QTest::newRow("one context word") << "th" << "in" << "" << "" << "the";
+    QTest::newRow("two context words") << "th" << "of" << "one" << "" << "the";
+    QTest::newRow("three context words") << "th" << "in" << "look" << "we" << "the";
+    QTest::newRow("predicting ahead") << "" << "of" << "one" << "" << "the";
+}
+
+void TestWpAlgoData::ranked_candidates()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, w1);
+    QFETCH(QString, w2);
+    QFETCH(QString, w3);
+    QFETCH(QString, expected);
+    const QStringList out = predict(prefix, w1, w2, w3);
+    QCOMPARE(out.size(), 8);
+    QVERIFY2(out.contains(expected), qPrintable(out.join(QLatin1Char(','))));
+    QCOMPARE(QSet<QString>(out.cbegin(), out.cend()).size(), 8);
+}
+
+void TestWpAlgoData::case_modes_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("capitalise");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("first capital") << "Th" << false << 1;
+    QTest::newRow("capitalise flag") << "th" << true << 1;
+    QTest::newRow("two capitals") << "TH" << false << 2;
+}
+
+void TestWpAlgoData::case_modes()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, capitalise);
+    QFETCH(int, mode);
+    const QStringList out = without_blanks(predict(prefix, "in", QString(), QString(), capitalise));
+    QVERIFY(!out.isEmpty());
+    for (const QString &w : out) {
+        if (mode == 2)
+            QCOMPARE(w, w.toUpper());
+        else
+            QVERIFY2(w.at(0).isUpper(), qPrintable(w));
+    }
+}
+
+void TestWpAlgoData::candidates_number()
+{
+    WpAlgo *algo = WpAlgo::instance();
+    QCOMPARE(algo->set_candidates_number(3), 0);
+    const QStringList out = predict("th", "in");
+    QCOMPARE(algo->set_candidates_number(8), 0);
+    QCOMPARE(out.size(), 3);
+    QVERIFY(!out.contains(QStringLiteral(" ")));
+}
+
+void TestWpAlgoData::american_spelling()
+{
+    WpAlgo *algo = WpAlgo::instance();
+    const QStringList uk = predict("colo", "the");
+    algo->set_us_english(true);
+    const QStringList us = predict("colo", "the");
+    algo->set_us_english(false);
+    QVERIFY2(uk.contains(QStringLiteral("colour")), qPrintable(uk.join(QLatin1Char(','))));
+    QVERIFY2(!us.contains(QStringLiteral("colour")), qPrintable(us.join(QLatin1Char(','))));
+    QVERIFY2(us.contains(QStringLiteral("color")), qPrintable(us.join(QLatin1Char(','))));
+}
+
+void TestWpAlgoData::unknown_prefix()
+{
+    const QStringList out = predict("zzqxj", "the");
+    QCOMPARE(out.size(), 8);
+}
+
+QTEST_GUILESS_MAIN(TestWpAlgoData)
+#include "test_wp_algo_data.moc"
