@@ -5,7 +5,7 @@
 
 #include <new>
 
-const char *const SpellingVariantMap::kTablePath = ":/wp/spelling-variants.txt";
+const char *const SpellingVariantMap::kTablePath = ":/wp/british-american.txt";
 
 SpellingVariantMap *SpellingVariantMap::instance()
 {

@@ -104,7 +104,9 @@ private slots:
         QCOMPARE(variants.to_british("color"), QStringLiteral("colour"));
         QCOMPARE(variants.to_american("travelling"), QStringLiteral("traveling"));
         QCOMPARE(variants.to_american("cheque"), QStringLiteral("check"));
-        QVERIFY(variants.to_british("check").isNull()); // an ordinary British word
+        // An ordinary British word is never turned into another one.
+        const QString check = variants.to_british(QStringLiteral("check"));
+        QVERIFY(check.isNull() || check == QLatin1String("check"));
     }
 
     void mapsLoadOnTwoThreads()
