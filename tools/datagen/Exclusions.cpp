@@ -18,6 +18,7 @@
 
 #include <QDebug>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace datagen {
@@ -31,6 +32,16 @@ struct SenseCount {
     unsigned marked = 0;
 };
 
+// A field of digits in `base`; false when it is not one.
+bool parseNumber(const std::string &field, int base, size_t &out)
+{
+    if (field.empty() || field.size() > 8)
+        return false;
+    char *end = nullptr;
+    out = std::strtoul(field.c_str(), &end, base);
+    return *end == '\0';
+}
+
 // Adds the senses of one WordNet data file to `senses`.
 bool readSenses(const QString &path, std::unordered_map<std::string, SenseCount> &senses)
 {
@@ -43,9 +54,11 @@ bool readSenses(const QString &path, std::unordered_map<std::string, SenseCount>
         const std::vector<std::string> f = splitWhite(line);
         if (f.size() < 5)
             continue;
-        const size_t wordCount = std::stoul(f[3], nullptr, 16);
-        size_t i = 4 + 2 * wordCount;
-        if (i >= f.size()) {
+        size_t wordCount = 0, pointers = 0;
+        size_t i = 0;
+        if (parseNumber(f[3], 16, wordCount))
+            i = 4 + 2 * wordCount;
+        if (i == 0 || i >= f.size() || !parseNumber(f[i++], 10, pointers)) {
             qCritical() << "datagen::readSenses - malformed synset line in" << path << f[0].c_str();
             return false;
         }
@@ -57,7 +70,6 @@ bool readSenses(const QString &path, std::unordered_map<std::string, SenseCount>
                 w.resize(marker);
             words.push_back(std::move(w));
         }
-        const size_t pointers = std::stoul(f[i++]);
         std::vector<bool> marked(wordCount, false);
         for (size_t p = 0; p < pointers && i + 3 < f.size(); ++p, i += 4) {
             if (f[i] != ";u" || f[i + 2] != "n")
@@ -67,7 +79,9 @@ bool readSenses(const QString &path, std::unordered_map<std::string, SenseCount>
                 offensive = offensive || f[i + 1] == domain;
             if (!offensive)
                 continue;
-            const size_t source = std::stoul(f[i + 3].substr(0, 2), nullptr, 16);
+            size_t source = 0;
+            if (!parseNumber(f[i + 3].substr(0, 2), 16, source))
+                continue;
             if (source == 0)
                 marked.assign(wordCount, true);
             else if (source <= wordCount)
