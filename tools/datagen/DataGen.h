@@ -29,6 +29,15 @@ bool readLines(const QString &path, std::vector<std::string> &out);
 // Writes bytes to dir/name, creating parent folders.
 bool writeFile(const QString &dir, const QString &name, const std::string &data);
 
+// One synset line of a WordNet data file.
+struct WordNetSynset {
+    std::vector<std::string> words;    // as written, without adjective markers ("(ip)")
+    std::vector<std::string> pointers; // four fields each: symbol, offset, part of speech, source/target
+    std::string gloss;
+};
+// Reads a WordNet data file (data.noun, ...) into synsets by offset.
+bool readWordNetData(const QString &path, std::unordered_map<std::string, WordNetSynset> &out);
+
 std::vector<std::string> splitWhite(const std::string &line);
 std::string toLower(std::string s);
 bool isLowerWord(const std::string &w);   // [a-z]+('[a-z]+)*

@@ -18,6 +18,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,65 +33,32 @@ struct SenseCount {
     unsigned marked = 0;
 };
 
-// A field of digits in `base`; false when it is not one.
-bool parseNumber(const std::string &field, int base, size_t &out)
-{
-    if (field.empty() || field.size() > 8)
-        return false;
-    char *end = nullptr;
-    out = std::strtoul(field.c_str(), &end, base);
-    return *end == '\0';
-}
-
 // Adds the senses of one WordNet data file to `senses`.
 bool readSenses(const QString &path, std::unordered_map<std::string, SenseCount> &senses)
 {
-    std::vector<std::string> lines;
-    if (!readLines(path, lines))
+    std::unordered_map<std::string, WordNetSynset> synsets;
+    if (!readWordNetData(path, synsets))
         return false;
-    for (const std::string &line : lines) {
-        if (line.empty() || line[0] == ' ')
-            continue; // licence header
-        const std::vector<std::string> f = splitWhite(line);
-        if (f.size() < 5)
-            continue;
-        size_t wordCount = 0, pointers = 0;
-        size_t i = 0;
-        if (parseNumber(f[3], 16, wordCount))
-            i = 4 + 2 * wordCount;
-        if (i == 0 || i >= f.size() || !parseNumber(f[i++], 10, pointers)) {
-            qCritical() << "datagen::readSenses - malformed synset line in" << path << f[0].c_str();
-            return false;
-        }
-        std::vector<std::string> words;
-        for (size_t k = 0; k < wordCount; ++k) {
-            std::string w = toLower(f[4 + 2 * k]);
-            const size_t marker = w.find('('); // adjective position, "galore(ip)"
-            if (marker != std::string::npos)
-                w.resize(marker);
-            words.push_back(std::move(w));
-        }
-        std::vector<bool> marked(wordCount, false);
-        for (size_t p = 0; p < pointers && i + 3 < f.size(); ++p, i += 4) {
-            if (f[i] != ";u" || f[i + 2] != "n")
+    for (const auto &kv : synsets) {
+        const WordNetSynset &s = kv.second;
+        std::vector<bool> marked(s.words.size(), false);
+        for (size_t i = 0; i + 3 < s.pointers.size(); i += 4) {
+            const std::string *p = &s.pointers[i];
+            if (p[0] != ";u" || p[2] != "n"
+                || std::find(std::begin(kOffensiveDomains), std::end(kOffensiveDomains), p[1])
+                       == std::end(kOffensiveDomains))
                 continue;
-            bool offensive = false;
-            for (const char *domain : kOffensiveDomains)
-                offensive = offensive || f[i + 1] == domain;
-            if (!offensive)
-                continue;
-            size_t source = 0;
-            if (!parseNumber(f[i + 3].substr(0, 2), 16, source))
-                continue;
+            // The source word's number, 0 for the whole synset.
+            const size_t source = std::strtoul(p[3].substr(0, 2).c_str(), nullptr, 16);
             if (source == 0)
-                marked.assign(wordCount, true);
-            else if (source <= wordCount)
+                marked.assign(s.words.size(), true);
+            else if (source <= s.words.size())
                 marked[source - 1] = true;
         }
-        for (size_t k = 0; k < wordCount; ++k) {
-            SenseCount &s = senses[words[k]];
-            ++s.all;
-            s.marked += marked[k] ? 1 : 0;
+        for (size_t k = 0; k < s.words.size(); ++k) {
+            SenseCount &c = senses[toLower(s.words[k])];
+            ++c.all;
+            c.marked += marked[k] ? 1 : 0;
         }
     }
     return true;
