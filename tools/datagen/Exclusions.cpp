@@ -2,8 +2,9 @@
 //
 // WordNet 3.0 tags a sense with a usage domain through a ";u" pointer from
 // the sense's synset (or, when the pointer's source word number is not zero,
-// from one word of it) to the synset naming the domain. Three domain synsets
-// of data.noun mark offensive use:
+// from that one word of it) to the synset naming the domain. Three domain
+// synsets of data.noun mark offensive use (each lists its members with "-u"
+// pointers back):
 //   07124340  obscenity, smut, vulgarism, filth, dirty_word
 //   06718862  ethnic_slur
 //   06717170  disparagement, depreciation, derogation
@@ -11,9 +12,9 @@
 // a word with any ordinary sense ("cock", "paddy", "taco", "tom") stays. An
 // inflected word that may come from a word with an ordinary sense stays too
 // ("screwing" is a marked noun, but also a form of "screw"; "spikes" is not a
-// plural of the slur "spik"). The list file next to this one
-// adds what WordNet does not mark and keeps given names that WordNet knows
-// only as slurs.
+// plural of the slur "spik"). The list file next to this one adds what
+// WordNet does not mark and keeps given names that WordNet knows only as
+// slurs.
 #include "DataGen.h"
 
 #include <QDebug>
