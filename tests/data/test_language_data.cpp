@@ -48,6 +48,24 @@ bool isMapWord(const QByteArray &w)
     return true;
 }
 
+// Words that prediction must never offer, ROT13-encoded so that the test
+// does not spell them out: a vulgar word, its -ing form and plural, another
+// from the tool's list, a slur that WordNet marks and its plural and
+// possessive forms.
+const char *const kNeverOffered[] = {"shpx", "shpxvat", "shpxf", "fuvg", "phag", "avttre",
+                                     "avttnf", "avttn'f", "xvxr"};
+// Ordinary words that share a spelling with a marked sense or a slur's stem.
+const char *const kStillOffered[] = {"cock", "paddy", "taco", "tom", "screwing", "spikes", "jerry"};
+
+QByteArray rot13(const char *text)
+{
+    QByteArray out(text);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char('a' + (c - 'a' + 13) % 26);
+    return out;
+}
+
 QSet<QByteArray> wordSet(const QString &path)
 {
     QSet<QByteArray> out;
@@ -77,6 +95,8 @@ private slots:
     void spellingVariants();
     void commonWords();
     void phoneticMap();
+    void offensiveWordsNotOffered_data();
+    void offensiveWordsNotOffered();
     void englishDictionaries();
     void descriptions();
 };
@@ -424,6 +444,54 @@ void TestLanguageData::phoneticMap()
         QVERIFY2(all.contains(line), line);
 }
 
+void TestLanguageData::offensiveWordsNotOffered_data()
+{
+    // field: the word's field in a line, or -1 for a prediction map (the
+    // context words of its keys and its candidates).
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<int>("field");
+    QTest::newRow("1gr") << QStringList{QStringLiteral(":/db/1gr")} << 0;
+    QTest::newRow("phonetic") << QStringList{QStringLiteral(":/db/phonetic.GB.map")} << 1;
+    QTest::newRow("common-words") << QStringList{QStringLiteral(":/wp/common-words.txt")} << 0;
+    QTest::newRow("single-word") << QStringList{QStringLiteral(":/db/se-prediction-map.txt.sorted")} << -1;
+    QTest::newRow("combined") << QStringList{QStringLiteral(":/db/gen31-prediction-map.txt.sorted"),
+                                             QStringLiteral(":/db/gen32-prediction-map.txt.sorted")}
+                              << -1;
+}
+
+void TestLanguageData::offensiveWordsNotOffered()
+{
+    QFETCH(QStringList, parts);
+    QFETCH(int, field);
+    QSet<QByteArray> excluded;
+    for (const char *w : kNeverOffered)
+        excluded.insert(rot13(w));
+    QSet<QByteArray> seen;
+    for (const QString &part : parts) {
+        for (const QByteArray &line : lines(readResource(part))) {
+            QList<QByteArray> words;
+            if (field >= 0) {
+                words = {line.split(' ').value(field).toLower()};
+            } else {
+                const int nul = line.indexOf('\0');
+                QVERIFY(nul > 0);
+                words = line.left(nul).split(' ');
+                words.removeLast(); // the prefix
+                for (const QByteArray &token : line.mid(nul + 1).split('\t'))
+                    words.append(token.left(token.indexOf(' ')));
+            }
+            for (const QByteArray &w : qAsConst(words)) {
+                QVERIFY2(!excluded.contains(w), qPrintable(part));
+                if (field >= 0)
+                    seen.insert(w);
+            }
+        }
+    }
+    if (field >= 0 && !parts.first().contains(QLatin1String("common")))
+        for (const char *w : kStillOffered)
+            QVERIFY2(seen.contains(w), w);
+}
+
 void TestLanguageData::englishDictionaries()
 {
     const QString base = QStringLiteral(":/wp-learning/en-dict/en.");
@@ -441,6 +509,8 @@ void TestLanguageData::englishDictionaries()
     }
     QVERIFY(sets["common"].size() > 150000);
     QVERIFY(sets["common"].contains("don't") && sets["common"].contains("aids"));
+    // Spelling knows the words that prediction never offers.
+    QVERIFY(sets["common"].contains(rot13(kNeverOffered[0])));
     QVERIFY(!sets["common"].contains("colour") && !sets["common"].contains("color"));
     QVERIFY(sets["UK.diff"].contains("colour") && sets["CA.diff"].contains("colour"));
     QVERIFY(!sets["US.diff"].contains("colour") && sets["US.diff"].contains("color"));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace datagen {
 
@@ -57,6 +58,39 @@ bool writeFile(const QString &dir, const QString &name, const std::string &data)
         || f.write(data.data(), qint64(data.size())) != qint64(data.size())) {
         qCritical() << "datagen::writeFile - failed to write" << path;
         return false;
+    }
+    return true;
+}
+
+bool readWordNetData(const QString &path, std::unordered_map<std::string, WordNetSynset> &out)
+{
+    std::vector<std::string> lines;
+    if (!readLines(path, lines))
+        return false;
+    for (const std::string &line : lines) {
+        if (line.empty() || line[0] == ' ')
+            continue; // licence header
+        const size_t bar = line.find(" | ");
+        const std::vector<std::string> f = splitWhite(line.substr(0, bar));
+        if (f.size() < 4)
+            continue;
+        WordNetSynset s;
+        const size_t count = std::strtoul(f[3].c_str(), nullptr, 16);
+        size_t i = 4;
+        for (; i < 4 + 2 * count && i < f.size(); i += 2) {
+            std::string w = f[i];
+            const size_t paren = w.find('('); // adjective position marker: "(a)", "(p)", "(ip)"
+            if (paren != std::string::npos && paren > 0)
+                w.erase(paren);
+            s.words.push_back(w);
+        }
+        const size_t pointers = i < f.size() ? std::strtoul(f[i].c_str(), nullptr, 10) : 0;
+        for (++i; s.pointers.size() < 4 * pointers && i < f.size(); ++i)
+            s.pointers.push_back(f[i]);
+        s.pointers.resize(s.pointers.size() / 4 * 4);
+        if (bar != std::string::npos)
+            s.gloss = line.substr(bar + 3);
+        out.emplace(f[0], std::move(s));
     }
     return true;
 }

@@ -29,6 +29,15 @@ bool readLines(const QString &path, std::vector<std::string> &out);
 // Writes bytes to dir/name, creating parent folders.
 bool writeFile(const QString &dir, const QString &name, const std::string &data);
 
+// One synset line of a WordNet data file.
+struct WordNetSynset {
+    std::vector<std::string> words;    // as written, without adjective markers ("(ip)")
+    std::vector<std::string> pointers; // four fields each: symbol, offset, part of speech, source/target
+    std::string gloss;
+};
+// Reads a WordNet data file (data.noun, ...) into synsets by offset.
+bool readWordNetData(const QString &path, std::unordered_map<std::string, WordNetSynset> &out);
+
 std::vector<std::string> splitWhite(const std::string &line);
 std::string toLower(std::string s);
 bool isLowerWord(const std::string &w);   // [a-z]+('[a-z]+)*
@@ -57,9 +66,26 @@ struct WordLists {
 };
 int buildWordLists(const Sources &src, WordLists &lists, const QString &out);
 
+// The words that prediction never offers (vulgar words and slurs); see
+// Exclusions.cpp for the rule.
+struct PredictionFilter {
+    std::set<std::string> marked;   // WordNet words whose every sense is offensive
+    std::set<std::string> listed;   // "exclude" entries of the list file
+    std::set<std::string> ordinary; // WordNet words with an ordinary sense
+    // True for an excluded word, its inflected forms and the compounds of a
+    // listed word (any case).
+    bool excludes(const std::string &word) const;
+};
+int buildPredictionFilter(const Sources &src, const QString &listPath, PredictionFilter &filter);
+// The word itself (without a trailing apostrophe or "'s"), then the bases
+// that its plural, -ing, -in, -ed, -er and -ers endings may come from ("-ies",
+// "-ied", "-ier", "-iest" from a word ending in "y"); `derived` adds -y, -ily
+// and -iness.
+std::vector<std::string> baseForms(std::string word, bool derived);
+
 int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &brown,
-                       const WordLists &lists, const QString &out);
-int buildPhoneticMap(const WordLists &lists, const QString &out);
+                       const WordLists &lists, const PredictionFilter &filter, const QString &out);
+int buildPhoneticMap(const WordLists &lists, const PredictionFilter &filter, const QString &out);
 int buildEnglishDictionaries(const Sources &src, const QString &out);
 int buildDescriptions(const Sources &src, const QString &out);
 

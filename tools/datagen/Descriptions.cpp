@@ -4,7 +4,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace datagen {
 
@@ -12,11 +11,6 @@ namespace {
 
 const size_t kMaxDescriptions = 3;
 const size_t kMaxLine = 1000; // the reader copies lines into 1024 bytes
-
-struct Synset {
-    std::vector<std::string> words;
-    std::string gloss;
-};
 
 // The gloss up to its first example, as a sentence.
 std::string description(const std::string &gloss)
@@ -35,43 +29,15 @@ std::string description(const std::string &gloss)
     return d;
 }
 
-bool readData(const QString &path, std::unordered_map<std::string, Synset> &out)
-{
-    std::vector<std::string> lines;
-    if (!readLines(path, lines))
-        return false;
-    for (const std::string &line : lines) {
-        if (line.empty() || line[0] == ' ')
-            continue; // licence header
-        const size_t bar = line.find(" | ");
-        const std::vector<std::string> f = splitWhite(line.substr(0, bar));
-        if (f.size() < 4)
-            continue;
-        Synset s;
-        const long count = std::strtol(f[3].c_str(), nullptr, 16);
-        for (long i = 0; i < count && size_t(4 + 2 * i) < f.size(); ++i) {
-            std::string w = f[size_t(4 + 2 * i)];
-            const size_t paren = w.find('('); // adjective position marker: "(a)", "(p)", "(ip)"
-            if (paren != std::string::npos && paren > 0)
-                w.erase(paren);
-            s.words.push_back(w);
-        }
-        if (bar != std::string::npos)
-            s.gloss = line.substr(bar + 3);
-        out.emplace(f[0], std::move(s));
-    }
-    return true;
-}
-
 } // namespace
 
 int buildDescriptions(const Sources &src, const QString &out)
 {
     std::map<std::string, std::vector<std::string>> byWord;
     for (const char *pos : {"noun", "verb", "adj", "adv"}) {
-        std::unordered_map<std::string, Synset> synsets;
+        std::unordered_map<std::string, WordNetSynset> synsets;
         std::vector<std::string> index;
-        if (!readData(src.wordnet + QStringLiteral("/data.") + QLatin1String(pos), synsets)
+        if (!readWordNetData(src.wordnet + QStringLiteral("/data.") + QLatin1String(pos), synsets)
             || !readLines(src.wordnet + QStringLiteral("/index.") + QLatin1String(pos), index))
             return -1;
         for (const std::string &line : index) {

@@ -264,15 +264,23 @@ std::string countLine(const std::string &key, unsigned long long count)
 } // namespace
 
 int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &brown,
-                       const WordLists &lists, const QString &out)
+                       const WordLists &lists, const PredictionFilter &filter, const QString &out)
 {
     std::vector<std::pair<std::string, unsigned long long>> subtlex;
     std::vector<Sentence> corpus;
     if (!readSubtlex(src, subtlex) || !readCorpus(src, brown, lists, corpus))
         return -1;
 
-    // Subtitle counts, lower-cased and in British spelling.
+    // Subtitle counts, lower-cased and in British spelling. Excluded words
+    // stay out of every table, and so out of every n-gram.
     const std::set<std::string> fragments(std::begin(kFragments), std::end(kFragments));
+    std::set<std::string> excluded;
+    auto offered = [&](const std::string &w) {
+        if (!filter.excludes(w))
+            return true;
+        excluded.insert(w);
+        return false;
+    };
     std::map<std::string, unsigned long long> subCounts;
     unsigned long long subTotal = 0;
     for (const auto &e : subtlex) {
@@ -283,7 +291,7 @@ int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &br
         auto it = lists.toBritish.find(w);
         if (it != lists.toBritish.end())
             w = it->second;
-        if (lists.vocabulary.count(w))
+        if (lists.vocabulary.count(w) && offered(w))
             subCounts[w] += e.second;
     }
 
@@ -318,7 +326,8 @@ int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &br
     for (const auto &kv : subCounts)
         unigrams[kv.first] = kv.second * kSubtlexScale;
     for (size_t i = 0; i < names.size(); ++i)
-        if (lists.vocabulary.count(names[i]) && !fragments.count(names[i]) && !unigrams.count(names[i]))
+        if (lists.vocabulary.count(names[i]) && !fragments.count(names[i]) && !unigrams.count(names[i])
+            && offered(names[i]))
             unigrams[names[i]] = scaled(corpusCounts[i]);
 
     // Word numbers of the unigram words, in byte order.
@@ -408,7 +417,8 @@ int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &br
 
     qDebug() << "datagen::buildNGramsAndMaps - subtitle words" << subCounts.size() << "corpus tokens"
              << corpusTotal << "scale" << corpusScale << "unigrams" << words.size() << "bigrams"
-             << biKept.size() << "trigrams" << triKept.size() << "map lines" << genLines << se.lines();
+             << biKept.size() << "trigrams" << triKept.size() << "map lines" << genLines << se.lines()
+             << "excluded words" << excluded.size();
 
     // Common words: the named entries, then the most frequent ones.
     std::vector<std::pair<unsigned long long, std::string>> byFrequency;

@@ -1,4 +1,5 @@
-// The phonetic map: every British word under its Double Metaphone code.
+// The phonetic map: every British word that prediction may offer, under its
+// Double Metaphone code.
 #include "DataGen.h"
 
 #include "DoubleMetaphone.h"
@@ -9,12 +10,13 @@
 
 namespace datagen {
 
-int buildPhoneticMap(const WordLists &lists, const QString &out)
+int buildPhoneticMap(const WordLists &lists, const PredictionFilter &filter, const QString &out)
 {
     DoubleMetaphone dm;
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string &w : lists.british) {
-        if (!isPlainWord(w) || (w.size() >= 2 && w.compare(w.size() - 2, 2, "'s") == 0))
+        if (!isPlainWord(w) || (w.size() >= 2 && w.compare(w.size() - 2, 2, "'s") == 0)
+            || filter.excludes(w))
             continue;
         dm.reset();
         dm.word = w;

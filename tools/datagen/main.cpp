@@ -1,5 +1,6 @@
 // Builds the embedded language data from the public sources.
-//   datagen --npm DIR --out DIR [--dict DIR] [--hunspell DIR] [--wordnet DIR] [--only STEP]
+//   datagen --npm DIR --out DIR [--dict DIR] [--hunspell DIR] [--wordnet DIR]
+//           [--exclusions FILE] [--only STEP]
 #include "DataGen.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,10 @@ int main(int argc, char **argv)
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
                                      QStringLiteral("One step: tagger, words, ngrams, phonetic, dict, descriptions."),
                                      QStringLiteral("step"));
-    parser.addOptions({npmOpt, outOpt, dictOpt, hunOpt, wnOpt, onlyOpt});
+    const QCommandLineOption exclusionsOpt(QStringLiteral("exclusions"),
+                                           QStringLiteral("List of words prediction never offers."),
+                                           QStringLiteral("file"), QStringLiteral(DATAGEN_EXCLUSIONS));
+    parser.addOptions({npmOpt, outOpt, dictOpt, hunOpt, wnOpt, exclusionsOpt, onlyOpt});
     parser.process(app);
     if (!parser.isSet(npmOpt) || !parser.isSet(outOpt)) {
         qCritical("datagen - --npm and --out are required");
@@ -52,9 +56,13 @@ int main(int argc, char **argv)
     WordLists lists;
     if (buildWordLists(src, lists, out) != 0)
         return 1;
-    if (want("ngrams") && buildNGramsAndMaps(src, brown, lists, out) != 0)
+    PredictionFilter filter;
+    if ((want("ngrams") || want("phonetic"))
+        && buildPredictionFilter(src, parser.value(exclusionsOpt), filter) != 0)
         return 1;
-    if (want("phonetic") && buildPhoneticMap(lists, out) != 0)
+    if (want("ngrams") && buildNGramsAndMaps(src, brown, lists, filter, out) != 0)
+        return 1;
+    if (want("phonetic") && buildPhoneticMap(lists, filter, out) != 0)
         return 1;
     if (want("dict") && buildEnglishDictionaries(src, out) != 0)
         return 1;
