@@ -369,6 +369,8 @@ int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 length, q
 int WordCompletionMap::index_lines(PredictionLineTable &table, const char *base, qint64 size,
                                    const char *stop_loading)
 {
+    if (!table.exists())
+        return -1;
     // Large maps are indexed in stretches on several threads; the chains
     // are joined in file order afterwards.
     const char *const end = base + size;
