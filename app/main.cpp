@@ -1,4 +1,6 @@
 #include "OPreferences.h"
+#include "KnownWords.h"
+#include "OSpeech.h"
 #include "Startup.h"
 #include "WeekdayLog.h"
 
@@ -46,9 +48,17 @@ int main(int argc, char *argv[])
         return -1;
     }
 
-    // The speech service starts here: OSpeech::instance()->init(), -1 on failure.
+    OSpeech *speech = OSpeech::instance();
+    if (!speech || speech->init() != 0) {
+        qCritical() << "main() - speech->init() failed";
+        return -1;
+    }
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    // The grammar rules of the prediction ask the English and personal word
+    // sets whether a word is known.
+    install_known_word_check();
 
     // The main window TextEdit replaces this bare window.
     QMainWindow window;

@@ -15,15 +15,6 @@ KnownWordCheck &known_word_check()
     return check;
 }
 
-bool is_one_of(const QString &word, std::initializer_list<const char *> list)
-{
-    for (const char *entry : list) {
-        if (word == QLatin1String(entry))
-            return true;
-    }
-    return false;
-}
-
 bool contains_any(const QString &text, std::initializer_list<const char *> list)
 {
     for (const char *entry : list) {
@@ -378,6 +369,15 @@ int find_past_context(const GrammarTokens &tokens, int last, int &distance,
         }
     }
     return 0;
+}
+
+bool is_one_of(const QString &word, std::initializer_list<const char *> list)
+{
+    for (const char *entry : list) {
+        if (word == QLatin1String(entry))
+            return true;
+    }
+    return false;
 }
 
 bool is_preposition_or_relative(const GrammarToken &token)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 
 // One context word as the grammar rules see it.
 struct GrammarToken {
@@ -67,6 +68,9 @@ bool find_token_backwards(const GrammarTokens &tokens, int n,
 // expression (2) governing the clause being written; 0 for none.
 int find_past_context(const GrammarTokens &tokens, int last, int &distance,
                       int window);
+
+// Whether the word equals one of the entries.
+bool is_one_of(const QString &word, std::initializer_list<const char *> list);
 
 // Whether the token is one of the prepositions and relatives that start a
 // phrase between a subject and its verb.

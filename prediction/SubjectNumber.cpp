@@ -4,15 +4,6 @@
 
 namespace {
 
-bool is_one_of(const QString &word, std::initializer_list<const char *> list)
-{
-    for (const char *entry : list) {
-        if (word == QLatin1String(entry))
-            return true;
-    }
-    return false;
-}
-
 const WordListMatcher &subject_matcher()
 {
     static const WordListMatcher m({"BE", "PN"},

@@ -93,8 +93,12 @@ int WpAlgo::set_candidates_number(int n)
 void WpAlgo::set_us_english(bool on)
 {
     us_english_ = on;
-    if (on && tables_)
+    if (!tables_)
+        return;
+    if (on)
         tables_->fill_spelling_variants(false);
+    // The tag overrides change with the variant at once, not at the next start.
+    tables_->set_tag_dialect(on ? QStringLiteral("US") : QString());
 }
 
 void WpAlgo::set_ca_english(bool on)
@@ -395,14 +399,15 @@ WpCandidateList WpAlgo::sort_by_tagging_and_grammar(
         for (const GrammarToken &token : qAsConst(tokens))
             words.append(token.word);
         const QString joined = words.join(QLatin1Char(' '));
-        if (t > 0 && !joined.isEmpty()) {
+        // The tagger keeps at most seven tags, so a candidate's tag can only
+        // be read after a context of at most six words; longer contexts give
+        // no grammar score and need no grammar evidence.
+        if (t > 0 && t < 7 && !joined.isEmpty()) {
             tag_context_tokens(tokens, joined);
             mark_time_expressions(tokens, t);
             const int u = detect_subject_number(tokens, t);
             const int v = detect_expected_verb_form(tokens, t, t - 1, u);
-            // The tagger keeps at most seven tags, so the candidate's tag can
-            // only be read after a context of at most six words.
-            if ((u == kSingular || u == kPlural || v != kNoForm) && t < 7) {
+            if (u == kSingular || u == kPlural || v != kNoForm) {
                 const QByteArray shared = to_8bit(joined, kMaxGrammarText);
                 tables_->set_tag_context(shared);
                 for (int i = 0; i < n; ++i) {

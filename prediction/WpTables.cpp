@@ -59,6 +59,12 @@ public:
             map_->release_results();
     }
 
+    void set_tag_dialect(const QString &code) override
+    {
+        if (overrides_)
+            overrides_->set_dialect(code);
+    }
+
     void fill_spelling_variants(bool british_words) override
     {
         variants_ = SpellingVariantMap::instance();

@@ -40,6 +40,9 @@ public:
     // Spelling variants: fill the British/American tables (and the list of
     // British words Canadian English keeps when british_words is set).
     virtual void fill_spelling_variants(bool british_words) = 0;
+    // The English variant the word-to-tag overrides follow ("data" and
+    // "staff" count as singular in American English).
+    virtual void set_tag_dialect(const QString &code) = 0;
     virtual QString to_american(const QString &word) = 0;
     virtual QString to_british(const QString &word) = 0;
     virtual bool is_kept_british(const QString &word) = 0;

@@ -98,8 +98,9 @@ int DeviceSink::open(int sample_rate)
     const bool connected = connect_server(sample_rate);
     sample_rate_ = sample_rate;
     written_ = 0;
+    padding_ = 0;
     played_ = 0;
-    drained_ = false;
+    clock_.start();
     if (!connected)
         fall_back();
     return 0;
@@ -114,14 +115,25 @@ void DeviceSink::fall_back()
     fallback_base_ = written_;
 }
 
-void DeviceSink::update_played()
+bool DeviceSink::write(const qint16 *samples, int count)
+{
+    int error = 0;
+    if (pa_simple_write(server_, samples, size_t(count) * sizeof(qint16), &error) < 0) {
+        qDebug() << "DeviceSink::write - the sound server failed:" << pa_strerror(error);
+        return false;
+    }
+    return true;
+}
+
+qint64 DeviceSink::update_played()
 {
     int error = 0;
     const pa_usec_t latency = pa_simple_get_latency(server_, &error);
     if (latency == pa_usec_t(-1))
-        return;
+        return -1;
     const qint64 queued = qint64(latency) * sample_rate_ / 1000000;
-    played_ = std::clamp(written_ - queued, played_, written_);
+    played_ = std::clamp(written_ + padding_ - queued, played_, written_);
+    return qint64(latency);
 }
 
 void DeviceSink::feed(UtteranceStream &source)
@@ -130,19 +142,15 @@ void DeviceSink::feed(UtteranceStream &source)
         fallback_->feed(source);
         return;
     }
-    if (drained_)
-        return;
     const int chunk = std::max(1, sample_rate_ * kChunkMs / 1000);
     chunk_.resize(size_t(chunk));
-    int error = 0;
     // A write waits while the server's buffer is full, which paces the
     // playback thread to the sound; the played position is updated in between.
-    for (int i = 0; i < kChunksPerFeed; ++i) {
+    for (int i = 0; i < kChunksPerFeed && !padding_; ++i) {
         const int count = source.read(chunk_.data(), chunk);
         if (count <= 0)
             break;
-        if (pa_simple_write(server_, chunk_.data(), size_t(count) * sizeof(qint16), &error) < 0) {
-            qDebug() << "DeviceSink::feed - the sound server failed:" << pa_strerror(error);
+        if (!write(chunk_.data(), count)) {
             written_ += count;
             fall_back();
             return;
@@ -150,16 +158,24 @@ void DeviceSink::feed(UtteranceStream &source)
         written_ += count;
         update_played();
     }
-    if (source.all_read()) {
-        // Plays what is left, even less than the server waits for, and
-        // returns once it has been heard.
-        if (pa_simple_drain(server_, &error) < 0)
-            qDebug() << "DeviceSink::feed - draining failed:" << pa_strerror(error);
-        played_ = written_;
-        drained_ = true;
+    if (!padding_ && source.all_read()) {
+        // A little silence after the end, so that the server starts playing
+        // even an utterance shorter than what it waits for before starting.
+        std::fill(chunk_.begin(), chunk_.end(), qint16(0));
+        if (!write(chunk_.data(), chunk)) {
+            fall_back();
+            return;
+        }
+        padding_ = chunk;
+        // The server's latency keeps counting its own delay once the stream
+        // has run dry, so the end is when the last sample is due to be heard.
+        const qint64 latency_us = std::max<qint64>(0, update_played());
+        end_at_ns_ = clock_.nsecsElapsed() + (latency_us - padding_ * 1000000 / sample_rate_) * 1000;
         return;
     }
     update_played();
+    if (padding_ && clock_.nsecsElapsed() >= end_at_ns_)
+        played_ = written_;
 }
 
 qint64 DeviceSink::played_samples()
@@ -173,7 +189,7 @@ void DeviceSink::close()
 {
     int error = 0;
     // Stopped speech falls silent at once.
-    if (server_ && !drained_)
+    if (server_)
         pa_simple_flush(server_, &error);
     fallback_.reset();
 }

@@ -77,13 +77,17 @@ private:
     bool connect_server(int sample_rate);
     void disconnect_server();
     void fall_back();
-    void update_played();
+    bool write(const qint16 *samples, int count);
+    // Updates the played position; the server's latency in µs, or -1.
+    qint64 update_played();
 
     struct pa_simple *server_ = nullptr;
     int sample_rate_ = 0;
-    qint64 written_ = 0;
+    qint64 written_ = 0;  // samples of the utterance
+    qint64 padding_ = 0;  // silence written after its end
     qint64 played_ = 0;
-    bool drained_ = false;
+    QElapsedTimer clock_;
+    qint64 end_at_ns_ = 0;  // when the last sample is heard, once all is written
     std::vector<qint16> chunk_;
     std::unique_ptr<SilentSink> fallback_;
     qint64 fallback_base_ = 0;

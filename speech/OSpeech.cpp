@@ -157,7 +157,7 @@ int OSpeech::init_with_configuration(const QString &configured_voice, const QStr
         voice_id_ = fallback.id;
         voice_ = fallback.name;
         qDebug().noquote() << "OSpeech::init - default voice: " + voice_
-                                  + "set as current instead of configured: " + configured_voice;
+                           << "set as current instead of configured: " + configured_voice;
     }
     if (rate > 0 && set_speech_rate(rate) == 0)
         return 0;
@@ -192,7 +192,7 @@ int OSpeech::read_voice_rate()
         return -1;
     }
     rate_ = words_per_minute_from_rate(engine_rate_);
-    qDebug() << "OSpeech::init - the voice rate is: " << rate_;
+    qDebug().noquote() << "OSpeech::init - the voice rate is: " + QString::number(rate_);
     return 0;
 }
 
@@ -207,7 +207,8 @@ int OSpeech::set_voice(const QString &description)
 int OSpeech::set_speech_rate(int words_per_minute)
 {
     if (words_per_minute < 50 || words_per_minute > 300) {
-        qCritical() << "OSpeech::set_speech_rate - rate is out of range: " << words_per_minute;
+        qCritical().noquote() << "OSpeech::set_speech_rate - rate is out of range: "
+                                     + QString::number(words_per_minute);
         return -1;
     }
     const int rate = rate_from_words_per_minute(words_per_minute);
@@ -219,8 +220,9 @@ int OSpeech::set_speech_rate(int words_per_minute)
     }
     // Applies from the next utterance on.
     engine_rate_ = rate;
-    qDebug() << "OSpeech::init - successfully set the voice rate: " << words_per_minute
-             << ", rateMicrosoft: " << rate;
+    qDebug().noquote() << QStringLiteral("OSpeech::init - successfully set the voice rate: %1, rateMicrosoft: %2")
+                              .arg(words_per_minute)
+                              .arg(rate);
     rate_ = words_per_minute;
     return 0;
 }
@@ -380,10 +382,9 @@ void OSpeech::post_end_notice(const Registration &target)
 {
     if (!dispatcher_)
         return;
-    const quint64 seq = ++notices_;
     ++ends_in_flight_;
     QMetaObject::invokeMethod(
-        dispatcher_, [this, target, seq] { deliver_end(target, seq); }, Qt::QueuedConnection);
+        dispatcher_, [this, target] { deliver_end(target); }, Qt::QueuedConnection);
 }
 
 bool OSpeech::revoked(const Registration &target) const
@@ -395,21 +396,18 @@ bool OSpeech::revoked(const Registration &target) const
     return false;
 }
 
-void OSpeech::deliver_end(const Registration &target, quint64 seq)
+void OSpeech::deliver_end(const Registration &target)
 {
-    if (--ends_in_flight_ == 0)
-        revoked_.clear();
-    Notice notice;
-    notice.seq = seq;
-    notice.code = SPEECH_EVENT_END_OF_STREAM;
-    if (target.id == current_.id) {
-        dispatch(target, notice);
-        return;
-    }
     // The end of speech that was purged or stopped never reaches a newer
     // registration of the same client, nor a client that has left.
-    if ((current_.id && current_.same_client(target)) || revoked(target))
+    const bool deliver = target.id == current_.id
+                         || (!(current_.id && current_.same_client(target)) && !revoked(target));
+    if (--ends_in_flight_ == 0)
+        revoked_.clear();
+    if (!deliver)
         return;
+    Notice notice;
+    notice.code = SPEECH_EVENT_END_OF_STREAM;
     dispatch(target, notice);
 }
 

@@ -112,7 +112,7 @@ private:
     };
     struct Notice
     {
-        quint64 seq = 0;
+        quint64 seq = 0;  // order of posting, for clearing word notices
         SpeechEventCode code = SPEECH_EVENT_NONE;
         int position = 0;
         int length = 0;
@@ -123,7 +123,7 @@ private:
     void cancel_utterance();
     void post_end_notice(const Registration &target);
     void deliver_playback(const PlaybackNotice &notice, quint64 seq);
-    void deliver_end(const Registration &target, quint64 seq);
+    void deliver_end(const Registration &target);
     void dispatch(const Registration &target, Notice notice);
     bool revoked(const Registration &target) const;
     void ensure_pipeline();

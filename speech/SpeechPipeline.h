@@ -12,7 +12,6 @@
 #include <mutex>
 #include <thread>
 
-class QTimer;
 class SpeechEngine;
 class UtteranceStream;
 
@@ -74,34 +73,4 @@ private:
 
     QThread playback_thread_;
     SpeechPlayer *player_ = nullptr;
-};
-
-// Runs on the playback thread: feeds the sink from the current stream on a
-// short timer and reports the words and the end as the sink plays them.
-class SpeechPlayer : public QObject
-{
-    Q_OBJECT
-public:
-    SpeechPlayer(AudioSinkFactory sinks, SpeechPipeline::Notify notify);
-    ~SpeechPlayer() override;
-
-    void play(std::shared_ptr<UtteranceStream> stream);
-    qint64 position_ms() const;
-
-private:
-    void tick();
-    void finish_stream();
-
-    AudioSinkFactory sinks_;
-    SpeechPipeline::Notify notify_;
-    std::unique_ptr<AudioSink> sink_;
-    std::shared_ptr<UtteranceStream> stream_;
-    QTimer *timer_ = nullptr;
-
-    // The position at the last tick, for estimates from other threads.
-    mutable std::mutex position_mutex_;
-    qint64 position_samples_ = -1;
-    qint64 position_taken_ns_ = 0;
-    int position_rate_ = 0;
-    double position_speed_ = 1.0;
 };

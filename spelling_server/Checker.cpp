@@ -5,6 +5,9 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QString dictionary_name(const QString &language)
@@ -37,6 +40,28 @@ QString checkable(const QString &word)
     return letter ? w : QString();
 }
 
+// Edits (insertion, deletion, substitution, swap of neighbours) between two
+// words, ignoring case.
+int edit_distance(const QString &a_, const QString &b_)
+{
+    const QString a = a_.toLower();
+    const QString b = b_.toLower();
+    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+    for (int i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (int j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        for (int j = 1; j <= b.size(); ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 } // namespace
 
 struct Checker::Dictionary
@@ -49,15 +74,19 @@ struct Checker::Dictionary
         return hunspell->spell(word.toUtf8().toStdString());
     }
 
+    // Hunspell's suggestions, whole words one edit away first (Hunspell
+    // ranks splits such as "He lo" above "Hello" for "Helo"), otherwise in
+    // Hunspell's order.
     QStringList suggest(const QString &word)
     {
-        QStringList out;
+        QStringList near, far;
         for (const std::string &s : hunspell->suggest(word.toUtf8().toStdString())) {
-            if (out.size() == kMaxSuggestions)
-                break;
-            out << QString::fromStdString(s);
+            const QString suggestion = QString::fromStdString(s);
+            const bool whole = !suggestion.contains(QLatin1Char(' '))
+                && !suggestion.contains(QLatin1Char('-'));
+            (whole && edit_distance(word, suggestion) <= 1 ? near : far) << suggestion;
         }
-        return out;
+        return (near + far).mid(0, kMaxSuggestions);
     }
 };
 

@@ -8,7 +8,7 @@
 
 quillory_spelling_server_start() {
   local server="${BUILD:-build/release}/spelling_server/quillory-spelling-server"
-  local data="${XDG_DATA_HOME:-$HOME/.local/share}/quillory-spelling-server"
+  local data="${XDG_DATA_HOME:-${HOME:-/tmp}/.local/share}/quillory-spelling-server"
   local port="${QUILLORY_SPELLING_PORT:-8443}"
   local http_port="${QUILLORY_SPELLING_HTTP_PORT:-8080}"
   local say="spelling service:"

@@ -28,6 +28,7 @@ public:
     int tag_calls = 0;
     QByteArray tag_context;
     int variant_fills = 0;
+    QString tag_dialect;
 
     static WpCandidateList list(std::initializer_list<std::pair<const char *, quint32>> items)
     {
@@ -47,6 +48,7 @@ public:
     }
     void release_results() override {}
     void fill_spelling_variants(bool) override { ++variant_fills; }
+    void set_tag_dialect(const QString &code) override { tag_dialect = code; }
     QString to_american(const QString &w) override { return american.value(w); }
     QString to_british(const QString &w) override { return british.value(w); }
     bool is_kept_british(const QString &w) override { return kept_british.contains(w); }

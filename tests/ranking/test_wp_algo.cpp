@@ -139,12 +139,14 @@ void TestWpAlgo::respelling()
     QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"colour", "colours"}));
     e.algo->set_us_english(true);
     QCOMPARE(e.tables->variant_fills, 1);
+    QCOMPARE(e.tables->tag_dialect, QStringLiteral("US"));
     QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"color", "colors"}));
     // Context words are looked up in British spelling.
     e.tables->lookups.clear();
     QCOMPARE(predict(*e.algo, "col", "Favorite").first(), QStringLiteral("color"));
     QCOMPARE(e.tables->lookups.first(), QStringLiteral("gen:favourite col"));
     e.algo->set_us_english(false);
+    QCOMPARE(e.tables->tag_dialect, QString());
     e.algo->set_ca_english(true);
     QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"colour", "colors"}));
 }
@@ -267,12 +269,11 @@ void TestWpAlgo::long_context_skips_grammar()
     e.tables->tags = {{"saw", "VBD"}, {"two", "CD"}, {"dog", "NN"}, {"dogs", "NNS"}};
     e.algo->set_candidates_number(2);
     // Seven context words: the candidate's tag cannot be read, so the
-    // candidates are tagged only for the tag counts (one call each, plus one
-    // for the context).
+    // candidates are tagged only for the tag counts (one call each).
     QCOMPARE(predict(*e.algo, "d", "two", "saw", "i", false,
                      "yes and then later on i saw two"),
              QStringList({"dog", "dogs"}));
-    QCOMPARE(e.tables->tag_calls, 3);
+    QCOMPARE(e.tables->tag_calls, 2);
 }
 
 QTEST_GUILESS_MAIN(TestWpAlgo)

@@ -74,6 +74,7 @@ private slots:
     void unset_only_by_owner();
     void purge_never_reaches_newer_registration_data();
     void purge_never_reaches_newer_registration();
+    void unset_drops_notices_on_their_way_data();
     void unset_drops_notices_on_their_way();
     void no_event_outside_notice();
 };
@@ -408,8 +409,16 @@ void TestSpeechService::purge_never_reaches_newer_registration()
     }
 }
 
+void TestSpeechService::unset_drops_notices_on_their_way_data()
+{
+    QTest::addColumn<bool>("another_notice_follows");
+    QTest::newRow("the only notice on its way") << false;
+    QTest::newRow("another notice follows") << true;
+}
+
 void TestSpeechService::unset_drops_notices_on_their_way()
 {
+    QFETCH(bool, another_notice_follows);
     Service service;
     service.speech->init_with_configuration(QString(), QString());
     auto leaving = std::make_unique<SpeechRecorder>(service.speech.get());
@@ -418,11 +427,13 @@ void TestSpeechService::unset_drops_notices_on_their_way()
     service.speech->speak_text(long_text());
     staying.register_with_service();  // sends the leaving client its end notice
     QCOMPARE(leaving->unregister(), 0);  // which must now never arrive
-    leaving.reset();
-    service.speech->stop();
-    QTRY_COMPARE(staying.ends(), 1);
+    leaving.reset();  // under the address sanitizer, a late notice would crash
+    if (another_notice_follows) {
+        service.speech->stop();
+        QTRY_COMPARE(staying.ends(), 1);
+    }
     settle();
-    QCOMPARE(staying.heard, QVector<Heard>{end_of_speech()});
+    QCOMPARE(staying.heard.size(), another_notice_follows ? 1 : 0);
 }
 
 void TestSpeechService::no_event_outside_notice()

@@ -207,6 +207,8 @@ void TestSpellingServerParts::checker_reports_misspelled_and_merged_data()
     QTest::addColumn<QString>("suggested"); // among the first finding's suggestions
 
     QTest::newRow("misspelled") << "US" << "I saw teh dog." << "3:m" << "the";
+    QTest::newRow("one edit away first") << "US" << "Helo there." << "1:m" << "Hello";
+    QTest::newRow("swapped letters") << "UK" << "It was becuase." << "3:m" << "because";
     QTest::newRow("merged") << "US" << "We went to gether." << "3:nm" << "together";
     QTest::newRow("both correct stay apart") << "US" << "I can not go." << "" << "";
     QTest::newRow("punctuation keeps apart") << "US" << "We went to, gether." << "4:m" << "";
