@@ -10,10 +10,12 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -24,6 +26,27 @@ constexpr int kMaxValueLength = 1024;
 constexpr quint64 kWorkingSetMinimum = 188743680;
 constexpr quint64 kWorkingSetMaximum = 314572800;
 
+// The first LF from p on, or end when there is none. Eight bytes at a time:
+// map lines are short, and a library call per line costs more than the scan.
+const char *next_lf(const char *p, const char *end)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    constexpr quint64 lfs = ones * '\n';
+    while (end - p >= 8) {
+        quint64 bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        const quint64 x = bytes ^ lfs; // LF bytes become zero
+        const quint64 zero = (x - ones) & ~x & highs;
+        if (zero)
+            return p + (__builtin_ctzll(zero) >> 3); // the lowest mark is exact
+        p += 8;
+    }
+    while (p < end && *p != '\n')
+        ++p;
+    return p;
+}
+
 QByteArray line_text(const char *line, qint64 length)
 {
     return QByteArray(line, static_cast<int>(qMin<qint64>(length, 300)));
@@ -33,6 +56,7 @@ QByteArray line_text(const char *line, qint64 length)
 
 const char *const WordCompletionMap::kGenFileName = "gen3-prediction-map.txt.sorted";
 const char *const WordCompletionMap::kSeFileName = "se-prediction-map.txt.sorted";
+qint64 WordCompletionMap::index_part_bytes = 8 << 20;
 
 // ---------------------------------------------------------------------------
 // PredictionLineTable
@@ -47,22 +71,48 @@ bool PredictionLineTable::allocate()
 
 void PredictionLineTable::release()
 {
+    clear_nodes();
     delete[] heads_;
     heads_ = nullptr;
-    std::vector<Node>().swap(nodes_);
 }
 
 void PredictionLineTable::clear_nodes()
 {
     if (heads_)
         std::fill(heads_, heads_ + kPredictionMapBuckets, 0u);
-    std::vector<Node>().swap(nodes_);
+    std::free(nodes_);
+    nodes_ = nullptr;
+    node_count_ = 0;
 }
 
-void PredictionLineTable::add(quint32 bucket, quint32 offset)
+bool PredictionLineTable::reserve_nodes(size_t count)
 {
-    nodes_.push_back(Node{offset, heads_[bucket]});
-    heads_[bucket] = static_cast<quint32>(nodes_.size());
+    clear_nodes();
+    // Untouched slots cost address space only.
+    nodes_ = static_cast<Node *>(std::malloc((count > 0 ? count : 1) * sizeof(Node)));
+    return nodes_ != nullptr;
+}
+
+void PredictionLineTable::join_parts(const std::vector<Part> &parts)
+{
+    node_count_ = 0;
+    for (const Part &part : parts)
+        node_count_ += part.count;
+    // Each bucket: the chain of the last part, then those of earlier parts.
+    for (quint32 b = 0; b < kPredictionMapBuckets; ++b) {
+        quint32 head = 0;
+        quint32 tail = 0;
+        for (size_t i = parts.size(); i-- > 0;) {
+            if (parts[i].heads[b] == 0)
+                continue;
+            if (tail != 0)
+                nodes_[tail - 1].next = parts[i].heads[b];
+            else
+                head = parts[i].heads[b];
+            tail = parts[i].tails[b];
+        }
+        heads_[b] = head;
+    }
 }
 
 qint64 PredictionLineTable::find(const char *base, qint64 size, const QByteArray &key) const
@@ -106,7 +156,7 @@ void PredictionLineTable::chain_lengths(int *longest, double *average) const
         *longest = qMax(*longest, length);
     }
     if (used > 0)
-        *average = static_cast<double>(nodes_.size()) / static_cast<double>(used);
+        *average = static_cast<double>(node_count_) / static_cast<double>(used);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,55 +334,103 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
     }
 
     PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
-    table.reserve(static_cast<size_t>(size / 20)); // lines are about 33 bytes
-    qint64 position = 0;
-    while (position < size) {
-        if (stop_requested(stop_loading)) {
-            // Nodes of a stopped load must not be used afterwards.
-            close_map(combined);
-            table.clear_nodes();
-            return 0;
-        }
-        const char *line = base + position;
-        const void *lf = std::memchr(line, '\n', static_cast<size_t>(size - position));
-        if (!lf)
-            break; // trailing bytes without an LF are not a line
-        const qint64 length = static_cast<const char *>(lf) - line;
-        if (load_single_key_mmaped(line, length, combined) != 0) {
-            qCritical() << "WordCompletionMap::init_set_from_file - load_single_key_mmaped() failed for lineStart: "
-                        << line_text(line, length);
-            close_map(combined);
-            table.clear_nodes();
-            return -1;
-        }
-        position += length + 1;
+    const int indexed = index_lines(table, base, size, stop_loading);
+    if (indexed != 0) {
+        // A failed or stopped load leaves no nodes behind.
+        close_map(combined);
+        table.clear_nodes();
+        return indexed < 0 ? -1 : 0;
     }
     return 0;
 }
 
-int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 available, bool combined)
+int WordCompletionMap::load_single_key_mmaped(const char *line, qint64 length, quint32 *bucket)
 {
     // The key ends at the line's first NUL, which must lie before the LF;
     // it is hashed on the way.
     quint32 hash = 0;
     qint64 key_length = 0;
-    while (key_length < available && line[key_length] != '\0')
+    while (key_length < length && line[key_length] != '\0')
         hash = prediction_hash_step(hash, line[key_length++]);
-    if (key_length == available) {
+    if (key_length == length) {
         qDebug() << "WordCompletionMap::load_single_key_mmaped - no key separator, line skipped: "
-                 << line_text(line, available);
+                 << line_text(line, length);
         return 0;
     }
     if (key_length <= 0 || key_length > kMaxKeyLength) {
         qCritical() << "WordCompletionMap::load_single_key_mmaped - keyLength is out of limits: " << key_length
-                    << " for string: " << line_text(line, available);
+                    << " for string: " << line_text(line, length);
         return -1;
     }
-    PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
-    const char *base = combined ? gen_map_ : se_map_;
-    if (!table.exists() || !base)
+    *bucket = prediction_hash_finish(hash) % kPredictionMapBuckets;
+    return 1;
+}
+
+int WordCompletionMap::index_lines(PredictionLineTable &table, const char *base, qint64 size,
+                                   const char *stop_loading)
+{
+    if (!table.exists())
         return -1;
-    table.add(prediction_hash_finish(hash) % kPredictionMapBuckets, static_cast<quint32>(line - base));
+    // Large maps are indexed in stretches on several threads; the chains
+    // are joined in file order afterwards.
+    const char *const end = base + size;
+    const int count = static_cast<int>(qBound<qint64>(1, size / qMax<qint64>(index_part_bytes, 1), 4));
+    std::vector<const char *> bounds(static_cast<size_t>(count) + 1, end);
+    bounds[0] = base;
+    for (int i = 1; i < count; ++i) {
+        const char *lf = next_lf(qMax(base + size / count * i, bounds[i - 1]), end);
+        bounds[i] = lf == end ? end : lf + 1;
+    }
+    // A line has at least three bytes (a key byte, NUL, LF): each part gets
+    // that many slots, of which only the used ones are ever touched.
+    if (!table.reserve_nodes(static_cast<size_t>(size / 3 + count))) {
+        qCritical() << "WordCompletionMap::init_set_from_file - failed malloc of htab wplist";
+        return -1;
+    }
+    std::vector<PredictionLineTable::Part> parts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        parts[i].first = static_cast<quint32>((bounds[i] - base) / 3 + i);
+    std::vector<int> results(static_cast<size_t>(count), 0);
+    const auto index_part = [&](int i) {
+        PredictionLineTable::Part &part = parts[i];
+        part.heads.assign(kPredictionMapBuckets, 0);
+        part.tails.assign(kPredictionMapBuckets, 0);
+        for (const char *line = bounds[i]; line < bounds[i + 1];) {
+            if (stop_requested(stop_loading)) {
+                results[i] = 1;
+                return;
+            }
+            const char *lf = next_lf(line, end);
+            if (lf == end)
+                break; // trailing bytes without an LF are not a line
+            quint32 bucket = 0;
+            const int key = load_single_key_mmaped(line, lf - line, &bucket);
+            if (key < 0) {
+                qCritical() << "WordCompletionMap::init_set_from_file - load_single_key_mmaped() failed for lineStart: "
+                            << line_text(line, lf - line);
+                results[i] = -1;
+                return;
+            }
+            if (key > 0)
+                table.add(part, bucket, static_cast<quint32>(line - base));
+            line = lf + 1;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back(index_part, i);
+    index_part(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int result : results) {
+        if (result < 0)
+            return -1;
+    }
+    for (int result : results) {
+        if (result > 0)
+            return 1;
+    }
+    table.join_parts(parts);
     return 0;
 }
 

@@ -19,6 +19,22 @@ class CommonWordSet;
 class PredictionLineTable
 {
 public:
+    struct Node
+    {
+        quint32 offset;
+        quint32 next; // index + 1 of the next node, 0 at the end
+    };
+    // The chains of one stretch of the mapping, built apart; its nodes take
+    // the table's slots from `first` on.
+    struct Part
+    {
+        quint32 first = 0;
+        quint32 count = 0;
+        std::vector<quint32> heads; // index + 1 of the newest node of a bucket
+        std::vector<quint32> tails; // index + 1 of the oldest node of a bucket
+    };
+
+    ~PredictionLineTable() { release(); }
     bool exists() const { return heads_ != nullptr; }
     // Allocates the zero-filled chain heads; false when out of memory.
     bool allocate();
@@ -26,9 +42,22 @@ public:
     void release();
     // Drops every node but keeps the (zeroed) heads.
     void clear_nodes();
-    void reserve(size_t lines) { nodes_.reserve(lines); }
-    void add(quint32 bucket, quint32 offset);
-    size_t node_count() const { return nodes_.size(); }
+    // Makes room for the parts' nodes (slots are not initialised); false
+    // when out of memory.
+    bool reserve_nodes(size_t count);
+    // Puts a line at the head of its chain in the part.
+    void add(Part &part, quint32 bucket, quint32 offset)
+    {
+        const quint32 index = part.first + part.count++;
+        nodes_[index] = Node{offset, part.heads[bucket]};
+        part.heads[bucket] = index + 1;
+        if (part.tails[bucket] == 0)
+            part.tails[bucket] = index + 1;
+    }
+    // Joins the chains of the parts (consecutive stretches of the mapping,
+    // in order) so that in every chain a later line comes first.
+    void join_parts(const std::vector<Part> &parts);
+    size_t node_count() const { return node_count_; }
 
     // Offset of the first line whose key equals `key`, or -1. `base`/`size`
     // are the mapping the offsets point into.
@@ -38,13 +67,9 @@ public:
     void chain_lengths(int *longest, double *average) const;
 
 private:
-    struct Node
-    {
-        quint32 offset;
-        quint32 next; // index + 1 of the next node, 0 at the end
-    };
     quint32 *heads_ = nullptr; // index + 1 of the chain's first node
-    std::vector<Node> nodes_;
+    Node *nodes_ = nullptr;
+    size_t node_count_ = 0;
 };
 
 // The store behind every prediction: the combined n-gram map ("gen") and the
@@ -74,7 +99,13 @@ public:
     int initSet_1(const char *stop_loading);
     int init_0(const char *stop_loading);
     int init_set_from_file(const QString &file_name, bool combined, const char *stop_loading);
-    int load_single_key_mmaped(const char *line, qint64 available, bool combined);
+    // The key of one line (the bytes before its NUL) and its bucket: 1 to
+    // index the line, 0 to skip it (no NUL before the LF), -1 when the key
+    // is empty or longer than 256 bytes.
+    static int load_single_key_mmaped(const char *line, qint64 length, quint32 *bucket);
+    // Lines of this many bytes make one stretch indexed on a thread of its
+    // own (at most four).
+    static qint64 index_part_bytes;
 
     // Lookups (GUI thread): the key's shipped words merged with the words
     // learned for it. A result list or nullptr; pass it to keep_result.
@@ -108,6 +139,7 @@ public:
 
 private:
     int build_copy(const QString &path, const QStringList &sources);
+    int index_lines(PredictionLineTable &table, const char *base, qint64 size, const char *stop_loading);
     void close_map(bool combined);
     void mark_loaded(bool combined);
 

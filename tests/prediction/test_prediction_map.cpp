@@ -251,6 +251,62 @@ private slots:
         QCOMPARE(describe(map->completion_words_from_set(starter, false)), expected);
     }
 
+    void indexingInParts_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("one part") << 1;
+        QTest::newRow("two parts") << 2;
+        QTest::newRow("four parts") << 4;
+    }
+
+    void indexingInParts()
+    {
+        // Stretches of a map indexed apart give the table one whole index:
+        // every key is found, and of repeated keys the last line wins.
+        QFETCH(int, parts);
+        QByteArray content;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray key = "k" + QByteArray::number(i);
+            content += fixtures::map_line(key, {key + "x " + QByteArray::number(i + 1)});
+            if (i % 13 == 0)
+                content += fixtures::map_line("ab", {"ab" + QByteArray::number(i) + " 5"});
+        }
+        QTemporaryDir sources;
+        QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
+        const qint64 saved = WordCompletionMap::index_part_bytes;
+        WordCompletionMap::index_part_bytes = content.size() / parts;
+        auto map = make_map(sources.path());
+        const int loaded = map->init_0(nullptr);
+        WordCompletionMap::index_part_bytes = saved;
+        QCOMPARE(loaded, 0);
+        QCOMPARE(int(map->table(false).node_count()), 44);
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray key = "k" + QByteArray::number(i);
+            QCOMPARE(describe(map->completion_words_from_se(key)), QString::fromLatin1(key + "x:") + QString::number(i + 1));
+        }
+        QCOMPARE(describe(map->completion_words_from_se("ab")), QStringLiteral("ab39:5"));
+    }
+
+    void badKeyInLaterPartFailsTheLoad()
+    {
+        QByteArray content;
+        for (int i = 0; i < 40; ++i)
+            content += fixtures::map_line("k" + QByteArray::number(i), {"kk 1"});
+        content += fixtures::map_line(QByteArray(257, 'k'), {"kk 1"});
+        QTemporaryDir sources;
+        QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
+        const qint64 saved = WordCompletionMap::index_part_bytes;
+        WordCompletionMap::index_part_bytes = 16;
+        auto map = make_map(sources.path());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("keyLength is out of limits"));
+        const int loaded = map->init_0(nullptr);
+        WordCompletionMap::index_part_bytes = saved;
+        QCOMPARE(loaded, -1);
+        QVERIFY(!map->se_loaded());
+        QCOMPARE(int(map->table(false).node_count()), 0);
+        QVERIFY(!map->completion_words_from_se("k1"));
+    }
+
     void valueParsing_data()
     {
         QTest::addColumn<QByteArray>("value");
