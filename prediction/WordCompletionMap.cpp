@@ -182,10 +182,6 @@ WordCompletionMap::~WordCompletionMap()
         delete queue;
 }
 
-QString WordCompletionMap::data_dir() const
-{
-    return data_dir_.isEmpty() ? OPreferences::get_bundle_path() : data_dir_;
-}
 
 int WordCompletionMap::initSet_1(const char *stop_loading)
 {
@@ -259,7 +255,7 @@ int WordCompletionMap::build_copy(const QString &path, const QStringList &source
 
 int WordCompletionMap::init_set_from_file(const QString &file_name, bool combined, const char *stop_loading)
 {
-    const QString dir = data_dir();
+    const QString dir = OPreferences::get_bundle_path();
     if (dir.isEmpty()) {
         qCritical() << "WordCompletionMap::init_set_from_file - failed to get bundle path";
         return -1;

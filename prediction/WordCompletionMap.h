@@ -90,10 +90,6 @@ public:
 
     // Where the embedded sources of the copies are (":/db" by default).
     void set_source_dir(const QString &dir) { source_dir_ = dir; }
-    // Where the copies live: the settings' data directory unless another
-    // one is given here (tools and tests).
-    void set_data_dir(const QString &dir) { data_dir_ = dir; }
-    QString data_dir() const;
 
     // Loading (one loader thread each; see LoadThread).
     int initSet_1(const char *stop_loading);
@@ -145,7 +141,6 @@ private:
 
     CommonWordSet *common_words_ = nullptr;
     QString source_dir_;
-    QString data_dir_;
 
     QFile gen_file_;
     QFile se_file_;
