@@ -182,7 +182,6 @@ WordCompletionMap::~WordCompletionMap()
         delete queue;
 }
 
-
 int WordCompletionMap::initSet_1(const char *stop_loading)
 {
     if (gen_loaded_)
