@@ -58,7 +58,8 @@ WpAlgo *load_prediction_engine()
         return nullptr;
     }
     OPreferences::set_bundle_path(data_dir.path());
-    OPreferences::instance();
+    if (OPreferences *prefs = OPreferences::instance())
+        prefs->init(); // settings of the temporary data folder, all defaults
     CommonWordSet::instance()->init();
     WordCompletionMap *map = WordCompletionMap::instance();
     WpAlgo *algo = WpAlgo::instance();
