@@ -1,5 +1,6 @@
 #include "tagging/HMMTagger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -186,7 +187,6 @@ void HMMTagger::addColumn(const Column& previous, const std::string& word,
   const double threshold = previous.threshold;
   const std::size_t groups = previous.tags.size();
   double best = -std::numeric_limits<double>::infinity();
-  bool any = false;
   for (const auto& [t3, emission] : *emissions) {
     const auto start = static_cast<std::uint32_t>(column.states.size());
     for (std::size_t g = 0; g < groups; ++g) {
@@ -207,10 +207,7 @@ void HMMTagger::addColumn(const Column& previous, const std::string& word,
       if (bestBack < 0)
         continue; // every predecessor pruned
       column.states.push_back(State{t2, t3, bestScore, bestBack});
-      if (!any || bestScore > best) {
-        best = bestScore;
-        any = true;
-      }
+      best = std::max(best, bestScore);
     }
     if (column.states.size() > start) {
       column.tags.push_back(t3);

@@ -100,7 +100,15 @@ public:
 
   // Incremental form: tag_context(c) once, then tag_continuation(r) gives the
   // handlers the same result as tag_sentence(c + " " + r), much faster when
-  // many sentences share c.
+  // many sentences share c (the start is searched once).  A caller that cuts
+  // its sentences to a byte limit must cut c + " " + r itself: when the cut
+  // reaches into c, tag the sentence with tag_sentence() instead.
+  //
+  //   processor.tag_context("he said that");
+  //   for (candidate : candidates) {
+  //     processor.tag_continuation(candidate);
+  //     ... handler->tag(3) is the candidate's tag ...
+  //   }
   void tag_context(const std::string& text);
   void tag_continuation(const std::string& text);
 

@@ -40,9 +40,9 @@ void WordSuffixTree::TreeNode::insertSuffix(const std::string& suffix,
 
 std::unordered_map<TagId, double>
 WordSuffixTree::TreeNode::lookupNode(const std::string& suffix,
-                                     const std::unordered_map<TagId, double>& parent,
-                                     bool isRoot) const
+                                     const std::unordered_map<TagId, double>& parent) const
 {
+  const bool isRoot = this == &tree_->root();
   const double theta = tree_->theta();
   std::unordered_map<TagId, double> probs;
   probs.reserve(tree_->root().tagCounts().size());
@@ -62,7 +62,7 @@ WordSuffixTree::TreeNode::lookupNode(const std::string& suffix,
   if (!suffix.empty()) {
     auto child = children_.find(suffix[0]);
     if (child != children_.end())
-      return child->second->lookupNode(suffix.substr(1), probs, false);
+      return child->second->lookupNode(suffix.substr(1), probs);
   }
   return nodeTagProbs(probs);
 }
@@ -106,7 +106,7 @@ void WordSuffixTree::insertWord(const std::string& word,
 
 std::unordered_map<TagId, double> WordSuffixTree::lookupWord(const std::string& word) const
 {
-  return root_->lookupNode(reversedSuffix(word), {}, true);
+  return root_->lookupNode(reversedSuffix(word), {});
 }
 
 // ------------------------------------------------------------ suffix handler

@@ -45,8 +45,7 @@ public:
                       const std::map<TagId, std::uint32_t>& tags);
     std::unordered_map<TagId, double>
     lookupNode(const std::string& suffix,
-               const std::unordered_map<TagId, double>& parent,
-               bool isRoot) const;
+               const std::unordered_map<TagId, double>& parent) const;
     std::unordered_map<TagId, double>
     nodeTagProbs(const std::unordered_map<TagId, double>& probs) const;
 
