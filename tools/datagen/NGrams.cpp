@@ -390,28 +390,30 @@ int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &br
     std::vector<std::pair<unsigned, unsigned>> all;
     for (unsigned i = 0; i < words.size(); ++i)
         all.emplace_back(i, wordCount[i]);
-    MapLines se;
-    addContextLines(std::string(), words, all, 1, se);
-    const std::string seText = se.sortedParts(1).front();
-
-    // Combined map: the prefix lines, then one and two context words.
     MapLines gen;
     addContextLines(std::string(), words, all, 1, gen);
+    MapLines se = gen;
+    const std::string seText = se.sortedParts(1).front();
+
+    // Combined map: the prefix lines, then one and two context words. The
+    // n-grams are sorted, so those of one context lie together; the context
+    // is every word but the last.
     std::vector<std::pair<unsigned, unsigned>> cands;
-    for (size_t i = 0; i < biKept.size();) {
-        const unsigned long long ctx = biKept[i].first >> 21;
-        cands.clear();
-        for (; i < biKept.size() && (biKept[i].first >> 21) == ctx; ++i)
-            cands.emplace_back(unsigned(biKept[i].first & mask), biKept[i].second);
-        addContextLines(words[ctx] + ' ', words, cands, 0, gen);
-    }
-    for (size_t i = 0; i < triKept.size();) {
-        const unsigned long long ctx = triKept[i].first >> 21;
-        cands.clear();
-        for (; i < triKept.size() && (triKept[i].first >> 21) == ctx; ++i)
-            cands.emplace_back(unsigned(triKept[i].first & mask), triKept[i].second);
-        addContextLines(words[ctx >> 21] + ' ' + words[ctx & mask] + ' ', words, cands, 0, gen);
-    }
+    auto addContexts = [&](const std::vector<std::pair<unsigned long long, unsigned>> &kept,
+                           bool twoWords) {
+        for (size_t i = 0; i < kept.size();) {
+            const unsigned long long ctx = kept[i].first >> 21;
+            cands.clear();
+            for (; i < kept.size() && (kept[i].first >> 21) == ctx; ++i)
+                cands.emplace_back(unsigned(kept[i].first & mask), kept[i].second);
+            std::string context = words[ctx & mask] + ' ';
+            if (twoWords)
+                context = words[ctx >> 21] + ' ' + context;
+            addContextLines(context, words, cands, 0, gen);
+        }
+    };
+    addContexts(biKept, false);
+    addContexts(triKept, true);
     const size_t genLines = gen.lines();
     const std::vector<std::string> genParts = gen.sortedParts(2);
 
