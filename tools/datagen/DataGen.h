@@ -59,9 +59,8 @@ int buildTaggerFiles(const std::vector<TaggedSentence> &brown, const QString &ou
 // Word lists shared by the later steps.
 struct WordLists {
     std::set<std::string> british;    // wbritish-large entries as written
-    std::set<std::string> american;   // wamerican-large entries as written
-    std::set<std::string> vocabulary; // lower-cased [A-Za-z']+ entries of both, plus the i-forms
-    std::set<std::string> ordinary;   // lower-case entries of either list (common nouns etc.)
+    std::set<std::string> vocabulary; // lower-cased [A-Za-z']+ entries of wbritish-large and
+                                      // wamerican-large, plus the i-forms
     std::unordered_map<std::string, std::string> toBritish;   // American -> British (safe pairs)
 };
 int buildWordLists(const Sources &src, WordLists &lists, const QString &out);

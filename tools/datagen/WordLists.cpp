@@ -97,19 +97,22 @@ const std::pair<const char *, const char *> kTellingPairs[] = {
 
 int buildWordLists(const Sources &src, WordLists &lists, const QString &out)
 {
+    std::set<std::string> american; // wamerican-large entries as written
     if (!readSet(src.dict + QStringLiteral("/british-english-large"), lists.british)
-        || !readSet(src.dict + QStringLiteral("/american-english-large"), lists.american))
+        || !readSet(src.dict + QStringLiteral("/american-english-large"), american))
         return -1;
 
+    // Lower-case entries of either list (common nouns etc.).
+    std::set<std::string> ordinary;
     std::set<std::string> capitals, abbreviations;
-    for (const auto *list : {&lists.british, &lists.american}) {
+    for (const auto *list : {&lists.british, &american}) {
         for (const std::string &w : *list) {
             if (!isPlainWord(w))
                 continue;
             const std::string lower = toLower(w);
             lists.vocabulary.insert(lower);
             if (lower == w)
-                lists.ordinary.insert(w);
+                ordinary.insert(w);
             else if (isCapitalised(w))
                 capitals.insert(lower);
             else if (isAllCapitals(w))
@@ -122,14 +125,14 @@ int buildWordLists(const Sources &src, WordLists &lists, const QString &out)
     std::string capitalText, abbrText;
     std::set<std::string> capitalWords;
     for (const std::string &w : capitals)
-        if (!lists.ordinary.count(w))
+        if (!ordinary.count(w))
             capitalWords.insert(w);
     for (const char *w : kIForms)
         capitalWords.insert(w);
     for (const std::string &w : capitalWords)
         capitalText += w + '\n';
     for (const std::string &w : abbreviations)
-        if (!lists.ordinary.count(w) && !capitalWords.count(w))
+        if (!ordinary.count(w) && !capitalWords.count(w))
             abbrText += w + '\n';
 
     // British/American pairs from SCOWL's variant-only lists.
