@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -46,43 +47,26 @@ struct TriGram
   }
 };
 
-inline void hashCombine(std::size_t& seed, TagId v)
+// Hash of a tag n-gram: the hashes of its tag numbers, combined in order.
+// One functor serves the three key types.
+struct TagGramHash
 {
-  seed ^= std::hash<TagId>()(v) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
-}
+  std::size_t operator()(const UniGram& g) const { return combine({g.t1}); }
+  std::size_t operator()(const BiGram& g) const { return combine({g.t1, g.t2}); }
+  std::size_t operator()(const TriGram& g) const { return combine({g.t1, g.t2, g.t3}); }
 
-struct UniGramHash
-{
-  std::size_t operator()(const UniGram& g) const
+private:
+  static std::size_t combine(std::initializer_list<TagId> ids)
   {
     std::size_t seed = 0;
-    hashCombine(seed, g.t1);
+    for (TagId v : ids)
+      seed ^= std::hash<TagId>()(v) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
     return seed;
   }
 };
-
-struct BiGramHash
-{
-  std::size_t operator()(const BiGram& g) const
-  {
-    std::size_t seed = 0;
-    hashCombine(seed, g.t1);
-    hashCombine(seed, g.t2);
-    return seed;
-  }
-};
-
-struct TriGramHash
-{
-  std::size_t operator()(const TriGram& g) const
-  {
-    std::size_t seed = 0;
-    hashCombine(seed, g.t1);
-    hashCombine(seed, g.t2);
-    hashCombine(seed, g.t3);
-    return seed;
-  }
-};
+using UniGramHash = TagGramHash;
+using BiGramHash = TagGramHash;
+using TriGramHash = TagGramHash;
 
 using TagNumbers = std::unordered_map<std::string, TagId>;
 using NumberTags = std::map<TagId, std::string>;

@@ -7,6 +7,7 @@
 // ${QUILLORY_CACHE:-$HOME/.cache/quillory}/sources.  The model defaults to
 // the embedded one.  The last line holds the figures as key=value pairs.
 
+#include "BrownCorpus.h"
 #include "tagging/Postag_Tagger.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -24,13 +24,7 @@
 
 namespace {
 
-struct TaggedSentence
-{
-  std::vector<std::string> words;
-  std::vector<std::string> tags;
-};
-
-constexpr int MODEL_SENTENCES = 35000;
+using datagen::TaggedSentence;
 
 bool is_corpus_dir(const QString& dir)
 {
@@ -52,49 +46,6 @@ QString find_corpus()
       return dir;
   }
   return QString();
-}
-
-std::string normalise_tag(std::string tag)
-{
-  for (char& c : tag)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const char* mark : {"-TL", "-HL", "-NC"}) {
-    std::size_t at;
-    while ((at = tag.find(mark)) != std::string::npos)
-      tag.erase(at, 3);
-  }
-  if (tag.rfind("FW-", 0) == 0)
-    tag.erase(0, 3);
-  return tag;
-}
-
-// Every non-empty line of the files ca01..cr09, in name order.
-std::vector<TaggedSentence> read_corpus(const QString& dir)
-{
-  std::vector<TaggedSentence> sentences;
-  const QRegularExpression name("^c[a-r][0-9][0-9]$");
-  QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
-  files.sort();
-  for (const QString& f : files) {
-    if (!name.match(f).hasMatch())
-      continue;
-    QFile file(dir + "/" + f);
-    if (!file.open(QIODevice::ReadOnly))
-      continue;
-    while (!file.atEnd()) {
-      const QByteArray line = file.readLine().trimmed();
-      if (line.isEmpty())
-        continue;
-      TaggedSentence s;
-      for (const QByteArray& token : line.simplified().split(' ')) {
-        const int slash = token.lastIndexOf('/');
-        s.words.push_back(token.left(slash).toStdString());
-        s.tags.push_back(normalise_tag(token.mid(slash + 1).toStdString()));
-      }
-      sentences.push_back(std::move(s));
-    }
-  }
-  return sentences;
 }
 
 std::vector<std::string> framed(const std::vector<std::string>& words)
@@ -164,8 +115,12 @@ int main(int argc, char** argv)
     return lexicon_words.count(lower) > 0;
   };
 
-  const std::vector<TaggedSentence> all = read_corpus(corpus);
-  if (all.size() <= MODEL_SENTENCES) {
+  std::vector<TaggedSentence> all;
+  if (!datagen::readBrownDir(corpus, all)) {
+    std::fprintf(stderr, "tagger-eval: the corpus in %s could not be read\n", qPrintable(corpus));
+    return 1;
+  }
+  if (all.size() <= datagen::kModelSentences) {
     std::fprintf(stderr, "tagger-eval: the corpus has only %zu sentences\n", all.size());
     return 1;
   }
@@ -173,7 +128,7 @@ int main(int argc, char** argv)
   long long tokens = 0, correct = 0, known_tokens = 0, known_correct = 0;
   QElapsedTimer timer;
   qint64 tagging_ns = 0;
-  for (std::size_t i = MODEL_SENTENCES; i < all.size(); ++i) {
+  for (std::size_t i = datagen::kModelSentences; i < all.size(); ++i) {
     const TaggedSentence& s = all[i];
     const std::vector<std::string> input = framed(s.words);
     timer.start();
@@ -200,7 +155,7 @@ int main(int argc, char** argv)
   // sentence of 60 words.
   const std::vector<std::string> four = framed({"she", "wanted", "the", "book"});
   std::vector<std::string> sixty;
-  for (std::size_t i = MODEL_SENTENCES; i < all.size(); ++i) {
+  for (std::size_t i = datagen::kModelSentences; i < all.size(); ++i) {
     if (sixty.empty() && all[i].words.size() == 60)
       sixty = framed(all[i].words);
   }
@@ -211,7 +166,7 @@ int main(int argc, char** argv)
   // tagged afresh and through a shared context.
   const std::vector<std::string> context{"<START>", "<START>", "he", "said", "that"};
   std::vector<std::string> candidates;
-  for (std::size_t i = MODEL_SENTENCES; candidates.size() < 150 && i < all.size(); ++i)
+  for (std::size_t i = datagen::kModelSentences; candidates.size() < 150 && i < all.size(); ++i)
     candidates.push_back(all[i].words.back() == "." ? all[i].words.front() : all[i].words.back());
   const double fresh_us = median_us([&] {
     for (const auto& c : candidates) {
@@ -230,7 +185,7 @@ int main(int argc, char** argv)
   std::printf("corpus: %s\n", qPrintable(corpus));
   std::printf("model load: %.0f ms\n", load_ms);
   std::printf("held-out sentences: %zu, tokens: %lld (known %lld, unknown %lld)\n",
-              all.size() - MODEL_SENTENCES, tokens, known_tokens, unknown_tokens);
+              all.size() - datagen::kModelSentences, tokens, known_tokens, unknown_tokens);
   std::printf("accuracy: %.4f  known words: %.4f  unknown words: %.4f\n", accuracy, known_acc,
               unknown_acc);
   std::printf("throughput: %.0f tokens/s\n", tokens_per_s);
