@@ -87,16 +87,7 @@ int SpellingServer::start(QString &message)
         accounts_ = std::make_unique<Accounts>(options_.accounts);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir);
-        // Without files named on the command line, the descriptions embedded
-        // in the program are used when it carries them.
-        QStringList descriptions = options_.descriptions;
-        if (descriptions.isEmpty()) {
-            for (const char *embedded : {":/db/words-descriptions1.txt", ":/db/words-descriptions2.txt"}) {
-                if (QFile::exists(QLatin1String(embedded)))
-                    descriptions << QLatin1String(embedded);
-            }
-        }
-        for (const QString &path : qAsConst(descriptions)) {
+        for (const QString &path : qAsConst(options_.descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {
                 message = QStringLiteral("descriptions file %1 is missing or unreadable").arg(path);
