@@ -74,14 +74,18 @@ int manage_account(const QCommandLineParser &parser, const QString &accounts_pat
             return fail(FileProblem, message);
         return Ok;
     }
-    const Accounts::State state = parser.isSet("lock-user") ? Accounts::State::Locked
-                                : parser.isSet("delete-user") ? Accounts::State::Deleted
-                                                               : Accounts::State::Active;
-    const QString user = parser.value(parser.isSet("lock-user") ? "lock-user"
-                                      : parser.isSet("delete-user") ? "delete-user"
-                                                                     : "unlock-user");
-    if (accounts.set_state(user, state, message) != 0)
-        return fail(FileProblem, message);
+    // The first of these options given names the account and its new state.
+    const struct { const char *option; Accounts::State state; } changes[] = {
+        {"lock-user", Accounts::State::Locked},
+        {"delete-user", Accounts::State::Deleted},
+        {"unlock-user", Accounts::State::Active}};
+    for (const auto &change : changes) {
+        if (!parser.isSet(change.option))
+            continue;
+        if (accounts.set_state(parser.value(change.option), change.state, message) != 0)
+            return fail(FileProblem, message);
+        break;
+    }
     return Ok;
 }
 
