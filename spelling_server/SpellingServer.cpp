@@ -42,6 +42,12 @@ QString cookie_token(const httplib::Request &req)
     return QString();
 }
 
+// Answers with an "<errors>" reply; the editor reads the phrase in it.
+void set_error_reply(httplib::Response &res, const char *text)
+{
+    res.set_content(error_reply(QLatin1String(text)).toStdString(), kXmlType);
+}
+
 bool readable_file(const QString &path, const char *what, QString &message)
 {
     const QFileInfo info(path);
@@ -81,16 +87,7 @@ int SpellingServer::start(QString &message)
         accounts_ = std::make_unique<Accounts>(options_.accounts);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir);
-        // Without files named on the command line, the descriptions embedded
-        // in the program are used when it carries them.
-        QStringList descriptions = options_.descriptions;
-        if (descriptions.isEmpty()) {
-            for (const char *embedded : {":/db/words-descriptions1.txt", ":/db/words-descriptions2.txt"}) {
-                if (QFile::exists(QLatin1String(embedded)))
-                    descriptions << QLatin1String(embedded);
-            }
-        }
-        for (const QString &path : qAsConst(descriptions)) {
+        for (const QString &path : qAsConst(options_.descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {
                 message = QStringLiteral("descriptions file %1 is missing or unreadable").arg(path);
@@ -166,8 +163,7 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 413)
-            res.set_content(error_reply(QStringLiteral("Server Reject: request too large."))
-                                .toStdString(), kXmlType);
+            set_error_reply(res, "Server Reject: request too large.");
     });
 
     if (script_) {
@@ -239,34 +235,30 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
 {
     const QString token = cookie_token(req);
     if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now())) {
-        res.set_content(error_reply(QStringLiteral("Session ended: Moved Temporarily.")).toStdString(),
-                        kXmlType);
+        set_error_reply(res, "Session ended: Moved Temporarily.");
         return;
     }
     SpellingRequest request;
     const ParseResult parsed = parse_spelling_request(QByteArray::fromStdString(req.body), request);
     if (parsed == ParseResult::TooLarge) {
-        res.set_content(error_reply(QStringLiteral("Server Reject: too many words.")).toStdString(),
-                        kXmlType);
+        set_error_reply(res, "Server Reject: too many words.");
         return;
     }
     if (parsed == ParseResult::Malformed) {
-        res.set_content(error_reply(QStringLiteral("Malformed request.")).toStdString(), kXmlType);
+        set_error_reply(res, "Malformed request.");
         return;
     }
     if (request.words.isEmpty()) {
-        res.set_content(error_reply(QStringLiteral("The text is empty.")).toStdString(), kXmlType);
+        set_error_reply(res, "The text is empty.");
         return;
     }
     QList<Finding> findings;
     switch (checker_->check(request.language, request.words, findings)) {
     case Checker::Result::NoDictionary:
-        res.set_content(error_reply(QStringLiteral("No dictionary for this language.")).toStdString(),
-                        kXmlType);
+        set_error_reply(res, "No dictionary for this language.");
         return;
     case Checker::Result::TooManyErrors:
-        res.set_content(error_reply(QStringLiteral("Server Reject: too many errors.")).toStdString(),
-                        kXmlType);
+        set_error_reply(res, "Server Reject: too many errors.");
         return;
     case Checker::Result::Checked:
         break;

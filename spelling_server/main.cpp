@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,18 @@ namespace {
 // Exit codes: 2 a wrong command line, 3 a file or account problem, 4 a port
 // that cannot be bound.
 enum ExitCode { Ok = 0, Usage = 2, FileProblem = 3, Network = 4 };
+
+// Reads the whole number of option name into value when it is given; false
+// when it is not a number from min to max.
+bool number_value(const QCommandLineParser &parser, const char *name, int min, int max,
+                  int &value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    value = parser.value(name).toInt(&ok);
+    return ok && value >= min && value <= max;
+}
 
 int fail(int code, const QString &message)
 {
@@ -51,12 +64,8 @@ QByteArray read_password()
 int manage_account(const QCommandLineParser &parser, const QString &accounts_path)
 {
     int iterations = Accounts::kDefaultIterations;
-    if (parser.isSet("iterations")) {
-        bool ok = false;
-        iterations = parser.value("iterations").toInt(&ok);
-        if (!ok || iterations < 1000 || iterations > 10000000)
-            return fail(Usage, "--iterations takes a number from 1000 to 10000000");
-    }
+    if (!number_value(parser, "iterations", 1000, 10000000, iterations))
+        return fail(Usage, "--iterations takes a number from 1000 to 10000000");
     Accounts accounts(accounts_path, iterations);
     QString message;
     if (parser.isSet("add-user")) {
@@ -65,24 +74,19 @@ int manage_account(const QCommandLineParser &parser, const QString &accounts_pat
             return fail(FileProblem, message);
         return Ok;
     }
-    const Accounts::State state = parser.isSet("lock-user") ? Accounts::State::Locked
-                                : parser.isSet("delete-user") ? Accounts::State::Deleted
-                                                               : Accounts::State::Active;
-    const QString user = parser.value(parser.isSet("lock-user") ? "lock-user"
-                                      : parser.isSet("delete-user") ? "delete-user"
-                                                                     : "unlock-user");
-    if (accounts.set_state(user, state, message) != 0)
-        return fail(FileProblem, message);
+    // The first of these options given names the account and its new state.
+    const struct { const char *option; Accounts::State state; } changes[] = {
+        {"lock-user", Accounts::State::Locked},
+        {"delete-user", Accounts::State::Deleted},
+        {"unlock-user", Accounts::State::Active}};
+    for (const auto &change : changes) {
+        if (!parser.isSet(change.option))
+            continue;
+        if (accounts.set_state(parser.value(change.option), change.state, message) != 0)
+            return fail(FileProblem, message);
+        break;
+    }
     return Ok;
-}
-
-bool port_value(const QCommandLineParser &parser, const char *name, int &port)
-{
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    port = parser.value(name).toInt(&ok);
-    return ok && port >= 0 && port <= 65535;
 }
 
 } // namespace
@@ -146,22 +150,17 @@ int main(int argc, char *argv[])
         return fail(Usage, "--accounts FILE is required (see --help)");
     if (options.cert.isEmpty() || options.key.isEmpty())
         return fail(Usage, "--cert FILE and --key FILE are required (see --help)");
-    if (!port_value(parser, "port", options.port) || !port_value(parser, "http-port", options.http_port))
+    if (!number_value(parser, "port", 0, 65535, options.port)
+        || !number_value(parser, "http-port", 0, 65535, options.http_port))
         return fail(Usage, "a port is a number from 0 to 65535");
-    if (parser.isSet("session-minutes")) {
-        bool ok = false;
-        const int minutes = parser.value("session-minutes").toInt(&ok);
-        if (!ok || minutes <= 0)
-            return fail(Usage, "--session-minutes takes a positive number");
+    int minutes = 0;
+    if (!number_value(parser, "session-minutes", 1, INT_MAX, minutes))
+        return fail(Usage, "--session-minutes takes a positive number");
+    if (minutes > 0)
         options.session_seconds = qint64(minutes) * 60;
-    }
     int stop_after = 0;
-    if (parser.isSet("stop-after")) {
-        bool ok = false;
-        stop_after = parser.value("stop-after").toInt(&ok);
-        if (!ok || stop_after <= 0)
-            return fail(Usage, "--stop-after takes a positive number of seconds");
-    }
+    if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
+        return fail(Usage, "--stop-after takes a positive number of seconds");
 
     // Signals are taken by this thread only, below.
     sigset_t stop_signals;

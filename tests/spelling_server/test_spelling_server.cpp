@@ -384,10 +384,6 @@ void TestSpellingServer::command_line_errors_data()
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
                        QString::number(server_.https_port)}
         << QByteArray() << 4 << "cannot listen";
-    QTest::newRow("port in use")
-        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
-                       QString::number(server_.https_port)}
-        << QByteArray() << 4 << "cannot listen";
     QTest::newRow("empty password")
         << QStringList{"--accounts", path("other-accounts"), "--add-user", "dave"}
         << QByteArray("\n") << 3 << "password";

@@ -25,6 +25,10 @@ private slots:
     void checker_reports_misspelled_and_merged_data();
     void checker_reports_misspelled_and_merged();
     void checker_refuses_too_many_errors();
+
+private:
+    // Shared so that each dictionary is loaded once for all the rows.
+    Checker checker_{QStringLiteral("/usr/share/hunspell")};
 };
 
 void TestSpellingServerParts::accounts_check_passwords_and_states()
@@ -232,9 +236,8 @@ void TestSpellingServerParts::checker_reports_misspelled_and_merged()
     SpellingRequest request;
     QCOMPARE(parse_spelling_request(spelling_request_envelope(elements, 1, language), request),
              ParseResult::Ok);
-    Checker checker("/usr/share/hunspell");
     QList<Finding> out;
-    QCOMPARE(checker.check(language, request.words, out), Checker::Result::Checked);
+    QCOMPARE(checker_.check(language, request.words, out), Checker::Result::Checked);
     QStringList got;
     for (const Finding &f : out) {
         QVERIFY(!f.suggestions.isEmpty());
@@ -252,9 +255,8 @@ void TestSpellingServerParts::checker_refuses_too_many_errors()
     QList<RequestWord> words;
     for (int i = 1; i <= Checker::kMaxFindings + 1; ++i)
         words.append({i, QStringLiteral("qzxv"), true});
-    Checker checker("/usr/share/hunspell");
     QList<Finding> out;
-    QCOMPARE(checker.check("US", words, out), Checker::Result::TooManyErrors);
+    QCOMPARE(checker_.check("US", words, out), Checker::Result::TooManyErrors);
     QVERIFY(out.isEmpty());
 }
 
