@@ -143,17 +143,9 @@ int OSpeech::init_with_configuration(const QString &configured_voice, const QStr
         return read_voice_rate();
     }
 
-    bool found = false;
-    for (const SpeechVoice &candidate : engine_->voices()) {
-        if (candidate.name == configured_voice) {
-            voice_id_ = candidate.id;
-            voice_ = candidate.name;
-            qDebug().noquote() << "OSpeech::init - as current voice set the configured voice: " + voice_;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (select_voice(configured_voice)) {
+        qDebug().noquote() << "OSpeech::init - as current voice set the configured voice: " + voice_;
+    } else {
         voice_id_ = fallback.id;
         voice_ = fallback.name;
         qDebug().noquote() << "OSpeech::init - default voice: " + voice_
@@ -172,16 +164,24 @@ int OSpeech::init_named(const QString &description)
         qCritical().noquote() << QStringLiteral("OSpeech::init_named - SpEnumTokens failed: ") + kNotInitialised;
         return -1;
     }
+    if (select_voice(description)) {
+        qDebug().noquote() << "OSpeech::init_named - as current voice set the configured voice: " + voice_;
+        return 0;
+    }
+    qDebug().noquote() << "OSpeech::init_named - configured voice was not found: " + description;
+    return -1;
+}
+
+bool OSpeech::select_voice(const QString &description)
+{
     for (const SpeechVoice &candidate : engine_->voices()) {
         if (candidate.name == description) {
             voice_id_ = candidate.id;
             voice_ = candidate.name;
-            qDebug().noquote() << "OSpeech::init_named - as current voice set the configured voice: " + voice_;
-            return 0;
+            return true;
         }
     }
-    qDebug().noquote() << "OSpeech::init_named - configured voice was not found: " + description;
-    return -1;
+    return false;
 }
 
 int OSpeech::read_voice_rate()

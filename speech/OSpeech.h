@@ -120,6 +120,9 @@ private:
         bool taken = false;
     };
 
+    // Makes the installed voice with this description current; false when
+    // no installed voice has it.
+    bool select_voice(const QString &description);
     void cancel_utterance();
     void post_end_notice(const Registration &target);
     void deliver_playback(const PlaybackNotice &notice, quint64 seq);

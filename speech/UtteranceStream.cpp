@@ -50,12 +50,6 @@ int UtteranceStream::read(qint16 *out, int max)
     return count;
 }
 
-int UtteranceStream::available() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int(samples_.size() - read_offset_);
-}
-
 QVector<SpeechMark> UtteranceStream::take_due_marks(qint64 played)
 {
     std::lock_guard<std::mutex> lock(mutex_);

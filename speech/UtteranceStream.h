@@ -36,7 +36,6 @@ public:
 
     // Playback side. `out` may be null: the samples are then only consumed.
     int read(qint16 *out, int max);
-    int available() const;
     // Marks whose first sample has been played.
     QVector<SpeechMark> take_due_marks(qint64 played);
     bool all_read() const;  // finished and every sample read
