@@ -163,6 +163,10 @@ private slots:
         QCOMPARE(completion.load_ngram_line_to_map("a b 12", 6, table), 0);
         QCOMPARE(table.count(QByteArray("a b")), 12);
         QCOMPARE(table.count(QByteArray("bad")), 0);
+        // Only the first 255 bytes of a line count: here the count's last digit is cut.
+        const QByteArray long_line = QByteArray(253, 'k') + " 34";
+        QCOMPARE(completion.load_ngram_line_to_map(long_line.constData(), long_line.size(), table), 0);
+        QCOMPARE(table.count(QByteArray(253, 'k')), 3);
         table.release();
     }
 
