@@ -145,7 +145,12 @@ int PhoneticCompletion::init(const char *stop_loading)
     if (stop_requested(stop_loading))
         return 0;
     while (!file.atEnd()) {
-        const QByteArray line = QString::fromUtf8(file.readLine()).trimmed().toUtf8();
+        // Trimmed as text; a line of ASCII without NUL bytes trims the same
+        // as bytes, without the round trip through a string.
+        const QByteArray raw = file.readLine();
+        const QByteArray line = has_high_byte(raw.constData(), raw.size()) || raw.contains('\0')
+            ? QString::fromUtf8(raw).trimmed().toUtf8()
+            : raw.trimmed();
         if (line.isEmpty())
             continue;
         // One bad line costs only its word.

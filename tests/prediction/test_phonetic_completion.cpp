@@ -152,6 +152,24 @@ private slots:
         QVERIFY(complete("fi", "FS", QString(), QString(), 9).contains("fis"));
     }
 
+    void phoneticLinesTrimmedAsText()
+    {
+        // A line is trimmed as UTF-8 text: a trailing no-break space goes,
+        // a word with non-ASCII letters stays whole.
+        QTemporaryDir dir;
+        QVERIFY(fixtures::write_file(dir.path() + "/1gr", "nbsp 7\ncaf\xc3\xa9 5\n"));
+        QVERIFY(fixtures::write_file(dir.path() + "/2gr", "the nbsp 1\n"));
+        QVERIFY(fixtures::write_file(dir.path() + "/phonetic.GB.map", "NPSP nbsp\xc2\xa0\n KF caf\xc3\xa9\r\n"));
+        PhoneticCompletion completion;
+        completion.set_source_dir(dir.path());
+        QCOMPARE(completion.init(nullptr), 0);
+        QCOMPARE(completion.prio_queue().value("NP").size(), size_t(1));
+        QCOMPARE(QByteArray(completion.text(completion.prio_queue().value("NP").front().word)), QByteArray("nbsp"));
+        QCOMPARE(completion.prio_queue().value("KF").size(), size_t(1));
+        QCOMPARE(QByteArray(completion.text(completion.prio_queue().value("KF").front().word)),
+                 QByteArray("caf\xc3\xa9"));
+    }
+
     void ngramLinesSkipped()
     {
         NgramTable table;
