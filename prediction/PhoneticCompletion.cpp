@@ -145,7 +145,12 @@ int PhoneticCompletion::init(const char *stop_loading)
     if (stop_requested(stop_loading))
         return 0;
     while (!file.atEnd()) {
-        const QByteArray line = QString::fromUtf8(file.readLine()).trimmed().toUtf8();
+        // Trimmed as text; a line of ASCII without NUL bytes trims the same
+        // as bytes, without the round trip through a string.
+        const QByteArray raw = file.readLine();
+        const QByteArray line = has_high_byte(raw.constData(), raw.size()) || raw.contains('\0')
+            ? QString::fromUtf8(raw).trimmed().toUtf8()
+            : raw.trimmed();
         if (line.isEmpty())
             continue;
         // One bad line costs only its word.
@@ -240,22 +245,27 @@ int PhoneticCompletion::load_ngram_file(const QString &path, NgramTable &table, 
 
 int PhoneticCompletion::load_ngram_line_to_map(const char *line, int length, NgramTable &table)
 {
-    const QByteArray text(line, qMin(length, kMaxLineLength - 1));
-    const int blank = text.lastIndexOf(' ');
+    // At most 255 bytes of the line, read in place: the n-gram files have
+    // hundreds of thousands of lines, and a copy of each costs more than
+    // its parse.
+    const int size = line ? qMin(length < 0 ? static_cast<int>(qstrlen(line)) : length, kMaxLineLength - 1) : 0;
+    int blank = size - 1;
+    while (blank >= 0 && line[blank] != ' ')
+        --blank;
     // A line without a key is as malformed as one without a count.
-    if (text.isEmpty() || blank <= 0) {
+    if (blank <= 0) {
         std::fputs("PhoneticCompletion::load_ngram_line_to_map - error: malformed record string.\n", stderr);
         return -2;
     }
     qint32 count = 0;
-    if (parse_count(text.constData() + blank + 1, text.size() - blank - 1, &count) != CountParse::Ok) {
+    if (parse_count(line + blank + 1, size - blank - 1, &count) != CountParse::Ok) {
         std::fprintf(stderr, "PhoneticCompletion::load_ngram_line_to_map -  negative or zero frequency %s\n",
-                     text.constData());
+                     QByteArray(line, size).constData());
         return -3;
     }
     if (!table.exists())
         return -1;
-    table.add(text.constData(), blank, count);
+    table.add(line, blank, count);
     return 0;
 }
 

@@ -152,6 +152,24 @@ private slots:
         QVERIFY(complete("fi", "FS", QString(), QString(), 9).contains("fis"));
     }
 
+    void phoneticLinesTrimmedAsText()
+    {
+        // A line is trimmed as UTF-8 text: a trailing no-break space goes,
+        // a word with non-ASCII letters stays whole.
+        QTemporaryDir dir;
+        QVERIFY(fixtures::write_file(dir.path() + "/1gr", "nbsp 7\ncaf\xc3\xa9 5\n"));
+        QVERIFY(fixtures::write_file(dir.path() + "/2gr", "the nbsp 1\n"));
+        QVERIFY(fixtures::write_file(dir.path() + "/phonetic.GB.map", "NPSP nbsp\xc2\xa0\n KF caf\xc3\xa9\r\n"));
+        PhoneticCompletion completion;
+        completion.set_source_dir(dir.path());
+        QCOMPARE(completion.init(nullptr), 0);
+        QCOMPARE(completion.prio_queue().value("NP").size(), size_t(1));
+        QCOMPARE(QByteArray(completion.text(completion.prio_queue().value("NP").front().word)), QByteArray("nbsp"));
+        QCOMPARE(completion.prio_queue().value("KF").size(), size_t(1));
+        QCOMPARE(QByteArray(completion.text(completion.prio_queue().value("KF").front().word)),
+                 QByteArray("caf\xc3\xa9"));
+    }
+
     void ngramLinesSkipped()
     {
         NgramTable table;
@@ -163,6 +181,10 @@ private slots:
         QCOMPARE(completion.load_ngram_line_to_map("a b 12", 6, table), 0);
         QCOMPARE(table.count(QByteArray("a b")), 12);
         QCOMPARE(table.count(QByteArray("bad")), 0);
+        // Only the first 255 bytes of a line count: here the count's last digit is cut.
+        const QByteArray long_line = QByteArray(253, 'k') + " 34";
+        QCOMPARE(completion.load_ngram_line_to_map(long_line.constData(), long_line.size(), table), 0);
+        QCOMPARE(table.count(QByteArray(253, 'k')), 3);
         table.release();
     }
 
