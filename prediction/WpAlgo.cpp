@@ -124,6 +124,7 @@ bool WpAlgo::predict(QStringList &out, bool capitalise, const QString &prefix,
     const int n = candidates_number_;
     int count = 0;
     const int mode = case_mode(prefix, capitalise);
+    evidence_.valid = false;
     if (!tables_) {
         for (int i = 0; i < kMaxCandidates; ++i)
             out.append(QStringLiteral(" "));
@@ -392,39 +393,23 @@ WpCandidateList WpAlgo::sort_by_tagging_and_grammar(
         }
     }
 
-    if (!text.isEmpty() && tables_->can_tag()) {
-        GrammarTokens tokens = build_grammar_tokens(text);
-        const int t = tokens.size();
-        QStringList words;
-        for (const GrammarToken &token : qAsConst(tokens))
-            words.append(token.word);
-        const QString joined = words.join(QLatin1Char(' '));
-        // The tagger keeps at most seven tags, so a candidate's tag can only
-        // be read after a context of at most six words; longer contexts give
-        // no grammar score and need no grammar evidence.
-        if (t > 0 && t < 7 && !joined.isEmpty()) {
-            tag_context_tokens(tokens, joined);
-            mark_time_expressions(tokens, t);
-            const int u = detect_subject_number(tokens, t);
-            const int v = detect_expected_verb_form(tokens, t, t - 1, u);
-            if (u == kSingular || u == kPlural || v != kNoForm) {
-                const QByteArray shared = to_8bit(joined, kMaxGrammarText);
-                tables_->set_tag_context(shared);
-                for (int i = 0; i < n; ++i) {
-                    const QString &word = list[i].word;
-                    const QStringList tags = tag_candidate(shared, word, kMaxGrammarText);
-                    if (t >= tags.size() || tags[t].isEmpty())
-                        continue;
-                    QString tag = tags[t];
-                    const QString fixed = tables_->tag_override(word);
-                    if (!fixed.isEmpty())
-                        tag = fixed;
-                    const float g = grammar_score_for(u, v, tag);
-                    if (g > 0.0f) {
-                        scores[i].grammar_score = g;
-                        grammar = true;
-                    }
-                }
+    const GrammarEvidence &e = grammar_evidence(text);
+    if (e.usable) {
+        const int t = e.tokens;
+        tables_->set_tag_context(e.shared);
+        for (int i = 0; i < n; ++i) {
+            const QString &word = list[i].word;
+            const QStringList tags = tag_candidate(e.shared, word, kMaxGrammarText);
+            if (t >= tags.size() || tags[t].isEmpty())
+                continue;
+            QString tag = tags[t];
+            const QString fixed = tables_->tag_override(word);
+            if (!fixed.isEmpty())
+                tag = fixed;
+            const float g = grammar_score_for(e.subject_number, e.verb_form, tag);
+            if (g > 0.0f) {
+                scores[i].grammar_score = g;
+                grammar = true;
             }
         }
     }
@@ -441,6 +426,40 @@ WpCandidateList WpAlgo::sort_by_tagging_and_grammar(
             result.append(list[index]);
     }
     return result;
+}
+
+const WpAlgo::GrammarEvidence &WpAlgo::grammar_evidence(const QString &text)
+{
+    if (evidence_.valid && evidence_.text == text)
+        return evidence_;
+    evidence_ = GrammarEvidence();
+    evidence_.valid = true;
+    evidence_.text = text;
+    if (text.isEmpty() || !tables_->can_tag())
+        return evidence_;
+    GrammarTokens tokens = build_grammar_tokens(text);
+    const int t = tokens.size();
+    QStringList words;
+    for (const GrammarToken &token : qAsConst(tokens))
+        words.append(token.word);
+    const QString joined = words.join(QLatin1Char(' '));
+    // The tagger keeps at most seven tags, so a candidate's tag can only
+    // be read after a context of at most six words; longer contexts give
+    // no grammar score and need no grammar evidence.
+    if (t <= 0 || t >= 7 || joined.isEmpty())
+        return evidence_;
+    tag_context_tokens(tokens, joined);
+    mark_time_expressions(tokens, t);
+    const int u = detect_subject_number(tokens, t);
+    const int v = detect_expected_verb_form(tokens, t, t - 1, u);
+    if (u == kSingular || u == kPlural || v != kNoForm) {
+        evidence_.usable = true;
+        evidence_.tokens = t;
+        evidence_.subject_number = u;
+        evidence_.verb_form = v;
+        evidence_.shared = to_8bit(joined, kMaxGrammarText);
+    }
+    return evidence_;
 }
 
 QStringList WpAlgo::tag_candidate(const QByteArray &shared, const QString &word,

@@ -91,7 +91,21 @@ private:
                              const QString &w1, int type,
                              ScoreArray &scores);
 
+    // What the grammar rules make of the context of one predict call: the
+    // same for every key looked up, so it is worked out once per call.
+    struct GrammarEvidence {
+        bool valid = false;
+        QString text;     // the context it was worked out from
+        bool usable = false; // a subject number or verb form was found
+        int tokens = 0;
+        int subject_number = 0;
+        int verb_form = 0;
+        QByteArray shared; // the context as handed to the tagger
+    };
+    const GrammarEvidence &grammar_evidence(const QString &text);
+
     std::unique_ptr<WpTables> tables_;
+    GrammarEvidence evidence_;
     bool us_english_ = false;
     bool ca_english_ = false;
     int candidates_number_ = 8;

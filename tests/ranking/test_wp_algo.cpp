@@ -56,6 +56,7 @@ private slots:
     void tag_sort();
     void grammar_favours_plural_after_two();
     void long_context_skips_grammar();
+    void context_tagged_once_per_call();
 };
 
 void TestWpAlgo::keys_and_maps_data()
@@ -274,6 +275,30 @@ void TestWpAlgo::long_context_skips_grammar()
                      "yes and then later on i saw two"),
              QStringList({"dog", "dogs"}));
     QCOMPARE(e.tables->tag_calls, 2);
+}
+
+void TestWpAlgo::context_tagged_once_per_call()
+{
+    int checks = 0;
+    set_known_word_check([&checks](const QString &) {
+        ++checks;
+        return true;
+    });
+    Engine e = make_engine();
+    e.tables->gen[QStringLiteral("saw two d")] = FakeTables::list({{"dog", 100}, {"dogs", 60}});
+    e.tables->gen[QStringLiteral("two d")] = FakeTables::list({{"door", 100}, {"doors", 60}});
+    e.tables->tags = {{"i", "PPSS"}, {"saw", "VBD"}, {"two", "CD"}, {"dog", "NN"},
+                      {"dogs", "NNS"}, {"door", "NN"}, {"doors", "NNS"}};
+    e.algo->set_candidates_number(4);
+    QCOMPARE(predict(*e.algo, "d", "two", "saw", "I", false, "I saw two"),
+             QStringList({"dogs", "dog", "doors", "door"}));
+    // Two keys ranked with grammar: the context is split, checked and tagged
+    // once; each candidate is tagged for the grammar and for the tag counts.
+    QCOMPARE(checks, 3);
+    QCOMPARE(e.tables->tag_calls, 1 + 4 * 2);
+    // The next call looks at its context again.
+    predict(*e.algo, "d", "two", "saw", "I", false, "I saw two");
+    QCOMPARE(checks, 6);
 }
 
 QTEST_GUILESS_MAIN(TestWpAlgo)
