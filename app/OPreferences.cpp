@@ -3,6 +3,7 @@
 #include "CredentialStore.h"
 #include "PrivateFiles.h"
 #include "SecretServiceKeyring.h"
+#include "Singleton.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -122,22 +123,8 @@ bool is_old_version(const QString &version)
 
 OPreferences *OPreferences::instance()
 {
-    for (;;) {
-        OPreferences *prefs = g_instance.load(std::memory_order_acquire);
-        if (prefs)
-            return prefs;
-        if (g_creation_lock.tryLock()) {
-            prefs = g_instance.load(std::memory_order_acquire);
-            if (!prefs) {
-                prefs = new (std::nothrow) OPreferences;
-                if (prefs)
-                    g_instance.store(prefs, std::memory_order_release);
-            }
-            g_creation_lock.unlock();
-            return prefs;
-        }
-        QThread::msleep(1);
-    }
+    return process_singleton(g_instance, g_creation_lock,
+                             [] { return new (std::nothrow) OPreferences; });
 }
 
 void OPreferences::set_bundle_path(const QString &path)

@@ -1,5 +1,5 @@
-#include "OPreferences.h"
 #include "KnownWords.h"
+#include "OPreferences.h"
 #include "OSpeech.h"
 #include "Startup.h"
 #include "WeekdayLog.h"

@@ -5,20 +5,19 @@
 #include "SpeechEngine.h"
 #include "SpeechPipeline.h"
 #include "SpeechText.h"
+#include "Singleton.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QObject>
-#include <QThread>
 
 #include <cstdio>
-#include <mutex>
 #include <new>
 
 namespace {
 
 std::atomic<OSpeech *> the_instance{nullptr};
-std::mutex creation_mutex;
+QBasicMutex creation_lock;
 
 const char kNotInitialised[] = "the speech engine is not initialised";
 
@@ -32,26 +31,14 @@ void ospeech_shut_down()
 
 OSpeech *OSpeech::instance()
 {
-    for (;;) {
-        if (OSpeech *speech = the_instance.load())
-            return speech;
-        std::unique_lock<std::mutex> lock(creation_mutex, std::try_to_lock);
-        if (!lock.owns_lock()) {
-            QThread::msleep(1);
-            continue;
-        }
-        OSpeech *speech = the_instance.load();
-        if (!speech) {
-            speech = new (std::nothrow) OSpeech(std::make_unique<EspeakEngine>(), default_audio_sinks());
-            if (!speech)
-                return nullptr;
-            the_instance.store(speech);
-            // The engine and its threads are released once, when the process ends.
-            if (QCoreApplication::instance())
-                qAddPostRoutine(ospeech_shut_down);
-        }
+    return process_singleton(the_instance, creation_lock, [] {
+        OSpeech *speech =
+            new (std::nothrow) OSpeech(std::make_unique<EspeakEngine>(), default_audio_sinks());
+        // The engine and its threads are released once, when the process ends.
+        if (speech && QCoreApplication::instance())
+            qAddPostRoutine(ospeech_shut_down);
         return speech;
-    }
+    });
 }
 
 OSpeech::OSpeech(std::unique_ptr<SpeechEngine> engine, AudioSinkFactory sinks)

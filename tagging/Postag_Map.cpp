@@ -1,6 +1,6 @@
 #include "tagging/Postag_Map.h"
 
-#include "tagging/Singleton_p.h"
+#include "Singleton.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -29,7 +29,9 @@ bool stop_requested(const volatile char* stop_loading)
 
 Postag_Map* Postag_Map::instance()
 {
-  return tagging::detail::singleton(g_map, g_map_lock);
+  return process_singleton(g_map, g_map_lock, [] {
+    return new (std::nothrow) Postag_Map();
+  });
 }
 
 int Postag_Map::init(const volatile char* stop_loading)
@@ -151,7 +153,9 @@ int Postag_Map::lookup(const std::string& tags) const
 
 Postag_Overrides* Postag_Overrides::instance()
 {
-  return tagging::detail::singleton(g_overrides, g_overrides_lock);
+  return process_singleton(g_overrides, g_overrides_lock, [] {
+    return new (std::nothrow) Postag_Overrides();
+  });
 }
 
 void Postag_Overrides::init(const QString& dialect)

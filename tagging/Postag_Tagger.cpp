@@ -1,6 +1,6 @@
 #include "tagging/Postag_Tagger.h"
 
-#include "tagging/Singleton_p.h"
+#include "Singleton.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -85,7 +85,9 @@ int allocation_failed(const char* what, const char* separator)
 
 Postag_Tagger* Postag_Tagger::instance()
 {
-  return tagging::detail::singleton(g_tagger, g_tagger_lock);
+  return process_singleton(g_tagger, g_tagger_lock, [] {
+    return new (std::nothrow) Postag_Tagger();
+  });
 }
 
 Postag_Tagger::Postag_Tagger() = default;
