@@ -34,3 +34,8 @@ QByteArray error_reply(const QString &text);
 
 // Attribute and text escaping for the replies.
 QString xml_escape(const QString &text);
+
+// Text from a request made fit for one log line: control characters (and
+// the Unicode line separators) are written as \xNN or \uNNNN, a backslash as
+// two, and the text is cut to max_chars.
+QString log_text(const QString &text, int max_chars = 200);

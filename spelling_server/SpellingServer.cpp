@@ -1,16 +1,24 @@
 #include "SpellingServer.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Accounts.h"
 #include "Checker.h"
+#include "ConnectionThreads.h"
 #include "Protocol.h"
 #include "Script.h"
 #include "Sessions.h"
+#include "Throttle.h"
+#include "Turns.h"
 
 namespace {
 
@@ -18,9 +26,29 @@ const char kCookieName[] = "orvaneRegistration";
 const char kHtmlType[] = "text/html; charset=utf-8";
 const char kXmlType[] = "text/xml; charset=utf-8";
 
-QString param(const httplib::Request &req, const char *name)
+// The fields of an application/x-www-form-urlencoded text.
+QMultiHash<QString, QByteArray> form_fields(const std::string &text)
 {
-    return QString::fromStdString(req.get_param_value(name));
+    QMultiHash<QString, QByteArray> fields;
+    for (QByteArray pair : QByteArray::fromStdString(text).split('&')) {
+        pair.replace('+', ' ');
+        const int eq = pair.indexOf('=');
+        const QByteArray name = QByteArray::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq));
+        if (!name.isEmpty())
+            fields.insert(QString::fromUtf8(name),
+                          eq < 0 ? QByteArray() : QByteArray::fromPercentEncoding(pair.mid(eq + 1)));
+    }
+    return fields;
+}
+
+qint64 monotonic_ms()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }
 
 std::string html(const char *text)
@@ -28,16 +56,16 @@ std::string html(const char *text)
     return std::string("<html><body><p>") + text + "</p></body></html>";
 }
 
-// The session token of the request's login cookie, if any.
+// The session token of the request's login cookie (by its exact name), if any.
 QString cookie_token(const httplib::Request &req)
 {
-    const QString header = QString::fromStdString(req.get_header_value("Cookie"));
-    for (const QString &part : header.split(QLatin1Char(';'))) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (part.left(eq).trimmed().contains(QLatin1String(kCookieName), Qt::CaseInsensitive))
-            return part.mid(eq + 1).trimmed();
+    for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
+        const QString header = QString::fromStdString(req.get_header_value("Cookie", i));
+        for (const QString &part : header.split(QLatin1Char(';'))) {
+            const int eq = part.indexOf(QLatin1Char('='));
+            if (eq >= 0 && part.left(eq).trimmed() == QLatin1String(kCookieName))
+                return part.mid(eq + 1).trimmed();
+        }
     }
     return QString();
 }
@@ -84,9 +112,11 @@ int SpellingServer::start(QString &message)
     } else {
         if (!readable_file(options_.accounts, "accounts", message))
             return -1;
-        accounts_ = std::make_unique<Accounts>(options_.accounts);
+        accounts_ = std::make_unique<Accounts>(options_.accounts, options_.iterations);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
-        checker_ = std::make_unique<Checker>(options_.dictionary_dir);
+        checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
+        throttle_ = std::make_unique<Throttle>();
+        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once);
         for (const QString &path : qAsConst(options_.descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {
@@ -153,13 +183,19 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_payload_max_length(kMaxBodyBytes);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    // Method, path and status only: bodies carry passwords and the user's text.
+    server.set_read_timeout(kReadTimeoutSeconds, 0);
+    server.set_write_timeout(kReadTimeoutSeconds, 0);
+    server.set_keep_alive_timeout(kReadTimeoutSeconds);
+    server.set_keep_alive_max_count(100);
+    const int threads = options_.connection_threads;
+    server.new_task_queue = [threads] { return new ConnectionThreads(threads); };
+    // Method, path, status and client only: bodies carry passwords and the
+    // user's text.
     server.set_logger([secure](const httplib::Request &req, const httplib::Response &res) {
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
-                           << QString::fromStdString(req.method)
-                           << QString::fromStdString(req.path) << res.status;
+                           << log_text(QString::fromStdString(req.method))
+                           << log_text(QString::fromStdString(req.path)) << res.status
+                           << "from" << log_text(QString::fromStdString(req.remote_addr));
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 413)
@@ -190,28 +226,60 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Sign in over HTTPS."), kHtmlType);
         return;
     }
-    if (param(req, "form") != QLatin1String("signinAction")) {
+    // The password comes in the body only: a query string ends up in
+    // proxies' and servers' logs.
+    const size_t query = req.target.find('?');
+    if (query != std::string::npos && form_fields(req.target.substr(query + 1)).contains("password")) {
+        res.status = 400;
+        res.set_content(html("Send the password in the body of the request."), kHtmlType);
+        qDebug().noquote() << "SpellingServer::handle_login - password in the query refused, from"
+                           << log_text(QString::fromStdString(req.remote_addr));
+        return;
+    }
+    const QMultiHash<QString, QByteArray> form = form_fields(req.body);
+    if (form.value("form") != "signinAction") {
         res.status = 400;
         res.set_content(html("Unknown form."), kHtmlType);
         return;
     }
-    const QString user = param(req, "user");
-    const QByteArray password = QByteArray::fromStdString(req.get_param_value("password"));
-    const Accounts::Check check = user.isEmpty() || password.isEmpty()
-        ? Accounts::Check::Rejected : accounts_->check(user, password);
+    const QString user = QString::fromUtf8(form.value("user"));
+    const QByteArray password = form.value("password");
+    const QString address = QString::fromStdString(req.remote_addr);
+    const QStringList keys{Throttle::user_key(user), Throttle::address_key(address)};
+
+    const qint64 wait = throttle_->admit(keys, monotonic_ms());
+    if (wait < 0) {
+        res.status = 429;
+        res.set_header("Retry-After", std::to_string(Throttle::kMaxWaitMs / 1000));
+        res.set_content(html("Too many failed sign-ins: please try again later."), kHtmlType);
+        qDebug().noquote() << "SpellingServer::handle_login - throttled: user" << log_text(user)
+                           << "from" << log_text(address);
+        return;
+    }
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+
+    QByteArray stamp;
+    Accounts::Check check = Accounts::Check::Rejected;
+    if (!user.isEmpty() && !password.isEmpty()) {
+        Turns::Turn turn(*sign_in_turns_); // hashing is slow: a few at once
+        check = accounts_->check(user, password, &stamp);
+    }
     switch (check) {
     case Accounts::Check::Accepted: {
-        const QString token = sessions_->open(Sessions::monotonic_now());
+        const QString token = sessions_->open(Sessions::monotonic_now(), {user, stamp});
         if (token.isEmpty()) {
             qCritical() << "SpellingServer::handle_login - no session token";
             res.status = 500;
             return;
         }
+        throttle_->forget(Throttle::user_key(user));
         res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
                                       + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
                                          .toStdString());
         res.set_content(html("Signed in."), kHtmlType);
-        qDebug() << "SpellingServer::handle_login - signed in";
+        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_text(user)
+                           << "from" << log_text(address);
         return;
     }
     case Accounts::Check::Locked:
@@ -228,13 +296,28 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
         break;
     }
-    qDebug() << "SpellingServer::handle_login - sign-in refused";
+    if (check != Accounts::Check::Unreadable)
+        throttle_->failed(keys, monotonic_ms());
+    qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
+                       << "from" << log_text(address);
 }
 
 void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res)
 {
+    // The time budget runs from the arrival of the request: time spent
+    // waiting for a turn counts.
+    const QDeadlineTimer deadline(options_.spelling_budget_ms);
     const QString token = cookie_token(req);
-    if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now())) {
+    Sessions::Owner owner;
+    if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now(), &owner)) {
+        set_error_reply(res, "Session ended: Moved Temporarily.");
+        return;
+    }
+    if (!accounts_->still_valid(owner.user, owner.stamp)) {
+        // Locked, deleted or given a new password since the sign-in.
+        sessions_->end_user(owner.user);
+        qDebug().noquote() << "SpellingServer::handle_spelling - sessions ended: user"
+                           << log_text(owner.user);
         set_error_reply(res, "Session ended: Moved Temporarily.");
         return;
     }
@@ -253,7 +336,7 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
         return;
     }
     QList<Finding> findings;
-    switch (checker_->check(request.language, request.words, findings)) {
+    switch (checker_->check(request.language, request.words, findings, deadline)) {
     case Checker::Result::NoDictionary:
         set_error_reply(res, "No dictionary for this language.");
         return;

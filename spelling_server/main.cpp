@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <iostream>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,6 +94,10 @@ int manage_account(const QCommandLineParser &parser, const QString &accounts_pat
 
 int main(int argc, char *argv[])
 {
+    // Log lines go to standard error (a service manager or the caller keeps
+    // and rotates them), each with its time.
+    qSetMessagePattern(QStringLiteral(
+        "%{time yyyy-MM-ddTHH:mm:ss.zzz} %{if-critical}critical: %{endif}%{if-warning}warning: %{endif}%{message}"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quillory-spelling-server");
 
@@ -114,7 +119,10 @@ int main(int argc, char *argv[])
         {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
         {"session-minutes", "Idle minutes before a session ends (default 480).", "n"},
         {"add-user", "Add or replace an account; the password is read from standard input.", "name"},
-        {"iterations", "PBKDF2 iterations for --add-user (default 600000).", "n"},
+        {"iterations", "PBKDF2 iterations for --add-user, and what an unknown user's sign-in "
+                       "costs when no account gives the count (default 600000).", "n"},
+        {"spelling-budget-ms", "Milliseconds a spelling request may take before its remaining "
+                               "errors are reported without suggestions (default 2000).", "n"},
         {"lock-user", "Lock an account.", "name"},
         {"delete-user", "Mark an account deleted.", "name"},
         {"unlock-user", "Make an account active again.", "name"},
@@ -158,6 +166,10 @@ int main(int argc, char *argv[])
         return fail(Usage, "--session-minutes takes a positive number");
     if (minutes > 0)
         options.session_seconds = qint64(minutes) * 60;
+    if (!number_value(parser, "iterations", 1000, 10000000, options.iterations))
+        return fail(Usage, "--iterations takes a number from 1000 to 10000000");
+    if (!number_value(parser, "spelling-budget-ms", 1, 600000, options.spelling_budget_ms))
+        return fail(Usage, "--spelling-budget-ms takes a number from 1 to 600000");
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");
@@ -170,6 +182,12 @@ int main(int argc, char *argv[])
     sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // One descriptor per open connection: allow as many as the system lets.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     SpellingServer server(options);
     QString message;
