@@ -25,8 +25,9 @@ qint64 Throttle::admit(const QStringList &keys, qint64 now_ms)
     // The next attempt of a delayed key waits until this one's turn is over.
     for (const QString &key : keys) {
         const auto it = entries_.find(key);
-        if (it != entries_.end())
-            it->next_turn_ms = std::max(it->next_turn_ms, now_ms + wait) + delay(key, it->failures);
+        const qint64 d = it == entries_.end() ? 0 : delay(key, it->failures);
+        if (d > 0)
+            it->next_turn_ms = std::max(it->next_turn_ms, now_ms + wait) + d;
     }
     return wait;
 }
