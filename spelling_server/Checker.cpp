@@ -5,11 +5,16 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include "Workers.h"
+
 #include <algorithm>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// How much lower the workers' priority is than the rest of the service's.
+constexpr int kWorkerNice = 10;
 
 QString dictionary_name(const QString &language)
 {
@@ -115,12 +120,12 @@ struct Checker::Dictionary
     }
 };
 
-// A turn to check and a Hunspell handle of the dictionary, for one request.
+// A Hunspell handle of the dictionary, for one request.
 class Checker::Handle
 {
 public:
-    Handle(Turns &turns, Dictionary &dictionary)
-        : turn_(turns), dictionary_(dictionary), hunspell_(dictionary.take())
+    explicit Handle(Dictionary &dictionary)
+        : dictionary_(dictionary), hunspell_(dictionary.take())
     {
     }
     ~Handle() { dictionary_.give_back(hunspell_); }
@@ -131,14 +136,14 @@ public:
     Hunspell &hunspell() { return *hunspell_; }
 
 private:
-    Turns::Turn turn_;
     Dictionary &dictionary_;
     Hunspell *hunspell_;
 };
 
 Checker::Checker(const QString &dictionary_dir, int max_parallel)
     : dictionary_dir_(dictionary_dir),
-      turns_(max_parallel > 0 ? max_parallel : int(std::thread::hardware_concurrency()))
+      workers_(std::make_unique<Workers>(
+          max_parallel > 0 ? max_parallel : int(std::thread::hardware_concurrency()), kWorkerNice))
 {
 }
 
@@ -230,7 +235,15 @@ Checker::Result Checker::check(const QString &language, const QList<RequestWord>
     Dictionary *dict = dictionary(language);
     if (!dict)
         return Result::NoDictionary;
-    Handle handle(turns_, *dict);
+    Result result = Result::Checked;
+    workers_->run([&] { result = check_now(*dict, words, findings, deadline); });
+    return result;
+}
+
+Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &words,
+                                   QList<Finding> &findings, const QDeadlineTimer &deadline)
+{
+    Handle handle(dict);
 
     // First the errors, then (when there are not too many) the suggestions,
     // the slow part.
@@ -262,7 +275,7 @@ Checker::Result Checker::check(const QString &language, const QList<RequestWord>
     for (Finding &f : found) {
         if (f.code == QLatin1String("m")) {
             const QString word = f.suggestions.first();
-            const QString key = dict->name + QLatin1Char(' ') + word;
+            const QString key = dict.name + QLatin1Char(' ') + word;
             f.suggestions.clear();
             if (word.size() <= kMaxSuggestLength && !cached(key, f.suggestions)) {
                 if (deadline.hasExpired())

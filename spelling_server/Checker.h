@@ -5,11 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-#include "Turns.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+
+class Hunspell;
+class Workers;
 
 // One word of a spelling request.
 struct RequestWord
@@ -30,12 +32,14 @@ struct Finding
 // Finds misspelled words with Hunspell and words that belong together
 // ("to gether"), and gives suggestions their short meanings. Several requests
 // run at once, each on a Hunspell handle of its own (a handle is not safe for
-// two threads); recent suggestions are kept per English variant and word.
+// two threads), on worker threads of lower priority; recent suggestions are
+// kept per English variant and word.
 class Checker
 {
 public:
-    // max_parallel: checks running at once (more wait for a turn); also the
-    // most Hunspell handles loaded per dictionary. 0: one per processor.
+    // max_parallel: checks running at once (more wait for a turn), each on
+    // a worker thread; also the most Hunspell handles loaded per dictionary.
+    // 0: one per processor.
     explicit Checker(const QString &dictionary_dir, int max_parallel = 0);
     ~Checker();
 
@@ -71,6 +75,8 @@ private:
     struct Dictionary;
     class Handle;
     Dictionary *dictionary(const QString &language);
+    Result check_now(Dictionary &dict, const QList<RequestWord> &words, QList<Finding> &findings,
+                     const QDeadlineTimer &deadline);
     bool cached(const QString &key, QStringList &suggestions);
     void remember(const QString &key, const QStringList &suggestions);
 
@@ -79,7 +85,7 @@ private:
     std::mutex dictionaries_mutex_;
     std::map<QString, std::unique_ptr<Dictionary>> dictionaries_;
 
-    Turns turns_; // checks running at once
+    std::unique_ptr<Workers> workers_;
 
     // Two generations of suggestions: when the newer one is full it becomes
     // the older one and the oldest words are forgotten.

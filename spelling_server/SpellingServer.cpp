@@ -14,6 +14,7 @@
 #include "Accounts.h"
 #include "Checker.h"
 #include "ConnectionThreads.h"
+#include "ConnectionWatch.h"
 #include "Protocol.h"
 #include "Script.h"
 #include "Sessions.h"
@@ -155,6 +156,8 @@ int SpellingServer::start(QString &message)
         if (http_port_ <= 0)
             return -2;
     }
+    watch_ = std::make_unique<ConnectionWatch>(QSet<int>{https_port_, http_port_},
+                                               options_.request_seconds);
     https_thread_ = std::thread([this] { https_->listen_after_bind(); });
     if (http_)
         http_thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -172,6 +175,7 @@ void SpellingServer::stop()
         https_thread_.join();
     if (http_thread_.joinable())
         http_thread_.join();
+    watch_.reset();
 }
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
@@ -191,7 +195,8 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     server.new_task_queue = [threads] { return new ConnectionThreads(threads); };
     // Method, path, status and client only: bodies carry passwords and the
     // user's text.
-    server.set_logger([secure](const httplib::Request &req, const httplib::Response &res) {
+    server.set_logger([this, secure](const httplib::Request &req, const httplib::Response &res) {
+        watch_->request_done(req.remote_addr, req.remote_port);
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
                            << log_text(QString::fromStdString(req.method))
                            << log_text(QString::fromStdString(req.path)) << res.status
@@ -202,18 +207,27 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
             set_error_reply(res, "Server Reject: request too large.");
     });
 
+    // Each handler tells the watch that a whole request has come.
+    const auto started = [this](const httplib::Request &req) {
+        watch_->request_started(req.remote_addr, req.remote_port);
+    };
     if (script_) {
-        const auto scripted = [this](const httplib::Request &req, httplib::Response &res) {
+        const auto scripted = [this, started](const httplib::Request &req, httplib::Response &res) {
+            started(req);
             script_->handle(req, res, stopping_);
         };
         server.Get(".*", scripted);
         server.Post(".*", scripted);
         return;
     }
-    server.Post("/orvane/cgi/login", [this, secure](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/orvane/cgi/login", [this, secure, started](const httplib::Request &req,
+                                                             httplib::Response &res) {
+        started(req);
         handle_login(req, res, secure);
     });
-    server.Post("/orvane/cgi/wizbridge", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/orvane/cgi/wizbridge", [this, started](const httplib::Request &req,
+                                                         httplib::Response &res) {
+        started(req);
         handle_spelling(req, res);
     });
 }

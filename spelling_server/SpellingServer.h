@@ -14,6 +14,7 @@ struct Response;
 }
 class Accounts;
 class Checker;
+class ConnectionWatch;
 class Script;
 class Sessions;
 class Throttle;
@@ -41,6 +42,9 @@ struct ServerOptions
     int sign_ins_at_once = 2;
     // Threads serving connections (one per open connection).
     int connection_threads = 1000;
+    // A connection that has had no request being handled for this long
+    // (since it opened or since its last reply) is closed.
+    int request_seconds = 15;
 };
 
 // The local spelling service: sign-in and spelling endpoints over HTTPS, and
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<Script> script_;
     std::unique_ptr<Throttle> throttle_;
     std::unique_ptr<Turns> sign_in_turns_;
+    std::unique_ptr<ConnectionWatch> watch_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

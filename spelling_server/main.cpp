@@ -129,6 +129,8 @@ int main(int argc, char *argv[])
         {"script", "Answer with the scripted replies of this JSON file (for client tests).", "file"},
         {"record", "With --script: append each request to this file.", "file"},
         {"stop-after", "Stop after this many seconds.", "n"},
+        {"request-seconds", "Close a connection that has had no request handled for this many "
+                            "seconds since it opened or since its last reply (default 15).", "n"},
     });
     parser.process(app);
 
@@ -170,6 +172,8 @@ int main(int argc, char *argv[])
         return fail(Usage, "--iterations takes a number from 1000 to 10000000");
     if (!number_value(parser, "spelling-budget-ms", 1, 600000, options.spelling_budget_ms))
         return fail(Usage, "--spelling-budget-ms takes a number from 1 to 600000");
+    if (!number_value(parser, "request-seconds", 1, 3600, options.request_seconds))
+        return fail(Usage, "--request-seconds takes a number from 1 to 3600");
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");

@@ -1,5 +1,6 @@
 // The spelling service as the editor meets it: a real server on loopback
 // ports with a temporary accounts file and a certificate made for the test.
+#include <QtNetwork>
 #include <QtTest>
 
 #include <httplib.h>
@@ -118,6 +119,7 @@ private slots:
     void bad_requests_data();
     void bad_requests();
     void oversized_body_refused();
+    void slow_connections_closed();
     void command_line_errors_data();
     void command_line_errors();
     void scripted_replies();
@@ -466,6 +468,38 @@ void TestSpellingServer::oversized_body_refused()
     post_spelling(*server_.https(), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
                   &status);
     QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::slow_connections_closed()
+{
+    ServerProcess strict;
+    QVERIFY(strict.start({"--accounts", path("accounts"), "--cert", path("cert.pem"), "--key",
+                          path("key.pem"), "--request-seconds", "1"}));
+    // One trickles a request header a byte at a time, well within the
+    // library's read time-out; one holds a TLS connection without a
+    // handshake; one keeps its connection after a reply.
+    QTcpSocket trickling, holding;
+    trickling.connectToHost(QHostAddress::LocalHost, quint16(strict.http_port));
+    holding.connectToHost(QHostAddress::LocalHost, quint16(strict.https_port));
+    QVERIFY(trickling.waitForConnected(5000));
+    QVERIFY(holding.waitForConnected(5000));
+    const QByteArray header = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaa";
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < header.size() && trickling.state() == QAbstractSocket::ConnectedState
+                    && clock.elapsed() < 8000; ++i) {
+        trickling.write(header.mid(i, 1));
+        trickling.waitForDisconnected(300);
+    }
+    QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+    holding.waitForDisconnected(3000);
+    QCOMPARE(holding.state(), QAbstractSocket::UnconnectedState);
+    // A normal request is answered all the while.
+    const auto res = strict.https()->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
+                                          "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+    QVERIFY(strict.stop().contains("that sent no whole request in 1 s"));
 }
 
 void TestSpellingServer::command_line_errors_data()
