@@ -9,11 +9,13 @@
 #include <ctime>
 #include <string>
 #include <iostream>
+#include <memory>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "Accounts.h"
+#include "LogFile.h"
 #include "SpellingServer.h"
 
 namespace {
@@ -32,6 +34,14 @@ bool number_value(const QCommandLineParser &parser, const char *name, int min, i
     bool ok = false;
     value = parser.value(name).toInt(&ok);
     return ok && value >= min && value <= max;
+}
+
+// Where log lines go when --log is given.
+LogFile *log_file = nullptr;
+
+void log_to_file(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    log_file->write(qFormatLogMessage(type, context, message));
 }
 
 int fail(int code, const QString &message)
@@ -95,7 +105,7 @@ int manage_account(const QCommandLineParser &parser, const QString &accounts_pat
 int main(int argc, char *argv[])
 {
     // Log lines go to standard error (a service manager or the caller keeps
-    // and rotates them), each with its time.
+    // them) or to the --log file, each with its time.
     qSetMessagePattern(QStringLiteral(
         "%{time yyyy-MM-ddTHH:mm:ss.zzz} %{if-critical}critical: %{endif}%{if-warning}warning: %{endif}%{message}"));
     QCoreApplication app(argc, argv);
@@ -116,6 +126,8 @@ int main(int argc, char *argv[])
         {"http-port", "Also serve spelling requests over plain HTTP on this port.", "n"},
         {"bind", "Address to listen on (default 127.0.0.1).", "addr"},
         {"descriptions", "Word descriptions file (repeatable).", "file"},
+        {"log", "Append log lines to this file instead of standard error; past 10 MB it "
+                "becomes FILE.1 and a new one starts.", "file"},
         {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
         {"session-minutes", "Idle minutes before a session ends (default 480).", "n"},
         {"add-user", "Add or replace an account; the password is read from standard input.", "name"},
@@ -191,6 +203,24 @@ int main(int argc, char *argv[])
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
+    }
+
+    // Lines logged until the file is closed go to it.
+    struct LogScope
+    {
+        std::unique_ptr<LogFile> file;
+        ~LogScope()
+        {
+            if (file)
+                qInstallMessageHandler(nullptr);
+        }
+    } log;
+    if (parser.isSet("log")) {
+        log.file = std::make_unique<LogFile>(parser.value("log"));
+        if (!log.file->open())
+            return fail(FileProblem, "cannot write log file " + parser.value("log"));
+        log_file = log.file.get();
+        qInstallMessageHandler(log_to_file);
     }
 
     SpellingServer server(options);

@@ -4,6 +4,7 @@
 
 #include "Accounts.h"
 #include "Checker.h"
+#include "LogFile.h"
 #include "Protocol.h"
 #include "Sessions.h"
 #include "SpellingXml.h"
@@ -74,6 +75,7 @@ private slots:
     void throttle_delays_repeated_failures();
     void log_text_escapes_data();
     void log_text_escapes();
+    void log_file_keeps_its_size();
 
 private:
     // Shared so that each dictionary is loaded once for all the rows.
@@ -563,6 +565,21 @@ void TestSpellingServerParts::log_text_escapes()
     QFETCH(QString, text);
     QFETCH(QString, logged);
     QCOMPARE(log_text(text), logged);
+}
+
+void TestSpellingServerParts::log_file_keeps_its_size()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.log");
+    LogFile log(path, 1000);
+    QVERIFY(log.open());
+    for (int i = 0; i < 100; ++i)
+        log.write(QStringLiteral("line %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40, 'x'));
+    QVERIFY(QFileInfo(path).size() <= 1000);
+    QVERIFY(QFileInfo(path + ".1").size() <= 1000);
+    QVERIFY(!QFile::exists(path + ".2"));
+    QVERIFY(file_bytes(path).endsWith("line 099 " + QByteArray(40, 'x') + "\n"));
+    QVERIFY(file_bytes(path + ".1").startsWith("line "));
 }
 
 QTEST_GUILESS_MAIN(TestSpellingServerParts)
