@@ -200,7 +200,7 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
                            << log_text(QString::fromStdString(req.method))
                            << log_text(QString::fromStdString(req.path)) << res.status
-                           << "from" << log_text(QString::fromStdString(req.remote_addr));
+                           << "from" << log_text(client_address(req));
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 413)
@@ -232,6 +232,16 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     });
 }
 
+QString SpellingServer::client_address(const httplib::Request &req) const
+{
+    const QString peer = QString::fromStdString(req.remote_addr);
+    if (!options_.proxies.contains(peer) || !req.has_header("X-Forwarded-For"))
+        return peer;
+    // The proxy appends the address it took the request from.
+    return QString::fromStdString(req.get_header_value("X-Forwarded-For"))
+        .section(QLatin1Char(','), -1).trimmed();
+}
+
 void SpellingServer::handle_login(const httplib::Request &req, httplib::Response &res, bool secure)
 {
     if (!secure) {
@@ -247,7 +257,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.status = 400;
         res.set_content(html("Send the password in the body of the request."), kHtmlType);
         qDebug().noquote() << "SpellingServer::handle_login - password in the query refused, from"
-                           << log_text(QString::fromStdString(req.remote_addr));
+                           << log_text(client_address(req));
         return;
     }
     const QMultiHash<QString, QByteArray> form = form_fields(req.body);
@@ -258,7 +268,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     }
     const QString user = QString::fromUtf8(form.value("user"));
     const QByteArray password = form.value("password");
-    const QString address = QString::fromStdString(req.remote_addr);
+    const QString address = client_address(req);
     const QStringList keys{Throttle::user_key(user), Throttle::address_key(address)};
 
     const qint64 wait = throttle_->admit(keys, monotonic_ms());

@@ -28,6 +28,8 @@ struct ServerOptions
     QString bind = QStringLiteral("127.0.0.1");
     QString dictionary_dir = QStringLiteral("/usr/share/hunspell");
     QStringList descriptions;
+    // Reverse proxies whose X-Forwarded-For header names the client.
+    QStringList proxies;
     QString script;         // scripted replies instead of the service
     QString record;         // scripted mode: file receiving each request
     int port = 8443;        // HTTPS; 0 picks a free port
@@ -73,6 +75,8 @@ private:
     void install_routes(httplib::Server &server, bool secure);
     void handle_login(const httplib::Request &req, httplib::Response &res, bool secure);
     void handle_spelling(const httplib::Request &req, httplib::Response &res);
+    // The client's address: the peer's, or the one a trusted proxy names.
+    QString client_address(const httplib::Request &req) const;
 
     ServerOptions options_;
     std::unique_ptr<Accounts> accounts_;

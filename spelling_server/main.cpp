@@ -125,6 +125,8 @@ int main(int argc, char *argv[])
         {"port", "HTTPS port (default 8443, 0 picks a free one).", "n"},
         {"http-port", "Also serve spelling requests over plain HTTP on this port.", "n"},
         {"bind", "Address to listen on (default 127.0.0.1).", "addr"},
+        {"proxy", "A reverse proxy in front of the service (repeatable): for requests from "
+                  "this address the client is the last one of X-Forwarded-For.", "addr"},
         {"descriptions", "Word descriptions file (repeatable).", "file"},
         {"log", "Append log lines to this file instead of standard error; past 10 MB it "
                 "becomes FILE.1 and a new one starts.", "file"},
@@ -164,6 +166,7 @@ int main(int argc, char *argv[])
     options.script = parser.value("script");
     options.record = parser.value("record");
     options.descriptions = parser.values("descriptions");
+    options.proxies = parser.values("proxy");
     if (parser.isSet("bind"))
         options.bind = parser.value("bind");
     if (parser.isSet("dictionaries"))

@@ -105,6 +105,7 @@ private slots:
     void login_outcomes_data();
     void login_outcomes();
     void login_refused_over_plain_http();
+    void client_address_from_a_trusted_proxy();
     void password_in_query_refused_data();
     void password_in_query_refused();
     void session_ends_with_its_account_data();
@@ -159,7 +160,10 @@ void TestSpellingServer::initTestCase()
     descriptions.close();
 
     QVERIFY(server_.start({"--accounts", accounts, "--cert", path("cert.pem"), "--key",
-                           path("key.pem"), "--descriptions", path("descriptions.txt")}));
+                           path("key.pem"), "--descriptions", path("descriptions.txt"),
+                           "--proxy", "127.0.0.1",
+                           // Every word gets its suggestions however busy the machine is.
+                           "--spelling-budget-ms", "600000"}));
     cookie_ = cookie_for("alice", kPasswordForm);
     QVERIFY(!cookie_.empty());
 }
@@ -177,6 +181,7 @@ void TestSpellingServer::cleanupTestCase()
     // Failed sign-ins name the user and the address; what came from the
     // request cannot start a line of its own.
     QVERIFY(log.contains("sign-in refused: user nobody from 127.0.0.1"));
+    QVERIFY(log.contains("sign-in refused: user proxied from 10.9.8.7"));
     QVERIFY2(log.contains("user eve\\x0a2026-01-01T00:00:00.000 signed in: user root from"), log.constData());
     QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
     for (const QByteArray &line : log.trimmed().split('\n'))
@@ -256,6 +261,17 @@ void TestSpellingServer::login_refused_over_plain_http()
     QVERIFY(res);
     QCOMPARE(res->status, 403);
     QVERIFY(!res->has_header("Set-Cookie"));
+}
+
+void TestSpellingServer::client_address_from_a_trusted_proxy()
+{
+    // The service runs with --proxy 127.0.0.1: the proxy's last entry names
+    // the client (the log check is in cleanupTestCase).
+    const auto res = server_.https()->Post("/orvane/cgi/login", {{"X-Forwarded-For", "1.2.3.4, 10.9.8.7"}},
+                                           login_form("proxied", "x").toStdString(),
+                                           "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
 }
 
 void TestSpellingServer::password_in_query_refused_data()
