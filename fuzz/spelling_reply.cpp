@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     xml.on_spelling_suggestions_reply(fuzz_bytes(data, size));
     for (const WordSuggestion &word : xml.words()) {
         FUZZ_CHECK(word.id > 0);
-        FUZZ_CHECK(word.error_type >= NoError && word.error_type <= Dp);
+        FUZZ_CHECK(word.error_type >= SpellErrorType::NoError && word.error_type <= SpellErrorType::Dp);
         for (const SuggestionItem &item : word.suggestions)
             FUZZ_CHECK(item.id >= 0);
     }
