@@ -110,7 +110,16 @@ void CmTextEdit::mouseDoubleClickEvent(QMouseEvent *e)
     else if (modifiers != Qt::NoModifier)
         QTextEdit::mouseDoubleClickEvent(e);
     else
-        mousePressEvent(e);  // no word selection by double click
+        press_instead_of_double_click(e);
+}
+
+void CmTextEdit::press_instead_of_double_click(QMouseEvent *e)
+{
+    // No word selection by double click: the second click is a plain press.
+    QMouseEvent press(QEvent::MouseButtonPress, e->localPos(), e->windowPos(), e->screenPos(),
+                      e->button(), e->buttons(), e->modifiers(), e->source());
+    mousePressEvent(&press);
+    e->setAccepted(press.isAccepted());
 }
 
 void CmTextEdit::keyPressEvent(QKeyEvent *e)

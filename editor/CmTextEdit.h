@@ -189,6 +189,7 @@ private slots:
 
 private:
     static bool refused_mime(const QMimeData *source);
+    void press_instead_of_double_click(QMouseEvent *e);
     void close_menu();
     void hide_menu();
     void stop_speech();

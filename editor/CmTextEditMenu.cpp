@@ -14,19 +14,17 @@
 
 namespace {
 
-// A suggestion ending in one of these takes the place of a mark that follows
-// the word.
-bool ends_sentence_mark(const QString &suggestion)
+// The punctuation of a sentence: a suggestion that ends in one of these
+// replaces one of these that follows the word. Dashes, brackets, quotes and
+// other marks are never taken away.
+bool is_sentence_mark(QChar c)
 {
-    return !suggestion.isEmpty()
-           && QStringLiteral(".,;:!?").contains(suggestion.at(suggestion.length() - 1));
+    return QStringLiteral(".,;:!?").contains(c);
 }
 
-// The marks such a suggestion may replace: a comma or a full stop; never a
-// dash, bracket, quote or any other mark.
-bool replaceable_mark(QChar c)
+bool ends_sentence_mark(const QString &suggestion)
 {
-    return c == QLatin1Char(',') || c == QLatin1Char('.');
+    return !suggestion.isEmpty() && is_sentence_mark(suggestion.at(suggestion.length() - 1));
 }
 
 const int kWordDescriptionsId = 42;  // a suggestion with this number describes the word itself
@@ -247,12 +245,12 @@ void CmTextEdit::correction(const QString &suggestion)
         } else if (ends_sentence_mark(suggestion) || type == SpellErrorType::Dp) {
             if (type == SpellErrorType::Dp)
                 clear_following_mark();
-            // The suggestion brings its own mark: a comma or full stop right
-            // after the word, or after one more character, goes.
+            // The suggestion brings its own mark: the one right after the
+            // word, or after one more character (a quote, a blank), goes.
             int at = menu_cursor_.selectionEnd();
-            if (!replaceable_mark(document()->characterAt(at)))
+            if (!is_sentence_mark(document()->characterAt(at)))
                 ++at;
-            if (replaceable_mark(document()->characterAt(at))) {
+            if (is_sentence_mark(document()->characterAt(at))) {
                 gap.setPosition(at);
                 gap.setPosition(at + 1, QTextCursor::KeepAnchor);
                 gap.removeSelectedText();
