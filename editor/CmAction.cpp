@@ -5,12 +5,9 @@
 
 #include <QCursor>
 #include <QEvent>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QtDebug>
@@ -20,42 +17,9 @@ namespace {
 const char kIconPath[] = ":/images/mac-4";
 const double kLargeDiagonal = 14.1;
 
-// A speaker drawn in place of an icon file the resources lack, with sound
-// waves when on.
-QIcon drawn_speaker(bool waves)
+QIcon row_icon(const char *file)
 {
-    QPixmap pixmap(42, 42);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(60, 60, 60));
-    QPainterPath body;
-    body.moveTo(6, 16);
-    body.lineTo(14, 16);
-    body.lineTo(24, 7);
-    body.lineTo(24, 35);
-    body.lineTo(14, 26);
-    body.lineTo(6, 26);
-    body.closeSubpath();
-    p.drawPath(body);
-    QPen pen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    if (waves) {
-        p.drawArc(QRectF(20, 13, 12, 16), -60 * 16, 120 * 16);
-        p.drawArc(QRectF(20, 7, 20, 28), -60 * 16, 120 * 16);
-    } else {
-        p.drawLine(29, 15, 38, 27);
-        p.drawLine(38, 15, 29, 27);
-    }
-    return QIcon(pixmap);
-}
-
-QIcon row_icon(const char *file, bool waves)
-{
-    const QString path = QLatin1String(kIconPath) + QLatin1String(file);
-    return QFile::exists(path) ? QIcon(path) : drawn_speaker(waves);
+    return QIcon(QLatin1String(kIconPath) + QLatin1String(file));
 }
 
 } // namespace
@@ -204,8 +168,8 @@ void CmAction::build_common(const QString &text, unsigned width, bool suggestion
         frame_->setStyleSheet(QStringLiteral(".QFrame {background-color: rgb(221, 255, 215);}"));
     frame_->installEventFilter(this);
 
-    voice_on_icon_ = row_icon("/voice-on.png", true);
-    voice_off_icon_ = row_icon("/voice-off.png", false);
+    voice_on_icon_ = row_icon("/voice-on.png");
+    voice_off_icon_ = row_icon("/voice-off.png");
 
     voice_button_ = new QToolButton();
     voice_button_->setObjectName(QStringLiteral("voiceButton"));
