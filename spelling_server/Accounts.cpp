@@ -24,12 +24,6 @@ const char kHeader[] = "# quillory-spelling-server accounts: name:state:iteratio
 
 using Record = Accounts::Record;
 
-QByteArray record_line(const Record &r)
-{
-    return r.name.toUtf8() + ':' + r.state.toLatin1() + ':' + QByteArray::number(r.iterations)
-        + ':' + r.salt.toHex() + ':' + r.hash.toHex();
-}
-
 QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
 {
     QByteArray out(kHashBytes, '\0');
@@ -76,20 +70,13 @@ bool parse_record(const QByteArray &line, Record &r)
 
 enum class ReadResult { Ok, Unreadable, Malformed };
 
-// Reads the lines of the file; a missing file has none. On Malformed,
-// bad_line is the number of the first malformed line (from 1); with
-// skip_malformed such lines are logged and left out instead.
-ReadResult read_lines(const QString &path, QList<Line> &lines, bool skip_malformed,
-                      int &bad_line, QString &error)
+// Splits the file's bytes into lines. On Malformed, bad_line is the number of
+// the first malformed line (from 1); with skip_malformed such lines are
+// logged and left out instead.
+ReadResult parse_lines(const QByteArray &bytes, const QString &path, QList<Line> &lines,
+                       bool skip_malformed, int *bad_line = nullptr)
 {
-    QFile file(path);
-    if (!file.exists())
-        return ReadResult::Ok;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
-        error = file.isOpen() ? QStringLiteral("the file is too large") : file.errorString();
-        return ReadResult::Unreadable;
-    }
-    QList<QByteArray> raw = file.readAll().split('\n');
+    QList<QByteArray> raw = bytes.split('\n');
     if (!raw.isEmpty() && raw.last().isEmpty())
         raw.removeLast();
     for (int i = 0; i < raw.size(); ++i) {
@@ -106,11 +93,26 @@ ReadResult read_lines(const QString &path, QList<Line> &lines, bool skip_malform
         } else if (skip_malformed) {
             qCritical().noquote() << "Accounts::read - malformed line" << i + 1 << "in" << path;
         } else {
-            bad_line = i + 1;
+            if (bad_line)
+                *bad_line = i + 1;
             return ReadResult::Malformed;
         }
     }
     return ReadResult::Ok;
+}
+
+// Reads the lines of the file (see parse_lines); a missing file has none.
+ReadResult read_lines(const QString &path, QList<Line> &lines, bool skip_malformed,
+                      int &bad_line, QString &error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return ReadResult::Ok;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
+        error = file.isOpen() ? QStringLiteral("the file is too large") : file.errorString();
+        return ReadResult::Unreadable;
+    }
+    return parse_lines(file.readAll(), path, lines, skip_malformed, &bad_line);
 }
 
 // Inode, size and times of the file: what changes when it is rewritten.
@@ -192,7 +194,7 @@ int rewrite(const QString &path, QString &message, Change change)
     if (created)
         file.write(QByteArray(kHeader) + '\n');
     for (const Line &line : qAsConst(lines))
-        file.write((line.is_record ? record_line(line.record) : line.raw) + '\n');
+        file.write(line.is_record ? line.record.line() : line.raw + '\n');
     if (!file.commit()) {
         message = QStringLiteral("cannot write accounts file %1: %2").arg(path, file.errorString());
         return -1;
@@ -201,6 +203,24 @@ int rewrite(const QString &path, QString &message, Change change)
 }
 
 } // namespace
+
+QByteArray Accounts::Record::line() const
+{
+    return name.toUtf8() + ':' + state.toLatin1() + ':' + QByteArray::number(iterations) + ':'
+        + salt.toHex() + ':' + hash.toHex() + '\n';
+}
+
+QList<Accounts::Record> Accounts::parse(const QByteArray &bytes, const QString &path)
+{
+    QList<Line> lines;
+    parse_lines(bytes, path, lines, true);
+    QList<Record> records;
+    for (const Line &line : qAsConst(lines)) {
+        if (line.is_record)
+            records.append(line.record);
+    }
+    return records;
+}
 
 Accounts::Accounts(const QString &path, int new_iterations)
     : path_(path), new_iterations_(new_iterations)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <mutex>
@@ -47,6 +48,7 @@ public:
 
     static bool valid_user_name(const QString &user);
 
+    // One line of the file.
     struct Record
     {
         QString name;
@@ -54,7 +56,13 @@ public:
         int iterations = 0;
         QByteArray salt;
         QByteArray hash;
+
+        QByteArray line() const; // with its line feed
     };
+    // The well-formed lines of an accounts file's bytes (what every reading
+    // of the file goes through); malformed lines are logged by number with
+    // path and skipped.
+    static QList<Record> parse(const QByteArray &bytes, const QString &path);
 
 private:
     // Reads the file again when it is not the one read last. False when it

@@ -27,21 +27,6 @@ const char kCookieName[] = "orvaneRegistration";
 const char kHtmlType[] = "text/html; charset=utf-8";
 const char kXmlType[] = "text/xml; charset=utf-8";
 
-// The fields of an application/x-www-form-urlencoded text.
-QMultiHash<QString, QByteArray> form_fields(const std::string &text)
-{
-    QMultiHash<QString, QByteArray> fields;
-    for (QByteArray pair : QByteArray::fromStdString(text).split('&')) {
-        pair.replace('+', ' ');
-        const int eq = pair.indexOf('=');
-        const QByteArray name = QByteArray::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq));
-        if (!name.isEmpty())
-            fields.insert(QString::fromUtf8(name),
-                          eq < 0 ? QByteArray() : QByteArray::fromPercentEncoding(pair.mid(eq + 1)));
-    }
-    return fields;
-}
-
 qint64 monotonic_ms()
 {
     static QElapsedTimer clock = [] {
@@ -61,12 +46,10 @@ std::string html(const char *text)
 QString cookie_token(const httplib::Request &req)
 {
     for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
-        const QString header = QString::fromStdString(req.get_header_value("Cookie", i));
-        for (const QString &part : header.split(QLatin1Char(';'))) {
-            const int eq = part.indexOf(QLatin1Char('='));
-            if (eq >= 0 && part.left(eq).trimmed() == QLatin1String(kCookieName))
-                return part.mid(eq + 1).trimmed();
-        }
+        const QString token = session_cookie_token(
+            QString::fromStdString(req.get_header_value("Cookie", i)), QLatin1String(kCookieName));
+        if (!token.isEmpty())
+            return token;
     }
     return QString();
 }
@@ -252,22 +235,29 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     }
     // The password comes in the body only: a query string ends up in
     // proxies' and servers' logs.
-    const size_t query = req.target.find('?');
-    if (query != std::string::npos && form_fields(req.target.substr(query + 1)).contains("password")) {
+    httplib::Params query;
+    const size_t mark = req.target.find('?');
+    if (mark != std::string::npos)
+        httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+    if (query.count("password") > 0) {
         res.status = 400;
         res.set_content(html("Send the password in the body of the request."), kHtmlType);
         qDebug().noquote() << "SpellingServer::handle_login - password in the query refused, from"
                            << log_text(client_address(req));
         return;
     }
-    const QMultiHash<QString, QByteArray> form = form_fields(req.body);
-    if (form.value("form") != "signinAction") {
+    // The library also mixes the query's fields into req.params: the form
+    // is read from the body alone.
+    httplib::Params body;
+    httplib::detail::parse_query_text(req.body, body);
+    const SignInForm form = sign_in_form(body);
+    if (form.form != QLatin1String("signinAction")) {
         res.status = 400;
         res.set_content(html("Unknown form."), kHtmlType);
         return;
     }
-    const QString user = QString::fromUtf8(form.value("user"));
-    const QByteArray password = form.value("password");
+    const QString &user = form.user;
+    const QByteArray &password = form.password;
     const QString address = client_address(req);
     const QStringList keys{Throttle::user_key(user), Throttle::address_key(address)};
 
