@@ -1,8 +1,9 @@
 #include "ConnectionWatch.h"
 
+#include "Clock.h"
+
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,16 +13,6 @@
 #include <chrono>
 
 namespace {
-
-qint64 now_ms()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 QString peer_key(const std::string &address, int port)
 {
@@ -75,7 +66,7 @@ void ConnectionWatch::request_done(const std::string &address, int port)
     std::lock_guard<std::mutex> lock(mutex_);
     Peer &peer = peers_[peer_key(address, port)];
     peer.busy = false;
-    peer.idle_since_ms = now_ms();
+    peer.idle_since_ms = monotonic_ms();
 }
 
 void ConnectionWatch::watch()
@@ -83,7 +74,7 @@ void ConnectionWatch::watch()
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
         lock.unlock();
-        look(now_ms());
+        look(monotonic_ms());
         lock.lock();
     }
 }

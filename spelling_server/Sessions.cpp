@@ -1,6 +1,6 @@
 #include "Sessions.h"
 
-#include <QElapsedTimer>
+#include "Clock.h"
 
 #include <openssl/rand.h>
 
@@ -11,12 +11,7 @@ Sessions::Sessions(qint64 lifetime_seconds)
 
 qint64 Sessions::monotonic_now()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed() / 1000;
+    return monotonic_ms() / 1000;
 }
 
 QString Sessions::open(qint64 now, const Owner &owner)

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +12,7 @@
 
 #include "Accounts.h"
 #include "Checker.h"
+#include "Clock.h"
 #include "ConnectionThreads.h"
 #include "ConnectionWatch.h"
 #include "Protocol.h"
@@ -26,16 +26,6 @@ namespace {
 const char kCookieName[] = "orvaneRegistration";
 const char kHtmlType[] = "text/html; charset=utf-8";
 const char kXmlType[] = "text/xml; charset=utf-8";
-
-qint64 monotonic_ms()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 std::string html(const char *text)
 {
