@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QVector>
 
 #include <cerrno>
 #include <new>

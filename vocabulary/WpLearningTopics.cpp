@@ -338,8 +338,11 @@ std::unique_ptr<TopicData> WpLearning::read_topic(const QString &name, const cha
     if (load_topic_data_from_file(data.get(), path) == 0)
         return data;
     qCritical().noquote() << QStringLiteral("%1 - load_topic_data_from_file() failed for file: %2").arg(QLatin1String(caller), path);
+    // The backup stands in only when there is one: a topic file that cannot
+    // be read is not an empty topic.
     *data = TopicData();
-    if (load_topic_data_from_file(data.get(), path + kBackupExtension) == 0)
+    if (QFile::exists(path + kBackupExtension)
+        && load_topic_data_from_file(data.get(), path + kBackupExtension) == 0)
         return data;
     qCritical().noquote() << QStringLiteral("%1 - open() failed for file: %2").arg(QLatin1String(caller), path + kBackupExtension);
     return nullptr;
