@@ -83,11 +83,11 @@ bool wrap_text(QString &s, int w)
     return broke;
 }
 
-QPoint descriptions_window_position(const QPoint &caret, int word_width, int line_height,
+QPoint descriptions_window_position(const QPoint &caret_corner, int line_height, int word_width,
                                     int window_width, int desktop_width, bool small_screen)
 {
-    int x = caret.x() - word_width;
-    const int y = caret.y() + line_height / 2;
+    int x = caret_corner.x() - word_width;
+    const int y = caret_corner.y() + line_height / 2;
     const int margin = small_screen ? 50 : 80;
     if (x > desktop_width - margin)
         x = desktop_width - margin;

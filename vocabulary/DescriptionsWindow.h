@@ -89,12 +89,12 @@ private:
 // was made.
 bool wrap_text(QString &text, int width);
 
-// Where the description window goes for a word at the caret: (caret) is the
-// global bottom-right corner of the caret rectangle, word_width the word's
-// width, line_height the line's height, window_width the window's width,
-// desktop_width the desktop's. The window stays on the desktop, with a
-// margin of 50 (small screen) or 80.
-QPoint descriptions_window_position(const QPoint &caret, int word_width, int line_height,
+// Where the description window goes for a word at the caret: caret_corner
+// is the global bottom-right corner of the caret rectangle, line_height the
+// line's height, word_width the word's width, window_width the window's
+// width, desktop_width the desktop's. The window goes under the word and
+// stays on the desktop, with a margin of 50 (small screen) or 80.
+QPoint descriptions_window_position(const QPoint &caret_corner, int line_height, int word_width,
                                     int window_width, int desktop_width, bool small_screen);
 
 #endif

@@ -255,7 +255,7 @@ private slots:
         QFETCH(QPoint, caret);
         QFETCH(bool, small);
         QFETCH(QPoint, expected);
-        QCOMPARE(descriptions_window_position(caret, 50, 20, 300, 1920, small), expected);
+        QCOMPARE(descriptions_window_position(caret, 20, 50, 300, 1920, small), expected);
     }
 
     void editor_is_told()
