@@ -429,6 +429,10 @@ void ReadingController::on_word(int position, int length)
 {
     if (shut_down_ || read_start_ < 0 || !editor_)
         return;
+    if (document_ != editor_->document()) {
+        end_after_edit();  // the editor shows another document now
+        return;
+    }
     if (position < 0 || position >= reading_text_.size()) {
         qDebug() << "ReadingController::on_word - a word position outside the text was skipped";
         return;
@@ -516,11 +520,12 @@ void ReadingController::wait_for_resume()
 
 void ReadingController::finish_reading()
 {
+    const bool same_document = editor_ && document_ == editor_->document();
     watch_document(false);
     clear_word();
     clear_phrase();
     apply_highlights();
-    if (read_start_ >= 0)
+    if (read_start_ >= 0 && same_document)
         move_caret(read_start_ + word_index_);
     read_start_ = -1;
     word_index_ = 0;
@@ -641,6 +646,11 @@ void ReadingController::on_contents_change(int from, int removed, int added)
     if (!edited)
         return;
     qDebug() << "ReadingController - the document was edited while reading; reading ends";
+    end_after_edit();
+}
+
+void ReadingController::end_after_edit()
+{
     paused_ = false;
     finish_reading();
     emit speakingChanged(false);

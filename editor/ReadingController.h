@@ -125,6 +125,7 @@ private:
     // was read.
     bool read_phrase(int start, int end, bool forward);
     void on_contents_change(int from, int removed, int added);
+    void end_after_edit();
     void watch_document(bool on);
 
     QPointer<QTextEdit> editor_;
