@@ -63,29 +63,40 @@ public:
     virtual void hide_waiting() = 0;
 };
 
+// Sends a correction request and returns when the exchange is over (the
+// client below; tests of the correction give a fake).
+class SpellingSender
+{
+public:
+    // What the exchange came to.
+    enum class Outcome { Corrected, Failed, Declined };
+
+    virtual ~SpellingSender() = default;
+    // Wraps the token elements into the request envelope and posts it,
+    // signing in first when needed (fresh_credentials: ask for new ones).
+    // Returns when the whole exchange is over, the reply applied through
+    // xml's owner.
+    virtual Outcome send_text_to_server(const QString &elements, SpellingXml *xml,
+                                        bool fresh_credentials) = 0;
+};
+
 // The web client of the spelling service. It signs in by posting a form
 // over HTTPS, keeps the login cookie and posts each spelling request, then
 // waits for the whole exchange behind a progress indicator while the event
 // loop keeps running (without user input). Redirects are followed within
 // the same scheme, host and port; TLS errors fail the request; the service's
 // error replies become messages through the prompter.
-class ConnectionManager : public QNetworkAccessManager
+class ConnectionManager : public QNetworkAccessManager, public SpellingSender
 {
     Q_OBJECT
 
 public:
-    // What the last exchange came to.
-    enum class Outcome { Corrected, Failed, Declined };
-
     ConnectionManager(ConnectionHost *host, OPreferences *prefs, Prompter *prompter,
                       const ConnectionConfig &config, QObject *parent = nullptr);
     ~ConnectionManager() override;
 
-    // Wraps the token elements into the request envelope and posts it,
-    // signing in first when needed (fresh_credentials: ask for new ones).
-    // Returns when the whole exchange is over, the reply applied through
-    // xml's owner.
-    Outcome send_text_to_server(const QString &elements, SpellingXml *xml, bool fresh_credentials);
+    Outcome send_text_to_server(const QString &elements, SpellingXml *xml,
+                                bool fresh_credentials) override;
 
     // Posts the login form, asking for credentials when none are known.
     void login();
