@@ -1,5 +1,6 @@
 #include "CorrectionController.h"
 
+#include "CmTextEdit.h"
 #include "OPreferences.h"
 #include "SpellingTokens.h"
 
@@ -60,10 +61,10 @@ int CorrectionController::text_for_action(QString &text)
         int end = caret.selectionEnd();
         QTextCursor probe(document);
         probe.setPosition(start);
-        if (host_->select_word(probe))
+        if (CmTextEdit::select_word(probe))
             start = probe.selectionStart();
         probe.setPosition(end);
-        if (host_->select_word(probe))
+        if (CmTextEdit::select_word(probe))
             end = probe.selectionEnd();
         correction_area_.setPosition(start);
         correction_area_.setPosition(end, QTextCursor::KeepAnchor);
@@ -74,7 +75,7 @@ int CorrectionController::text_for_action(QString &text)
     int start = caret.position();
     QTextCursor probe(document);
     probe.setPosition(start);
-    if (host_->select_word(probe))
+    if (CmTextEdit::select_word(probe))
         start = probe.selectionStart();
     correction_area_.setPosition(start);
     correction_area_.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);

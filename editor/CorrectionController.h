@@ -19,9 +19,6 @@ public:
     virtual ~CorrectionHost() = default;
     // The window's modal message box.
     virtual void show_message_box(const QString &text) = 0;
-    // Widens a collapsed cursor to the word around it; false when there is
-    // no plain word there (the editor widget's word bounds).
-    virtual bool select_word(QTextCursor &cursor) = 0;
     // Hands the words and suggestions of a reply to the editor widget.
     virtual void set_suggestions(const QMap<int, WordSuggestion> &words) = 0;
     // Hides the prediction and description windows unless they stand alone.

@@ -27,23 +27,6 @@ class Host : public CorrectionHost
 {
 public:
     void show_message_box(const QString &text) override { messages.append(text); }
-    // Letters, digits and apostrophes inside a word.
-    bool select_word(QTextCursor &cursor) override
-    {
-        const QString text = cursor.block().text();
-        const int pos = cursor.position() - cursor.block().position();
-        auto in_word = [&](int i) { return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == '\''); };
-        if (!in_word(pos))
-            return false;
-        int start = pos, end = pos;
-        while (in_word(start - 1))
-            --start;
-        while (in_word(end))
-            ++end;
-        cursor.setPosition(cursor.block().position() + start);
-        cursor.setPosition(cursor.block().position() + end, QTextCursor::KeepAnchor);
-        return true;
-    }
     void set_suggestions(const QMap<int, WordSuggestion> &words) override { suggestions = words; }
 
     QStringList messages;
