@@ -43,19 +43,19 @@ bool is_sent_separator(unsigned char b)
         || (b >= 0x7B && b <= 0x7E) || b == 0x93 || b == 0x94;
 }
 
-int error_type_of(const QStringRef &code)
+SpellErrorType error_type_of(const QStringRef &code)
 {
     if (code == QLatin1String("m"))
-        return Misspelled;
+        return SpellErrorType::Misspelled;
     if (code == QLatin1String("c"))
-        return Confused;
+        return SpellErrorType::Confused;
     if (code == QLatin1String("g"))
-        return Grammar;
+        return SpellErrorType::Grammar;
     if (code == QLatin1String("nm"))
-        return Merged;
+        return SpellErrorType::Merged;
     if (code == QLatin1String("dp"))
-        return Dp;
-    return NoError;
+        return SpellErrorType::Dp;
+    return SpellErrorType::NoError;
 }
 
 // A decimal id attribute, or 0 when it is missing, malformed or not above 0.
@@ -92,7 +92,7 @@ WordSuggestion::WordSuggestion(int id_, const QString &word_)
 {
 }
 
-int WordSuggestion::update(int id_, int error_type_,
+int WordSuggestion::update(int id_, SpellErrorType error_type_,
                            const QList<SuggestionItem> &suggestions_)
 {
     if (id_ != id)
@@ -268,10 +268,10 @@ void SpellingXml::parse_wd_element(QXmlStreamReader &xml, bool &merged)
     const int id = positive_id(attributes);
     if (id == 0 || !words_.contains(id))
         return;
-    const int type = error_type_of(attributes.value(QLatin1String("errType")));
-    if (type == NoError)
+    const SpellErrorType type = error_type_of(attributes.value(QLatin1String("errType")));
+    if (type == SpellErrorType::NoError)
         return;
-    if (type == Merged)
+    if (type == SpellErrorType::Merged)
         merged = true;
 
     QList<SuggestionItem> list;
@@ -312,15 +312,15 @@ void SpellingXml::give_merged_words_followers()
 {
     auto it = words_.begin();
     while (it != words_.end()) {
-        if (it->error_type != Merged) {
+        if (it->error_type != SpellErrorType::Merged) {
             ++it;
             continue;
         }
         const auto next = std::next(it);
         if (next == words_.end())
             break;
-        if (next->error_type == NoError) {
-            next->error_type = MergedNext;
+        if (next->error_type == SpellErrorType::NoError) {
+            next->error_type = SpellErrorType::MergedNext;
             next->suggestions = it->suggestions;
         }
         it = std::next(next);

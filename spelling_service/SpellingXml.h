@@ -12,7 +12,7 @@ class QXmlStreamReader;
 class SpellingXml;
 
 // What the spelling service reported for a word.
-enum SpellErrorType {
+enum class SpellErrorType {
     NoError = 0,     // not reported
     Misspelled = 1,  // "m"
     Confused = 2,    // "c": a real word used in place of another
@@ -43,11 +43,11 @@ public:
 
     // Stores the error type and the suggestions; -1 and no change when id is
     // not this record's id.
-    int update(int id, int error_type, const QList<SuggestionItem> &suggestions);
+    int update(int id, SpellErrorType error_type, const QList<SuggestionItem> &suggestions);
 
     int id = 0;                       // number in the request, from 1
     QString word;                     // as the (quote-normalised) text holds it
-    int error_type = NoError;         // a SpellErrorType
+    SpellErrorType error_type = SpellErrorType::NoError;
     QList<SuggestionItem> suggestions;
 };
 

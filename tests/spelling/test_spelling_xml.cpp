@@ -32,13 +32,13 @@ QString summary(const QMap<int, WordSuggestion> &words)
 {
     QStringList parts;
     for (const WordSuggestion &w : words) {
-        if (w.error_type == NoError && w.suggestions.isEmpty())
+        if (w.error_type == SpellErrorType::NoError && w.suggestions.isEmpty())
             continue;
         QStringList suggestions;
         for (const SuggestionItem &s : w.suggestions)
             suggestions << QStringLiteral("%1:%2(%3)").arg(s.id).arg(s.text,
                                                                   s.descriptions.join(';'));
-        parts << QStringLiteral("%1=%2[%3]").arg(w.id).arg(w.error_type).arg(suggestions.join(','));
+        parts << QStringLiteral("%1=%2[%3]").arg(w.id).arg(int(w.error_type)).arg(suggestions.join(','));
     }
     return parts.join(' ');
 }
@@ -122,7 +122,7 @@ void TestSpellingXml::keeps_words_of_the_text()
     QCOMPARE(words[2].word, QString("can't"));
     QCOMPARE(words[3].word, QString("go"));
     QCOMPARE(words[2].id, 2);
-    QCOMPARE(words[2].error_type, int(NoError));
+    QCOMPARE(words[2].error_type, SpellErrorType::NoError);
     QVERIFY(words[2].suggestions.isEmpty());
 
     // A new request starts from an empty map.
@@ -318,11 +318,11 @@ void TestSpellingXml::updates_only_its_own_id()
     WordSuggestion word(2, "wrld");
     const QList<SuggestionItem> list{SuggestionItem(-3, "world")};
     QCOMPARE(list.first().id, 0);
-    QCOMPARE(word.update(3, Misspelled, list), -1);
-    QCOMPARE(word.error_type, int(NoError));
+    QCOMPARE(word.update(3, SpellErrorType::Misspelled, list), -1);
+    QCOMPARE(word.error_type, SpellErrorType::NoError);
     QVERIFY(word.suggestions.isEmpty());
-    QCOMPARE(word.update(2, Misspelled, list), 0);
-    QCOMPARE(word.error_type, int(Misspelled));
+    QCOMPARE(word.update(2, SpellErrorType::Misspelled, list), 0);
+    QCOMPARE(word.error_type, SpellErrorType::Misspelled);
     QCOMPARE(word.suggestions.first().text, QString("world"));
 
     WordSuggestion copy;

@@ -289,8 +289,8 @@ void TestSpellingServer::corrects_text()
 
     QList<int> got;
     for (const WordSuggestion &w : xml.words()) {
-        got << w.error_type;
-        QCOMPARE(w.suggestions.isEmpty(), w.error_type == NoError);
+        got << int(w.error_type);
+        QCOMPARE(w.suggestions.isEmpty(), w.error_type == SpellErrorType::NoError);
         QVERIFY(w.suggestions.size() <= 5);
     }
     QCOMPARE(got, types);
@@ -301,7 +301,7 @@ void TestSpellingServer::corrects_text()
         QVERIFY(world != suggestions.end());
         QCOMPARE(world->descriptions, (QStringList{"The earth and its people.", "A large group."}));
     }
-    if (types.contains(MergedNext)) {
+    if (types.contains(int(SpellErrorType::MergedNext))) {
         QCOMPARE(xml.words().value(3).suggestions.first().text, QString("together"));
         QCOMPARE(xml.words().value(3).suggestions.first().descriptions,
                  QStringList{"With each other."});
@@ -316,7 +316,7 @@ void TestSpellingServer::spelling_over_plain_http()
     QCOMPARE(xml.text_to_spelling_xml("Helo", elements), 0);
     const QByteArray reply = post_spelling(client, cookie_, spelling_request_envelope(elements, 1, "US"));
     QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
-    QCOMPARE(xml.words().value(1).error_type, int(Misspelled));
+    QCOMPARE(xml.words().value(1).error_type, SpellErrorType::Misspelled);
 }
 
 void TestSpellingServer::bad_requests_data()

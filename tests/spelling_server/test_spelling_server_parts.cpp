@@ -194,7 +194,7 @@ void TestSpellingServerParts::reply_escapes_and_parses_back()
     QCOMPARE(xml.text_to_spelling_xml("Tomz", body), 0);
     QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
     const WordSuggestion w = xml.words().value(1);
-    QCOMPARE(w.error_type, int(Misspelled));
+    QCOMPARE(w.error_type, SpellErrorType::Misspelled);
     QCOMPARE(w.suggestions.size(), 2);
     QCOMPARE(w.suggestions[0].text, QString("Tom's"));
     QCOMPARE(w.suggestions[0].descriptions, QStringList{"A name <with> 'quotes' & more."});

@@ -1,0 +1,51 @@
+#include "Prompter.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMenu>
+
+QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, const Message &message)
+{
+    QMessageBox box(message.icon, message.title, message.text, message.buttons, parent);
+    if (message.sheet) {
+        box.setWindowFlags(box.windowFlags() | Qt::Sheet);
+        box.setWindowModality(Qt::WindowModal);
+    }
+    if (message.default_button != QMessageBox::NoButton)
+        box.setDefaultButton(message.default_button);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
+QString WidgetPrompter::open_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filter, QString *selected_filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selected_filter);
+}
+
+QString WidgetPrompter::save_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filter, QString *selected_filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected_filter);
+}
+
+QColor WidgetPrompter::color(QWidget *parent, const QColor &initial)
+{
+    return QColorDialog::getColor(initial, parent);
+}
+
+QFont WidgetPrompter::font(QWidget *parent, const QFont &initial, bool *ok)
+{
+    return QFontDialog::getFont(ok, initial, parent);
+}
+
+QAction *WidgetPrompter::menu(QMenu *menu, const QPoint &global_position)
+{
+    return menu->exec(global_position);
+}
+
+int WidgetPrompter::dialog(QDialog *dialog)
+{
+    return dialog->exec();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMessageBox>
+#include <QString>
+
+class QAction;
+class QDialog;
+class QMenu;
+class QPoint;
+class QWidget;
+
+// Every message box, file dialog, colour and font dialog and pop-up menu of
+// the window code goes through a Prompter: the program shows them with the
+// given texts and flags, tests answer them without a nested event loop.
+class Prompter
+{
+public:
+    struct Message
+    {
+        QString text;
+        QString title;                 // empty: none of its own
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        bool sheet = false;            // window-modal sheet of the parent
+    };
+
+    virtual ~Prompter() = default;
+
+    // Shows a modal message box; the button the user chose (Escape or closing
+    // the box gives the escape button, or NoButton).
+    virtual QMessageBox::StandardButton message(QWidget *parent, const Message &message) = 0;
+    // File dialogs: the chosen path, or empty when cancelled. selected_filter
+    // (may be null) passes the filter in and the chosen one out.
+    virtual QString open_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selected_filter = nullptr) = 0;
+    virtual QString save_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selected_filter = nullptr) = 0;
+    // A colour, or an invalid colour when cancelled.
+    virtual QColor color(QWidget *parent, const QColor &initial) = 0;
+    // A font; *ok false when cancelled.
+    virtual QFont font(QWidget *parent, const QFont &initial, bool *ok) = 0;
+    // Runs a pop-up menu at a global position; the chosen action or null.
+    virtual QAction *menu(QMenu *menu, const QPoint &global_position) = 0;
+    // Runs a modal dialog; its result (QDialog::Accepted / Rejected).
+    virtual int dialog(QDialog *dialog) = 0;
+
+    // Shorthand for a message with only a text and an OK button.
+    void inform(QWidget *parent, const QString &text)
+    {
+        Message m;
+        m.text = text;
+        message(parent, m);
+    }
+};
+
+// The Prompter of the program: real dialogs and menus.
+class WidgetPrompter : public Prompter
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, const Message &message) override;
+    QString open_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                           const QString &filter, QString *selected_filter) override;
+    QString save_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                           const QString &filter, QString *selected_filter) override;
+    QColor color(QWidget *parent, const QColor &initial) override;
+    QFont font(QWidget *parent, const QFont &initial, bool *ok) override;
+    QAction *menu(QMenu *menu, const QPoint &global_position) override;
+    int dialog(QDialog *dialog) override;
+};

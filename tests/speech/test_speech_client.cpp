@@ -1,0 +1,107 @@
+#include "FakeSpeechEngine.h"
+#include "OSpeech.h"
+#include "SpeechClient.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<OSpeech> fast_service()
+{
+    auto speech = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),
+                                            silent_audio_sinks(50.0));
+    speech->init_with_configuration(QString(), QString());
+    return speech;
+}
+
+} // namespace
+
+// The adapter through which window code hears the speech service.
+class TestSpeechClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void words_then_one_end();
+    void another_client_takes_over();
+    void stop_ends_own_speech();
+    void destroyed_client_hears_nothing();
+    void slot_may_delete_the_client();
+};
+
+void TestSpeechClient::words_then_one_end()
+{
+    auto speech = fast_service();
+    SpeechClient client(speech.get());
+    QSignalSpy words(&client, &SpeechClient::wordStarted);
+    QSignalSpy ends(&client, &SpeechClient::finished);
+    QCOMPARE(client.speak(QStringLiteral("Hello big world")), 0);
+    QVERIFY(client.speaking());
+    QVERIFY(ends.wait(5000));
+    QCOMPARE(words.size(), 3);
+    QCOMPARE(words.at(1), (QList<QVariant>{6, 3}));
+    QCOMPARE(ends.size(), 1);
+    QVERIFY(!client.speaking());
+}
+
+void TestSpeechClient::another_client_takes_over()
+{
+    auto speech = fast_service();
+    SpeechClient first(speech.get());
+    SpeechClient second(speech.get());
+    QSignalSpy first_ends(&first, &SpeechClient::finished);
+    QSignalSpy first_words(&first, &SpeechClient::wordStarted);
+    QSignalSpy second_ends(&second, &SpeechClient::finished);
+    QCOMPARE(first.speak(QStringLiteral("one two three four five six seven eight")), 0);
+    QCOMPARE(second.speak(QStringLiteral("nine ten")), 0);
+    QVERIFY(second_ends.wait(5000));
+    QTRY_COMPARE(first_ends.size(), 1);
+    QVERIFY(!first.speaking());
+    const int heard = first_words.size();
+    QTest::qWait(100);
+    QCOMPARE(first_words.size(), heard);
+    QCOMPARE(first_ends.size(), 1);
+}
+
+void TestSpeechClient::stop_ends_own_speech()
+{
+    auto speech = fast_service();
+    SpeechClient client(speech.get());
+    QSignalSpy ends(&client, &SpeechClient::finished);
+    QCOMPARE(client.speak(QStringLiteral("one two three four five six seven eight nine ten")), 0);
+    QCOMPARE(client.stop(), 0);
+    QVERIFY(ends.wait(5000));
+    QCOMPARE(ends.size(), 1);
+}
+
+void TestSpeechClient::destroyed_client_hears_nothing()
+{
+    auto speech = fast_service();
+    SpeechClient keeper(speech.get());
+    QSignalSpy keeper_ends(&keeper, &SpeechClient::finished);
+    {
+        SpeechClient gone(speech.get());
+        QCOMPARE(gone.speak(QStringLiteral("one two three four five six")), 0);
+    }
+    // Notices still on their way to the destroyed client are dropped; the
+    // other client's registration is untouched and it speaks as usual.
+    QTest::qWait(50);
+    QCOMPARE(keeper.speak(QStringLiteral("seven eight")), 0);
+    QVERIFY(keeper_ends.wait(5000));
+}
+
+void TestSpeechClient::slot_may_delete_the_client()
+{
+    auto speech = fast_service();
+    auto *client = new SpeechClient(speech.get());
+    QPointer<SpeechClient> watch(client);
+    connect(client, &SpeechClient::wordStarted, client, [client] { delete client; });
+    QCOMPARE(client->speak(QStringLiteral("one two three")), 0);
+    QTRY_VERIFY(watch.isNull());
+    QTest::qWait(50);
+}
+
+QTEST_GUILESS_MAIN(TestSpeechClient)
+#include "test_speech_client.moc"

@@ -1,0 +1,72 @@
+#include "FakePrompter.h"
+
+#include <QAction>
+#include <QMenu>
+
+QMessageBox::StandardButton FakePrompter::message(QWidget *, const Message &message)
+{
+    messages.append(message);
+    if (!buttons.isEmpty())
+        return buttons.takeFirst();
+    if (message.buttons & QMessageBox::Cancel)
+        return QMessageBox::Cancel;
+    if (message.buttons & QMessageBox::Ok)
+        return QMessageBox::Ok;
+    return QMessageBox::NoButton;
+}
+
+QString FakePrompter::open_file_name(QWidget *, const QString &caption, const QString &,
+                                     const QString &, QString *selected_filter)
+{
+    captions.append(caption);
+    if (selected_filter && !filters.isEmpty())
+        *selected_filter = filters.takeFirst();
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QString FakePrompter::save_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter, QString *selected_filter)
+{
+    return open_file_name(parent, caption, dir, filter, selected_filter);
+}
+
+QColor FakePrompter::color(QWidget *, const QColor &)
+{
+    return colors.isEmpty() ? QColor() : colors.takeFirst();
+}
+
+QFont FakePrompter::font(QWidget *, const QFont &initial, bool *ok)
+{
+    if (fonts.isEmpty()) {
+        if (ok)
+            *ok = false;
+        return initial;
+    }
+    if (ok)
+        *ok = true;
+    return fonts.takeFirst();
+}
+
+QAction *FakePrompter::menu(QMenu *menu, const QPoint &)
+{
+    menus.append(menu);
+    menu_texts.clear();
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions)
+        menu_texts.append(action->text());
+    return choose_action ? choose_action(menu) : nullptr;
+}
+
+int FakePrompter::dialog(QDialog *)
+{
+    ++dialogs;
+    return dialog_results.isEmpty() ? 0 : dialog_results.takeFirst();
+}
+
+QStringList FakePrompter::message_texts() const
+{
+    QStringList texts;
+    for (const Message &m : messages)
+        texts.append(m.text);
+    return texts;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Prompter.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+
+// Answers every prompt from queues the test fills, and records what was asked.
+// An empty queue answers with the "cancel" value of the prompt (Cancel or the
+// escape button, an empty path, an invalid colour, no font, no action,
+// Rejected).
+class FakePrompter : public Prompter
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, const Message &message) override;
+    QString open_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                           const QString &filter, QString *selected_filter) override;
+    QString save_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                           const QString &filter, QString *selected_filter) override;
+    QColor color(QWidget *parent, const QColor &initial) override;
+    QFont font(QWidget *parent, const QFont &initial, bool *ok) override;
+    QAction *menu(QMenu *menu, const QPoint &global_position) override;
+    int dialog(QDialog *dialog) override;
+
+    // Answers, taken in order.
+    QList<QMessageBox::StandardButton> buttons;
+    QStringList paths;
+    QStringList filters;      // the selected filter given back with each path
+    QList<QColor> colors;
+    QList<QFont> fonts;
+    // Chooses a menu's action; by default none.
+    std::function<QAction *(QMenu *)> choose_action;
+    QList<int> dialog_results;
+
+    // What was asked.
+    QList<Message> messages;
+    QStringList captions;     // of file dialogs
+    QList<QMenu *> menus;     // menus shown (valid only during the call)
+    QStringList menu_texts;   // the action texts of the last menu shown
+    int dialogs = 0;
+
+    QStringList message_texts() const;
+};
