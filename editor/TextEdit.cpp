@@ -19,7 +19,6 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -70,7 +69,7 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     if (!small_screen_)
         setup_account_and_help_menus();
 
-    editor_ = new QTextEdit(this);
+    editor_ = new CmTextEdit(services_, this);
     editor_->setObjectName(QStringLiteral("editor"));
     editor_->setAccessibleName(tr("Text"));
     // The spelling request builder goes here, with an empty word map.
@@ -212,7 +211,8 @@ void TextEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         event->ignore();
-        // The prediction and description windows are hidden here.
+        editor_->hide_prediction();
+        editor_->hide_descriptions();
     }
     QMainWindow::changeEvent(event);
 }
@@ -228,14 +228,50 @@ void TextEdit::hide_wp_progress_dialog()
         wp_progress_dialog_->hide();
 }
 
+void TextEdit::set_hook_prediction_window(QWidget *)
+{
+    // The function-key integration object is told the window here.
+}
+
+void TextEdit::add_word_from_context_menu(const QString &)
+{
+    // The English preference page stores the word here.
+}
+
+void TextEdit::bring_to_front()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TextEdit::hide_tool_windows()
+{
+    // The spelling service's progress dialog is closed here.
+    if (!prefs_->get_standalone_window())
+        editor_->hide_prediction();
+    if (!prefs_->get_descriptions_standalone())
+        editor_->hide_descriptions();
+}
+
 void TextEdit::show_message_box(const QString &text)
 {
-    // The prediction and description windows are hidden here unless they are
-    // stand-alone, and the editor widget is marked busy while the box is open.
     Prompter::Message message;
     message.text = text;
     message.sheet = true;
+    if (!prefs_->get_standalone_window())
+        editor_->hide_prediction();
+    if (!prefs_->get_descriptions_standalone())
+        editor_->hide_descriptions();
+    editor_->set_busy(true);
     prompter_->message(this, message);
+    editor_->set_busy(false);
+}
+
+void TextEdit::on_descriptions()
+{
+    editor_->show_descriptions_for_cursor_word();
 }
 
 void TextEdit::on_preferences()

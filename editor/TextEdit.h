@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CmTextEdit.h"
 #include "EditorServices.h"
 
 #include <QBrush>
@@ -21,7 +22,6 @@ class QMenu;
 class QPrinter;
 class QProgressDialog;
 class QTabWidget;
-class QTextEdit;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -34,7 +34,7 @@ class QToolButton;
 // (new, open, save, export, print) and TextEditFormat.cpp (character and
 // paragraph formatting); correction, reading aloud, the prediction switch and
 // the first run add files of their own.
-class TextEdit : public QMainWindow
+class TextEdit : public QMainWindow, public CmTextEditHost
 {
     Q_OBJECT
 public:
@@ -42,15 +42,21 @@ public:
     ~TextEdit() override;
 
     const EditorServices &services() const { return services_; }
-    QTextEdit *editor() const { return editor_; }
+    CmTextEdit *editor() const { return editor_; }
 
     // The window's one modal message: the text alone, as a sheet.
     void show_message_box(const QString &text);
     // Stores the geometry and the tool-bar state, in editing mode and unless
     // the default layout was restored since start.
     void save_window_layout();
-    // Hides the word-prediction progress dialog when it exists.
-    void hide_wp_progress_dialog();
+    // Brings the window to the front (from another application's function
+    // key): not minimised, raised and active.
+    void bring_to_front();
+
+    // What the editor widget asks of the window.
+    void hide_wp_progress_dialog() override;
+    void set_hook_prediction_window(QWidget *window) override;
+    void add_word_from_context_menu(const QString &word) override;
 
     // The next close goes without the save question (first run, credentials,
     // the spelling service client).
@@ -79,6 +85,7 @@ public slots:
     void on_preferences();
     void on_learning();
     void on_topics();
+    void on_descriptions();
 
     // Menus and tool bars.
     void about();
@@ -163,7 +170,7 @@ private:
     bool default_layout_restored_ = false;
     bool preferences_shown_ = false;
 
-    QTextEdit *editor_ = nullptr;
+    CmTextEdit *editor_ = nullptr;
     QTabWidget *preferences_tabs_ = nullptr;
     QProgressDialog *wp_progress_dialog_ = nullptr;
 

@@ -230,7 +230,7 @@ void TextEdit::setup_description_actions()
     action_descriptions_ = make_action(this, action_icon(QStringLiteral("description"), QStringLiteral("/description.png")),
                                        QString(), "actionDescriptions", QAction::NormalPriority);
     action_descriptions_->setToolTip(tr("Descriptions"));
-    connect_by_name(action_descriptions_, SIGNAL(triggered()), SLOT(on_descriptions()));
+    connect(action_descriptions_, &QAction::triggered, this, &TextEdit::on_descriptions);
     description_tool_bar_->addAction(action_descriptions_);
     name_tool_button(description_tool_bar_, action_descriptions_);
 }

@@ -49,12 +49,6 @@ bool TextEdit::maybe_save()
     }
 }
 
-void TextEdit::hide_tool_windows()
-{
-    // The spelling service's progress dialog and, unless they are
-    // stand-alone, the prediction and description windows are hidden here.
-}
-
 bool TextEdit::confirm_replace(const QString &file_name)
 {
     if (!QFileInfo::exists(file_name))
