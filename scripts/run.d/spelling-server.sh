@@ -36,6 +36,8 @@ quillory_spelling_server_start() {
     fi
     echo "$say made a self-signed certificate in $data"
   fi
+  # The editor trusts this certificate besides the system's authorities.
+  export QUILLORY_SPELLING_CERTIFICATE="$data/cert.pem"
   if [ ! -e "$data/accounts" ]; then
     (umask 077 && : > "$data/accounts") || true
   fi
