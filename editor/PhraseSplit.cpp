@@ -5,12 +5,6 @@
 
 namespace {
 
-bool is_mark(QChar c)
-{
-    return c == QLatin1Char('.') || c == QLatin1Char('?') || c == QLatin1Char('!')
-           || c == QLatin1Char(':') || c == QLatin1Char(';');
-}
-
 // "?", "!" and ";" always end a phrase.
 bool is_hard_mark(QChar c)
 {
@@ -26,7 +20,7 @@ bool is_a_or_p(QChar c)
 int last_mark(const QString &text, int from)
 {
     for (int i = qMin(from, text.size() - 1); i >= 0; --i) {
-        if (is_mark(text.at(i)))
+        if (is_phrase_mark(text.at(i)))
             return i;
     }
     return -1;
@@ -36,7 +30,7 @@ int last_mark(const QString &text, int from)
 int first_mark(const QString &text, int from)
 {
     for (int i = qMax(from, 0); i < text.size(); ++i) {
-        if (is_mark(text.at(i)))
+        if (is_phrase_mark(text.at(i)))
             return i;
     }
     return -1;
@@ -160,6 +154,12 @@ int phrase_end(const QString &text, int pos, const QSet<QString> &abbreviations)
 }
 
 } // namespace
+
+bool is_phrase_mark(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char('?') || c == QLatin1Char('!')
+           || c == QLatin1Char(':') || c == QLatin1Char(';');
+}
 
 bool split_phrase_at(int pos, const QString &text, int &start, int &end,
                      const QSet<QString> &abbreviations)

@@ -3,6 +3,9 @@
 #include <QSet>
 #include <QString>
 
+// The marks that may end a phrase: ".", "?", "!", ":" and ";".
+bool is_phrase_mark(QChar c);
+
 // The phrase of `text` around the offset `pos`, as read aloud with dual
 // highlighting: from just after the mark (".", "?", "!", ":" or ";") or line
 // break that ends the phrase before it, to just after the mark that ends it

@@ -20,12 +20,6 @@ const int kReadingHighlight = QTextFormat::UserProperty + 0x140;
 const QString kDefaultWordColor = QStringLiteral("#FFFF00");
 const QString kDefaultPhraseColor = QStringLiteral("#87CEEB");
 
-bool is_phrase_mark(QChar c)
-{
-    return c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?')
-           || c == QLatin1Char(':') || c == QLatin1Char(';');
-}
-
 // The last letter or digit before `pos`; -1 when there is none.
 int last_letter_or_digit_before(const QString &text, int pos)
 {

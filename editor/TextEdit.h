@@ -25,6 +25,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class ReadingController;
 
 // The application's one main window: the editor widget in the middle, the
 // menus, the classic tool bars and the round buttons around it, documents,
@@ -255,4 +256,37 @@ private:
     QToolButton *voice_button_ = nullptr;
     QToolButton *word_prediction_button_ = nullptr;
     QToolButton *editing_mode_button_ = nullptr;
+
+    // --- Reading aloud (TextEditReading.cpp) ---
+public:
+    // Switches between the editing and the reading tool bars and menus (also
+    // used by the function-key path).
+    void to_reading_mode();
+    void to_editing_mode();
+    // The colours of the spoken word and phrase and of the text area (the
+    // speech and advanced preference pages).
+    void set_word_highlighting_color(const QString &name);
+    void set_phrase_highlighting_color(const QString &name);
+    void set_text_background_color(const QString &name);
+    void apply_text_background_color(const QString &name);
+    // What reads the document aloud; made on first use.
+    ReadingController *reading_controller();
+
+public slots:
+    void on_voice_text();
+    void on_reading_play();
+    void on_reading_pause();
+    void on_reading_stop();
+    void on_reading_backward_phrase();
+    void on_reading_forward_phrase();
+    void on_to_reading_mode();
+    void on_to_editing_mode();
+
+private:
+    // The Read Aloud button offers to stop while a text is read.
+    void show_speaking(bool speaking);
+    // The checkable reading actions follow the reading's states.
+    void show_reading_states();
+
+    ReadingController *reading_ = nullptr;
 };
