@@ -1,0 +1,192 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTextCursor>
+
+#include <functional>
+#include <memory>
+
+class OPreferences;
+class OSpeech;
+class QKeyEvent;
+class QTextDocument;
+class QTextEdit;
+class SpeechClient;
+class WpAlgo;
+class WpWidget;
+class WpWindow;
+
+// What typing hands to the ranking engine for one prediction.
+struct PredictionRequest
+{
+    bool capitalise = false; // a sentence ended between the caret and the word before it
+    QString prefix;          // the word being typed, up to the caret
+    QString w1, w2, w3;      // the words before it, nearest first
+    QString context;         // the sentence before the prefix (with three words only)
+};
+
+// The ranking engine as typing sees it.
+class CandidateSource
+{
+public:
+    virtual ~CandidateSource() = default;
+    // The ranked candidates, padded with " " entries as the engine does.
+    virtual QStringList predict(const PredictionRequest &request) = 0;
+    // 1 to 8; -1 otherwise.
+    virtual int set_candidates_number(int n) = 0;
+};
+
+// The program's ranking engine.
+class WpAlgoCandidates : public CandidateSource
+{
+public:
+    explicit WpAlgoCandidates(WpAlgo *algo) : algo_(algo) {}
+    QStringList predict(const PredictionRequest &request) override;
+    int set_candidates_number(int n) override;
+
+private:
+    WpAlgo *algo_;
+};
+
+// How typing treats a key pressed in the editor (before the editor handles
+// it).
+enum class TypingKey {
+    Backtick,      // typed as an apostrophe
+    Modified,      // a modifier other than Shift: left to the editor
+    Blank,         // ends a word; predicts ahead
+    WordCharacter, // A to Z and the apostrophe
+    Erase,         // Backspace and Delete
+    WordEnd,       // punctuation, Tab, Return, ...: ends a word
+    Digit,         // ends the prediction but continues the word for speech
+    CandidateKey,  // F1 to F8
+    ShiftOnly,
+    Other,         // caret moves and the rest
+};
+
+// The typing triggers of word prediction in the editor widget: each key is
+// examined before the text edit handles it; letters, the apostrophe,
+// Backspace, Delete and (with predicting ahead) the blank ask the ranking
+// engine for the word being typed and show the candidates in the prediction
+// window; F1 to F8 and the window insert a candidate in place of the typed
+// word. With speech feedback each finished word is spoken.
+//
+// The shown candidates belong to the caret position they were predicted for
+// (`prediction_cursor_`, which follows the edits of the key being handled).
+// When the caret moves away or the text changes elsewhere, the candidates
+// are dropped, so a candidate never replaces a word away from the caret.
+class PredictionTyping : public QObject
+{
+    Q_OBJECT
+public:
+    // The editor's word selection (select the word around a collapsed
+    // cursor; false for a non-word run) and the reading's sentence start
+    // rule (start of the sentence holding pos in text; -1 for a bad pos).
+    struct WordRules
+    {
+        std::function<bool(QTextCursor &)> select_word;
+        std::function<int(int pos, const QString &text)> sentence_start;
+    };
+    struct Context
+    {
+        QString w1, w2, w3, context;
+        bool capitalise = false;
+    };
+
+    static constexpr int kContextChars = 300;
+
+    PredictionTyping(QTextEdit *editor, OPreferences *preferences, OSpeech *speech,
+                     std::unique_ptr<CandidateSource> candidates, WpWindow *window,
+                     WpWidget *widget, WordRules rules, QObject *parent = nullptr);
+    ~PredictionTyping() override;
+
+    static TypingKey classify_key(int key, Qt::KeyboardModifiers modifiers);
+
+    // Examines a key before the editor handles it; true when the key has
+    // been handled here and the editor must not see it (the backtick).
+    bool handle_key(QKeyEvent *event);
+
+    void on_word_key(QChar ch, bool shift, const QString &word);
+    void word_completed();
+    void on_erase_key(bool plain, bool is_delete, const QString &word);
+    void speak_last_word();
+    Context context_words(const QTextCursor &k, bool first_only) const;
+    int sentence_start(int pos, const QString &text) const;
+    bool has_sentence_end_between(int from, int to) const;
+    void predict(const QTextCursor &k, const PredictionRequest &request, bool force, bool reset);
+    void word_prediction_output_suggestions(bool force);
+    void insert_candidate(int n);
+
+    void set_prediction_on(bool on);
+    bool prediction_on() const { return prediction_on_; }
+    int set_candidates_number(int n);
+    void hide_prediction();
+    void set_prediction_window_shown(bool shown);
+    bool prediction_window_shown() const { return prediction_window_shown_; }
+    void set_predicted_ahead(bool ahead) { predicted_ahead_ = ahead; }
+    bool predicted_ahead() const { return predicted_ahead_; }
+    bool word_continues() const { return word_continues_; }
+    void set_word_continues(bool continues) { word_continues_ = continues; }
+    // The main window's size and screen orientation, for placing a
+    // stand-alone window.
+    void set_main_window_geometry(int height, int width, int orientation);
+    void set_desktop_width(int width) { desktop_width_ = width; }
+    void set_small_screen(bool small) { small_screen_ = small; }
+
+    // The candidates shown belong to the caret as it is now.
+    bool prediction_current() const;
+    // The word being typed before the caret of `caret`: its text up to the
+    // caret (backticks read as apostrophes); *word selects it (collapsed at
+    // the caret when there is none).
+    QString typed_word_before(const QTextCursor &caret, QTextCursor *word) const;
+
+    WpWindow *window() const { return window_; }
+    WpWidget *widget() const { return widget_; }
+
+public slots:
+    // Keeps an in-line window beside the caret after a line wrap.
+    void on_textChanged();
+
+signals:
+    // The description window is to be hidden (the prediction window moves).
+    void hideDescriptions();
+    // A notice to show once the current key has been handled.
+    void deferredMessage(const QString &text);
+    // The prediction window shown (its handle) or gone (null), for the
+    // function-key integration.
+    void predictionWindowChanged(QWidget *window);
+
+private:
+    void clear_or_hide();
+    void drop_stale_prediction();
+    void on_contents_change(int position, int removed, int added);
+    void on_cursor_position_changed();
+    bool standalone() const;
+    bool speech_feedback() const;
+    QString text_between(int from, int to) const;
+    bool find_word_backward(const QTextCursor &from, QTextCursor *word) const;
+    void show_window();
+
+    QTextEdit *editor_;
+    OPreferences *preferences_;
+    std::unique_ptr<CandidateSource> candidates_;
+    WpWindow *window_;
+    WpWidget *widget_;
+    WordRules rules_;
+    SpeechClient *feedback_;
+
+    bool prediction_on_ = false;
+    bool prediction_window_shown_ = false;
+    QTextCursor prediction_cursor_;
+    bool prediction_valid_ = false;
+    bool predicted_ahead_ = false;
+    bool word_continues_ = false;
+    int desktop_width_ = 0;
+    bool small_screen_ = false;
+    int window_height_ = 0;
+    int window_width_ = 0;
+    int orientation_ = 0;
+    QPointer<QTextDocument> watched_document_;
+};
