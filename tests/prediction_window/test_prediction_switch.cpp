@@ -138,7 +138,9 @@ void TestPredictionSwitch::on_then_off_then_on()
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
     QVERIFY(!switch_->progress_dialog()->isVisible());
     QCOMPARE(busy.size(), 2);
-    QVERIFY(map_->completion_words_from_se(QStringLiteral("ca")));
+    StringItemList *found = map_->completion_words_from_se(QStringLiteral("ca"));
+    QVERIFY(found);
+    map_->keep_result(found); // freed with the maps
     // Switching on leaves the setting alone.
     QVERIFY(prefs_->get_word_prediction_configured());
 
