@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr char kVersion = 3;
@@ -23,6 +25,38 @@ quint16 checksum(const QByteArray &data)
 QByteArray sha1(const QByteArray &data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
+}
+
+// Inflates the zlib stream of a compressed payload (what follows its length)
+// into exactly `length` bytes, as qUncompress would, but bounded. The stream is never inflated beyond that, so a
+// record of a few bytes cannot make megabytes; false when the stream is
+// broken, ends early or holds more.
+bool inflate_exactly(const char *stream, int size, quint32 length, QByteArray *out)
+{
+    out->clear();
+    if (length == 0 && size == 0)
+        return true; // the empty text carries no stream
+    out->resize(static_cast<int>(length));
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream));
+    z.avail_in = static_cast<uInt>(size);
+    // One spare byte tells a stream that goes on beyond the length.
+    char spare = 0;
+    z.next_out = reinterpret_cast<Bytef *>(out->data());
+    z.avail_out = length;
+    int result = inflate(&z, Z_FINISH);
+    if (result != Z_STREAM_END && z.avail_out == 0) {
+        z.next_out = reinterpret_cast<Bytef *>(&spare);
+        z.avail_out = 1;
+        result = inflate(&z, Z_FINISH);
+    }
+    const bool whole = result == Z_STREAM_END && z.total_out == length;
+    inflateEnd(&z);
+    if (!whole)
+        out->clear();
+    return whole;
 }
 
 } // namespace
@@ -154,10 +188,8 @@ QByteArray CredentialCipher::decrypt(const QByteArray &cypher)
             last_error_ = ErrorIntegrity;
             return QByteArray();
         }
-        // qUncompress gives an empty array for a broken stream; only an
-        // empty plain text has the length 0.
-        const QByteArray uncompressed = qUncompress(plain);
-        if (uncompressed.isEmpty() && length != 0) {
+        QByteArray uncompressed;
+        if (!inflate_exactly(plain.constData() + 4, plain.size() - 4, length, &uncompressed)) {
             qWarning() << "CredentialCipher::decrypt - failed to uncompress the payload";
             last_error_ = ErrorIntegrity;
             return QByteArray();

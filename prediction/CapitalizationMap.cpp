@@ -32,16 +32,19 @@ int CapitalizationMap::load_file_to_map(const QString &path, QHash<QByteArray, i
         qCritical() << "CapitalizationMap::load_file_to_map - failed to open file" << path;
         return -1;
     }
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
-        const int nul = bytes.indexOf('\0');
-        if (nul >= 0)
-            bytes.truncate(nul);
-        if (bytes.endsWith('\n'))
-            bytes.chop(1);
-        load_line_to_map(QString::fromUtf8(bytes), map);
-    }
+    load_bytes_to_map(file.readAll(), map);
     return 0;
+}
+
+void CapitalizationMap::load_bytes_to_map(const QByteArray &list, QHash<QByteArray, int> &map)
+{
+    for (QByteArray line : list.split('\n')) {
+        // A line ends at its first NUL.
+        const int nul = line.indexOf('\0');
+        if (nul >= 0)
+            line.truncate(nul);
+        load_line_to_map(QString::fromUtf8(line), map);
+    }
 }
 
 int CapitalizationMap::load_line_to_map(const QString &line, QHash<QByteArray, int> &map)

@@ -18,6 +18,8 @@ public:
     // Reads both lists; 0, or -1 when a list cannot be read.
     int init();
     int load_file_to_map(const QString &path, QHash<QByteArray, int> &map);
+    // The lines of a list's bytes.
+    void load_bytes_to_map(const QByteArray &list, QHash<QByteArray, int> &map);
     int load_line_to_map(const QString &line, QHash<QByteArray, int> &map);
 
     // 1 proper noun, 2 abbreviation, 0 neither (also for an empty word).

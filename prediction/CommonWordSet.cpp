@@ -25,15 +25,22 @@ int CommonWordSet::init_from_file(const QString &path)
         qCritical() << "CommonWordSet::init - failed to open file" << path;
         return -1;
     }
+    init_from_bytes(file.readAll());
+    return 0;
+}
+
+void CommonWordSet::init_from_bytes(const QByteArray &list)
+{
+    if (filled_)
+        return;
     int position = 0;
-    while (!file.atEnd()) {
-        const QByteArray word = file.readLine().trimmed();
+    for (const QByteArray &line : list.split('\n')) {
+        const QByteArray word = line.trimmed();
         if (!word.isEmpty())
             words_.insert(word, position++);
     }
     words_.squeeze();
     filled_ = true;
-    return 0;
 }
 
 bool CommonWordSet::contains(const char *word) const

@@ -17,6 +17,8 @@ public:
     // Fills the set from a list file (one word per line); 0, or -1 when the
     // file cannot be read. Used by `init` and by tests.
     int init_from_file(const QString &path);
+    // The same from the bytes of a list.
+    void init_from_bytes(const QByteArray &list);
 
     bool contains(const char *word) const;
     bool contains(const QByteArray &word) const;

@@ -78,27 +78,32 @@ void NgramTable::release()
     std::vector<char>().swap(pool_);
 }
 
-void NgramTable::add(const char *key, int length, qint32 count)
+bool NgramTable::add(const char *key, int length, qint32 count)
 {
+    if (!heads_ || length < 0 || length > kMaxKeyLength)
+        return false;
     const quint32 record = static_cast<quint32>(pool_.size());
-    pool_.resize(pool_.size() + sizeof(qint32) + static_cast<size_t>(length) + 1);
+    pool_.resize(pool_.size() + kKeyOffset + static_cast<size_t>(length));
     char *at = pool_.data() + record;
     std::memcpy(at, &count, sizeof count);
-    std::memcpy(at + sizeof count, key, static_cast<size_t>(length));
-    at[sizeof count + static_cast<size_t>(length)] = '\0';
+    at[sizeof count] = static_cast<char>(static_cast<quint8>(length));
+    std::memcpy(at + kKeyOffset, key, static_cast<size_t>(length));
     const quint32 bucket = prediction_hash(key, length) % kNgramBuckets;
     nodes_.push_back(Node{heads_[bucket], record});
     heads_[bucket] = static_cast<quint32>(nodes_.size());
+    return true;
 }
 
 qint32 NgramTable::count(const char *key, int length) const
 {
-    if (!heads_ || length <= 0)
+    if (!heads_ || length <= 0 || length > kMaxKeyLength)
         return 0;
     for (quint32 i = heads_[prediction_hash(key, length) % kNgramBuckets]; i != 0; i = nodes_[i - 1].next) {
+        // Lengths first: a key may hold any byte, NUL included.
         const char *record = pool_.data() + nodes_[i - 1].record;
-        const char *text = record + sizeof(qint32);
-        if (std::strncmp(text, key, static_cast<size_t>(length)) == 0 && text[length] == '\0') {
+        if (static_cast<quint8>(record[sizeof(qint32)]) != length)
+            continue;
+        if (std::memcmp(record + kKeyOffset, key, static_cast<size_t>(length)) == 0) {
             qint32 value;
             std::memcpy(&value, record, sizeof value);
             return value;
@@ -144,10 +149,19 @@ int PhoneticCompletion::init(const char *stop_loading)
     }
     if (stop_requested(stop_loading))
         return 0;
-    while (!file.atEnd()) {
+    load_phonetic_map(file.readAll());
+    return 0;
+}
+
+void PhoneticCompletion::load_phonetic_map(const QByteArray &bytes)
+{
+    for (int start = 0; start < bytes.size();) {
+        int end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray raw = QByteArray::fromRawData(bytes.constData() + start, end - start);
+        start = end;
         // Trimmed as text; a line of ASCII without NUL bytes trims the same
         // as bytes, without the round trip through a string.
-        const QByteArray raw = file.readLine();
         const QByteArray line = has_high_byte(raw.constData(), raw.size()) || raw.contains('\0')
             ? QString::fromUtf8(raw).trimmed().toUtf8()
             : raw.trimmed();
@@ -162,7 +176,11 @@ int PhoneticCompletion::init(const char *stop_loading)
     l5up_map.squeeze();
     strings_.shrink_to_fit();
     loaded_ = true;
-    return 0;
+}
+
+NgramTable &PhoneticCompletion::ngrams(int order)
+{
+    return order <= 1 ? htabUni_ : order == 2 ? htabBi_ : htabThree_;
 }
 
 int PhoneticCompletion::load_ngrams(const char *stop_loading)
@@ -213,11 +231,22 @@ int PhoneticCompletion::load_ngram_file(const QString &path, NgramTable &table, 
         qCritical() << "PhoneticCompletion::load_ngram_file - failed map() of file:" << path;
         return -1;
     }
-    const char *base = reinterpret_cast<const char *>(mapped);
+    const int result = load_ngram_bytes(reinterpret_cast<const char *>(mapped), size, table, stop_loading);
+    if (result != 0)
+        return result;
+    if (!file.unmap(mapped)) {
+        qCritical() << "PhoneticCompletion::load_ngram_file - failed to unmap() file:" << path;
+        return -1;
+    }
+    return 0;
+}
+
+int PhoneticCompletion::load_ngram_bytes(const char *base, qint64 size, NgramTable &table, const char *stop_loading)
+{
     qint64 position = 0;
     while (position < size) {
         if (stop_requested(stop_loading))
-            return 0; // the file closes and unmaps when it goes out of scope
+            return 0;
         const char *line = base + position;
         const void *lf = std::memchr(line, '\n', static_cast<size_t>(size - position));
         if (!lf)
@@ -235,10 +264,6 @@ int PhoneticCompletion::load_ngram_file(const QString &path, NgramTable &table, 
                         << QByteArray(line, length);
             return -1;
         }
-    }
-    if (!file.unmap(mapped)) {
-        qCritical() << "PhoneticCompletion::load_ngram_file - failed to unmap() file:" << path;
-        return -1;
     }
     return 0;
 }

@@ -10,14 +10,19 @@
 class CommonWordSet;
 
 // Word counts of one n-gram file in a chained table of 18013 buckets; each
-// record holds the count and a copy of the key.
+// record holds the count, the key's length and a copy of the key.
 class NgramTable
 {
 public:
+    // Keys are parts of lines shorter than 256 bytes.
+    static constexpr int kMaxKeyLength = 255;
+
     bool exists() const { return heads_ != nullptr; }
     bool allocate();
     void release();
-    void add(const char *key, int length, qint32 count);
+    // Adds a key of any bytes; false when the table is absent or the key
+    // longer than kMaxKeyLength.
+    bool add(const char *key, int length, qint32 count);
     // The key's count, or 0 when absent (counts are always positive).
     qint32 count(const char *key, int length) const;
     qint32 count(const QByteArray &key) const { return count(key.constData(), key.size()); }
@@ -31,7 +36,8 @@ private:
     };
     quint32 *heads_ = nullptr;
     std::vector<Node> nodes_;
-    std::vector<char> pool_; // records: qint32 count, key bytes, NUL
+    static constexpr size_t kKeyOffset = sizeof(qint32) + 1;
+    std::vector<char> pool_; // records: qint32 count, quint8 key length, key bytes
 };
 
 // One phonetic candidate: the word's unigram count, the word and its
@@ -64,7 +70,15 @@ public:
     int init(const char *stop_loading);
     int load_ngrams(const char *stop_loading);
     int load_ngram_file(const QString &path, NgramTable &table, const char *stop_loading);
+    // The lines of an n-gram file's bytes ("words count", LF-ended) into the
+    // table; 0, or -1 when the table is absent.
+    int load_ngram_bytes(const char *base, qint64 size, NgramTable &table, const char *stop_loading);
     int load_ngram_line_to_map(const char *line, int length, NgramTable &table);
+    // The unigram (1), bigram (2) or trigram (3) table.
+    NgramTable &ngrams(int order);
+    // The lines of the phonetic map ("KEY word"), read after the unigrams;
+    // a bad line costs only its word. The completion is loaded afterwards.
+    void load_phonetic_map(const QByteArray &bytes);
     int load_line_of_phonetic_file(const QByteArray &line);
     void unload();
     bool is_loaded() const { return loaded_; }

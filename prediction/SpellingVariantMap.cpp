@@ -25,8 +25,14 @@ int SpellingVariantMap::init_from_file(const QString &path)
         qCritical() << "SpellingVariantMap::init - failed to open file" << path;
         return -1;
     }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    init_from_bytes(file.readAll());
+    return 0;
+}
+
+void SpellingVariantMap::init_from_bytes(const QByteArray &table)
+{
+    for (const QByteArray &raw : table.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty())
             continue;
         const QList<QByteArray> pair = line.simplified().split(' ');
@@ -41,7 +47,6 @@ int SpellingVariantMap::init_from_file(const QString &path)
     }
     british_to_american_.squeeze();
     american_to_british_.squeeze();
-    return 0;
 }
 
 QString SpellingVariantMap::to_american(const QString &word) const

@@ -21,6 +21,8 @@ public:
     // after its pairs keeps its spelling both ways ("cheque check", then
     // "check check": "check" is an ordinary British word too).
     int init_from_file(const QString &path);
+    // The same from the bytes of a table.
+    void init_from_bytes(const QByteArray &table);
 
     // The other spelling, or a null string (also for an empty word).
     QString to_american(const QString &word) const;

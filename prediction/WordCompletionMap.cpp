@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -98,6 +99,10 @@ void PredictionLineTable::join_parts(const std::vector<Part> &parts)
     node_count_ = 0;
     for (const Part &part : parts)
         node_count_ += part.count;
+    if (parts.size() == 1) {
+        std::copy(parts[0].heads.begin(), parts[0].heads.end(), heads_);
+        return;
+    }
     // Each bucket: the chain of the last part, then those of earlier parts.
     for (quint32 b = 0; b < kPredictionMapBuckets; ++b) {
         quint32 head = 0;
@@ -317,22 +322,33 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
         if (!locked)
             qDebug() << "WordCompletionMap::init_set_from_file - second VirtualLock() failed";
     }
-    const char *base = reinterpret_cast<const char *>(mapped);
+    const int indexed = use_map_bytes(combined, reinterpret_cast<const char *>(mapped), size, stop_loading);
+    if (indexed != 0 || !(combined ? gen_map_ : se_map_)) {
+        // Failed or stopped: the copy is let go.
+        if (locked)
+            unlock_pages(mapped, static_cast<quint64>(size));
+        file.close();
+        return indexed;
+    }
+    (combined ? gen_locked_ : se_locked_) = locked;
+    return 0;
+}
+
+int WordCompletionMap::use_map_bytes(bool combined, const char *base, qint64 size, const char *stop_loading)
+{
+    PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
     if (combined) {
         gen_map_ = base;
         gen_size_ = size;
-        gen_locked_ = locked;
     } else {
         se_map_ = base;
         se_size_ = size;
-        se_locked_ = locked;
     }
-
-    PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
     const int indexed = index_lines(table, base, size, stop_loading);
     if (indexed != 0) {
         // A failed or stopped load leaves no nodes behind.
-        close_map(combined);
+        (combined ? gen_map_ : se_map_) = nullptr;
+        (combined ? gen_size_ : se_size_) = 0;
         table.clear_nodes();
         return indexed < 0 ? -1 : 0;
     }

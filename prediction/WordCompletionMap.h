@@ -95,6 +95,11 @@ public:
     int initSet_1(const char *stop_loading);
     int init_0(const char *stop_loading);
     int init_set_from_file(const QString &file_name, bool combined, const char *stop_loading);
+    // Uses `size` bytes at `base` (which the caller keeps, unchanged, until
+    // the map is unloaded or loaded again) as the combined or the
+    // single-word map: indexes its lines. 0, or -1 for a malformed map (the
+    // map stays empty). init_set_from_file gives it the mapped copy.
+    int use_map_bytes(bool combined, const char *base, qint64 size, const char *stop_loading);
     // The key of one line (the bytes before its NUL) and its bucket: 1 to
     // index the line, 0 to skip it (no NUL before the LF), -1 when the key
     // is empty or longer than 256 bytes.

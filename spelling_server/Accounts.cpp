@@ -1,5 +1,6 @@
 #include "Accounts.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -14,20 +15,7 @@ constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMaxPasswordBytes = 1024;
 
-struct Record
-{
-    QString name;
-    QString state;
-    int iterations = 0;
-    QByteArray salt;
-    QByteArray hash;
-
-    QByteArray line() const
-    {
-        return name.toUtf8() + ':' + state.toLatin1() + ':' + QByteArray::number(iterations)
-            + ':' + salt.toHex() + ':' + hash.toHex() + '\n';
-    }
-};
+using Record = Accounts::Record;
 
 QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
 {
@@ -52,31 +40,7 @@ bool read_records(const QString &path, QList<Record> &records, bool missing_ok)
                               << file.errorString();
         return false;
     }
-    int number = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(4096).trimmed();
-        ++number;
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QList<QByteArray> fields = line.split(':');
-        Record r;
-        bool ok = fields.size() == 5;
-        if (ok) {
-            r.name = QString::fromUtf8(fields[0]);
-            r.state = QString::fromLatin1(fields[1]);
-            r.iterations = fields[2].toInt(&ok);
-            r.salt = QByteArray::fromHex(fields[3]);
-            r.hash = QByteArray::fromHex(fields[4]);
-            ok = ok && r.iterations > 0 && r.iterations <= 10000000 && !r.salt.isEmpty()
-                && r.hash.size() == kHashBytes && Accounts::valid_user_name(r.name)
-                && (r.state == "active" || r.state == "locked" || r.state == "deleted");
-        }
-        if (!ok) {
-            qCritical().noquote() << "Accounts::read - malformed line" << number << "in" << path;
-            continue;
-        }
-        records.append(r);
-    }
+    records.append(Accounts::parse(file.readAll(), path));
     return true;
 }
 
@@ -99,6 +63,46 @@ int write_records(const QString &path, const QList<Record> &records, QString &me
 }
 
 } // namespace
+
+QByteArray Accounts::Record::line() const
+{
+    return name.toUtf8() + ':' + state.toLatin1() + ':' + QByteArray::number(iterations)
+        + ':' + salt.toHex() + ':' + hash.toHex() + '\n';
+}
+
+QList<Accounts::Record> Accounts::parse(const QByteArray &bytes, const QString &path)
+{
+    QList<Record> records;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    int number = 0;
+    while (!buffer.atEnd()) {
+        const QByteArray line = buffer.readLine(4096).trimmed();
+        ++number;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.split(':');
+        Record r;
+        bool ok = fields.size() == 5;
+        if (ok) {
+            r.name = QString::fromUtf8(fields[0]);
+            r.state = QString::fromLatin1(fields[1]);
+            r.iterations = fields[2].toInt(&ok);
+            r.salt = QByteArray::fromHex(fields[3]);
+            r.hash = QByteArray::fromHex(fields[4]);
+            ok = ok && r.iterations > 0 && r.iterations <= 10000000 && !r.salt.isEmpty()
+                && r.hash.size() == kHashBytes && Accounts::valid_user_name(r.name)
+                && (r.state == "active" || r.state == "locked" || r.state == "deleted");
+        }
+        if (!ok) {
+            qCritical().noquote() << "Accounts::read - malformed line" << number << "in" << path;
+            continue;
+        }
+        records.append(r);
+    }
+    return records;
+}
 
 Accounts::Accounts(const QString &path, int new_iterations)
     : path_(path), new_iterations_(new_iterations)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The accounts file of the spelling service: one line per user,
@@ -30,6 +32,22 @@ public:
     int set_state(const QString &user, State state, QString &message);
 
     static bool valid_user_name(const QString &user);
+
+    // One line of the file.
+    struct Record
+    {
+        QString name;
+        QString state;
+        int iterations = 0;
+        QByteArray salt;
+        QByteArray hash;
+
+        QByteArray line() const;
+    };
+    // The well-formed lines of an accounts file's bytes (what every reading
+    // of the file goes through); malformed lines are logged by number with
+    // path and skipped.
+    static QList<Record> parse(const QByteArray &bytes, const QString &path);
 
 private:
     QString path_;

@@ -59,6 +59,31 @@ ParseResult parse_spelling_request(const QByteArray &body, SpellingRequest &requ
     return ParseResult::Ok;
 }
 
+SignInForm sign_in_form(const std::multimap<std::string, std::string> &params)
+{
+    const auto first = [&params](const char *name) {
+        const auto found = params.lower_bound(name);
+        return found != params.end() && found->first == name ? found->second : std::string();
+    };
+    SignInForm form;
+    form.form = QString::fromStdString(first("form"));
+    form.user = QString::fromStdString(first("user"));
+    form.password = QByteArray::fromStdString(first("password"));
+    return form;
+}
+
+QString session_cookie_token(const QString &cookie_header, const QString &name)
+{
+    for (const QString &part : cookie_header.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (part.left(eq).trimmed().contains(name, Qt::CaseInsensitive))
+            return part.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
 QString xml_escape(const QString &text)
 {
     QString out = text.toHtmlEscaped();

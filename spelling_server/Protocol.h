@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <map>
+#include <string>
+
 #include "Checker.h"
 
 // The spelling request envelope as the editor sends it and the replies.
@@ -31,6 +34,20 @@ QByteArray spelling_reply(int chunk, const QList<Finding> &findings, const Check
 // An "<errors>" reply carrying text (which holds the phrase the editor
 // recognises).
 QByteArray error_reply(const QString &text);
+
+// The fields of a sign-in request, from its decoded form parameters (the
+// first value of each name).
+struct SignInForm
+{
+    QString form;
+    QString user;
+    QByteArray password;
+};
+SignInForm sign_in_form(const std::multimap<std::string, std::string> &params);
+
+// The value of the cookie whose name contains `name` (case ignored) in a
+// Cookie header, trimmed; empty when there is none.
+QString session_cookie_token(const QString &cookie_header, const QString &name);
 
 // Attribute and text escaping for the replies.
 QString xml_escape(const QString &text);

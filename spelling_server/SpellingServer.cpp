@@ -18,11 +18,6 @@ const char kCookieName[] = "orvaneRegistration";
 const char kHtmlType[] = "text/html; charset=utf-8";
 const char kXmlType[] = "text/xml; charset=utf-8";
 
-QString param(const httplib::Request &req, const char *name)
-{
-    return QString::fromStdString(req.get_param_value(name));
-}
-
 std::string html(const char *text)
 {
     return std::string("<html><body><p>") + text + "</p></body></html>";
@@ -31,15 +26,8 @@ std::string html(const char *text)
 // The session token of the request's login cookie, if any.
 QString cookie_token(const httplib::Request &req)
 {
-    const QString header = QString::fromStdString(req.get_header_value("Cookie"));
-    for (const QString &part : header.split(QLatin1Char(';'))) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (part.left(eq).trimmed().contains(QLatin1String(kCookieName), Qt::CaseInsensitive))
-            return part.mid(eq + 1).trimmed();
-    }
-    return QString();
+    return session_cookie_token(QString::fromStdString(req.get_header_value("Cookie")),
+                                QLatin1String(kCookieName));
 }
 
 // Answers with an "<errors>" reply; the editor reads the phrase in it.
@@ -190,13 +178,14 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Sign in over HTTPS."), kHtmlType);
         return;
     }
-    if (param(req, "form") != QLatin1String("signinAction")) {
+    const SignInForm form = sign_in_form(req.params);
+    if (form.form != QLatin1String("signinAction")) {
         res.status = 400;
         res.set_content(html("Unknown form."), kHtmlType);
         return;
     }
-    const QString user = param(req, "user");
-    const QByteArray password = QByteArray::fromStdString(req.get_param_value("password"));
+    const QString &user = form.user;
+    const QByteArray &password = form.password;
     const Accounts::Check check = user.isEmpty() || password.isEmpty()
         ? Accounts::Check::Rejected : accounts_->check(user, password);
     switch (check) {

@@ -111,11 +111,19 @@ int Postag_Tagger::init(const QString& ngramsPath, const QString& lexiconPath)
   if (open_copy(lexiconPath, "lexicon", lexicon) != 0)
     return -1;
 
+  return init(ngrams.stream, lexicon.stream,
+              QStringLiteral("\"%1\" and \"%2\"").arg(ngramsPath, lexiconPath));
+}
+
+int Postag_Tagger::init(std::istream& ngrams, std::istream& lexicon, const QString& source)
+{
+  using namespace tagging::tagger;
+  if (hmm_tagger_)
+    return 0;
   ModelLoadReport report;
-  std::shared_ptr<Model> model = Model::loadModel(lexicon.stream, ngrams.stream, &report);
+  std::shared_ptr<Model> model = Model::loadModel(lexicon, ngrams, &report);
   if (model->checkModel(report) != 0) {
-    qCritical("Postag_Tagger::init - the model in \"%s\" and \"%s\" cannot be used.",
-              qPrintable(ngramsPath), qPrintable(lexiconPath));
+    qCritical("Postag_Tagger::init - the model in %s cannot be used.", qPrintable(source));
     return -1;
   }
   model_ = model;

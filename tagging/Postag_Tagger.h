@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
   int init();
   // The same from any two model files (Qt paths: files or resources).
   int init(const QString& ngramsPath, const QString& lexiconPath);
+  // The same from the two model streams; `source` names them in the log.
+  int init(std::istream& ngrams, std::istream& lexicon, const QString& source);
 
   bool is_ready() const { return hmm_tagger_ != nullptr; }
   const std::shared_ptr<tagging::tagger::Model>& model() const { return model_; }

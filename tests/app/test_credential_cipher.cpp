@@ -24,6 +24,9 @@ private slots:
     void bad_records();
     void broken_compressed_payload_is_an_error_data();
     void broken_compressed_payload_is_an_error();
+    void inflation_is_bounded_data();
+    void inflation_is_bounded();
+    void empty_text_compressed_round_trip();
     void not_base64_reads_empty();
 };
 
@@ -183,6 +186,50 @@ void TestCredentialCipher::broken_compressed_payload_is_an_error()
     record[1] = static_cast<char>(record.at(1) | 0x01);
     QVERIFY(cipher.decrypt(record).isEmpty());
     QCOMPARE(cipher.last_error(), int(CredentialCipher::ErrorIntegrity));
+}
+
+void TestCredentialCipher::inflation_is_bounded_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    // A compressed payload whose stream inflates to more than its declared
+    // length, at most 1 MiB: a bomb of 2 KB that would make 2 MiB.
+    const QByteArray bomb = qCompress(QByteArray(2 << 20, 'a'), 9);
+    QByteArray small_length = bomb;
+    qToBigEndian<quint32>(100, small_length.data());
+    QByteArray largest_length = bomb;
+    qToBigEndian<quint32>(1 << 20, largest_length.data());
+    QByteArray zero_length = bomb;
+    qToBigEndian<quint32>(0, zero_length.data());
+    QTest::newRow("2 MiB declared as 100 bytes") << small_length;
+    QTest::newRow("2 MiB declared as 1 MiB") << largest_length;
+    QTest::newRow("2 MiB declared as empty") << zero_length;
+    // The stream ends before the declared length.
+    QByteArray short_stream = qCompress(QByteArray("ann"));
+    qToBigEndian<quint32>(4, short_stream.data());
+    QTest::newRow("3 bytes declared as 4") << short_stream;
+}
+
+void TestCredentialCipher::inflation_is_bounded()
+{
+    QFETCH(QByteArray, payload);
+
+    CredentialCipher cipher(kKey);
+    cipher.set_compression_mode(CredentialCipher::CompressionNever);
+    QByteArray record = cipher.encrypt(payload);
+    record[1] = static_cast<char>(record.at(1) | 0x01);
+    QVERIFY(cipher.decrypt(record).isEmpty());
+    QCOMPARE(cipher.last_error(), int(CredentialCipher::ErrorIntegrity));
+}
+
+void TestCredentialCipher::empty_text_compressed_round_trip()
+{
+    CredentialCipher cipher(kKey);
+    cipher.set_compression_mode(CredentialCipher::CompressionAlways);
+    const QByteArray record = cipher.encrypt(QByteArray());
+    QCOMPARE(int(record.at(1)), 3);
+    QCOMPARE(cipher.decrypt(record), QByteArray());
+    QCOMPARE(cipher.last_error(), int(CredentialCipher::ErrorNone));
 }
 
 void TestCredentialCipher::not_base64_reads_empty()

@@ -1,5 +1,6 @@
 #include "CommonWordSet.h"
 #include "PhoneticCompletion.h"
+#include "PredictionData.h"
 #include "PredictionFixtures.h"
 
 #include <QTemporaryDir>
@@ -185,6 +186,34 @@ private slots:
         const QByteArray long_line = QByteArray(253, 'k') + " 34";
         QCOMPARE(completion.load_ngram_line_to_map(long_line.constData(), long_line.size(), table), 0);
         QCOMPARE(table.count(QByteArray(253, 'k')), 3);
+        table.release();
+    }
+
+    void ngramKeysHoldingNulStayApart()
+    {
+        // A longer key that starts with a shorter one and a NUL byte, in the
+        // same bucket: each key finds its own count, none reads beyond its
+        // record.
+        const QByteArray shorter("ab");
+        const quint32 bucket = prediction_hash(shorter.constData(), shorter.size()) % kNgramBuckets;
+        QByteArray longer;
+        for (int i = 0; i < 65536 && longer.isEmpty(); ++i) {
+            const QByteArray key = shorter + '\0' + char(i & 0xff) + char(i >> 8);
+            if (prediction_hash(key.constData(), key.size()) % kNgramBuckets == bucket)
+                longer = key;
+        }
+        QVERIFY(!longer.isEmpty());
+
+        NgramTable table;
+        QVERIFY(table.allocate());
+        PhoneticCompletion completion;
+        const QByteArray line = shorter + " 7";
+        QCOMPARE(completion.load_ngram_line_to_map(line.constData(), line.size(), table), 0);
+        QCOMPARE(table.count(longer), 0);
+        QVERIFY(table.add(longer.constData(), longer.size(), 9));
+        QCOMPARE(table.count(shorter), 7);
+        QCOMPARE(table.count(longer), 9);
+        QCOMPARE(table.count(longer.left(3)), 0);
         table.release();
     }
 

@@ -1,0 +1,363 @@
+#include "CmAction.h"
+
+#include "OPreferences.h"
+#include "SpeechClient.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QtDebug>
+
+namespace {
+
+const char kIconPath[] = ":/images/mac-4";
+const double kLargeDiagonal = 14.1;
+
+QIcon row_icon(const char *file)
+{
+    return QIcon(QLatin1String(kIconPath) + QLatin1String(file));
+}
+
+} // namespace
+
+SuggestionButton::SuggestionButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
+
+DescriptionsComboBox::DescriptionsComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setObjectName(QStringLiteral("descCombo"));
+    setAccessibleName(tr("Meanings"));
+}
+
+void DescriptionsComboBox::make_items_unselectable()
+{
+    auto *items = qobject_cast<QStandardItemModel *>(model());
+    if (!items)
+        return;
+    for (int row = 0; row < items->rowCount(); ++row) {
+        if (QStandardItem *item = items->item(row, modelColumn()))
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    }
+}
+
+CmAction::CmAction(const QString &text, unsigned width, const QString &description,
+                   bool show_description, QMenu *menu, const EditorServices &services)
+    : QWidgetAction(menu), menu_(menu), speech_(new SpeechClient(services.speech, this))
+{
+    if (services.prefs) {
+        diagonal_ = services.prefs->get_screen_diagonal();
+        small_screen_ = services.prefs->is_small_screen() && diagonal_ != 0.0;
+    }
+    build_common(text, width, false);
+
+    auto *layout = new QHBoxLayout(frame_);
+    layout->setContentsMargins(4, 2, 10, 2);
+    layout->addWidget(voice_button_);
+    if (small_diagonal())
+        layout->addSpacing(18);
+    if (!show_description) {
+        layout->addWidget(suggestion_button_, 0, Qt::AlignLeft);
+    } else {
+        layout->addWidget(suggestion_button_);
+        QString shown = description;
+        int breaks = 0;
+        if (small_diagonal()) {
+            shown.prepend(QLatin1Char(' '));
+            breaks = break_lines(shown, 35);
+        }
+        auto *button = new QPushButton(shown, frame_);
+        button->setObjectName(QStringLiteral("descButton"));
+        button->setAccessibleName(tr("Meaning"));
+        if (diagonal_ >= kLargeDiagonal) {
+            button->setStyleSheet(QStringLiteral("text-align: left"));
+        } else {
+            button->setStyleSheet(QStringLiteral("font-size: 8pt; text-align: left"));
+            if (breaks > 0) {
+                button->setFixedHeight(34);
+                frame_->setFixedHeight(38);
+            }
+        }
+        description_widget_ = button;
+        layout->addWidget(button);
+    }
+    finish(layout);
+}
+
+CmAction::CmAction(const QString &text, unsigned width, const QStringList &descriptions, QMenu *menu,
+                   const EditorServices &services)
+    : QWidgetAction(menu), menu_(menu), speech_(new SpeechClient(services.speech, this))
+{
+    if (services.prefs) {
+        diagonal_ = services.prefs->get_screen_diagonal();
+        small_screen_ = services.prefs->is_small_screen() && diagonal_ != 0.0;
+    }
+    build_common(text, width, true);
+
+    if (descriptions.size() > 1 && (diagonal_ == 0.0 || diagonal_ >= kLargeDiagonal)) {
+        auto *combo = new DescriptionsComboBox(frame_);
+        combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 10pt; text-align: left } "
+                                            "QComboBox::down-arrow {image: url(")
+                             + QLatin1String(kIconPath) + QStringLiteral("/navigate-down.png) }"));
+        for (const QString &description : descriptions) {
+            if (!description.isEmpty())
+                combo->addItem(description);
+        }
+        combo->make_items_unselectable();
+        description_widget_ = combo;
+        has_combo_ = true;
+    } else {
+        QString shown = descriptions.isEmpty() ? QString() : descriptions.first();
+        int breaks = 0;
+        if (!shown.isEmpty() && small_diagonal()) {
+            shown.prepend(QLatin1Char(' '));
+            breaks = break_lines(shown, 50);
+        }
+        auto *button = new QPushButton(shown, frame_);
+        button->setObjectName(QStringLiteral("descButton"));
+        button->setAccessibleName(tr("Meaning"));
+        if (diagonal_ >= kLargeDiagonal) {
+            button->setStyleSheet(QStringLiteral("font-size: 10pt; text-align: left"));
+        } else {
+            button->setStyleSheet(QStringLiteral("font-size: 8pt; text-align: left"));
+            if (breaks > 0)
+                frame_->setFixedHeight(38);
+        }
+        description_widget_ = button;
+    }
+
+    auto *layout = new QHBoxLayout(frame_);
+    layout->setContentsMargins(4, 2, 10, 2);
+    layout->addWidget(voice_button_);
+    if (small_diagonal())
+        layout->addSpacing(18);
+    layout->addWidget(suggestion_button_);
+    layout->addWidget(description_widget_);
+    finish(layout);
+}
+
+CmAction::~CmAction()
+{
+    // Only this row's own registration goes; another row or window keeps its.
+    if (speaking_)
+        speech_->stop();
+    speech_->release();
+}
+
+bool CmAction::small_diagonal() const
+{
+    return diagonal_ != 0.0 && diagonal_ < kLargeDiagonal;
+}
+
+void CmAction::build_common(const QString &text, unsigned width, bool suggestion_row)
+{
+    setObjectName(suggestion_row ? QStringLiteral("suggestionRow") : QStringLiteral("menuRow"));
+
+    normal_palette_.setColor(QPalette::All, QPalette::WindowText, QColor(QStringLiteral("#DDFFD7")));
+    hover_palette_.setColor(QPalette::All, QPalette::WindowText, Qt::black);
+
+    frame_ = new QFrame(menu_);
+    frame_->setObjectName(QStringLiteral("suggestionFrame"));
+    frame_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame_->setLineWidth(2);
+    frame_->setPalette(normal_palette_);
+    frame_->setFixedHeight(36);
+    if (suggestion_row)
+        frame_->setStyleSheet(QStringLiteral(".QFrame {background-color: rgb(221, 255, 215);}"));
+    frame_->installEventFilter(this);
+
+    voice_on_icon_ = row_icon("/voice-on.png");
+    voice_off_icon_ = row_icon("/voice-off.png");
+
+    voice_button_ = new QToolButton();
+    voice_button_->setObjectName(QStringLiteral("voiceButton"));
+    voice_button_->setAccessibleName(tr("Read aloud: %1").arg(text));
+    voice_button_->setIcon(voice_on_icon_);
+    if (small_diagonal()) {
+        voice_button_->setMinimumSize(small_screen_ ? QSize(55, 25) : QSize(40, 25));
+        voice_button_->setIconSize(QSize(21, 21));
+    }
+    connect(voice_button_, &QToolButton::clicked, this, &CmAction::voice_text);
+
+    suggestion_button_ = new SuggestionButton(text, frame_);
+    suggestion_button_->setStyleSheet(QStringLiteral("font-size: 10pt; text-align: center;"));
+    suggestion_button_->setAccessibleName(text);
+    if (!suggestion_row) {
+        suggestion_button_->setObjectName(QStringLiteral("suggButton1"));
+        suggestion_button_->setFixedWidth(int(width * 1.43));
+    } else {
+        suggestion_button_->setObjectName(QStringLiteral("suggButton"));
+        suggestion_button_->setFixedWidth(std::max(int(width * 1.85 + 11), small_screen_ ? 60 : 75));
+    }
+    setText(text);
+
+    connect(speech_, &SpeechClient::finished, this, &CmAction::speech_ended);
+}
+
+void CmAction::finish(QHBoxLayout *layout)
+{
+    layout_ = layout;
+    frame_->setLayout(layout);
+    connect(suggestion_button_, &QPushButton::clicked, this, &QAction::trigger);
+    setDefaultWidget(frame_);
+}
+
+int CmAction::break_lines(QString &text, int width)
+{
+    const int len = text.length();
+    if (width <= 16 || len <= width)
+        return 0;
+    auto last_before = [&text](QChar c, int at) {
+        return text.lastIndexOf(c, std::min(at, int(text.length()) - 1));
+    };
+    const QLatin1Char blank(' ');
+    int breaks = 0;
+    int first = -1;  // where the first line ends in the original text
+    int from = 0;    // where the second break is searched from
+
+    int b = last_before(blank, width);
+    int low = width - 16;
+    int high = width;
+    if (b < width - 16 && width + 8 < len) {
+        b = last_before(blank, width + 8);
+        low = width - 8;
+        high = width + 8;
+    }
+    if (b > 0 && b >= low && b <= high) {
+        text[b] = QLatin1Char('\n');
+        text.insert(b + 1, blank);
+        first = b;
+        from = b + 1;
+    } else {
+        for (const QChar mark : {QChar(','), QChar('.'), QChar('-')}) {
+            const int p = last_before(mark, width);
+            if (p > 0 && p >= width - 16 && p <= width) {
+                // The mark stays: the line ends after it.
+                text.insert(p + 1, QStringLiteral("\n "));
+                first = p + 1;
+                from = p + 2;
+                break;
+            }
+        }
+    }
+    if (first >= 0) {
+        breaks = 1;
+        if (len - first <= width + 5)
+            return breaks;
+    }
+
+    const int e = from + width + 1;
+    if (e >= len)
+        return breaks;
+    const int c = last_before(blank, e);
+    if (c > 0 && c >= e - 16) {
+        text[c] = QLatin1Char('\n');
+        text.insert(c + 1, blank);
+        ++breaks;
+    }
+    return breaks;
+}
+
+void CmAction::spoken_text(QString &out) const
+{
+    out += suggestion_button_->text();
+    if (!description_widget_)
+        return;
+    QString meanings;
+    if (has_combo_) {
+        const auto *combo = static_cast<const DescriptionsComboBox *>(description_widget_);
+        for (int i = 0; i < combo->count(); ++i)
+            meanings += combo->itemText(i) + QStringLiteral(". ");
+    } else {
+        meanings = static_cast<const QPushButton *>(description_widget_)->text();
+    }
+    if (!meanings.isEmpty())
+        out += QStringLiteral(". The meaning is: ") + meanings;
+}
+
+void CmAction::voice_text()
+{
+    if (speaking_) {
+        speech_->stop();
+        voice_button_->setIcon(voice_on_icon_);
+        speaking_ = false;
+        return;
+    }
+    QString text;
+    spoken_text(text);
+    if (text.isEmpty()) {
+        voice_button_->setIcon(voice_on_icon_);
+        qDebug() << "CmAction::voice_text - empty text";
+        return;
+    }
+    text.replace(QLatin1Char('-'), QLatin1Char(' '));
+    if (speech_->service())
+        speech_->service()->stop();
+    reset_other_rows();
+    if (speech_->speak(text) != 0) {
+        voice_button_->setIcon(voice_on_icon_);
+        qDebug() << "CmAction::voice_text - failed speak_text()";
+        return;
+    }
+    speaking_ = true;
+    voice_button_->setIcon(voice_off_icon_);
+}
+
+void CmAction::speech_ended()
+{
+    speaking_ = false;
+    voice_button_->setIcon(voice_on_icon_);
+}
+
+void CmAction::reset_other_rows()
+{
+    const QList<QAction *> rows = menu_->actions();
+    for (QAction *action : rows) {
+        auto *row = qobject_cast<CmAction *>(action);
+        if (row && row != this)
+            row->speech_ended();
+    }
+}
+
+void CmAction::highlight_row()
+{
+    const QList<QAction *> rows = menu_->actions();
+    for (QAction *action : rows) {
+        auto *row = qobject_cast<CmAction *>(action);
+        if (row && row != this)
+            row->unhighlight_row();
+    }
+    if (!hovered_) {
+        frame_->setPalette(hover_palette_);
+        hovered_ = true;
+    }
+}
+
+void CmAction::unhighlight_row()
+{
+    if (hovered_) {
+        frame_->setPalette(normal_palette_);
+        hovered_ = false;
+    }
+}
+
+bool CmAction::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return QWidgetAction::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::Show:
+        unhighlight_row();
+        return false;
+    default:
+        if (frame_->rect().contains(frame_->mapFromGlobal(QCursor::pos())))
+            highlight_row();
+        return false;
+    }
+}

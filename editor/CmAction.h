@@ -1,0 +1,103 @@
+#pragma once
+
+#include "EditorServices.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QPalette>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidgetAction>
+
+class QFrame;
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+class SpeechClient;
+
+// The text button of a suggestion row; the editor also measures menu texts
+// with one.
+class SuggestionButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    SuggestionButton(const QString &text, QWidget *parent);
+};
+
+// A read-only list of the meanings of a suggestion: it opens and can be read,
+// but none of its items can be chosen.
+class DescriptionsComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DescriptionsComboBox(QWidget *parent);
+    void make_items_unselectable();
+};
+
+// One row of the editor's suggestion menu: a speaker button, the text button
+// and, for a suggestion, its meanings. Pressing the text button triggers the
+// action; the speaker reads the row aloud ("<text>. The meaning is: <meanings>");
+// hovering frames the row.
+class CmAction : public QWidgetAction
+{
+    Q_OBJECT
+public:
+    // A plain row ("Ignore Suggestions", "Add to Dictionary"): the description
+    // is shown beside the text only when show_description is set.
+    CmAction(const QString &text, unsigned width, const QString &description,
+             bool show_description, QMenu *menu, const EditorServices &services);
+    // A suggestion row with its meanings.
+    CmAction(const QString &text, unsigned width, const QStringList &descriptions, QMenu *menu,
+             const EditorServices &services);
+    ~CmAction() override;
+
+    // Appends what the speaker reads to out.
+    void spoken_text(QString &out) const;
+    // Breaks a meaning into at most three lines of about width characters:
+    // a line break (followed by one indenting blank) replaces a blank, or
+    // follows a comma, full stop or hyphen, so no character of the meaning is
+    // lost. The number of breaks made.
+    static int break_lines(QString &text, int width);
+
+    bool is_speaking() const { return speaking_; }
+    bool is_hovered() const { return hovered_; }
+    QFrame *frame() const { return frame_; }
+    QToolButton *voice_button() const { return voice_button_; }
+    SuggestionButton *suggestion_button() const { return suggestion_button_; }
+    // The meanings: a "descButton" QPushButton or a DescriptionsComboBox; null
+    // on a plain row without a shown description.
+    QWidget *description_widget() const { return description_widget_; }
+
+public slots:
+    // The speaker button: speaks the row, or stops when it is speaking.
+    void voice_text();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build_common(const QString &text, unsigned width, bool suggestion_row);
+    void finish(QHBoxLayout *layout);
+    void highlight_row();
+    void unhighlight_row();
+    void reset_other_rows();
+    void speech_ended();
+    bool small_diagonal() const;
+
+    QToolButton *voice_button_ = nullptr;
+    SuggestionButton *suggestion_button_ = nullptr;
+    QWidget *description_widget_ = nullptr;
+    bool has_combo_ = false;
+    QHBoxLayout *layout_ = nullptr;
+    QFrame *frame_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QPalette normal_palette_;
+    QPalette hover_palette_;
+    bool hovered_ = false;
+    SpeechClient *speech_ = nullptr;
+    bool speaking_ = false;
+    QIcon voice_on_icon_;
+    QIcon voice_off_icon_;
+    bool small_screen_ = false;
+    double diagonal_ = 0.0;
+};

@@ -1,0 +1,363 @@
+#include "CmTextEdit.h"
+
+#include "OPreferences.h"
+#include "Prompter.h"
+#include "SpeechClient.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTextBlock>
+
+CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
+    : QTextEdit(parent),
+      services_(services),
+      host_(dynamic_cast<CmTextEditHost *>(parent)),
+      speech_client_(new SpeechClient(services.speech, this))
+{
+    setObjectName(QStringLiteral("textEditor"));
+    setAccessibleName(tr("Text"));
+    if (services_.prefs)
+        small_screen_ = services_.prefs->is_small_screen() && services_.prefs->get_screen_diagonal() != 0.0;
+
+    setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByMouse
+                            | Qt::TextSelectableByKeyboard);
+    setInputMethodHints(inputMethodHints() | Qt::ImhNoPredictiveText | Qt::ImhMultiLine);
+
+    QString background = services_.prefs ? services_.prefs->get_text_area_background() : QString();
+    if (background.isEmpty())
+        background = QStringLiteral("#FFFFFF");
+    setStyleSheet(QStringLiteral("QTextEdit { background-color: ") + background + QStringLiteral(" }"));
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CmTextEdit::ctxMenu);
+
+    const struct
+    {
+        QTimer *timer;
+        int interval;
+        void (CmTextEdit::*slot)();
+    } timers[] = {
+        {&focus_restore_timer_, 10, &CmTextEdit::window_focus_restore},
+        {&descriptions_resize_timer_, 1, &CmTextEdit::descriptions_window_resize},
+        {&message_box_timer_, 10, &CmTextEdit::on_message_box_timer},
+    };
+    for (const auto &t : timers) {
+        t.timer->setInterval(t.interval);
+        t.timer->setSingleShot(true);
+        connect(t.timer, &QTimer::timeout, this, t.slot);
+    }
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        desktop_width_ = available.width();
+        desktop_height_ = available.height();
+        portrait_ = desktop_width_ < desktop_height_;
+    }
+
+    connect(this, &QTextEdit::cursorPositionChanged, this, &CmTextEdit::on_cursorPositionChanged);
+}
+
+CmTextEdit::~CmTextEdit()
+{
+    // The menu belongs to the main window; it must not outlive the rows' editor.
+    delete menu_.data();
+}
+
+bool CmTextEdit::is_marked(const QTextCharFormat &format)
+{
+    return format.underlineStyle() == QTextCharFormat::WaveUnderline;
+}
+
+void CmTextEdit::clear_mark(const QTextCursor &cursor)
+{
+    if (cursor.isNull() || !cursor.hasSelection())
+        return;
+    // Only the underline style changes; the colour stays in the format unseen.
+    QTextCharFormat none;
+    none.setProperty(QTextFormat::TextUnderlineStyle, int(QTextCharFormat::NoUnderline));
+    QTextCursor c(cursor);
+    c.mergeCharFormat(none);
+}
+
+bool CmTextEdit::event(QEvent *e)
+{
+    if (e->type() == QEvent::UpdateRequest)
+        emit updateRequest(viewport()->rect(), 0);
+    return QTextEdit::event(e);
+}
+
+void CmTextEdit::mousePressEvent(QMouseEvent *e)
+{
+    // Any press on a marked word other than the right button (which comes
+    // through the context-menu request) opens its menu before the caret moves.
+    if (e->buttons() != Qt::RightButton)
+        contextMenu(e->pos());
+    QTextEdit::mousePressEvent(e);
+}
+
+void CmTextEdit::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    const Qt::KeyboardModifiers modifiers = e->modifiers();
+    if (modifiers == Qt::ControlModifier)
+        e->accept();
+    else if (modifiers != Qt::NoModifier)
+        QTextEdit::mouseDoubleClickEvent(e);
+    else
+        press_instead_of_double_click(e);
+}
+
+void CmTextEdit::press_instead_of_double_click(QMouseEvent *e)
+{
+    // No word selection by double click: the second click is a plain press.
+    QMouseEvent press(QEvent::MouseButtonPress, e->localPos(), e->windowPos(), e->screenPos(),
+                      e->button(), e->buttons(), e->modifiers(), e->source());
+    mousePressEvent(&press);
+    e->setAccepted(press.isAccepted());
+}
+
+void CmTextEdit::keyPressEvent(QKeyEvent *e)
+{
+    // The typing triggers see the key before the text edit inserts it.
+    if (typing_ && typing_->handle_key(e))
+        return;
+    QTextEdit::keyPressEvent(e);
+}
+
+void CmTextEdit::set_typing(std::unique_ptr<CmTextEditTyping> typing)
+{
+    typing_ = std::move(typing);
+}
+
+void CmTextEdit::hide_prediction()
+{
+    if (typing_)
+        typing_->hide_prediction();
+}
+
+// --- Pasted and dropped data ---
+
+bool CmTextEdit::refused_mime(const QMimeData *source)
+{
+    return source && (source->hasImage() || source->hasUrls());
+}
+
+bool CmTextEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    // Asked on every drag move and before pastes: no message here.
+    if (refused_mime(source))
+        return false;
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void CmTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source)
+        return;
+    if (refused_mime(source)) {
+        show_message_box(tr("Images are not allowed."));
+        return;
+    }
+    if (!source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QChar(0x2019), QLatin1Char('\''));
+    text.replace(QLatin1Char('`'), QLatin1Char('\''));
+    textCursor().insertText(text);
+}
+
+void CmTextEdit::dragEnterEvent(QDragEnterEvent *e)
+{
+    // Images and files are let in as far as the drop, which tells the user
+    // why nothing was inserted.
+    if (refused_mime(e->mimeData())) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return;
+    }
+    QTextEdit::dragEnterEvent(e);
+}
+
+void CmTextEdit::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (refused_mime(e->mimeData())) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return;
+    }
+    QTextEdit::dragMoveEvent(e);
+}
+
+void CmTextEdit::dropEvent(QDropEvent *e)
+{
+    if (refused_mime(e->mimeData())) {
+        // Refused, so the source keeps its data; the message waits until the
+        // drag has ended.
+        e->ignore();
+        queue_message(tr("Images are not allowed."));
+        return;
+    }
+    QTextEdit::dropEvent(e);
+}
+
+// --- Messages ---
+
+void CmTextEdit::show_message_box(const QString &text, const QString &)
+{
+    if (busy_ || !services_.prompter)
+        return;
+    busy_ = true;
+    if (host_)
+        host_->hide_wp_progress_dialog();
+    if (!(services_.prefs && services_.prefs->get_standalone_window()) && typing_
+        && typing_->prediction_window_shown()) {
+        hide_prediction();
+    }
+    if (!(services_.prefs && services_.prefs->get_descriptions_standalone()))
+        hide_descriptions();
+    Prompter::Message message;
+    message.text = text;
+    message.sheet = true;
+    services_.prompter->message(parentWidget(), message);
+    busy_ = false;
+}
+
+void CmTextEdit::queue_message(const QString &text)
+{
+    queued_message_ = text;
+    message_box_timer_.start();
+}
+
+void CmTextEdit::on_message_box_timer()
+{
+    message_box_timer_.stop();
+    if (queued_message_.isEmpty())
+        return;
+    const QString text = queued_message_;
+    queued_message_.clear();
+    show_message_box(text);
+}
+
+// --- Description window ---
+
+void CmTextEdit::start_focus_restore()
+{
+    focus_restore_timer_.start();
+}
+
+void CmTextEdit::window_focus_restore()
+{
+    focus_restore_timer_.stop();
+    activateWindow();
+}
+
+QPoint CmTextEdit::descriptions_window_position(const QPoint &caret_corner, int line_height,
+                                                int word_width, int window_width,
+                                                int desktop_width, bool small_screen)
+{
+    int x = caret_corner.x() - word_width;
+    const int y = caret_corner.y() + line_height / 2;
+    const int margin = small_screen ? 50 : 80;
+    if (x > desktop_width - margin)
+        x = desktop_width - margin;
+    const int room = desktop_width - window_width - margin - x;
+    if (room < 0)
+        x += room;
+    else if (x < 0)
+        x = margin;
+    else if (room < 30)
+        x -= (2 * window_width) / 3;
+    else if (room < 100)
+        x -= window_width / 2;
+    return QPoint(x, y);
+}
+
+int CmTextEdit::show_descriptions_for_cursor_word()
+{
+    QTextCursor cursor = textCursor();
+    const int p = cursor.position();
+    cursor.clearSelection();
+    QString word;
+    if (select_word(cursor))
+        word = cursor.selectedText();
+    if (word.isEmpty() && p > 0) {
+        QTextCursor caret = textCursor();
+        caret.setPosition(p - 1);
+        setTextCursor(caret);
+        if (select_word(caret))
+            word = caret.selectedText();
+    }
+    if (word.isEmpty()) {
+        const QString message =
+            tr("There's no word under the cursor.\nPlease, position the cursor within a\nword of "
+               "your interest and try again.\n\nTo read aloud the text, move the mouse\ncursor to "
+               "hover over the description window.");
+        speech_client_->speak(message);
+        show_message_box(message);
+        return -1;
+    }
+    if (!descriptions_window_)
+        return 0;
+
+    // The description window fills itself for the word here (vocabulary).
+    descriptions_window_->repaint();
+    const bool standalone = services_.prefs && services_.prefs->get_descriptions_standalone();
+    if (!standalone) {
+        const QFontMetrics metrics(textCursor().charFormat().font());
+        const QPoint corner = viewport()->mapToGlobal(cursorRect().bottomRight());
+        descriptions_window_->move(descriptions_window_position(
+            corner, metrics.height(), metrics.horizontalAdvance(word), descriptions_window_->width(),
+            desktop_width_, small_screen_));
+        descriptions_resize_timer_.start();
+    }
+    if (!descriptions_window_->isVisible()) {
+        if (!(services_.prefs && services_.prefs->get_standalone_window()))
+            hide_prediction();
+        descriptions_window_->show();
+        if (!standalone)
+            descriptions_selection_ = true;
+        descriptions_shown_ = true;
+    }
+    return 0;
+}
+
+void CmTextEdit::descriptions_window_resize()
+{
+    descriptions_resize_timer_.stop();
+    if (!descriptions_window_)
+        return;
+    const QSize hint = descriptions_window_->sizeHint();
+    if (hint.height() != 0)
+        descriptions_window_->resize(hint);
+    descriptions_window_->show();
+}
+
+void CmTextEdit::hide_descriptions()
+{
+    if (descriptions_window_) {
+        descriptions_window_->hide();
+        if (!(services_.prefs && services_.prefs->get_descriptions_standalone()))
+            descriptions_selection_ = false;
+    }
+    descriptions_shown_ = false;
+}
+
+void CmTextEdit::on_cursorPositionChanged()
+{
+    if (!descriptions_selection_)
+        return;
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        setTextCursor(cursor);
+    }
+    descriptions_selection_ = false;
+    if (descriptions_window_ && descriptions_window_->isVisible())
+        hide_descriptions();
+}

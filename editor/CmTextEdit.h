@@ -1,0 +1,231 @@
+#pragma once
+
+#include "EditorServices.h"
+#include "SpellingXml.h"
+
+#include <QMap>
+#include <QMultiMap>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QMimeData;
+class SpeechClient;
+
+// What the editor widget asks of the main window; TextEdit implements it.
+// The widget finds it in its parent.
+class CmTextEditHost
+{
+public:
+    virtual ~CmTextEditHost() = default;
+    // Hides the prediction-loading progress dialog (before the widget shows
+    // a message of its own).
+    virtual void hide_wp_progress_dialog() = 0;
+    // Tells the function-key integration the stand-alone prediction window,
+    // or null when none is shown.
+    virtual void set_hook_prediction_window(QWidget *window) = 0;
+    // "Add to Dictionary" of the suggestion menu: stores the word in the
+    // personal dictionary through the English preference page, when the
+    // window has one.
+    virtual void add_word_from_context_menu(const QString &word) = 0;
+};
+
+// The typing triggers of word prediction and speech feedback, built by their
+// own class and handed to the editor widget, which owns it.
+class CmTextEditTyping
+{
+public:
+    virtual ~CmTextEditTyping() = default;
+    // Sees every key press before the text edit does; true when the key is
+    // consumed and the text edit must not handle it.
+    virtual bool handle_key(QKeyEvent *event) = 0;
+    // Clears the prediction rows, hides the prediction window, stops speech.
+    virtual void hide_prediction() = 0;
+    virtual bool prediction_window_shown() const = 0;
+};
+
+// The rich-text editing widget at the centre of the main window: error marks
+// and their suggestion menu, the word operations that correction, reading and
+// typing share, the description window for the word at the caret, refusal of
+// pasted images, and the widget's own message box.
+class CmTextEdit : public QTextEdit
+{
+    Q_OBJECT
+public:
+    // The parent is the main window (a CmTextEditHost).
+    CmTextEdit(const EditorServices &services, QWidget *parent);
+    ~CmTextEdit() override;
+
+    // --- Words (also used without a widget, on any document) ---
+
+    // The word around pos in text: sets start and end (end exclusive). True
+    // for a plain word; false for the special runs (blanks, numbers, a
+    // backslash pair, a mail-like word with "@", any other single character)
+    // and when pos is outside the text.
+    static bool find_word_bounds(const QString &text, int pos, int &start, int &end);
+    // Selects the word around the cursor's selection start, within its
+    // paragraph; false (and the cursor unchanged) when the cursor selects more
+    // than one character or the paragraph is empty. On the special runs the
+    // cursor selects the run and the result is false.
+    static bool select_word(QTextCursor &cursor);
+    // The words after and before the cursor's selection, when there are such
+    // words; the strings are left as they were otherwise.
+    static void neighbour_words(const QTextCursor &at, QString &previous, QString &next);
+    // The next word character forward from the selection end, or backward
+    // from the selection start; a null cursor when there is none.
+    static QTextCursor find_word_char(const QTextCursor &from, bool backward);
+
+    // --- Error marks ---
+
+    // A character format carrying the wavy error underline.
+    static bool is_marked(const QTextCharFormat &format);
+    // Removes the error underline from the cursor's selection.
+    static void clear_mark(const QTextCursor &cursor);
+
+    // --- The words of the last correction ---
+
+    void set_suggestions(const QMap<int, WordSuggestion> &suggestions);
+    // The record of a marked word; with several records of the same word the
+    // one whose neighbours in the request are previous and next.
+    std::optional<WordSuggestion> find_suggestion(const QString &word, const QString &previous,
+                                                  const QString &next) const;
+    const QMap<int, WordSuggestion> &suggestions_by_id() const { return suggestions_by_id_; }
+    const QMultiMap<QString, WordSuggestion> &suggestions_by_word() const { return suggestions_by_word_; }
+
+    // --- The suggestion menu ---
+
+    // Opens the suggestion menu of the marked word at pos (viewport
+    // coordinates); nothing when no marked word is there.
+    void contextMenu(const QPoint &pos);
+    // The word of the last menu and its record number (-1 before the first).
+    QTextCursor menu_cursor() const { return menu_cursor_; }
+    int menu_word_id() const { return menu_word_id_; }
+    // The widest of the texts in pixels, on a menu row as the menu measures
+    // them.
+    static int row_text_width(const QStringList &texts);
+
+    // --- Description window ---
+
+    // Opens the description window for the word at the caret; 0, or -1 when
+    // no word is there (the user is told).
+    int show_descriptions_for_cursor_word();
+    void hide_descriptions();
+    void set_descriptions_shown(bool shown) { descriptions_shown_ = shown; }
+    bool descriptions_shown() const { return descriptions_shown_; }
+    // Brings the main window back to the front 10 ms after a tool window was
+    // shown.
+    void start_focus_restore();
+    // Where the description window goes: under the word that ends at the
+    // caret's bottom-right corner (global), kept on the desktop.
+    static QPoint descriptions_window_position(const QPoint &caret_corner, int line_height,
+                                               int word_width, int window_width,
+                                               int desktop_width, bool small_screen);
+
+    // --- Messages ---
+
+    // The widget's modal message box (text only; title unused). Dropped while
+    // the widget is busy.
+    void show_message_box(const QString &text, const QString &title = QString());
+    // Shows the message 10 ms from now, outside the current event.
+    void queue_message(const QString &text);
+    // Set while one of the widget's message boxes is open, while the spelling
+    // client waits for a reply, while a first-run page or the prediction data
+    // load runs.
+    bool is_busy() const { return busy_; }
+    void set_busy(bool busy) { busy_ = busy; }
+
+    // --- Typing and prediction ---
+
+    void set_typing(std::unique_ptr<CmTextEditTyping> typing);
+    CmTextEditTyping *typing() const { return typing_.get(); }
+    void hide_prediction();
+    // The last key continued a word (speech feedback reads it).
+    bool word_continues() const { return word_continues_; }
+    void set_word_continues(bool continues) { word_continues_ = continues; }
+
+    // --- Screen ---
+
+    int desktop_width() const { return desktop_width_; }
+    int desktop_height() const { return desktop_height_; }
+    bool is_portrait() const { return portrait_; }
+    bool is_small_screen() const { return small_screen_; }
+
+    const EditorServices &services() const { return services_; }
+
+public slots:
+    void ctxMenu(const QPoint &pos);
+    void correction(const QString &suggestion);
+    void ignoreWord();
+    void addToDictionary();
+
+signals:
+    // The suggestion menu removed a mark.
+    void rehighlight();
+    // Before every update request: the viewport's rectangle and 0.
+    void updateRequest(const QRect &rect, int dy);
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private slots:
+    void window_focus_restore();
+    void descriptions_window_resize();
+    void on_message_box_timer();
+    void on_cursorPositionChanged();
+
+private:
+    static bool refused_mime(const QMimeData *source);
+    void press_instead_of_double_click(QMouseEvent *e);
+    void close_menu();
+    void hide_menu();
+    void stop_speech();
+    // Removes the entries of a record from suggestions_by_word_ and gives it
+    // the suggestion as its word.
+    void replace_record_word(int id, const QString &suggestion);
+    // Clears the mark of the character after the menu word when it is white
+    // space or punctuation and carries one.
+    void clear_following_mark();
+
+    EditorServices services_;
+    CmTextEditHost *host_ = nullptr;
+    SpeechClient *speech_client_ = nullptr;  // the widget's own spoken messages
+
+    QTextCursor menu_cursor_;
+    int menu_word_id_ = -1;
+    QPointer<QMenu> menu_;
+    QMap<int, WordSuggestion> suggestions_by_id_;
+    QMultiMap<QString, WordSuggestion> suggestions_by_word_;
+    bool busy_ = false;
+
+    std::unique_ptr<CmTextEditTyping> typing_;
+    bool word_continues_ = false;
+
+    QTimer focus_restore_timer_;
+    QTimer descriptions_resize_timer_;
+    QTimer message_box_timer_;
+    QString queued_message_;
+
+    // The description window (vocabulary); null until it is made here.
+    QWidget *descriptions_window_ = nullptr;
+    bool descriptions_shown_ = false;
+    bool descriptions_selection_ = false;
+
+    int desktop_width_ = 0;
+    int desktop_height_ = 0;
+    bool portrait_ = false;
+    bool small_screen_ = false;
+};

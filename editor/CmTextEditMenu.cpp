@@ -1,0 +1,286 @@
+// The suggestion menu of a marked word and its three choices.
+#include "CmAction.h"
+#include "CmTextEdit.h"
+
+#include "OSpeech.h"
+#include "Prompter.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+// The punctuation of a sentence: a suggestion that ends in one of these
+// replaces one of these that follows the word. Dashes, brackets, quotes and
+// other marks are never taken away.
+bool is_sentence_mark(QChar c)
+{
+    return QStringLiteral(".,;:!?").contains(c);
+}
+
+bool ends_sentence_mark(const QString &suggestion)
+{
+    return !suggestion.isEmpty() && is_sentence_mark(suggestion.at(suggestion.length() - 1));
+}
+
+const int kWordDescriptionsId = 42;  // a suggestion with this number describes the word itself
+
+} // namespace
+
+int CmTextEdit::row_text_width(const QStringList &texts)
+{
+    SuggestionButton measure(QString(), nullptr);
+    measure.setStyleSheet(QStringLiteral("font-size: 13pt; text-align: left"));
+    measure.ensurePolished();
+    const QFontMetrics metrics = measure.fontMetrics();
+    int width = 0;
+    for (const QString &text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text));
+    return width;
+}
+
+void CmTextEdit::ctxMenu(const QPoint &pos)
+{
+    contextMenu(pos);
+}
+
+void CmTextEdit::contextMenu(const QPoint &pos)
+{
+    menu_cursor_ = cursorForPosition(pos);
+    const int p = menu_cursor_.position();
+    menu_cursor_.clearSelection();
+
+    if (!select_word(menu_cursor_)) {
+        // Not on a word: a click on the gap after a word to be merged belongs
+        // to that word, and so does a click exactly at the end of a word.
+        QTextCursor hit = find_word_char(menu_cursor_, true);
+        if (hit.isNull() || !select_word(hit))
+            return;
+        QString previous;
+        QString next;
+        neighbour_words(hit, previous, next);
+        const std::optional<WordSuggestion> record = find_suggestion(hit.selectedText(), previous, next);
+        if (!record)
+            return;
+        if (record->error_type != SpellErrorType::Merged && hit.selectionEnd() != p)
+            return;
+        menu_cursor_ = hit;
+    }
+
+    const QString word = menu_cursor_.selectedText();
+    if (word.isEmpty() || !is_marked(menu_cursor_.charFormat()))
+        return;
+
+    QString previous;
+    QString next;
+    neighbour_words(menu_cursor_, previous, next);
+    const std::optional<WordSuggestion> record = find_suggestion(word, previous, next);
+    if (!record) {
+        // The words themselves are the user's text and stay out of the log.
+        qCritical() << "CmTextEdit::contextMenu() - failed to find WordSuggestion for";
+        qCritical().noquote() << QStringLiteral("a marked word of %1 characters").arg(word.length());
+        return;
+    }
+    menu_word_id_ = record->id;
+
+    // The word's own descriptions come with the suggestion numbered 42, which
+    // is no replacement.
+    QStringList word_descriptions;
+    QList<SuggestionItem> rows;
+    for (const SuggestionItem &item : record->suggestions) {
+        if (item.id == kWordDescriptionsId)
+            word_descriptions = item.descriptions;
+        else
+            rows.append(item);
+    }
+    QString ignore_label = tr("Ignore Suggestions");
+    if (record->error_type == SpellErrorType::Confused)
+        ignore_label += tr(" for:  ") + word;
+
+    QStringList texts{word, ignore_label};
+    for (const SuggestionItem &item : record->suggestions)
+        texts.append(item.text);
+    const unsigned width = unsigned(row_text_width(texts));
+
+    close_menu();
+    QWidget *owner = parentWidget();
+    menu_ = new QMenu(owner);
+    menu_->setObjectName(QStringLiteral("suggestionMenu"));
+    menu_->setAccessibleName(tr("Suggestions"));
+    for (const SuggestionItem &item : qAsConst(rows)) {
+        auto *row = new CmAction(item.text, width, item.descriptions, menu_, services_);
+        const QString text = item.text;
+        connect(row, &QAction::triggered, this, [this, text] { correction(text); });
+        menu_->addAction(row);
+    }
+    const QString first_description = word_descriptions.isEmpty() ? QString() : word_descriptions.first();
+    auto *ignore = new CmAction(ignore_label, width, first_description,
+                                record->error_type == SpellErrorType::Confused, menu_, services_);
+    ignore->setObjectName(QStringLiteral("ignoreRow"));
+    connect(ignore, &QAction::triggered, this, &CmTextEdit::ignoreWord);
+    menu_->addAction(ignore);
+    if (record->error_type == SpellErrorType::Misspelled) {
+        auto *add = new CmAction(tr("Add to Dictionary"), width, first_description, false, menu_,
+                                 services_);
+        add->setObjectName(QStringLiteral("addToDictionaryRow"));
+        connect(add, &QAction::triggered, this, &CmTextEdit::addToDictionary);
+        menu_->addAction(add);
+    }
+    menu_->setStyleSheet(QStringLiteral(".QMenu {background-color: rgb(221, 255, 215);}"));
+    menu_->installEventFilter(this);
+
+    // Just below the click, clear of the word's line.
+    const QFontMetrics metrics(menu_cursor_.charFormat().font());
+    const QPoint at = viewport()->mapToGlobal(pos) + QPoint(0, metrics.height() / 3);
+
+    if (typing_ && typing_->prediction_window_shown())
+        hide_prediction();
+    if (descriptions_shown_)
+        hide_descriptions();
+
+    QPointer<QMenu> shown = menu_;
+    if (services_.prompter)
+        services_.prompter->menu(shown, at);
+    if (shown)
+        shown->deleteLater();
+    if (menu_ == shown)
+        menu_ = nullptr;
+}
+
+void CmTextEdit::close_menu()
+{
+    if (!menu_)
+        return;
+    stop_speech();
+    menu_->hide();
+    menu_->deleteLater();
+    menu_ = nullptr;
+}
+
+void CmTextEdit::hide_menu()
+{
+    if (menu_)
+        menu_->hide();
+}
+
+void CmTextEdit::stop_speech()
+{
+    if (services_.speech)
+        services_.speech->stop();
+}
+
+bool CmTextEdit::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Leave && menu_ && watched == menu_.data()
+        && !menu_->rect().contains(menu_->mapFromGlobal(QCursor::pos()))) {
+        stop_speech();
+        menu_->hide();
+        repaint();
+    }
+    return QTextEdit::eventFilter(watched, e);
+}
+
+void CmTextEdit::replace_record_word(int id, const QString &suggestion)
+{
+    const auto it = suggestions_by_id_.find(id);
+    if (it == suggestions_by_id_.end())
+        return;
+    for (auto entry = suggestions_by_word_.find(it->word);
+         entry != suggestions_by_word_.end() && entry.key() == it->word;) {
+        if (entry->id == id)
+            entry = suggestions_by_word_.erase(entry);
+        else
+            ++entry;
+    }
+    it->word = suggestion;
+}
+
+void CmTextEdit::clear_following_mark()
+{
+    const int at = menu_cursor_.selectionEnd();
+    const QChar c = document()->characterAt(at);
+    if (!(c.isSpace() || c.isPunct()))
+        return;
+    QTextCursor next(document());
+    next.setPosition(at);
+    next.setPosition(at + 1, QTextCursor::KeepAnchor);
+    if (is_marked(next.charFormat()))
+        clear_mark(next);
+}
+
+void CmTextEdit::correction(const QString &suggestion)
+{
+    if (menu_cursor_.isNull() || !menu_cursor_.hasSelection())
+        return;
+    menu_cursor_.beginEditBlock();
+    clear_mark(menu_cursor_);
+
+    const auto it = suggestions_by_id_.constFind(menu_word_id_);
+    if (menu_word_id_ >= 0 && it != suggestions_by_id_.constEnd()) {
+        const int id = it->id;
+        const SpellErrorType type = it->error_type;
+        replace_record_word(id, suggestion);
+        QTextCursor gap(document());
+        if (type == SpellErrorType::Merged) {
+            // The suggestion replaces both words and the gap between them.
+            replace_record_word(id + 1, suggestion);
+            QTextCursor hit = find_word_char(menu_cursor_, false);
+            if (!hit.isNull() && select_word(hit)) {
+                gap.setPosition(menu_cursor_.selectionEnd());
+                gap.setPosition(hit.selectionEnd(), QTextCursor::KeepAnchor);
+                gap.removeSelectedText();
+            }
+        } else if (type == SpellErrorType::MergedNext) {
+            replace_record_word(id - 1, suggestion);
+            QTextCursor hit = find_word_char(menu_cursor_, true);
+            if (!hit.isNull() && select_word(hit)) {
+                gap.setPosition(hit.selectionStart());
+                gap.setPosition(menu_cursor_.selectionStart(), QTextCursor::KeepAnchor);
+                gap.removeSelectedText();
+            }
+        } else if (ends_sentence_mark(suggestion) || type == SpellErrorType::Dp) {
+            if (type == SpellErrorType::Dp)
+                clear_following_mark();
+            // The suggestion brings its own mark: the one right after the
+            // word, or after one more character (a quote, a blank), goes.
+            int at = menu_cursor_.selectionEnd();
+            if (!is_sentence_mark(document()->characterAt(at)))
+                ++at;
+            if (is_sentence_mark(document()->characterAt(at))) {
+                gap.setPosition(at);
+                gap.setPosition(at + 1, QTextCursor::KeepAnchor);
+                gap.removeSelectedText();
+            }
+        }
+    }
+
+    menu_cursor_.insertText(suggestion);
+    menu_cursor_.endEditBlock();
+    word_continues_ = true;
+    stop_speech();
+    hide_menu();
+}
+
+void CmTextEdit::ignoreWord()
+{
+    clear_mark(menu_cursor_);
+    clear_following_mark();
+    emit rehighlight();
+    stop_speech();
+    hide_menu();
+}
+
+void CmTextEdit::addToDictionary()
+{
+    const QString word = menu_cursor_.selectedText();
+    clear_mark(menu_cursor_);
+    if (host_ && !word.isEmpty())
+        host_->add_word_from_context_menu(word);
+    emit rehighlight();
+    stop_speech();
+    hide_menu();
+}

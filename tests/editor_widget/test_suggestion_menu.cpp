@@ -1,0 +1,484 @@
+// The suggestion menu of a marked word and what its rows do to the text.
+#include "CmAction.h"
+#include "EditorFixture.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// The editor on "text", shown, with the records of words.
+struct MenuFixture : EditorFixture
+{
+    MenuFixture(const QString &text, const QList<WordSuggestion> &records)
+    {
+        editor = make_editor(text);
+        host->show();
+        QMap<int, WordSuggestion> words;
+        for (const WordSuggestion &r : records)
+            words.insert(r.id, r);
+        editor->set_suggestions(words);
+    }
+
+    // The viewport point inside the character at position.
+    QPoint point_at(int position) const
+    {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(position);
+        const QRect before = editor->cursorRect(cursor);
+        cursor.setPosition(position + 1);
+        const QRect after = editor->cursorRect(cursor);
+        return QPoint((before.left() + after.left()) / 2, before.center().y());
+    }
+    // The viewport point of the boundary before the character at position.
+    QPoint boundary_at(int position) const
+    {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(position);
+        return editor->cursorRect(cursor).center();
+    }
+
+    // Opens the menu at the point and chooses the row whose text is chosen
+    // (none when empty); returns the texts of the rows shown.
+    QStringList open_menu(const QPoint &point, const QString &chosen = QString())
+    {
+        prompter.choose_action = [chosen](QMenu *menu) -> QAction * {
+            const QList<QAction *> actions = menu->actions();
+            for (QAction *action : actions) {
+                if (!chosen.isEmpty() && action->text() == chosen) {
+                    action->trigger();
+                    return action;
+                }
+            }
+            return nullptr;
+        };
+        const int shown = prompter.menus.size();
+        prompter.menu_texts.clear();
+        editor->contextMenu(point);
+        return prompter.menus.size() > shown ? prompter.menu_texts : QStringList();
+    }
+
+    QString text() const { return editor->toPlainText(); }
+
+    CmTextEdit *editor = nullptr;
+};
+
+} // namespace
+
+class TestSuggestionMenu : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rows_of_a_marked_word_data();
+    void rows_of_a_marked_word();
+    void no_menu_without_mark_or_record();
+    void word_in_second_paragraph();
+    void duplicate_words_resolved_by_neighbours();
+    void click_beside_a_word_data();
+    void click_beside_a_word();
+    void mouse_buttons_open_the_menu();
+    void correction_data();
+    void correction();
+    void correction_is_one_undo_step();
+    void ignore_clears_word_and_following_mark_data();
+    void ignore_clears_word_and_following_mark();
+    void add_to_dictionary();
+    void mime_filter_has_no_side_effect();
+    void pasted_images_refused_with_message();
+    void dropped_images_refused_with_message();
+    void pasted_text_gets_plain_apostrophes();
+    void message_box_dropped_while_busy();
+    void descriptions_window_position_data();
+    void descriptions_window_position();
+    void descriptions_without_word_at_caret();
+};
+
+void TestSuggestionMenu::rows_of_a_marked_word_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("misspelled") << int(SpellErrorType::Misspelled)
+                                << QStringList{"the", "tea", "Ignore Suggestions", "Add to Dictionary"};
+    QTest::newRow("confused") << int(SpellErrorType::Confused)
+                              << QStringList{"the", "tea", "Ignore Suggestions for:  teh"};
+    QTest::newRow("grammar") << int(SpellErrorType::Grammar)
+                             << QStringList{"the", "tea", "Ignore Suggestions"};
+}
+
+void TestSuggestionMenu::rows_of_a_marked_word()
+{
+    QFETCH(int, type);
+    const QList<SuggestionItem> suggestions{item(1, "the", {"a word before a noun"}),
+                                            item(42, "teh", {"not a word", "second"}),
+                                            item(2, "tea", {})};
+    MenuFixture f("I like teh cup.", {record(1, "I", SpellErrorType::NoError),
+                                      record(2, "like", SpellErrorType::NoError),
+                                      record(3, "teh", SpellErrorType(type), suggestions)});
+    mark(f.editor->document(), 7, 10);
+    QTEST(f.open_menu(f.point_at(8)), "rows");
+    QCOMPARE(f.editor->menu_word_id(), 3);
+    QCOMPARE(f.editor->menu_cursor().selectedText(), QStringLiteral("teh"));
+}
+
+void TestSuggestionMenu::no_menu_without_mark_or_record()
+{
+    MenuFixture f("one two three", {record(2, "two", SpellErrorType::Misspelled, {item(1, "too")})});
+    // Not marked.
+    QVERIFY(f.open_menu(f.point_at(5)).isEmpty());
+    // Marked, but no record for the word.
+    mark(f.editor->document(), 8, 13);
+    QVERIFY(f.open_menu(f.point_at(9)).isEmpty());
+    QCOMPARE(f.prompter.menus.size(), 0);
+}
+
+void TestSuggestionMenu::word_in_second_paragraph()
+{
+    MenuFixture f("First line here.\nA wrld apart.",
+                  {record(5, "wrld", SpellErrorType::Misspelled, {item(1, "world")})});
+    mark(f.editor->document(), 19, 23);
+    const QStringList rows = f.open_menu(f.point_at(20), "world");
+    QCOMPARE(rows.first(), QStringLiteral("world"));
+    QCOMPARE(f.text(), QStringLiteral("First line here.\nA world apart."));
+    QVERIFY(!marked_at(f.editor->document(), 19));
+}
+
+void TestSuggestionMenu::duplicate_words_resolved_by_neighbours()
+{
+    MenuFixture f("teh cat and teh dog",
+                  {record(1, "teh", SpellErrorType::Misspelled, {item(1, "the")}),
+                   record(2, "cat", SpellErrorType::NoError),
+                   record(3, "and", SpellErrorType::NoError),
+                   record(4, "teh", SpellErrorType::Misspelled, {item(1, "ten")}),
+                   record(5, "dog", SpellErrorType::NoError)});
+    mark(f.editor->document(), 0, 3);
+    mark(f.editor->document(), 12, 15);
+    QCOMPARE(f.open_menu(f.point_at(13)).first(), QStringLiteral("ten"));
+    QCOMPARE(f.editor->menu_word_id(), 4);
+    QCOMPARE(f.open_menu(f.point_at(1)).first(), QStringLiteral("the"));
+    QCOMPARE(f.editor->menu_word_id(), 1);
+}
+
+void TestSuggestionMenu::click_beside_a_word_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("boundary");  // a click on the boundary before "at", else inside it
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("id");  // -1: no menu
+
+    // "some  thing here" with "some" (1) to be merged with "thing" (2), or misspelled.
+    QTest::newRow("merged: on the gap") << int(SpellErrorType::Merged) << true << 5 << 1;
+    QTest::newRow("merged: on the next word") << int(SpellErrorType::Merged) << false << 7 << 2;
+    QTest::newRow("misspelled: exactly at its end") << int(SpellErrorType::Misspelled) << true << 4 << 1;
+    QTest::newRow("misspelled: on the gap after") << int(SpellErrorType::Misspelled) << true << 5 << -1;
+}
+
+void TestSuggestionMenu::click_beside_a_word()
+{
+    QFETCH(int, type);
+    QFETCH(bool, boundary);
+    QFETCH(int, at);
+    QFETCH(int, id);
+    const bool merged = SpellErrorType(type) == SpellErrorType::Merged;
+    MenuFixture f("some  thing here",
+                  {record(1, "some", SpellErrorType(type), {item(1, "something")}),
+                   record(2, "thing", merged ? SpellErrorType::MergedNext : SpellErrorType::NoError,
+                          {item(1, "something")}),
+                   record(3, "here", SpellErrorType::NoError)});
+    mark(f.editor->document(), 0, merged ? 11 : 4);
+    const QStringList rows = f.open_menu(boundary ? f.boundary_at(at) : f.point_at(at));
+    QCOMPARE(rows.isEmpty() ? -1 : f.editor->menu_word_id(), id);
+}
+
+void TestSuggestionMenu::mouse_buttons_open_the_menu()
+{
+    MenuFixture f("a wrld b", {record(2, "wrld", SpellErrorType::Misspelled, {item(1, "world")})});
+    mark(f.editor->document(), 2, 6);
+    QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, Qt::NoModifier, f.point_at(3));
+    QCOMPARE(f.prompter.menus.size(), 1);
+    // A right press goes through the context-menu request instead.
+    QTest::mousePress(f.editor->viewport(), Qt::RightButton, Qt::NoModifier, f.point_at(3));
+    QCOMPARE(f.prompter.menus.size(), 1);
+    emit f.editor->customContextMenuRequested(f.point_at(3));
+    QCOMPARE(f.prompter.menus.size(), 2);
+    // A plain double click is a single press: the menu again, no word selected.
+    QTest::mouseDClick(f.editor->viewport(), Qt::LeftButton, Qt::NoModifier, f.point_at(3));
+    QVERIFY(f.prompter.menus.size() >= 3);
+    QVERIFY(!f.editor->textCursor().hasSelection());
+    // A click on unmarked text opens nothing.
+    const int menus = f.prompter.menus.size();
+    QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, Qt::NoModifier, f.point_at(0));
+    QCOMPARE(f.prompter.menus.size(), menus);
+}
+
+void TestSuggestionMenu::correction_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("word_start");
+    QTest::addColumn<int>("word_end");
+    QTest::addColumn<int>("mark_end");
+    QTest::addColumn<int>("click");
+    QTest::addColumn<QString>("suggestion");
+    QTest::addColumn<QString>("result");
+
+    const int m = int(SpellErrorType::Misspelled);
+    QTest::newRow("plain") << "a wrld b" << m << 2 << 6 << 6 << 3 << "world" << "a world b";
+    QTest::newRow("full stop takes a comma") << "see etc, and" << m << 4 << 7 << 7 << 5 << "etc."
+                                             << "see etc. and";
+    QTest::newRow("full stop takes a full stop") << "see etc. And" << m << 4 << 7 << 7 << 5 << "etc."
+                                                 << "see etc. And";
+    QTest::newRow("comma after a quote") << "say \"etc\", ok" << m << 5 << 8 << 8 << 6 << "etc."
+                                         << "say \"etc.\" ok";
+    QTest::newRow("a dash stays") << "see etc - and" << m << 4 << 7 << 7 << 5 << "etc."
+                                  << "see etc. - and";
+    QTest::newRow("a close bracket stays") << "(see etc) now" << m << 5 << 8 << 8 << 6 << "etc."
+                                           << "(see etc.) now";
+    QTest::newRow("no mark in the suggestion") << "one two, three" << m << 4 << 7 << 7 << 5 << "too"
+                                               << "one too, three";
+    QTest::newRow("dp") << "the dog; ran" << int(SpellErrorType::Dp) << 4 << 7 << 8 << 5 << "dog,"
+                        << "the dog, ran";
+    QTest::newRow("dp, a hyphen stays") << "the dog- ran" << int(SpellErrorType::Dp) << 4 << 7 << 8 << 5
+                                        << "dog," << "the dog,- ran";
+    QTest::newRow("question mark takes a full stop") << "is it so. No" << m << 6 << 8 << 8 << 7 << "so?"
+                                                     << "is it so? No";
+    QTest::newRow("merged, from the first word") << "some thing here" << int(SpellErrorType::Merged)
+                                                 << 0 << 4 << 10 << 1 << "something" << "something here";
+    QTest::newRow("merged, from the second word") << "some thing here" << int(SpellErrorType::MergedNext)
+                                                  << 5 << 10 << 10 << 7 << "something"
+                                                  << "something here";
+    QTest::newRow("merged in a second paragraph") << "x.\nsome  thing" << int(SpellErrorType::Merged)
+                                                  << 3 << 7 << 14 << 4 << "something" << "x.\nsomething";
+}
+
+void TestSuggestionMenu::correction()
+{
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, word_start);
+    QFETCH(int, word_end);
+    QFETCH(int, mark_end);
+    QFETCH(int, click);
+    QFETCH(QString, suggestion);
+
+    // The merged pair shares its record's suggestions.
+    const SpellErrorType kind = SpellErrorType(type);
+    const QString word = text.mid(word_start, word_end - word_start);
+    QList<WordSuggestion> records;
+    if (kind == SpellErrorType::Merged) {
+        records << record(1, word, kind, {item(1, suggestion)})
+                << record(2, "thing", SpellErrorType::MergedNext, {item(1, suggestion)});
+    } else if (kind == SpellErrorType::MergedNext) {
+        records << record(1, "some", SpellErrorType::Merged, {item(1, suggestion)})
+                << record(2, word, kind, {item(1, suggestion)});
+    } else {
+        records << record(1, word, kind, {item(1, suggestion)});
+    }
+    MenuFixture f(text, records);
+    mark(f.editor->document(), kind == SpellErrorType::MergedNext ? 0 : word_start, mark_end);
+    QCOMPARE(f.open_menu(f.point_at(click), suggestion).first(), suggestion);
+    QTEST(f.text(), "result");
+    for (int i = 0; i < f.text().length(); ++i)
+        QVERIFY2(!marked_at(f.editor->document(), i), qPrintable(QString::number(i)));
+    // The record now holds the suggestion and no longer answers for the old word.
+    QCOMPARE(f.editor->suggestions_by_id().value(f.editor->menu_word_id()).word, suggestion);
+    QVERIFY(!f.editor->suggestions_by_word().contains(word));
+    QVERIFY(f.editor->word_continues());
+}
+
+void TestSuggestionMenu::correction_is_one_undo_step()
+{
+    MenuFixture f("some thing here", {record(1, "some", SpellErrorType::Merged, {item(1, "something")}),
+                                      record(2, "thing", SpellErrorType::MergedNext, {item(1, "something")})});
+    mark(f.editor->document(), 0, 10);
+    f.editor->document()->clearUndoRedoStacks();
+    f.open_menu(f.point_at(1), "something");
+    QCOMPARE(f.text(), QStringLiteral("something here"));
+    f.editor->undo();
+    QCOMPARE(f.text(), QStringLiteral("some thing here"));
+}
+
+void TestSuggestionMenu::ignore_clears_word_and_following_mark_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("mark_end");
+    QTest::addColumn<bool>("next_marked_after");
+
+    // The word is always "dog" at 4..7.
+    QTest::newRow("dp covers the comma") << "the dog, ran" << int(SpellErrorType::Dp) << 8 << false;
+    QTest::newRow("merged covers the blank") << "the dog ran" << int(SpellErrorType::Merged) << 8 << false;
+    QTest::newRow("word only") << "the dog, ran" << int(SpellErrorType::Grammar) << 7 << false;
+}
+
+void TestSuggestionMenu::ignore_clears_word_and_following_mark()
+{
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, mark_end);
+    MenuFixture f(text, {record(2, "dog", SpellErrorType(type), {item(1, "cat")}),
+                         record(3, "ran", SpellErrorType::MergedNext, {item(1, "cat")})});
+    mark(f.editor->document(), 4, mark_end);
+    mark(f.editor->document(), 0, 1);  // another word's mark stays
+    QSignalSpy rehighlight(f.editor, &CmTextEdit::rehighlight);
+    QCOMPARE(f.open_menu(f.point_at(5), f.editor->tr("Ignore Suggestions")).last().left(18),
+             QStringLiteral("Ignore Suggestions"));
+    QCOMPARE(rehighlight.size(), 1);
+    for (int i = 4; i <= 7; ++i)
+        QVERIFY2(!marked_at(f.editor->document(), i), qPrintable(QString::number(i)));
+    QTEST(marked_at(f.editor->document(), 7), "next_marked_after");
+    QVERIFY(marked_at(f.editor->document(), 0));
+    QCOMPARE(f.text(), text);
+    // The records stay.
+    QVERIFY(f.editor->suggestions_by_word().contains("dog"));
+}
+
+void TestSuggestionMenu::add_to_dictionary()
+{
+    MenuFixture f("my Quillory text", {record(2, "Quillory", SpellErrorType::Misspelled, {item(1, "Quilt")})});
+    mark(f.editor->document(), 3, 11);
+    f.open_menu(f.point_at(4), "Add to Dictionary");
+    QCOMPARE(f.host->added_words, QStringList{"Quillory"});
+    QVERIFY(!marked_at(f.editor->document(), 4));
+    QCOMPARE(f.text(), QStringLiteral("my Quillory text"));
+}
+
+// The editor's protected mime handlers, reached as a subclass would.
+class MimeProbe : public CmTextEdit
+{
+public:
+    using CmTextEdit::CmTextEdit;
+    using CmTextEdit::canInsertFromMimeData;
+    using CmTextEdit::insertFromMimeData;
+};
+
+void TestSuggestionMenu::mime_filter_has_no_side_effect()
+{
+    EditorFixture f;
+    FakeHost host;
+    MimeProbe editor(f.services, &host);
+    QMimeData image;
+    image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile("/tmp/picture.png")});
+    QMimeData text;
+    text.setText("words");
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!editor.canInsertFromMimeData(&image));
+        QVERIFY(!editor.canInsertFromMimeData(&file));
+    }
+    QVERIFY(editor.canInsertFromMimeData(&text));
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void TestSuggestionMenu::pasted_images_refused_with_message()
+{
+    EditorFixture f;
+    FakeHost host;
+    MimeProbe editor(f.services, &host);
+    editor.setPlainText("kept");
+    QMimeData image;
+    image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    image.setText("alt text");
+    editor.insertFromMimeData(&image);
+    QCOMPARE(f.prompter.message_texts(), QStringList{"Images are not allowed."});
+    QVERIFY(f.prompter.messages.first().sheet);
+    QCOMPARE(host.progress_hidden, 1);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("kept"));
+}
+
+void TestSuggestionMenu::dropped_images_refused_with_message()
+{
+    EditorFixture f;
+    CmTextEdit *editor = f.make_editor("kept");
+    f.host->show();
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile("/tmp/picture.png")});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    for (int i = 0; i < 3; ++i) {
+        QDragMoveEvent move(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &move);
+    }
+    QVERIFY(f.prompter.messages.isEmpty());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &drop);
+    QVERIFY(!drop.isAccepted());  // the source keeps its file
+    QTRY_COMPARE(f.prompter.message_texts(), QStringList{"Images are not allowed."});
+    QCOMPARE(editor->toPlainText(), QStringLiteral("kept"));
+}
+
+void TestSuggestionMenu::pasted_text_gets_plain_apostrophes()
+{
+    EditorFixture f;
+    FakeHost host;
+    MimeProbe editor(f.services, &host);
+    QMimeData text;
+    text.setText(QString::fromUtf8("it\u2019s `quoted`"));
+    text.setHtml("<b>it's</b>");
+    editor.insertFromMimeData(&text);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("it's 'quoted'"));
+    QVERIFY(!editor.document()->begin().begin().fragment().charFormat().font().bold());
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void TestSuggestionMenu::message_box_dropped_while_busy()
+{
+    EditorFixture f;
+    CmTextEdit *editor = f.make_editor();
+    editor->set_busy(true);
+    editor->show_message_box("dropped");
+    QVERIFY(f.prompter.messages.isEmpty());
+    editor->set_busy(false);
+    editor->show_message_box("shown");
+    QCOMPARE(f.prompter.message_texts(), QStringList{"shown"});
+    QVERIFY(!editor->is_busy());
+}
+
+void TestSuggestionMenu::descriptions_window_position_data()
+{
+    QTest::addColumn<QPoint>("corner");
+    QTest::addColumn<bool>("small_screen");
+    QTest::addColumn<QPoint>("position");
+
+    // Line height 20, word width 40, window width 300, desktop width 1920.
+    QTest::newRow("plenty of room") << QPoint(400, 100) << false << QPoint(360, 110);
+    QTest::newRow("room below 100") << QPoint(1500, 100) << false << QPoint(1460 - 150, 110);
+    QTest::newRow("room below 30") << QPoint(1560, 100) << false << QPoint(1520 - 200, 110);
+    QTest::newRow("no room: kept on the desktop") << QPoint(1800, 100) << false << QPoint(1540, 110);
+    QTest::newRow("past the right edge") << QPoint(1950, 100) << false << QPoint(1540, 110);
+    QTest::newRow("left of the desktop") << QPoint(20, 100) << false << QPoint(80, 110);
+    QTest::newRow("small screen margin") << QPoint(1800, 100) << true << QPoint(1570, 110);
+}
+
+void TestSuggestionMenu::descriptions_window_position()
+{
+    QFETCH(QPoint, corner);
+    QFETCH(bool, small_screen);
+    QTEST(CmTextEdit::descriptions_window_position(corner, 20, 40, 300, 1920, small_screen), "position");
+}
+
+void TestSuggestionMenu::descriptions_without_word_at_caret()
+{
+    EditorFixture f;
+    CmTextEdit *editor = f.make_editor(" word");
+    QTextCursor caret = editor->textCursor();
+    caret.setPosition(0);
+    editor->setTextCursor(caret);
+    QCOMPARE(editor->show_descriptions_for_cursor_word(), -1);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QVERIFY(f.prompter.messages.first().text.startsWith("There's no word under the cursor.\n"));
+
+    // Right after the last letter of a word the word counts.
+    caret.setPosition(5);
+    editor->setTextCursor(caret);
+    QCOMPARE(editor->show_descriptions_for_cursor_word(), 0);
+    QCOMPARE(f.prompter.messages.size(), 1);
+}
+
+QTEST_MAIN(TestSuggestionMenu)
+#include "test_suggestion_menu.moc"
