@@ -8,17 +8,22 @@
 
 #include <QDebug>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 namespace {
+
+// The start of the sentence holding pos: just after the last sentence mark
+// or line break before it.
+int plain_sentence_start(int pos, const QString &text)
+{
+    static const QRegularExpression mark(QStringLiteral("[.?!:;\\n]"));
+    return text.lastIndexOf(mark, pos) + 1;
+}
 
 const QString kBlank = QStringLiteral(" ");
 
@@ -31,12 +36,6 @@ QString with_apostrophes(QString text)
 {
     text.replace(QLatin1Char('`'), QLatin1Char('\''));
     return text;
-}
-
-const QRegularExpression &word_character()
-{
-    static const QRegularExpression re(QStringLiteral("\\w"));
-    return re;
 }
 
 const QRegularExpression &sentence_end()
@@ -68,25 +67,22 @@ int WpAlgoCandidates::set_candidates_number(int n)
     return algo_ ? algo_->set_candidates_number(n) : -1;
 }
 
-PredictionTyping::PredictionTyping(QTextEdit *editor, OPreferences *preferences, OSpeech *speech,
-                                   std::unique_ptr<CandidateSource> candidates,
-                                   WpWindow *window, WpWidget *widget, WordRules rules,
-                                   QObject *parent)
-    : QObject(parent),
-      editor_(editor),
-      preferences_(preferences),
+PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<CandidateSource> candidates,
+                                   const MeaningLookup &meanings, QWidget *main_window)
+    : editor_(editor),
+      preferences_(editor->services().prefs),
       candidates_(std::move(candidates)),
-      window_(window),
-      widget_(widget),
-      rules_(std::move(rules))
+      sentence_start_(plain_sentence_start)
 {
-    feedback_ = new SpeechClient(speech, this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        desktop_width_ = screen->availableGeometry().width();
-    small_screen_ = preferences_ && preferences_->is_small_screen()
-                    && preferences_->get_screen_diagonal() != 0.0;
+    window_ = new WpWindow(main_window);
+    widget_ = new WpWidget(preferences_, editor->services().speech, meanings);
+    window_->set_widget(widget_);
+    feedback_ = new SpeechClient(editor->services().speech, this);
+    desktop_width_ = editor->desktop_width();
+    small_screen_ = editor->is_small_screen();
 
     connect(widget_, &WpWidget::candidateChosen, this, &PredictionTyping::insert_candidate);
+    connect(window_, &WpWindow::aboutToShow, editor_, &CmTextEdit::start_focus_restore);
     connect(window_, &WpWindow::windowHidden, this, [this] {
         set_prediction_window_shown(false);
         predicted_ahead_ = false;
@@ -96,7 +92,19 @@ PredictionTyping::PredictionTyping(QTextEdit *editor, OPreferences *preferences,
     connect(editor_, &QTextEdit::textChanged, this, &PredictionTyping::on_textChanged);
 }
 
-PredictionTyping::~PredictionTyping() = default;
+PredictionTyping::~PredictionTyping()
+{
+    // A window without a main window to own it goes with the typing.
+    if (window_ && !window_->parent())
+        delete window_.data();
+}
+
+void PredictionTyping::tell_hook()
+{
+    auto *host = dynamic_cast<CmTextEditHost *>(editor_->parentWidget());
+    if (host)
+        host->set_hook_prediction_window(prediction_window_shown_ ? window_.data() : nullptr);
+}
 
 bool PredictionTyping::standalone() const
 {
@@ -142,7 +150,8 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    switch (classify_key(key, event->modifiers())) {
+    const TypingKey kind = classify_key(key, event->modifiers());
+    switch (kind) {
     case TypingKey::Backtick: {
         // Predicted as for the apostrophe it becomes, then typed as one.
         if (prediction_on_)
@@ -150,7 +159,7 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
         QTextCursor caret = editor_->textCursor();
         caret.insertText(QStringLiteral("'"));
         editor_->setTextCursor(caret);
-        word_continues_ = true;
+        editor_->set_word_continues(true);
         return true;
     }
     case TypingKey::Modified:
@@ -158,7 +167,7 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
     case TypingKey::Blank:
         if (prediction_on_ || speech_feedback())
             word_completed();
-        word_continues_ = false;
+        editor_->set_word_continues(false);
         return false;
     case TypingKey::WordCharacter:
         if (prediction_on_) {
@@ -170,12 +179,12 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
             const QChar ch = key == Qt::Key_Apostrophe ? QLatin1Char('\'') : QChar(key);
             on_word_key(ch, upper, QString());
         }
-        word_continues_ = true;
+        editor_->set_word_continues(true);
         return false;
     case TypingKey::Erase:
         if (prediction_on_)
             on_erase_key(modifiers == Qt::NoModifier, key == Qt::Key_Delete, QString());
-        word_continues_ = false;
+        editor_->set_word_continues(false);
         return false;
     case TypingKey::WordEnd:
     case TypingKey::Digit:
@@ -183,7 +192,7 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
             clear_or_hide();
         if (speech_feedback())
             speak_last_word();
-        word_continues_ = classify_key(key, event->modifiers()) == TypingKey::Digit;
+        editor_->set_word_continues(kind == TypingKey::Digit);
         return false;
     case TypingKey::CandidateKey:
         if (prediction_on_)
@@ -192,7 +201,7 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
     case TypingKey::ShiftOnly:
         return false;
     case TypingKey::Other:
-        word_continues_ = false;
+        editor_->set_word_continues(false);
         return false;
     }
     return false;
@@ -206,12 +215,12 @@ QString PredictionTyping::typed_word_before(const QTextCursor &caret, QTextCurso
     const int at = p - block.position(); // the caret within its block
     *word = caret;
     word->clearSelection();
-    if (at <= 0 || !rules_.select_word)
+    if (at <= 0)
         return QString();
     auto select_at = [&](int i, QTextCursor *out) {
         QTextCursor c(caret.document());
         c.setPosition(block.position() + i);
-        const bool ok = rules_.select_word(c);
+        const bool ok = CmTextEdit::select_word(c);
         *out = c;
         return ok;
     };
@@ -259,7 +268,7 @@ void PredictionTyping::word_completed()
             clear_or_hide();
         return;
     }
-    if (speech_feedback() && word_continues_) {
+    if (speech_feedback() && editor_->word_continues()) {
         feedback_->speak(c.w1);
     }
     if (!prediction_on_)
@@ -288,17 +297,15 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete, const QString &w
     // The character that goes and the word it belongs to.
     QTextCursor erased(editor_->document());
     erased.setPosition(is_delete ? p : p - 1);
-    const bool in_word = rules_.select_word && rules_.select_word(erased);
+    const bool in_word = CmTextEdit::select_word(erased);
     if (!in_word && word.isEmpty()) {
         if (prediction_on_)
             clear_or_hide();
         return;
     }
-    if (in_word && erased.charFormat().underlineStyle() == QTextCharFormat::WaveUnderline) {
+    if (in_word && CmTextEdit::is_marked(erased.charFormat())) {
         // Editing a marked word removes its mark and predicts nothing.
-        QTextCharFormat plain_format;
-        plain_format.setUnderlineStyle(QTextCharFormat::NoUnderline);
-        erased.mergeCharFormat(plain_format);
+        CmTextEdit::clear_mark(erased);
         if (prediction_on_)
             clear_or_hide();
         return;
@@ -328,21 +335,17 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete, const QString &w
 
 void PredictionTyping::speak_last_word()
 {
-    if (!word_continues_)
+    if (!editor_->word_continues())
         return;
     const Context c = context_words(editor_->textCursor(), true);
     if (!c.w1.isEmpty())
         feedback_->speak(c.w1);
 }
 
-bool PredictionTyping::find_word_backward(const QTextCursor &from, QTextCursor *word) const
+bool PredictionTyping::find_word_backward(const QTextCursor &from, QTextCursor *word)
 {
-    const QTextCursor hit =
-        editor_->document()->find(word_character(), from, QTextDocument::FindBackward);
-    if (hit.isNull() || !rules_.select_word)
-        return false;
-    QTextCursor selected = hit;
-    if (!rules_.select_word(selected))
+    QTextCursor selected = CmTextEdit::find_word_char(from, true);
+    if (selected.isNull() || !CmTextEdit::select_word(selected))
         return false;
     *word = selected;
     return true;
@@ -390,9 +393,9 @@ PredictionTyping::Context PredictionTyping::context_words(const QTextCursor &k,
 
 int PredictionTyping::sentence_start(int pos, const QString &text) const
 {
-    if (pos < 0 || text.isEmpty() || pos >= text.size() || !rules_.sentence_start)
+    if (pos < 0 || text.isEmpty() || pos >= text.size() || !sentence_start_)
         return -1;
-    return rules_.sentence_start(pos, text);
+    return sentence_start_(pos, text);
 }
 
 QString PredictionTyping::text_between(int from, int to) const
@@ -500,7 +503,7 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
         moved = true;
     }
     if (!(prediction_window_shown_ && !moved && !force)) {
-        emit hideDescriptions();
+        editor_->hide_descriptions();
         widget_->update();
         window_->update();
         // The pointer stays where the user left it: the window is placed
@@ -516,7 +519,7 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
                 "standalone prediction window.\nTry portrait orientation or in-line prediction "
                 "window");
             qDebug().noquote() << "CmTextEdit::word_prediction_output_suggestions error: " + notice;
-            emit deferredMessage(notice);
+            editor_->queue_message(notice);
             return;
         } else {
             window_->move(0, window_height_);
@@ -530,7 +533,7 @@ void PredictionTyping::show_window()
 {
     window_->show();
     prediction_window_shown_ = true;
-    emit predictionWindowChanged(window_);
+    tell_hook();
 }
 
 void PredictionTyping::insert_candidate(int n)
@@ -561,7 +564,7 @@ void PredictionTyping::insert_candidate(int n)
             return;
         QTextCursor word(editor_->document());
         word.setPosition(p - 1);
-        bool found = rules_.select_word && rules_.select_word(word);
+        bool found = CmTextEdit::select_word(word);
         if (!found) {
             QTextCursor hit;
             found = find_word_backward(word, &hit) && hit.selectionEnd() == p;
@@ -574,7 +577,7 @@ void PredictionTyping::insert_candidate(int n)
     target.insertText(candidate);
     editor_->setTextCursor(target);
     widget_->clear_rows();
-    word_continues_ = true;
+    editor_->set_word_continues(true);
     if (space_insert)
         word_completed();
 }
@@ -598,11 +601,11 @@ int PredictionTyping::set_candidates_number(int n)
         window_->adjustSize();
         window_->hide();
         prediction_window_shown_ = false;
-        emit predictionWindowChanged(nullptr);
+        tell_hook();
         QTimer::singleShot(10, this, [this] {
             window_->show();
             prediction_window_shown_ = true;
-            emit predictionWindowChanged(window_);
+            tell_hook();
         });
     }
     return 0;
@@ -615,7 +618,7 @@ void PredictionTyping::hide_prediction()
     if (window_) {
         window_->hide();
         prediction_window_shown_ = false;
-        emit predictionWindowChanged(nullptr);
+        tell_hook();
     }
     widget_->stop_speech();
     feedback_->stop();
@@ -624,7 +627,7 @@ void PredictionTyping::hide_prediction()
 void PredictionTyping::set_prediction_window_shown(bool shown)
 {
     prediction_window_shown_ = shown;
-    emit predictionWindowChanged(shown && window_ ? window_ : nullptr);
+    tell_hook();
 }
 
 void PredictionTyping::set_main_window_geometry(int height, int width, int orientation)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CmTextEdit.h"
+#include "WordMeanings.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,10 +13,8 @@
 #include <memory>
 
 class OPreferences;
-class OSpeech;
 class QKeyEvent;
 class QTextDocument;
-class QTextEdit;
 class SpeechClient;
 class WpAlgo;
 class WpWidget;
@@ -77,18 +78,12 @@ enum class TypingKey {
 // (`prediction_cursor_`, which follows the edits of the key being handled).
 // When the caret moves away or the text changes elsewhere, the candidates
 // are dropped, so a candidate never replaces a word away from the caret.
-class PredictionTyping : public QObject
+class PredictionTyping : public QObject, public CmTextEditTyping
 {
     Q_OBJECT
 public:
-    // The editor's word selection (select the word around a collapsed
-    // cursor; false for a non-word run) and the reading's sentence start
-    // rule (start of the sentence holding pos in text; -1 for a bad pos).
-    struct WordRules
-    {
-        std::function<bool(QTextCursor &)> select_word;
-        std::function<int(int pos, const QString &text)> sentence_start;
-    };
+    // The start of the sentence holding pos in text.
+    using SentenceStart = std::function<int(int pos, const QString &text)>;
     struct Context
     {
         QString w1, w2, w3, context;
@@ -97,16 +92,17 @@ public:
 
     static constexpr int kContextChars = 300;
 
-    PredictionTyping(QTextEdit *editor, OPreferences *preferences, OSpeech *speech,
-                     std::unique_ptr<CandidateSource> candidates, WpWindow *window,
-                     WpWidget *widget, WordRules rules, QObject *parent = nullptr);
+    // Creates the prediction window (a tool window of main_window) and its
+    // rows, whose meanings come from `meanings`.
+    PredictionTyping(CmTextEdit *editor, std::unique_ptr<CandidateSource> candidates,
+                     const MeaningLookup &meanings, QWidget *main_window);
     ~PredictionTyping() override;
 
     static TypingKey classify_key(int key, Qt::KeyboardModifiers modifiers);
 
     // Examines a key before the editor handles it; true when the key has
     // been handled here and the editor must not see it (the backtick).
-    bool handle_key(QKeyEvent *event);
+    bool handle_key(QKeyEvent *event) override;
 
     void on_word_key(QChar ch, bool shift, const QString &word);
     void word_completed();
@@ -122,18 +118,16 @@ public:
     void set_prediction_on(bool on);
     bool prediction_on() const { return prediction_on_; }
     int set_candidates_number(int n);
-    void hide_prediction();
+    void hide_prediction() override;
     void set_prediction_window_shown(bool shown);
-    bool prediction_window_shown() const { return prediction_window_shown_; }
+    bool prediction_window_shown() const override { return prediction_window_shown_; }
     void set_predicted_ahead(bool ahead) { predicted_ahead_ = ahead; }
     bool predicted_ahead() const { return predicted_ahead_; }
-    bool word_continues() const { return word_continues_; }
-    void set_word_continues(bool continues) { word_continues_ = continues; }
     // The main window's size and screen orientation, for placing a
     // stand-alone window.
     void set_main_window_geometry(int height, int width, int orientation);
-    void set_desktop_width(int width) { desktop_width_ = width; }
-    void set_small_screen(bool small) { small_screen_ = small; }
+    // The sentence rule of reading aloud (a plain one by default).
+    void set_sentence_start(SentenceStart rule) { sentence_start_ = std::move(rule); }
 
     // The candidates shown belong to the caret as it is now.
     bool prediction_current() const;
@@ -149,15 +143,6 @@ public slots:
     // Keeps an in-line window beside the caret after a line wrap.
     void on_textChanged();
 
-signals:
-    // The description window is to be hidden (the prediction window moves).
-    void hideDescriptions();
-    // A notice to show once the current key has been handled.
-    void deferredMessage(const QString &text);
-    // The prediction window shown (its handle) or gone (null), for the
-    // function-key integration.
-    void predictionWindowChanged(QWidget *window);
-
 private:
     void clear_or_hide();
     void drop_stale_prediction();
@@ -166,15 +151,16 @@ private:
     bool standalone() const;
     bool speech_feedback() const;
     QString text_between(int from, int to) const;
-    bool find_word_backward(const QTextCursor &from, QTextCursor *word) const;
+    static bool find_word_backward(const QTextCursor &from, QTextCursor *word);
     void show_window();
+    void tell_hook();
 
-    QTextEdit *editor_;
+    CmTextEdit *editor_;
     OPreferences *preferences_;
     std::unique_ptr<CandidateSource> candidates_;
-    WpWindow *window_;
+    QPointer<WpWindow> window_;
     WpWidget *widget_;
-    WordRules rules_;
+    SentenceStart sentence_start_;
     SpeechClient *feedback_;
 
     bool prediction_on_ = false;
@@ -182,7 +168,6 @@ private:
     QTextCursor prediction_cursor_;
     bool prediction_valid_ = false;
     bool predicted_ahead_ = false;
-    bool word_continues_ = false;
     int desktop_width_ = 0;
     bool small_screen_ = false;
     int window_height_ = 0;

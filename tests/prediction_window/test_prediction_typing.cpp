@@ -1,6 +1,7 @@
 // The typing triggers: which keys predict, what prefix and context reach the
-// ranking engine, and how a candidate is inserted, typed into a text edit
-// that hands its keys to the triggers first.
+// ranking engine, and how a candidate is inserted, typed into the editor
+// widget.
+#include "CmTextEdit.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -8,7 +9,6 @@
 #include "WpWidget.h"
 #include "WpWindow.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -37,47 +37,6 @@ public:
     }
 };
 
-// Letters, digits and marks, with an apostrophe inside or at the end of a word.
-bool test_select_word(QTextCursor &cursor)
-{
-    const QTextBlock block = cursor.block();
-    const QString text = block.text();
-    const int pos = cursor.selectionStart() - block.position();
-    if (pos < 0 || pos >= text.size() || !text.at(pos).isLetterOrNumber())
-        return false;
-    auto word_char = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
-    int start = pos;
-    while (start > 0 && (word_char(text.at(start - 1))
-                         || (text.at(start - 1) == '\'' && start > 1 && word_char(text.at(start - 2)))))
-        --start;
-    int end = pos + 1;
-    while (end < text.size() && (word_char(text.at(end)) || text.at(end) == '\''))
-        ++end;
-    cursor.setPosition(block.position() + start);
-    cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
-    return true;
-}
-
-int test_sentence_start(int pos, const QString &text)
-{
-    static const QRegularExpression mark(QStringLiteral("[.?!:;\\n]"));
-    return text.lastIndexOf(mark, pos) + 1;
-}
-
-class TypingEditor : public QTextEdit
-{
-public:
-    PredictionTyping *typing = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (typing && typing->handle_key(event))
-            return;
-        QTextEdit::keyPressEvent(event);
-    }
-};
-
 QStringList candidates(const QStringList &words)
 {
     QStringList out = words;
@@ -95,8 +54,8 @@ private:
     QTemporaryDir data_;
     std::unique_ptr<OPreferences> prefs_;
     std::unique_ptr<OSpeech> speech_;
-    std::unique_ptr<TypingEditor> editor_;
-    std::unique_ptr<WpWindow> window_;
+    std::unique_ptr<CmTextEdit> editor_;
+    WpWindow *window_ = nullptr;
     RecordingCandidates *ranking_ = nullptr;
     PredictionTyping *typing_ = nullptr;
 
@@ -157,17 +116,18 @@ void TestPredictionTyping::init()
     prefs_->set_speech_feedback(false);
     prefs_->set_standalone_window(false);
     prefs_->set_candidates_number(8);
-    editor_ = std::make_unique<TypingEditor>();
-    window_ = std::make_unique<WpWindow>(nullptr);
-    auto *widget = new WpWidget(prefs_.get(), speech_.get(), MeaningLookup());
-    window_->set_widget(widget);
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.speech = speech_.get();
+    editor_ = std::make_unique<CmTextEdit>(services, nullptr);
     auto ranking = std::make_unique<RecordingCandidates>();
     ranking_ = ranking.get();
     ranking_->answer = candidates({"cat", "car", "care"});
-    typing_ = new PredictionTyping(editor_.get(), prefs_.get(), speech_.get(), std::move(ranking),
-                                   window_.get(), widget, {test_select_word, test_sentence_start},
-                                   editor_.get());
-    editor_->typing = typing_;
+    auto typing = std::make_unique<PredictionTyping>(editor_.get(), std::move(ranking),
+                                                     MeaningLookup(), nullptr);
+    typing_ = typing.get();
+    window_ = typing_->window();
+    editor_->set_typing(std::move(typing));
     typing_->set_prediction_on(true);
     editor_->show();
 }
@@ -175,7 +135,6 @@ void TestPredictionTyping::init()
 void TestPredictionTyping::cleanup()
 {
     editor_.reset();
-    window_.reset();
 }
 
 void TestPredictionTyping::key_classes_data()
@@ -316,7 +275,7 @@ void TestPredictionTyping::backtick_types_apostrophe()
     QTest::keyClick(editor_.get(), Qt::Key_QuoteLeft);
     QCOMPARE(editor_->toPlainText(), QStringLiteral("John'"));
     QCOMPARE(last().prefix, QStringLiteral("John'"));
-    QVERIFY(typing_->word_continues());
+    QVERIFY(editor_->word_continues());
     type(QStringLiteral("s"));
     QCOMPARE(last().prefix, QStringLiteral("John's"));
 }
@@ -376,9 +335,9 @@ void TestPredictionTyping::word_end_hides_window()
     QTest::keyClick(editor_.get(), Qt::Key_Comma);
     QVERIFY(!typing_->prediction_window_shown());
     QCOMPARE(window_->widget()->row_text(0), QStringLiteral(" "));
-    QVERIFY(!typing_->word_continues());
+    QVERIFY(!editor_->word_continues());
     QTest::keyClick(editor_.get(), Qt::Key_5);
-    QVERIFY(typing_->word_continues());
+    QVERIFY(editor_->word_continues());
 }
 
 void TestPredictionTyping::function_key_replaces_typed_word()
@@ -389,7 +348,7 @@ void TestPredictionTyping::function_key_replaces_typed_word()
     QCOMPARE(editor_->toPlainText(), QStringLiteral("the car"));
     QCOMPARE(editor_->textCursor().position(), 7);
     QCOMPARE(window_->widget()->row_text(0), QStringLiteral(" "));
-    QVERIFY(typing_->word_continues());
+    QVERIFY(editor_->word_continues());
 
     // The prediction window's own choice does the same.
     set_text(QStringLiteral("the "));
