@@ -586,8 +586,8 @@ void PredictionTyping::set_prediction_on(bool on)
 {
     prediction_on_ = on;
     if (!on) {
-        prediction_valid_ = false;
         predicted_ahead_ = false;
+        hide_prediction();
     }
 }
 
