@@ -2,6 +2,7 @@
 
 #include "CmTextEdit.h"
 #include "WordMeanings.h"
+#include "WpWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,6 @@ class QTextDocument;
 class SpeechClient;
 class WpAlgo;
 class WpWidget;
-class WpWindow;
 
 // What typing hands to the ranking engine for one prediction.
 struct PredictionRequest
