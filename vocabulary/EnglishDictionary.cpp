@@ -1,9 +1,9 @@
 #include "EnglishDictionary.h"
 
+#include "Singleton.h"
+
 #include <QDebug>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <new>
 
@@ -18,12 +18,15 @@ const char *const kVariantCodes[] = {"AU", "CA", "NZ", "UK", "US", "ZA"};
 
 EnglishDictionary *EnglishDictionary::instance()
 {
-    static QMutex lock;
-    static EnglishDictionary *dictionary = nullptr;
-    QMutexLocker locker(&lock);
-    if (!dictionary)
-        dictionary = new (std::nothrow) EnglishDictionary();
-    return dictionary;
+    static std::atomic<EnglishDictionary *> dictionary{nullptr};
+    static QBasicMutex lock;
+    return process_singleton(dictionary, lock, [] { return new (std::nothrow) EnglishDictionary(); });
+}
+
+EnglishDictionary::~EnglishDictionary()
+{
+    for (QFile *file : files_)
+        delete file;
 }
 
 int EnglishDictionary::init()
@@ -67,7 +70,8 @@ int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set)
         const QString line = QString::fromUtf8(file->readLine());
         if (line.isEmpty())
             continue;
-        QByteArray bytes = line.toLower().toLocal8Bit().left(255);
+        // UTF-8 throughout, like every other word list of the program.
+        QByteArray bytes = line.toLower().toUtf8().left(255);
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         if (bytes.endsWith('\r'))
