@@ -1,5 +1,7 @@
 #include "ExamplesWidget.h"
 
+#include "ExamplesRepo.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,18 +77,7 @@ void ExamplesWidget::clear_labels()
     }
 }
 
-QString ExamplesWidget::possessive_stem(const QString &word)
-{
-    if (word.size() < 3)
-        return QString();
-    if (word.endsWith(QLatin1String("'s")))
-        return word.left(word.size() - 2);
-    if (word.endsWith(QLatin1Char('\'')))
-        return word.left(word.size() - 1);
-    return QString();
-}
-
-void ExamplesWidget::show_descriptions(const WordMeanings &meanings, bool possessive,
+void ExamplesWidget::show_descriptions(const Examples &examples, bool possessive,
                                        const QString &word)
 {
     clear_labels();
@@ -100,12 +91,12 @@ void ExamplesWidget::show_descriptions(const WordMeanings &meanings, bool posses
         }
     } else {
         int longest = 0;
-        const int count = qBound(0, meanings.count, 3);
+        const int count = qBound(0, examples.count, Examples::kMax);
         for (int i = 0; i < count; ++i) {
-            longest = qMax(longest, meanings.lengths[i]);
-            if (meanings.texts[i].isEmpty() || meanings.lengths[i] == 0)
+            longest = qMax(longest, examples.lengths[i]);
+            if (examples.texts[i].isEmpty() || examples.lengths[i] == 0)
                 continue;
-            labels_[used]->setText(broken_lines(meanings.texts[i], 5));
+            labels_[used]->setText(broken_lines(QString::fromUtf8(examples.texts[i]), 5));
             labels_[used]->show();
             ++used;
         }

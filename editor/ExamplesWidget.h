@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WordMeanings.h"
-
 #include <QWidget>
+
+struct Examples;
 
 class QLabel;
 class QVBoxLayout;
@@ -17,7 +17,7 @@ public:
 
     // Shows the meanings of word (or, when possessive, "Belonging to" its
     // stem) in the labels; unused labels are blanked and hidden.
-    void show_descriptions(const WordMeanings &meanings, bool possessive, const QString &word);
+    void show_descriptions(const Examples &examples, bool possessive, const QString &word);
     // Blanks and hides the three labels.
     void clear_labels();
     // What is spoken for the panel: "The meaning of <word> is ..." and the
@@ -31,9 +31,6 @@ public:
     // after the last full stop there; unchanged when none of them is found
     // or when p <= 16 or the text is not longer than p.
     static QString break_line(const QString &text, int p);
-    // The word without its possessive ending ("'" or "'s"), or an empty
-    // string when it has none (or is shorter than three characters).
-    static QString possessive_stem(const QString &word);
 
 signals:
     // F1 to F8 (alone or with Shift) pressed in the panel: candidate n.

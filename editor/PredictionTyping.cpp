@@ -68,14 +68,14 @@ int WpAlgoCandidates::set_candidates_number(int n)
 }
 
 PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<CandidateSource> candidates,
-                                   const MeaningLookup &meanings, QWidget *main_window)
+                                   QWidget *main_window)
     : editor_(editor),
       preferences_(editor->services().prefs),
       candidates_(std::move(candidates)),
       sentence_start_(plain_sentence_start)
 {
     window_ = new WpWindow(main_window);
-    widget_ = new WpWidget(preferences_, editor->services().speech, meanings);
+    widget_ = new WpWidget(preferences_, editor->services().speech, editor->services().examples);
     window_->set_widget(widget_);
     feedback_ = new SpeechClient(editor->services().speech, this);
     desktop_width_ = editor->desktop_width();

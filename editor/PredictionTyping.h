@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CmTextEdit.h"
-#include "WordMeanings.h"
 #include "WpWindow.h"
 
 #include <QObject>
@@ -93,9 +92,9 @@ public:
     static constexpr int kContextChars = 300;
 
     // Creates the prediction window (a tool window of main_window) and its
-    // rows, whose meanings come from `meanings`.
+    // rows, with the meanings of the editor's description repository.
     PredictionTyping(CmTextEdit *editor, std::unique_ptr<CandidateSource> candidates,
-                     const MeaningLookup &meanings, QWidget *main_window);
+                     QWidget *main_window);
     ~PredictionTyping() override;
 
     static TypingKey classify_key(int key, Qt::KeyboardModifiers modifiers);

@@ -1,5 +1,6 @@
 #include "WordFrame.h"
 
+#include "ExamplesRepo.h"
 #include "ExamplesWidget.h"
 #include "OPreferences.h"
 #include "WpWidget.h"
@@ -15,23 +16,11 @@ namespace {
 const QString kBlank = QStringLiteral(" ");
 const QColor kRowColor(221, 255, 215);
 
-QString with_first_case_changed(const QString &word)
-{
-    if (word.isEmpty())
-        return QString();
-    const QChar first = word.at(0);
-    if (first.isUpper())
-        return word.toLower();
-    if (first.isLower())
-        return first.toUpper() + word.mid(1);
-    return QString();
-}
-
 } // namespace
 
 WordFrame::WordFrame(int index, WpWidget *owner, OPreferences *preferences,
-                     const MeaningLookup &lookup)
-    : index_(index), owner_(owner), lookup_(lookup), preferences_(preferences)
+                     const ExamplesRepo *descriptions)
+    : index_(index), owner_(owner), descriptions_(descriptions), preferences_(preferences)
 {
     setObjectName(QStringLiteral("frame%1").arg(index));
     setAccessibleName(tr("Candidate %1").arg(index + 1));
@@ -102,13 +91,13 @@ void WordFrame::set_text(const QString &text)
 {
     word_label_->setText(text);
     if (text == kBlank) {
-        has_meanings_ = false;
+        examples_ = nullptr;
         possessive_ = false;
         examples_widget_->clear_labels();
         return;
     }
     if (find_descriptions(text))
-        examples_widget_->show_descriptions(meanings_, possessive_, text);
+        examples_widget_->show_descriptions(*examples_, possessive_, text);
     else
         examples_widget_->clear_labels();
 }
@@ -116,24 +105,10 @@ void WordFrame::set_text(const QString &text)
 bool WordFrame::find_descriptions(const QString &word)
 {
     possessive_ = false;
-    has_meanings_ = false;
-    meanings_ = WordMeanings();
-    if (!lookup_ || word.isEmpty())
-        return false;
-    auto look_up = [this](const QString &w) {
-        return !w.isEmpty() && lookup_(w, &meanings_);
-    };
-    has_meanings_ = look_up(word) || look_up(with_first_case_changed(word));
-    if (!has_meanings_) {
-        const QString stem = ExamplesWidget::possessive_stem(word).left(63);
-        if (!stem.isEmpty()) {
-            const QChar first = stem.at(0);
-            const bool ascii_letter = first.unicode() < 128 && first.isLetter();
-            has_meanings_ = look_up(stem) || (ascii_letter && look_up(with_first_case_changed(stem)));
-            possessive_ = has_meanings_;
-        }
-    }
-    return has_meanings_;
+    examples_ = descriptions_ && !word.isEmpty()
+                    ? ::find_descriptions(*descriptions_, word, &possessive_)
+                    : nullptr;
+    return examples_ != nullptr;
 }
 
 void WordFrame::activate()
@@ -141,7 +116,7 @@ void WordFrame::activate()
     owner_->prepare_activation(index_);
     if (!active_) {
         setPalette(active_palette_);
-        if (has_meanings_) {
+        if (examples_) {
             description_button_->setIcon(description_icon_);
             description_button_->setFlat(false);
             description_button_->setEnabled(true);
@@ -154,7 +129,7 @@ void WordFrame::deactivate()
 {
     if (active_) {
         setPalette(plain_palette_);
-        if (has_meanings_) {
+        if (examples_) {
             description_button_->setIcon(QIcon());
             description_button_->setFlat(true);
             description_button_->setEnabled(false);
@@ -180,7 +155,7 @@ void WordFrame::on_description_button_clicked()
     if (!active_)
         activate();
     const QString word = text();
-    if (word == kBlank || word.isEmpty() || !has_meanings_)
+    if (word == kBlank || word.isEmpty() || !examples_)
         return;
     examples_widget_->adjustSize();
     const int w = examples_widget_->width();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "WordMeanings.h"
-
 #include <QFrame>
 #include <QIcon>
 #include <QPalette>
 
+class ExamplesRepo;
 class ExamplesWidget;
+struct Examples;
 class OPreferences;
 class QHBoxLayout;
 class QLabel;
@@ -21,7 +21,7 @@ class WordFrame : public QFrame
     Q_OBJECT
 public:
     WordFrame(int index, WpWidget *owner, OPreferences *preferences,
-              const MeaningLookup &lookup);
+              const ExamplesRepo *descriptions);
 
     // Shows a candidate; its meanings are looked up here, once per text.
     void set_text(const QString &text);
@@ -38,7 +38,7 @@ public:
     // Looks the word up: as it stands, with its first letter's case changed,
     // then (possessive) its stem without "'"/"'s" the same two ways.
     bool find_descriptions(const QString &word);
-    bool has_meanings() const { return has_meanings_; }
+    bool has_meanings() const { return examples_ != nullptr; }
     bool is_possessive() const { return possessive_; }
     ExamplesWidget *examples_widget() const { return examples_widget_; }
     QPushButton *description_button() const { return description_button_; }
@@ -60,9 +60,8 @@ private:
     QPalette plain_palette_;
     QPalette active_palette_;
     bool active_ = false;
-    MeaningLookup lookup_;
-    WordMeanings meanings_;
-    bool has_meanings_ = false;
+    const ExamplesRepo *descriptions_;
+    const Examples *examples_ = nullptr; // owned by the repository
     bool possessive_ = false;
     ExamplesWidget *examples_widget_;
     OPreferences *preferences_;

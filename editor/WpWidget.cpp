@@ -15,7 +15,7 @@ namespace {
 const QString kBlank = QStringLiteral(" ");
 }
 
-WpWidget::WpWidget(OPreferences *preferences, OSpeech *speech, MeaningLookup lookup,
+WpWidget::WpWidget(OPreferences *preferences, OSpeech *speech, const ExamplesRepo *descriptions,
                    QWidget *parent)
     : QWidget(parent), preferences_(preferences)
 {
@@ -28,7 +28,7 @@ WpWidget::WpWidget(OPreferences *preferences, OSpeech *speech, MeaningLookup loo
     layout_->setContentsMargins(2, 0, 2, 0);
     layout_->setSpacing(0);
     for (int i = 0; i < kRows; ++i) {
-        frames_[i] = new WordFrame(i, this, preferences, lookup);
+        frames_[i] = new WordFrame(i, this, preferences, descriptions);
         layout_->addWidget(frames_[i]);
     }
     speak_timer_ = new QTimer(this);

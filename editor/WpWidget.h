@@ -1,9 +1,8 @@
 #pragma once
 
-#include "WordMeanings.h"
-
 #include <QWidget>
 
+class ExamplesRepo;
 class OPreferences;
 class OSpeech;
 class QTimer;
@@ -21,7 +20,8 @@ public:
     static constexpr int kRows = 8;
     static constexpr int kSpeakDelayMs = 400;
 
-    WpWidget(OPreferences *preferences, OSpeech *speech, MeaningLookup lookup,
+    // The rows show the meanings found in `descriptions` (may be null).
+    WpWidget(OPreferences *preferences, OSpeech *speech, const ExamplesRepo *descriptions,
              QWidget *parent = nullptr);
     ~WpWidget() override;
 

@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     auto *editor = new CmTextEdit(services, &main_window);
     editor->resize(1000, 700);
     auto owned = std::make_unique<PredictionTyping>(
-        editor, std::make_unique<WpAlgoCandidates>(WpAlgo::instance()), MeaningLookup(),
+        editor, std::make_unique<WpAlgoCandidates>(WpAlgo::instance()), 
         &main_window);
     PredictionTyping *typing = owned.get();
     editor->set_typing(std::move(owned));

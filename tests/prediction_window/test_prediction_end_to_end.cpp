@@ -51,7 +51,7 @@ void TestPredictionEndToEnd::switch_type_and_insert()
     services.prefs = prefs;
     CmTextEdit editor(services, &main_window);
     auto typing = std::make_unique<PredictionTyping>(
-        &editor, std::make_unique<WpAlgoCandidates>(WpAlgo::instance()), MeaningLookup(),
+        &editor, std::make_unique<WpAlgoCandidates>(WpAlgo::instance()), 
         &main_window);
     PredictionTyping *triggers = typing.get();
     editor.set_typing(std::move(typing));

@@ -124,7 +124,7 @@ void TestPredictionTyping::init()
     ranking_ = ranking.get();
     ranking_->answer = candidates({"cat", "car", "care"});
     auto typing = std::make_unique<PredictionTyping>(editor_.get(), std::move(ranking),
-                                                     MeaningLookup(), nullptr);
+                                                     nullptr);
     typing_ = typing.get();
     window_ = typing_->window();
     editor_->set_typing(std::move(typing));

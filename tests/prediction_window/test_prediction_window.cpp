@@ -1,5 +1,6 @@
 // The prediction window's rows, function keys, meanings panel and hover
 // speech, over a meaning table of the test's own.
+#include "ExamplesRepo.h"
 #include "ExamplesWidget.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
@@ -21,32 +22,15 @@
 
 namespace {
 
-WordMeanings meanings(const QStringList &texts)
+Examples meanings(const QStringList &texts)
 {
-    WordMeanings m;
-    m.count = qMin(3, texts.size());
-    for (int i = 0; i < m.count; ++i) {
-        m.texts[i] = texts.at(i);
-        m.lengths[i] = texts.at(i).size() + 1; // as read, with its line feed
+    Examples e;
+    for (const QString &text : texts) {
+        const QByteArray line = text.toUtf8() + '\n'; // as read, with its line feed
+        e.add_example(line.constData(), line.size());
     }
-    return m;
+    return e;
 }
-
-struct MeaningTable
-{
-    QMap<QString, WordMeanings> words;
-    QStringList asked;
-    MeaningLookup lookup()
-    {
-        return [this](const QString &word, WordMeanings *out) {
-            asked << word;
-            if (!words.contains(word))
-                return false;
-            *out = words.value(word);
-            return true;
-        };
-    }
-};
 
 void enter(QWidget *w)
 {
@@ -64,12 +48,12 @@ private:
     std::unique_ptr<OPreferences> prefs_;
     std::unique_ptr<OSpeech> speech_;
     FakeSpeechEngine *engine_ = nullptr;
-    MeaningTable table_;
+    ExamplesRepo descriptions_;
 
     std::unique_ptr<WpWindow> make_window(WpWidget **widget)
     {
         auto window = std::make_unique<WpWindow>(nullptr);
-        *widget = new WpWidget(prefs_.get(), speech_.get(), table_.lookup());
+        *widget = new WpWidget(prefs_.get(), speech_.get(), &descriptions_);
         window->set_widget(*widget);
         return window;
     }
@@ -84,7 +68,7 @@ private slots:
     void click_chooses_row();
     void description_fallbacks_data();
     void description_fallbacks();
-    void meanings_looked_up_once_per_text();
+    void meanings_filled_with_the_row();
     void break_line_data();
     void break_line();
     void panel_texts();
@@ -104,13 +88,12 @@ void TestPredictionWindow::initTestCase()
     engine_ = engine.get();
     speech_ = std::make_unique<OSpeech>(std::move(engine), silent_audio_sinks(50.0));
     speech_->init_with_configuration(QString(), QString());
-    table_.words.insert(QStringLiteral("cat"), meanings({QStringLiteral("A small furry animal.")}));
-    table_.words.insert(QStringLiteral("Paris"), meanings({QStringLiteral("The capital of France.")}));
-    table_.words.insert(QStringLiteral("John"), meanings({QStringLiteral("A name.")}));
-    table_.words.insert(QStringLiteral("tree"),
-                        meanings({QStringLiteral("A tall plant with a trunk."),
-                                  QStringLiteral("A diagram with branches."),
-                                  QStringLiteral("A shoe form.")}));
+    descriptions_.add_examples("cat", meanings({QStringLiteral("A small furry animal.")}));
+    descriptions_.add_examples("Paris", meanings({QStringLiteral("The capital of France.")}));
+    descriptions_.add_examples("John", meanings({QStringLiteral("A name.")}));
+    descriptions_.add_examples("tree", meanings({QStringLiteral("A tall plant with a trunk."),
+                                                 QStringLiteral("A diagram with branches."),
+                                                 QStringLiteral("A shoe form.")}));
 }
 
 void TestPredictionWindow::init()
@@ -118,7 +101,6 @@ void TestPredictionWindow::init()
     prefs_->set_candidates_number(8);
     prefs_->set_speak_words(true);
     prefs_->set_standalone_window(false);
-    table_.asked.clear();
 }
 
 void TestPredictionWindow::rows_and_numbers()
@@ -239,18 +221,18 @@ void TestPredictionWindow::description_fallbacks()
     QCOMPARE(row->description_button()->isEnabled(), found);
 }
 
-void TestPredictionWindow::meanings_looked_up_once_per_text()
+void TestPredictionWindow::meanings_filled_with_the_row()
 {
     WpWidget *widget = nullptr;
     auto window = make_window(&widget);
     window->show();
     widget->set_row_text(QStringLiteral("tree"), 0, true);
-    QCOMPARE(table_.asked, QStringList{QStringLiteral("tree")});
-    table_.asked.clear();
-    widget->repaint();
-    enter(widget->frame(0));
-    widget->frame(0)->on_description_button_clicked();
-    QVERIFY(table_.asked.isEmpty());
+    ExamplesWidget *panel = widget->frame(0)->examples_widget();
+    // The panel is filled when the row gets its word, not when it paints.
+    QVERIFY(panel->label_shown(2));
+    QCOMPARE(panel->label_text(1), QStringLiteral("A diagram with branches."));
+    widget->set_row_text(QStringLiteral("zzz"), 0, true);
+    QVERIFY(!panel->label_shown(0));
 }
 
 void TestPredictionWindow::break_line_data()
