@@ -41,6 +41,15 @@ QString WpLearning::dialect() const
     return services_.prefs ? services_.prefs->get_english_dictionary() : QString();
 }
 
+int WpLearning::load_dictionary()
+{
+    if (services_.dictionary && services_.dictionary->init() == -1) {
+        qCritical() << "WpLearning::init - failed EnglishDictionary load_dictionaries()";
+        return -1;
+    }
+    return 0;
+}
+
 bool WpLearning::is_known(const QString &word, bool topic_mode) const
 {
     if ((services_.dictionary && services_.dictionary->contains(word, dialect_))
@@ -239,10 +248,8 @@ int WpLearning::init_learned_files(const bool *stop, bool skip_dictionary)
                                      + data.filePath(QStringLiteral("Learning/f"));
         return -1;
     }
-    if (!skip_dictionary && services_.dictionary && services_.dictionary->init() == -1) {
-        qCritical() << "WpLearning::init - failed EnglishDictionary load_dictionaries()";
+    if (!skip_dictionary && load_dictionary() == -1)
         return -1;
-    }
     if (stop && *stop)
         return 0;
     const QString learning = data.filePath(QStringLiteral("Learning"));

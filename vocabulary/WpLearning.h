@@ -155,6 +155,8 @@ private:
     void store_topics_in_use();
     void push_topic(const TopicData &topic);
     QString dialect() const;
+    // Loads the English word sets (once); 0 or -1.
+    int load_dictionary();
     bool is_known(const QString &word, bool topic_mode) const;
 
     LearningServices services_;

@@ -311,10 +311,8 @@ int WpLearning::init(const bool *stop, bool skip_dictionary)
         qCritical() << "WpLearning::init - failed to create learning topics subdirectory: " << "./Learning/topics";
         return -1;
     }
-    if (!skip_dictionary && services_.dictionary && services_.dictionary->init() == -1) {
-        qCritical() << "WpLearning::init - failed EnglishDictionary load_dictionaries()";
+    if (!skip_dictionary && load_dictionary() == -1)
         return -1;
-    }
     if (stop && *stop)
         return 0;
     if (!QFileInfo(topics_dir()).isDir()) {
