@@ -1,15 +1,20 @@
+#include "EditorServices.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
+#include "Prompter.h"
 #include "Startup.h"
+#include "TextEdit.h"
 #include "WeekdayLog.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QMainWindow>
 #include <QNetworkProxyFactory>
 #include <QScreen>
 #include <QTextCodec>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -60,8 +65,13 @@ int main(int argc, char *argv[])
     // sets whether a word is known.
     install_known_word_check();
 
-    // The main window TextEdit replaces this bare window.
-    QMainWindow window;
+    WidgetPrompter prompter;
+    EditorServices services;
+    services.prefs = prefs;
+    services.speech = speech;
+    services.prompter = &prompter;
+
+    TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
 
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -69,6 +79,16 @@ int main(int argc, char *argv[])
     window.move(window_position(available, window.size()));
     window.show();
     window.resize(window_size(available, qApp->devicePixelRatio()));
+
+    // The start-up benchmark (bench/startup-bench) ends the program once the
+    // window has been shown and the event loop has run.
+    if (qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_SHOW")) {
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
 
     return app.exec();
 }
