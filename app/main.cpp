@@ -1,8 +1,11 @@
+#include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
+#include "PersonalDictionary.h"
 #include "Startup.h"
 #include "WeekdayLog.h"
+#include "WpAlgo.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -58,7 +61,9 @@ int main(int argc, char *argv[])
 
     // The grammar rules of the prediction ask the English and personal word
     // sets whether a word is known.
-    install_known_word_check();
+    if (WpAlgo *engine = WpAlgo::instance())
+        engine->set_known_word_check(known_word_check(EnglishDictionary::instance(), prefs,
+                                                      PersonalDictionary::instance()));
 
     // The main window TextEdit replaces this bare window.
     QMainWindow window;

@@ -6,7 +6,7 @@
 #include "CapitalizationMap.h"
 #include "CommonWordSet.h"
 #include "SpellingVariantMap.h"
-#include "tagging/Postag_Map.h"
+#include "Postag_Map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

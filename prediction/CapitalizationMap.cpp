@@ -1,5 +1,7 @@
 #include "CapitalizationMap.h"
 
+#include "Singleton.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -10,8 +12,7 @@ const char *const CapitalizationMap::kAbbreviationListPath = ":/wp/uni.abbr.txt"
 
 CapitalizationMap *CapitalizationMap::instance()
 {
-    static CapitalizationMap *const map = new (std::nothrow) CapitalizationMap();
-    return map;
+    return ProcessSingleton<CapitalizationMap>::get([] { return new (std::nothrow) CapitalizationMap(); });
 }
 
 int CapitalizationMap::init()

@@ -1,7 +1,11 @@
 #include "WpAlgo.h"
 
+#include "Singleton.h"
+
 #include "GrammarRules.h"
+#include "OPreferences.h"
 #include "SubjectNumber.h"
+#include "WordCompletionMap.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -48,12 +52,10 @@ QByteArray to_8bit(const QString &text, int max_bytes)
 
 WpAlgo *WpAlgo::instance()
 {
-    static QMutex lock;
-    static WpAlgo *engine = nullptr;
-    QMutexLocker locker(&lock);
-    if (!engine)
-        engine = new (std::nothrow) WpAlgo(make_default_wp_tables());
-    return engine;
+    return ProcessSingleton<WpAlgo>::get([] {
+        return new (std::nothrow)
+            WpAlgo(make_default_wp_tables(WordCompletionMap::instance(), OPreferences::instance()));
+    });
 }
 
 WpAlgo::WpAlgo(std::unique_ptr<WpTables> tables) : tables_(std::move(tables))
@@ -437,7 +439,7 @@ const WpAlgo::GrammarEvidence &WpAlgo::grammar_evidence(const QString &text)
     evidence_.text = text;
     if (text.isEmpty() || !tables_->can_tag())
         return evidence_;
-    GrammarTokens tokens = build_grammar_tokens(text);
+    GrammarTokens tokens = build_grammar_tokens(text, known_word_check_);
     const int t = tokens.size();
     QStringList words;
     for (const GrammarToken &token : qAsConst(tokens))

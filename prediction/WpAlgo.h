@@ -2,6 +2,7 @@
 #define QUILLORY_PREDICTION_WPALGO_H
 
 #include "CandidateScore.h"
+#include "GrammarRules.h"
 #include "WpTables.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 
 #include <memory>
 
-struct GrammarToken;
 
 // The ranking engine of word prediction: given the word being typed, the
 // three words before it and the sentence context, it returns up to eight
@@ -38,6 +38,9 @@ public:
     int candidates_number() const { return candidates_number_; }
     void set_us_english(bool on);
     void set_ca_english(bool on);
+    // The grammar rules ask it whether a context word is known; without one
+    // no word is (main gives the program's English and personal word sets).
+    void set_known_word_check(KnownWordCheck check) { known_word_check_ = std::move(check); }
 
     // Appends the ranked candidates to out; when fewer than the configured
     // number were found, pads the list with " " entries to eight. Always
@@ -105,6 +108,7 @@ private:
     const GrammarEvidence &grammar_evidence(const QString &text);
 
     std::unique_ptr<WpTables> tables_;
+    KnownWordCheck known_word_check_;
     GrammarEvidence evidence_;
     bool us_english_ = false;
     bool ca_english_ = false;

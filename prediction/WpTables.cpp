@@ -8,8 +8,8 @@
 #include "PhoneticPrefixMap.h"
 #include "SpellingVariantMap.h"
 #include "WordCompletionMap.h"
-#include "tagging/Postag_Map.h"
-#include "tagging/Postag_Tagger.h"
+#include "Postag_Map.h"
+#include "Postag_Tagger.h"
 
 #include <QDebug>
 
@@ -28,8 +28,8 @@ bool stop_set(const char *stop_loading)
 // questions that need it then answer "nothing".
 class ProgramWpTables : public WpTables {
 public:
-    ProgramWpTables()
-        : map_(WordCompletionMap::instance()), preferences_(OPreferences::instance())
+    ProgramWpTables(WordCompletionMap *map, OPreferences *preferences)
+        : map_(map), preferences_(preferences)
     {
     }
 
@@ -244,7 +244,7 @@ int ProgramWpTables::init(const char *stop)
 
 } // namespace
 
-std::unique_ptr<WpTables> make_default_wp_tables()
+std::unique_ptr<WpTables> make_default_wp_tables(WordCompletionMap *map, OPreferences *preferences)
 {
-    return std::make_unique<ProgramWpTables>();
+    return std::make_unique<ProgramWpTables>(map, preferences);
 }

@@ -79,9 +79,13 @@ public:
     virtual int configured_candidates_number() = 0;
 };
 
-// The tables of the running program (the process-wide singletons). Returns
-// tables that answer "nothing" to every question when the real ones are not
-// part of this build.
-std::unique_ptr<WpTables> make_default_wp_tables();
+class OPreferences;
+class WordCompletionMap;
+
+// The tables of the running program: the prediction maps of `map`, the
+// settings of `preferences` (either may be null: no candidates, default
+// settings) and the program's word tables, tagger and phonetic data, which
+// init() loads.
+std::unique_ptr<WpTables> make_default_wp_tables(WordCompletionMap *map, OPreferences *preferences);
 
 #endif

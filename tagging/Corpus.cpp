@@ -1,4 +1,4 @@
-#include "tagging/Corpus.h"
+#include "Corpus.h"
 
 namespace tagging::corpus {
 

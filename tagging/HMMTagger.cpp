@@ -1,4 +1,4 @@
-#include "tagging/HMMTagger.h"
+#include "HMMTagger.h"
 
 #include <algorithm>
 #include <cmath>

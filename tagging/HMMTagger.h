@@ -3,8 +3,8 @@
 
 // Trigram transition smoothing and the beam-pruned Viterbi search.
 
-#include "tagging/Model.h"
-#include "tagging/WordHandler.h"
+#include "Model.h"
+#include "WordHandler.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tagging/Model.h"
+#include "Model.h"
 
 #include <QtGlobal>
 

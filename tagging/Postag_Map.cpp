@@ -1,4 +1,4 @@
-#include "tagging/Postag_Map.h"
+#include "Postag_Map.h"
 
 #include "Singleton.h"
 
@@ -11,10 +11,6 @@
 
 namespace {
 
-std::atomic<Postag_Map*> g_map{nullptr};
-QMutex g_map_lock;
-std::atomic<Postag_Overrides*> g_overrides{nullptr};
-QMutex g_overrides_lock;
 
 constexpr int LINE_LIMIT = 255;
 
@@ -29,7 +25,7 @@ bool stop_requested(const volatile char* stop_loading)
 
 Postag_Map* Postag_Map::instance()
 {
-  return process_singleton(g_map, g_map_lock, [] {
+  return ProcessSingleton<Postag_Map>::get([] {
     return new (std::nothrow) Postag_Map();
   });
 }
@@ -153,7 +149,7 @@ int Postag_Map::lookup(const std::string& tags) const
 
 Postag_Overrides* Postag_Overrides::instance()
 {
-  return process_singleton(g_overrides, g_overrides_lock, [] {
+  return ProcessSingleton<Postag_Overrides>::get([] {
     return new (std::nothrow) Postag_Overrides();
   });
 }

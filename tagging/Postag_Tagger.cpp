@@ -1,4 +1,4 @@
-#include "tagging/Postag_Tagger.h"
+#include "Postag_Tagger.h"
 
 #include "Singleton.h"
 
@@ -18,8 +18,6 @@ using tagging::corpus::Sentence;
 
 namespace {
 
-std::atomic<Postag_Tagger*> g_tagger{nullptr};
-QMutex g_tagger_lock;
 
 // One model file copied to a temporary file and opened as a stream; the copy
 // is removed when this object goes.
@@ -85,7 +83,7 @@ int allocation_failed(const char* what, const char* separator)
 
 Postag_Tagger* Postag_Tagger::instance()
 {
-  return process_singleton(g_tagger, g_tagger_lock, [] {
+  return ProcessSingleton<Postag_Tagger>::get([] {
     return new (std::nothrow) Postag_Tagger();
   });
 }

@@ -4,10 +4,10 @@
 // The process-wide tagger and the sentence front end used by the ranking
 // engine.
 
-#include "tagging/Corpus.h"
-#include "tagging/HMMTagger.h"
-#include "tagging/Model.h"
-#include "tagging/WordHandler.h"
+#include "Corpus.h"
+#include "HMMTagger.h"
+#include "Model.h"
+#include "WordHandler.h"
 
 #include <QString>
 

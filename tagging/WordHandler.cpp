@@ -1,4 +1,4 @@
-#include "tagging/WordHandler.h"
+#include "WordHandler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // The known-word handler answers from the lexicon and hands unknown words to
 // the suffix handler, which guesses from the word's last letters.
 
-#include "tagging/Model.h"
+#include "Model.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "EnglishDictionary.h"
 
+#include "Singleton.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QMutex>
@@ -18,12 +20,7 @@ const char *const kVariantCodes[] = {"AU", "CA", "NZ", "UK", "US", "ZA"};
 
 EnglishDictionary *EnglishDictionary::instance()
 {
-    static QMutex lock;
-    static EnglishDictionary *dictionary = nullptr;
-    QMutexLocker locker(&lock);
-    if (!dictionary)
-        dictionary = new (std::nothrow) EnglishDictionary();
-    return dictionary;
+    return ProcessSingleton<EnglishDictionary>::get([] { return new (std::nothrow) EnglishDictionary(); });
 }
 
 int EnglishDictionary::init()

@@ -1,5 +1,7 @@
 #include "PersonalDictionary.h"
 
+#include "Singleton.h"
+
 #include "WordCompletionMap.h"
 
 #include <QCoreApplication>
@@ -22,12 +24,7 @@ QString capitalised(const QString &word)
 
 PersonalDictionary *PersonalDictionary::instance()
 {
-    static QMutex lock;
-    static PersonalDictionary *dictionary = nullptr;
-    QMutexLocker locker(&lock);
-    if (!dictionary)
-        dictionary = new (std::nothrow) PersonalDictionary();
-    return dictionary;
+    return ProcessSingleton<PersonalDictionary>::get([] { return new (std::nothrow) PersonalDictionary(); });
 }
 
 bool PersonalDictionary::contains(const QString &word) const

@@ -51,10 +51,10 @@ void TestWpAlgoData::initTestCase()
     if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
         QSKIP("the prediction maps are not embedded in this build");
     QVERIFY(data_.isValid());
-    OPreferences::set_bundle_path(data_.path());
     OPreferences::instance();
     CommonWordSet::instance()->init();
     WordCompletionMap *map = WordCompletionMap::instance();
+    map->set_copy_dir(data_.path());
     const char stop = 0;
     LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
     LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);
