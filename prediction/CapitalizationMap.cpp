@@ -62,14 +62,14 @@ int CapitalizationMap::load_line_to_map(const QString &line, QHash<QByteArray, i
     return 0;
 }
 
-int CapitalizationMap::lookup(const QString &word) const
+Capitalization CapitalizationMap::lookup(const QString &word) const
 {
     if (word.isEmpty())
-        return 0;
+        return Capitalization::AsIs;
     const QByteArray bytes = word.toUtf8();
     if (capital_words_.contains(bytes))
-        return 1;
+        return Capitalization::ProperNoun;
     if (abbreviations_.contains(bytes))
-        return 2;
-    return 0;
+        return Capitalization::Abbreviation;
+    return Capitalization::AsIs;
 }

@@ -586,13 +586,19 @@ void WordCompletionMap::keep_result(StringItemList *list)
         kept_results_.append(list);
 }
 
+void WordCompletionMap::release_list(StringItemList *list)
+{
+    if (!list)
+        return;
+    for (StringItem *item : qAsConst(*list))
+        item->release();
+    delete list;
+}
+
 void WordCompletionMap::release_results()
 {
-    for (StringItemList *list : qAsConst(kept_results_)) {
-        for (StringItem *item : qAsConst(*list))
-            item->release();
-        delete list;
-    }
+    for (StringItemList *list : qAsConst(kept_results_))
+        release_list(list);
     kept_results_.clear();
 }
 

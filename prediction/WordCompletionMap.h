@@ -124,6 +124,8 @@ public:
 
     void keep_result(StringItemList *list);
     void release_results();
+    // Frees a result list at once (its items go with their last reference).
+    static void release_list(StringItemList *list);
 
     // Learned lines: "word count" or "context words word count". Learned
     // items live until the process ends, also across unload.

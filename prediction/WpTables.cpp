@@ -6,6 +6,7 @@
 #include "OPreferences.h"
 #include "PhoneticCompletion.h"
 #include "PhoneticPrefixMap.h"
+#include "PredictionData.h"
 #include "SpellingVariantMap.h"
 #include "WordCompletionMap.h"
 #include "Postag_Map.h"
@@ -17,11 +18,6 @@
 #include <string>
 
 namespace {
-
-bool stop_set(const char *stop_loading)
-{
-    return stop_loading && __atomic_load_n(stop_loading, __ATOMIC_RELAXED) != 0;
-}
 
 // The tables of the running program: the process-wide singletons. Every
 // pointer may be null (a table that could not be created or loaded); the
@@ -44,19 +40,13 @@ public:
                                                : map_->completion_words_from_gen(key);
         if (!list)
             return false;
-        map_->keep_result(list);
         out.reserve(list->size());
         for (const StringItem *item : qAsConst(*list)) {
             if (item)
                 out.append({QString::fromUtf8(item->word(), item->word_length()), item->priority});
         }
+        WordCompletionMap::release_list(list);
         return !out.isEmpty();
-    }
-
-    void release_results() override
-    {
-        if (map_)
-            map_->release_results();
     }
 
     void set_tag_dialect(const QString &code) override
@@ -89,9 +79,9 @@ public:
         return british_ && british_->contains(word);
     }
 
-    int capitalization(const QString &word) override
+    Capitalization capitalization(const QString &word) override
     {
-        return capitals_ ? capitals_->lookup(word) : 0;
+        return capitals_ ? capitals_->lookup(word) : Capitalization::AsIs;
     }
 
     bool can_tag() const override { return handler_ != nullptr; }
@@ -180,23 +170,23 @@ private:
 int ProgramWpTables::init(const char *stop)
 {
     CapitalizationMap *capitals = CapitalizationMap::instance();
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
     if (!capitals || capitals->init() != 0) {
         qCritical() << "WpAlgo::init - CapitalizationMap::instance()->init() failed.";
         return -1;
     }
     capitals_ = capitals;
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
 
     Postag_Map *tag_counts = Postag_Map::instance();
     if (!tag_counts || tag_counts->init(stop) != 0) {
-        if (!stop_set(stop))
+        if (!stop_requested(stop))
             qCritical() << "WpAlgo::init - Postag_Map::instance()->init() failed.";
         return -1;
     }
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
 
     Postag_Tagger *tagger = Postag_Tagger::instance();
@@ -204,7 +194,7 @@ int ProgramWpTables::init(const char *stop)
         qCritical() << "WpAlgo::init - Postag_Tagger::instance()->init () failed.";
         return -1;
     }
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
     // Without a tagger handler prediction runs without tag scores.
     if (tagger->model() && tagger->hmm_tagger()) {
@@ -218,13 +208,13 @@ int ProgramWpTables::init(const char *stop)
     }
 
     overrides_ = Postag_Overrides::instance();
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
     if (overrides_)
         overrides_->init(preferences_ ? preferences_->get_english_dictionary() : QString());
 
     prefixes_ = PhoneticPrefixMap::instance();
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
 
     PhoneticCompletion *phonetic = PhoneticCompletion::instance();

@@ -1,6 +1,7 @@
 #include "Postag_Map.h"
 
 #include "Singleton.h"
+#include "StopFlag.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int LINE_LIMIT = 255;
 
-bool stop_requested(const volatile char* stop_loading)
-{
-  return stop_loading && *stop_loading != 0;
-}
-
 } // namespace
 
 // -------------------------------------------------------------------- Postag_Map
@@ -30,13 +26,13 @@ Postag_Map* Postag_Map::instance()
   });
 }
 
-int Postag_Map::init(const volatile char* stop_loading)
+int Postag_Map::init(const char* stop_loading)
 {
   return init(stop_loading, QStringLiteral(":/tagger-db/ngrams-brown"),
               QStringLiteral(":/tagger-db/brown-4.txt"));
 }
 
-int Postag_Map::init(const volatile char* stop_loading, const QString& ngramsPath,
+int Postag_Map::init(const char* stop_loading, const QString& ngramsPath,
                      const QString& fourGramsPath)
 {
   if (load_file_to_map(ngramsPath, "Postag_Map::init - failed to open file ", stop_loading) != 0)
@@ -46,7 +42,7 @@ int Postag_Map::init(const volatile char* stop_loading, const QString& ngramsPat
 }
 
 int Postag_Map::load_file_to_map(const QString& path, const char* failure_log,
-                                 const volatile char* stop_loading)
+                                 const char* stop_loading)
 {
   if (stop_requested(stop_loading))
     return -1;

@@ -21,10 +21,11 @@ public:
   Postag_Map& operator=(const Postag_Map&) = delete;
 
   // Loads ":/tagger-db/ngrams-brown" and ":/tagger-db/brown-4.txt".  Returns
-  // 0, or -1 on failure or when *stop_loading becomes non-zero (may be null).
-  int init(const volatile char* stop_loading);
+  // 0, or -1 on failure or when the loaders' stop flag is set (may be null;
+  // see StopFlag.h).
+  int init(const char* stop_loading);
   // The same from any list of files (Qt paths).
-  int init(const volatile char* stop_loading, const QString& ngramsPath,
+  int init(const char* stop_loading, const QString& ngramsPath,
            const QString& fourGramsPath);
 
   // Stores one "TAGS COUNT" or "T1 T2 T3 T4<TAB>COUNT" line; 0 when a count
@@ -39,7 +40,7 @@ public:
 
 private:
   int load_file_to_map(const QString& path, const char* failure_log,
-                       const volatile char* stop_loading);
+                       const char* stop_loading);
 
   QHash<QByteArray, int> map_;
 };

@@ -93,10 +93,10 @@ private slots:
     {
         CapitalizationMap capitals;
         QCOMPARE(capitals.init(), 0);
-        QCOMPARE(capitals.lookup("aachen"), 1);
-        QCOMPARE(capitals.lookup("aclu"), 2);
-        QCOMPARE(capitals.lookup("Aachen"), 0);
-        QCOMPARE(capitals.lookup("table"), 0);
+        QCOMPARE(capitals.lookup("aachen"), Capitalization::ProperNoun);
+        QCOMPARE(capitals.lookup("aclu"), Capitalization::Abbreviation);
+        QCOMPARE(capitals.lookup("Aachen"), Capitalization::AsIs);
+        QCOMPARE(capitals.lookup("table"), Capitalization::AsIs);
 
         SpellingVariantMap variants;
         QCOMPARE(variants.init(), 0);

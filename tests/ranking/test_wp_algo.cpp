@@ -121,7 +121,10 @@ void TestWpAlgo::case_modes()
     QFETCH(QStringList, expected);
     Engine e = make_engine();
     e.tables->se[prefix.toLower()] = FakeTables::list({{"london", 9}, {"bbc", 8}, {"lot", 7}});
-    e.tables->capitals = {{"london", 1}, {"bbc", 2}, {"Bbc", 2}, {"BBC", 2}};
+    e.tables->capitals = {{"london", Capitalization::ProperNoun},
+                          {"bbc", Capitalization::Abbreviation},
+                          {"Bbc", Capitalization::Abbreviation},
+                          {"BBC", Capitalization::Abbreviation}};
     e.algo->set_candidates_number(3);
     QCOMPARE(predict(*e.algo, prefix, QString(), QString(), QString(), capitalise), expected);
 }
