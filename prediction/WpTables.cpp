@@ -19,9 +19,10 @@
 
 namespace {
 
-// The tables of the running program: the process-wide singletons. Every
-// pointer may be null (a table that could not be created or loaded); the
-// questions that need it then answer "nothing".
+// The tables of the running program: the map and the settings it is given,
+// and the program's word tables, tagger and phonetic data, which init()
+// loads. Every pointer may be null (a table that could not be created or
+// loaded); the questions that need it then answer "nothing".
 class ProgramWpTables : public WpTables {
 public:
     ProgramWpTables(WordCompletionMap *map, OPreferences *preferences)
