@@ -62,6 +62,11 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
     }
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &CmTextEdit::on_cursorPositionChanged);
+
+    // The description window: a tool window the widget owns.
+    if (services_.examples)
+        descriptions_window_ = new DescriptionsWindow(this, services_.examples, services_.prefs,
+                                                      services_.speech, this);
 }
 
 CmTextEdit::~CmTextEdit()
@@ -261,21 +266,8 @@ QPoint CmTextEdit::descriptions_window_position(const QPoint &caret_corner, int 
                                                 int word_width, int window_width,
                                                 int desktop_width, bool small_screen)
 {
-    int x = caret_corner.x() - word_width;
-    const int y = caret_corner.y() + line_height / 2;
-    const int margin = small_screen ? 50 : 80;
-    if (x > desktop_width - margin)
-        x = desktop_width - margin;
-    const int room = desktop_width - window_width - margin - x;
-    if (room < 0)
-        x += room;
-    else if (x < 0)
-        x = margin;
-    else if (room < 30)
-        x -= (2 * window_width) / 3;
-    else if (room < 100)
-        x -= window_width / 2;
-    return QPoint(x, y);
+    return ::descriptions_window_position(caret_corner, line_height, word_width, window_width,
+                                          desktop_width, small_screen);
 }
 
 int CmTextEdit::show_descriptions_for_cursor_word()
@@ -305,7 +297,7 @@ int CmTextEdit::show_descriptions_for_cursor_word()
     if (!descriptions_window_)
         return 0;
 
-    // The description window fills itself for the word here (vocabulary).
+    descriptions_window_->update_for_word(word);
     descriptions_window_->repaint();
     const bool standalone = services_.prefs && services_.prefs->get_descriptions_standalone();
     if (!standalone) {

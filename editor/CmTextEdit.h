@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DescriptionsWindow.h"
 #include "EditorServices.h"
 #include "SpellingXml.h"
 
@@ -53,7 +54,7 @@ public:
 // and their suggestion menu, the word operations that correction, reading and
 // typing share, the description window for the word at the caret, refusal of
 // pasted images, and the widget's own message box.
-class CmTextEdit : public QTextEdit
+class CmTextEdit : public QTextEdit, public DescriptionsHost
 {
     Q_OBJECT
 public:
@@ -114,12 +115,12 @@ public:
     // Opens the description window for the word at the caret; 0, or -1 when
     // no word is there (the user is told).
     int show_descriptions_for_cursor_word();
-    void hide_descriptions();
-    void set_descriptions_shown(bool shown) { descriptions_shown_ = shown; }
+    void hide_descriptions() override;
+    void set_descriptions_shown(bool shown) override { descriptions_shown_ = shown; }
     bool descriptions_shown() const { return descriptions_shown_; }
     // Brings the main window back to the front 10 ms after a tool window was
     // shown.
-    void start_focus_restore();
+    void start_focus_restore() override;
     // Where the description window goes: under the word that ends at the
     // caret's bottom-right corner (global), kept on the desktop.
     static QPoint descriptions_window_position(const QPoint &caret_corner, int line_height,
@@ -219,8 +220,9 @@ private:
     QTimer message_box_timer_;
     QString queued_message_;
 
-    // The description window (vocabulary); null until it is made here.
-    QWidget *descriptions_window_ = nullptr;
+    // The description window (vocabulary); made when the word descriptions
+    // are among the services.
+    DescriptionsWindow *descriptions_window_ = nullptr;
     bool descriptions_shown_ = false;
     bool descriptions_selection_ = false;
 

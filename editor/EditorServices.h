@@ -13,4 +13,10 @@ struct EditorServices
     OPreferences *prefs = nullptr;
     OSpeech *speech = nullptr;
     Prompter *prompter = nullptr;
+
+    // Vocabulary: learning and topics (the main window initialises it), and
+    // the word descriptions shown by the description and prediction windows
+    // (the main window loads them).
+    class WpLearning *learning = nullptr;
+    class ExamplesRepo *examples = nullptr;
 };

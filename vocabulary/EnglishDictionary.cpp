@@ -4,8 +4,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <new>
 
@@ -21,6 +19,12 @@ const char *const kVariantCodes[] = {"AU", "CA", "NZ", "UK", "US", "ZA"};
 EnglishDictionary *EnglishDictionary::instance()
 {
     return ProcessSingleton<EnglishDictionary>::get([] { return new (std::nothrow) EnglishDictionary(); });
+}
+
+EnglishDictionary::~EnglishDictionary()
+{
+    for (QFile *file : files_)
+        delete file;
 }
 
 int EnglishDictionary::init()
@@ -64,7 +68,8 @@ int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set)
         const QString line = QString::fromUtf8(file->readLine());
         if (line.isEmpty())
             continue;
-        QByteArray bytes = line.toLower().toLocal8Bit().left(255);
+        // UTF-8 throughout, like every other word list of the program.
+        QByteArray bytes = line.toLower().toUtf8().left(255);
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         if (bytes.endsWith('\r'))

@@ -15,6 +15,11 @@ class QFile;
 class EnglishDictionary {
 public:
     static EnglishDictionary *instance();
+    // Usually reached through instance(); tests make their own.
+    EnglishDictionary() = default;
+    ~EnglishDictionary();
+    EnglishDictionary(const EnglishDictionary &) = delete;
+    EnglishDictionary &operator=(const EnglishDictionary &) = delete;
 
     // Loads the seven lists once; 0, or -1 when a list cannot be opened.
     int init();
@@ -25,8 +30,9 @@ public:
     bool open_files();
     int load_file(QFile *file, QSet<QByteArray> &set);
 
+    bool is_loaded() const { return loaded_; }
+
 private:
-    EnglishDictionary() = default;
 
     // Order: common, AU, CA, NZ, UK, US, ZA.
     static constexpr int kLists = 7;

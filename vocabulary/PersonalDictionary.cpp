@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <new>
 
@@ -34,22 +32,38 @@ bool PersonalDictionary::contains(const QString &word) const
 
 void PersonalDictionary::add_word(const QString &word)
 {
-    words_.insert(word);
-    words_.insert(capitalised(word));
+    if (entered_.contains(word))
+        return;
+    entered_.insert(word);
+    for (const QString &form : forms(word))
+        ++words_[form];
 }
 
 void PersonalDictionary::remove_word(const QString &word)
 {
-    words_.remove(word);
-    words_.remove(capitalised(word));
+    // Only what this word put in goes: a capitalised form the user added
+    // as a word of its own stays.
+    if (!entered_.remove(word))
+        return;
+    for (const QString &form : forms(word)) {
+        auto it = words_.find(form);
+        if (it != words_.end() && --it.value() <= 0)
+            words_.erase(it);
+    }
+}
+
+QStringList PersonalDictionary::forms(const QString &word)
+{
+    const QString upper = capitalised(word);
+    return upper == word ? QStringList{word} : QStringList{word, upper};
 }
 
 void PersonalDictionary::push_to_prediction(WordCompletionMap *map) const
 {
     if (!map)
         return;
-    for (const QString &word : words_)
-        map->load_new_line_to_prediction(word + QStringLiteral(" 5000"));
+    for (auto it = words_.cbegin(); it != words_.cend(); ++it)
+        map->load_new_line_to_prediction(it.key() + QStringLiteral(" 5000"));
 }
 
 void delay_processing_events(int ms)

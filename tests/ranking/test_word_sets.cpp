@@ -14,7 +14,6 @@ private slots:
     void english_unloaded_knows_nothing();
     void english_lookup_data();
     void english_lookup();
-    void personal_add_and_remove();
     void personal_feeds_prediction();
     void known_word_check_for_grammar();
     void delay_runs_events();
@@ -58,27 +57,6 @@ void TestWordSets::english_lookup()
     QCOMPARE(d->init(), 0);
     QCOMPARE(d->init(), 0);
     QCOMPARE(d->contains(word, variant), known);
-}
-
-void TestWordSets::personal_add_and_remove()
-{
-    PersonalDictionary *p = PersonalDictionary::instance();
-    p->add_word(QStringLiteral("colour"));
-    QVERIFY(p->contains(QStringLiteral("colour")));
-    QVERIFY(p->contains(QStringLiteral("Colour")));
-    QVERIFY(!p->contains(QStringLiteral("COLOUR")));
-    QVERIFY(!p->contains(QStringLiteral("colours")));
-    p->add_word(QStringLiteral("Colour"));
-    p->remove_word(QStringLiteral("colour"));
-    QVERIFY(!p->contains(QStringLiteral("colour")));
-    QVERIFY(!p->contains(QStringLiteral("Colour")));
-
-    p->add_word(QStringLiteral("iPhone"));
-    QVERIFY(p->contains(QStringLiteral("IPhone")));
-    p->add_word(QString());
-    QVERIFY(!p->contains(QString()));
-    p->remove_word(QStringLiteral("iPhone"));
-    p->remove_word(QString());
 }
 
 void TestWordSets::personal_feeds_prediction()

@@ -1,0 +1,506 @@
+#include "FakeSpeechEngine.h"
+#include "OPreferences.h"
+#include "OSpeech.h"
+#include "ReadingController.h"
+#include "SpeechClient.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QColor kWord(QStringLiteral("#FFFF00"));
+const QColor kPhrase(QStringLiteral("#87CEEB"));
+
+// The text under the extra selection painted in `color`; empty when none.
+QString painted(const QTextEdit &editor, const QColor &color)
+{
+    for (const QTextEdit::ExtraSelection &selection : editor.extraSelections()) {
+        if (selection.format.background().color() == color)
+            return selection.cursor.selectedText();
+    }
+    return QString();
+}
+
+int painted_start(const QTextEdit &editor, const QColor &color)
+{
+    for (const QTextEdit::ExtraSelection &selection : editor.extraSelections()) {
+        if (selection.format.background().color() == color)
+            return selection.cursor.selectionStart();
+    }
+    return -1;
+}
+
+// An editor, its reading controller and a speech service on the fake engine:
+// every character lasts 10 ms of audio, played `speed` times faster.
+struct Reader
+{
+    explicit Reader(double speed = 50.0)
+    {
+        OPreferences::set_bundle_path(dir.path());
+        prefs.set_screen_facts(24.0, false);
+        prefs.init();
+        prefs.set_dual_highlighting(false);
+        auto owned = std::make_unique<FakeSpeechEngine>();
+        engine = owned.get();
+        speech = std::make_unique<OSpeech>(std::move(owned), silent_audio_sinks(speed));
+        speech->init_with_configuration(QString(), QString());
+        controller = std::make_unique<ReadingController>(&editor, speech.get(), &prefs);
+        client = controller->findChild<SpeechClient *>();
+        // After the controller's own handling of each word.
+        QObject::connect(client, &SpeechClient::wordStarted, [this](int, int) {
+            words << painted(editor, kWord);
+            phrases << painted(editor, kPhrase);
+            if (on_word)
+                on_word();
+        });
+    }
+    ~Reader() { controller.reset(); }
+
+    void set_text(const QString &text, int caret = 0)
+    {
+        editor.setPlainText(text);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(caret);
+        editor.setTextCursor(cursor);
+    }
+    void select(int start, int end)
+    {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+    }
+    bool wait_end(int timeout = 10000)
+    {
+        if (!QTest::qWaitFor([this] { return !controller->speaking(); }, timeout))
+            return false;
+        QTest::qWait(20);  // notices already on their way
+        return true;
+    }
+    bool wait_words(int count, int timeout = 10000)
+    {
+        return QTest::qWaitFor([this, count] { return words.size() >= count; }, timeout);
+    }
+    int caret() const { return editor.textCursor().position(); }
+
+    QTemporaryDir dir;
+    OPreferences prefs;
+    QTextEdit editor;
+    FakeSpeechEngine *engine = nullptr;
+    std::unique_ptr<OSpeech> speech;
+    std::unique_ptr<ReadingController> controller;
+    SpeechClient *client = nullptr;
+    QStringList words;
+    QStringList phrases;
+    std::function<void()> on_word;
+};
+
+} // namespace
+
+// Reading the editor's text aloud: what is read, the highlights that follow
+// the speech, play / pause / stop and the phrase jumps.
+class TestReadingController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void reads_and_highlights_words_data();
+    void reads_and_highlights_words();
+    void nothing_to_read_data();
+    void nothing_to_read();
+    void phrases_with_dual_highlighting();
+    void dual_highlighting_switched_off_while_reading();
+    void document_is_untouched();
+    void pause_then_play_resumes_at_the_word();
+    void stop_ends_the_reading();
+    void read_aloud_button_stops();
+    void phrase_jumps();
+    void phrase_jump_while_playing_does_nothing();
+    void edit_while_reading_ends_it();
+    void another_client_takes_the_speech_over();
+    void word_positions_are_checked();
+};
+
+void TestReadingController::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestReadingController::reads_and_highlights_words_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("select_start");  // -1: the caret at select_end, no selection
+    QTest::addColumn<int>("select_end");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("caret_after");
+
+    QTest::newRow("whole text") << "Hello big world" << -1 << 0 << "Hello big world"
+                                << QStringList{"Hello", "big", "world"} << 10;
+    QTest::newRow("from the caret's word") << "Hello big world" << -1 << 7 << "big world"
+                                           << QStringList{"big", "world"} << 10;
+    QTest::newRow("selection widened to words") << "Hello big world" << 7 << 12 << "big world"
+                                                << QStringList{"big", "world"} << 10;
+    QTest::newRow("leading blanks trimmed") << "   Hello world  " << -1 << 0 << "Hello world"
+                                            << QStringList{"Hello", "world"} << 9;
+    QTest::newRow("hyphens read as blanks") << "-well-known fact" << -1 << 0 << " well known fact"
+                                            << QStringList{"well", "known", "fact"} << 12;
+    QTest::newRow("word after punctuation") << "(hi) there" << -1 << 0 << "(hi) there"
+                                            << QStringList{"hi", "there"} << 5;
+    QTest::newRow("caret after the text") << "One two\n\n" << -1 << 9 << "One two"
+                                          << QStringList{"One", "two"} << 4;
+}
+
+void TestReadingController::reads_and_highlights_words()
+{
+    QFETCH(QString, text);
+    QFETCH(int, select_start);
+    QFETCH(int, select_end);
+    QFETCH(QString, spoken);
+    QFETCH(QStringList, words);
+    QFETCH(int, caret_after);
+
+    Reader reader;
+    reader.set_text(text, select_end);
+    if (select_start >= 0)
+        reader.select(select_start, select_end);
+    QSignalSpy speaking(reader.controller.get(), &ReadingController::speakingChanged);
+    reader.controller->voice_text();
+    QVERIFY(reader.controller->speaking());
+    QVERIFY(reader.controller->reading());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), spoken);
+    QCOMPARE(reader.words, words);
+    QCOMPARE(reader.phrases.join(QString()), QString());  // no phrase without dual highlighting
+    // The highlight is gone and the caret waits at the last word.
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+    QVERIFY(!reader.controller->reading());
+    QCOMPARE(reader.caret(), caret_after);
+    QCOMPARE(speaking.size(), 2);
+    QCOMPARE(speaking.at(0).at(0).toBool(), true);
+    QCOMPARE(speaking.at(1).at(0).toBool(), false);
+}
+
+void TestReadingController::nothing_to_read_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("white space") << "  \n\t ";
+}
+
+void TestReadingController::nothing_to_read()
+{
+    QFETCH(QString, text);
+    Reader reader;
+    reader.set_text(text);
+    QSignalSpy messages(reader.controller.get(), &ReadingController::message);
+    QSignalSpy speaking(reader.controller.get(), &ReadingController::speakingChanged);
+    reader.controller->play();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             QStringLiteral("There's no text selected.\n\nSelect some text or place the cursor\n"
+                            "before the text to read aloud."));
+    QVERIFY(!reader.controller->speaking());
+    QVERIFY(!reader.controller->reading());
+    QVERIFY(!reader.controller->playing());
+    QCOMPARE(speaking.size(), 0);
+}
+
+void TestReadingController::phrases_with_dual_highlighting()
+{
+    Reader reader;
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("It costs 3.50 dollars. Mr. Smith left."));
+    QList<int> carets;
+    reader.on_word = [&] { carets << reader.caret(); };
+    reader.controller->voice_text();
+    QVERIFY(reader.wait_end());
+    const QString first = QStringLiteral("It costs 3.50 dollars.");
+    const QString second = QStringLiteral(" Mr. Smith left.");
+    QCOMPARE(reader.words, (QStringList{"It", "costs", "3", "dollars", "Mr", "Smith", "left"}));
+    QCOMPARE(reader.phrases, (QStringList{first, first, first, first, second, second, second}));
+    // The caret waits at the end of the phrase being read.
+    QCOMPARE(carets, (QList<int>{22, 22, 22, 22, 38, 38, 38}));
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+}
+
+void TestReadingController::dual_highlighting_switched_off_while_reading()
+{
+    Reader reader;
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("One two three four."));
+    reader.on_word = [&] { reader.prefs.set_dual_highlighting(false); };
+    reader.controller->voice_text();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.phrases, (QStringList{"One two three four.", "", "", ""}));
+    QCOMPARE(reader.words, (QStringList{"One", "two", "three", "four"}));
+}
+
+void TestReadingController::document_is_untouched()
+{
+    Reader reader;
+    reader.prefs.set_dual_highlighting(true);
+    reader.editor.setHtml(QStringLiteral(
+        "<p>Hello <span style=\"background-color:#00ff00\">big</span> world. Read me.</p>"));
+    reader.editor.document()->setModified(false);
+    // Another part of the window highlights something of its own.
+    QTextEdit::ExtraSelection other;
+    other.cursor = QTextCursor(reader.editor.document());
+    other.cursor.setPosition(0);
+    other.cursor.setPosition(5, QTextCursor::KeepAnchor);
+    other.format.setBackground(QColor(Qt::red));
+    reader.editor.setExtraSelections({other});
+    const QString html = reader.editor.toHtml();
+    const int undo_steps = reader.editor.document()->availableUndoSteps();
+    QSignalSpy modified(reader.editor.document(), &QTextDocument::modificationChanged);
+    QSignalSpy contents(reader.editor.document(), &QTextDocument::contentsChange);
+
+    bool other_kept = true;
+    reader.on_word = [&] { other_kept = other_kept && !painted(reader.editor, Qt::red).isEmpty(); };
+    reader.controller->voice_text();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.words, (QStringList{"Hello", "big", "world", "Read", "me"}));
+    QCOMPARE(reader.words.size(), reader.phrases.size());
+    QVERIFY(other_kept);
+    QCOMPARE(reader.editor.extraSelections().size(), 1);
+    QCOMPARE(painted(reader.editor, Qt::red), QStringLiteral("Hello"));
+
+    QCOMPARE(reader.editor.toHtml(), html);
+    QCOMPARE(reader.editor.document()->availableUndoSteps(), undo_steps);
+    QVERIFY(!reader.editor.document()->isModified());
+    QCOMPARE(modified.size(), 0);
+    QCOMPARE(contents.size(), 0);
+}
+
+void TestReadingController::pause_then_play_resumes_at_the_word()
+{
+    Reader reader(5.0);  // 2 ms per character
+    reader.prefs.set_dual_highlighting(true);
+    const QString text = QStringLiteral("Alpha beta gamma delta epsilon zeta eta theta iota. Kappa.");
+    reader.set_text(text);
+    reader.on_word = [&] {
+        if (reader.words.size() == 3)
+            reader.controller->pause();
+    };
+    reader.controller->play();
+    QVERIFY(reader.controller->playing());
+    QVERIFY(reader.wait_end());
+
+    // Paused at "gamma": it stays highlighted, the caret waits at it.
+    QVERIFY(reader.controller->paused());
+    QVERIFY(!reader.controller->playing());
+    QVERIFY(reader.controller->reading());
+    QCOMPARE(reader.words.mid(0, 3), (QStringList{"Alpha", "beta", "gamma"}));
+    QCOMPARE(painted(reader.editor, kWord), QStringLiteral("gamma"));
+    QCOMPARE(reader.caret(), 11);
+
+    // Pressing pause again changes nothing.
+    QSignalSpy states(reader.controller.get(), &ReadingController::statesChanged);
+    reader.controller->pause();
+    QVERIFY(reader.controller->paused());
+    QCOMPARE(states.size(), 1);
+
+    reader.words.clear();
+    reader.phrases.clear();
+    QList<int> phrase_starts;
+    reader.on_word = [&] { phrase_starts << painted_start(reader.editor, kPhrase); };
+    reader.controller->play();
+    QVERIFY(!reader.controller->paused());
+    QCOMPARE(reader.controller->read_start(), 11);
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), text.mid(11));
+    QCOMPARE(reader.words.first(), QStringLiteral("gamma"));
+    // The phrase is painted from where it began before the pause.
+    QCOMPARE(phrase_starts.first(), 0);
+    QCOMPARE(reader.phrases.first(), text.left(51));
+    QCOMPARE(reader.phrases.last(), QStringLiteral(" Kappa."));
+    QVERIFY(!reader.controller->reading());
+    QVERIFY(!reader.controller->paused());
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+}
+
+void TestReadingController::stop_ends_the_reading()
+{
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("One two three four five six seven eight nine ten."));
+    reader.on_word = [&] {
+        if (reader.words.size() == 2)
+            reader.controller->stop();
+    };
+    reader.controller->play();
+    QVERIFY(reader.wait_end());
+    QVERIFY(reader.controller->stopped());
+    QVERIFY(!reader.controller->playing());
+    QVERIFY(!reader.controller->reading());
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+    QCOMPARE(reader.caret(), 4);  // at "two"
+    QVERIFY(reader.words.size() <= 3);
+
+    // Play reads on from the caret and clears the stop.
+    reader.words.clear();
+    reader.on_word = nullptr;
+    reader.controller->play();
+    QVERIFY(!reader.controller->stopped());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.words.first(), QStringLiteral("two"));
+}
+
+void TestReadingController::read_aloud_button_stops()
+{
+    Reader reader(5.0);
+    reader.set_text(QStringLiteral("One two three four five six seven eight nine ten."));
+    reader.on_word = [&] {
+        if (reader.words.size() == 2)
+            reader.controller->voice_text();
+    };
+    reader.controller->voice_text();
+    QVERIFY(reader.wait_end());
+    QVERIFY(!reader.controller->reading());
+    QVERIFY(reader.words.size() <= 3);
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+}
+
+void TestReadingController::phrase_jumps()
+{
+    Reader reader;
+    reader.prefs.set_dual_highlighting(true);
+    const QString text = QStringLiteral("First one here. Second one now. Third one.");
+    reader.set_text(text, 20);  // in "Second"
+
+    reader.controller->forward_phrase();
+    QVERIFY(reader.controller->phrase_forward());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), QStringLiteral("Third one."));
+    QCOMPARE(reader.words, (QStringList{"Third", "one"}));
+    // The jump waits at its last word for play or another jump.
+    QVERIFY(!reader.controller->phrase_forward());
+    QVERIFY(reader.controller->reading());
+    QCOMPARE(reader.caret(), 38);
+
+    reader.words.clear();
+    reader.controller->backward_phrase();
+    QVERIFY(reader.controller->phrase_backward());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), QStringLiteral("Second one now."));
+    QVERIFY(!reader.controller->phrase_backward());
+
+    reader.controller->backward_phrase();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), QStringLiteral("First one here."));
+
+    // Nothing before the first phrase.
+    reader.words.clear();
+    reader.controller->backward_phrase();
+    QVERIFY(!reader.controller->phrase_backward());
+    QVERIFY(!reader.controller->speaking());
+    QVERIFY(reader.words.isEmpty());
+
+    // Play reads on from the word the jump stopped at.
+    reader.controller->play();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), text.mid(10));
+    QVERIFY(!reader.controller->reading());
+}
+
+void TestReadingController::phrase_jump_while_playing_does_nothing()
+{
+    Reader reader(5.0);
+    reader.set_text(QStringLiteral("First one here. Second one now. Third one."));
+    reader.controller->play();
+    QSignalSpy states(reader.controller.get(), &ReadingController::statesChanged);
+    reader.controller->forward_phrase();
+    reader.controller->backward_phrase();
+    QCOMPARE(states.size(), 2);  // the actions are unchecked again
+    QVERIFY(!reader.controller->phrase_forward());
+    QVERIFY(!reader.controller->phrase_backward());
+    QVERIFY(reader.controller->playing());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), reader.editor.toPlainText());
+}
+
+void TestReadingController::edit_while_reading_ends_it()
+{
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("One two three four five six seven eight nine ten."));
+    bool formatted = false;
+    reader.on_word = [&] {
+        if (reader.words.size() == 1) {
+            // Formatting keeps the text: reading goes on.
+            QTextCursor bold(reader.editor.document());
+            bold.setPosition(0);
+            bold.setPosition(3, QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setFontWeight(QFont::Bold);
+            bold.mergeCharFormat(format);
+            formatted = reader.controller->reading();
+        } else if (reader.words.size() == 2) {
+            QTextCursor edit(reader.editor.document());
+            edit.setPosition(0);
+            edit.insertText(QStringLiteral("Zero "));
+        }
+    };
+    QSignalSpy speaking(reader.controller.get(), &ReadingController::speakingChanged);
+    reader.controller->play();
+    QVERIFY(reader.wait_words(2));
+    QVERIFY(formatted);
+    QVERIFY(!reader.controller->reading());
+    QVERIFY(!reader.controller->playing());
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.words.size(), 2);
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+    QCOMPARE(speaking.last().at(0).toBool(), false);
+}
+
+void TestReadingController::another_client_takes_the_speech_over()
+{
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("One two three four five six seven eight nine ten."));
+    SpeechClient row(reader.speech.get());
+    reader.on_word = [&] {
+        if (reader.words.size() == 2)
+            row.speak(QStringLiteral("suggestion"));
+    };
+    QSignalSpy speaking(reader.controller.get(), &ReadingController::speakingChanged);
+    reader.controller->play();
+    QVERIFY(reader.wait_end());
+    QVERIFY(!reader.controller->reading());
+    QVERIFY(!reader.controller->playing());
+    QVERIFY(!reader.controller->paused());
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+    QCOMPARE(speaking.last().at(0).toBool(), false);
+    QCOMPARE(reader.words.size(), 2);
+    QTRY_VERIFY(!row.speaking());
+}
+
+void TestReadingController::word_positions_are_checked()
+{
+    Reader reader(0.5);  // slow: the test hands the notices itself
+    reader.set_text(QStringLiteral("One two"));
+    reader.controller->voice_text();
+    reader.controller->on_word(4, 3);
+    QCOMPARE(painted(reader.editor, kWord), QStringLiteral("two"));
+    reader.controller->on_word(-1, 3);
+    reader.controller->on_word(7, 1);
+    reader.controller->on_word(1000, 1);
+    QCOMPARE(painted(reader.editor, kWord), QStringLiteral("two"));
+    reader.controller->on_word(0, 0);  // no length: the word stays
+    QCOMPARE(painted(reader.editor, kWord), QStringLiteral("two"));
+    reader.controller->stop();
+    QVERIFY(reader.wait_end());
+    QVERIFY(reader.editor.extraSelections().isEmpty());
+}
+
+QTEST_MAIN(TestReadingController)
+#include "test_reading_controller.moc"

@@ -1,0 +1,127 @@
+// Learning over the embedded language data: a word learned into a topic in
+// use becomes a candidate of the ranking engine; the real dictionaries and
+// descriptions answer as expected.
+#include "CommonWordSet.h"
+#include "EnglishDictionary.h"
+#include "ExamplesRepo.h"
+#include "LoadThread.h"
+#include "OPreferences.h"
+#include "PersonalDictionary.h"
+#include "WordCompletionMap.h"
+#include "WpAlgo.h"
+#include "WpLearning.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestLearningData : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir data_;
+    std::unique_ptr<OPreferences> prefs_;
+    EnglishDictionary dictionary_;
+    PersonalDictionary personal_;
+
+    QStringList predict(const QString &prefix, const QString &w1 = QString())
+    {
+        QStringList out;
+        WpAlgo::instance()->predict(out, false, prefix, w1, QString(), QString(), QString());
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
+            QSKIP("the prediction maps are not embedded in this build");
+        QVERIFY(data_.isValid());
+        OPreferences::set_bundle_path(data_.path());
+        prefs_ = std::make_unique<OPreferences>();
+        prefs_->set_screen_facts(15.0, false);
+        QCOMPARE(prefs_->init(), 0);
+        prefs_->set_english_dictionary(QStringLiteral("US"));
+        QCOMPARE(dictionary_.init(), 0);
+        CommonWordSet::instance()->init();
+        WordCompletionMap *map = WordCompletionMap::instance();
+        const char stop = 0;
+        LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
+        LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);
+        combined.start();
+        single.start();
+        QVERIFY(combined.wait(600000));
+        QVERIFY(single.wait(600000));
+        map->settle_ready();
+        QVERIFY(map->is_ready());
+        QCOMPARE(WpAlgo::instance()->set_candidates_number(8), 0);
+    }
+
+    void dictionary_variants_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("colour UK") << "colour" << "UK" << true;
+        QTest::newRow("colour CA") << "colour" << "CA" << true;
+        QTest::newRow("colour US") << "colour" << "US" << false;
+        QTest::newRow("color US") << "color" << "US" << true;
+        QTest::newRow("color UK") << "color" << "UK" << false;
+        QTest::newRow("colour in lower-case code") << "colour" << "uk" << false;
+        QTest::newRow("DON'T") << "DON'T" << "" << true;
+        QTest::newRow("trailing blank") << "house " << "US" << false;
+    }
+    void dictionary_variants()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, variant);
+        QFETCH(bool, known);
+        QCOMPARE(dictionary_.contains(word, variant), known);
+    }
+
+    void descriptions()
+    {
+        ExamplesRepo repo;
+        const bool stop = false;
+        QCOMPARE(repo.init(&stop), 0);
+        const Examples *found = repo.find_examples(QStringLiteral("wardenship"));
+        QVERIFY(found);
+        QCOMPARE(found->texts[0], QByteArray("The position of warden."));
+        QCOMPARE(found->lengths[0], 24);
+        QVERIFY(!repo.find_examples(QStringLiteral("Wardenship")));
+        QVERIFY(repo.size() > 50000);
+    }
+
+    void learned_words_reach_the_candidates()
+    {
+        LearningServices services;
+        services.prefs = prefs_.get();
+        services.dictionary = &dictionary_;
+        services.personal = &personal_;
+        services.prediction = WordCompletionMap::instance();
+        services.data_dir = data_.path();
+        WpLearning learning(services);
+        const bool stop = false;
+        QCOMPARE(learning.init(&stop, false), 0);
+        QVERIFY(!predict(QStringLiteral("kinders")).contains(QStringLiteral("kinderschule")));
+
+        QString message;
+        QVERIFY(learning.add_new_topic(QStringLiteral("school"), message));
+        QCOMPARE(learning.learn_from_editor_text_to_topic(
+                     QStringLiteral("school"), message,
+                     QStringLiteral("My kinderschule is near. We walk to the kinderschule every day.")), 0);
+        QCOMPARE(message, QStringLiteral("Learning completed successfully.\nThere are 1 new words learned.\n\n"));
+        // Learning alone does not touch the prediction; putting the topic in
+        // use does.
+        QVERIFY(!predict(QStringLiteral("kinders")).contains(QStringLiteral("kinderschule")));
+        QCOMPARE(learning.load_all_topics(message), 0);
+        QCOMPARE(learning.push_topic_to_use(QStringLiteral("school"), message), 0);
+        QVERIFY(predict(QStringLiteral("kinders")).contains(QStringLiteral("kinderschule")));
+        QVERIFY(predict(QStringLiteral("kinder"), QStringLiteral("the")).contains(QStringLiteral("kinderschule")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLearningData)
+#include "test_learning_data.moc"

@@ -1,0 +1,187 @@
+// render-docs [output directory] [picture file ...]
+// Draws the README pictures offscreen and writes them as PNG files (all of
+// them, or those named), by default into docs/images.
+#include "RenderDocs.h"
+
+#include "AudioSink.h"
+#include "EspeakEngine.h"
+#include "OPreferences.h"
+#include "OSpeech.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+std::map<QString, PictureFunction> &pictures()
+{
+    static std::map<QString, PictureFunction> registered;
+    return registered;
+}
+
+const char kFontFamily[] = "DejaVu Sans";
+
+// Lets events run for a while (layout, painting, timers).
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (timer.elapsed() < ms);
+}
+
+void wait_exposed(QWidget *window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+PictureEntry::PictureEntry(const char *file, PictureFunction draw)
+{
+    pictures()[QString::fromLatin1(file)] = draw;
+}
+
+QMessageBox::StandardButton RenderPrompter::message(QWidget *, const Message &message)
+{
+    return message.default_button != QMessageBox::NoButton ? message.default_button
+                                                           : QMessageBox::Ok;
+}
+
+QFont RenderPrompter::font(QWidget *, const QFont &initial, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    return initial;
+}
+
+QAction *RenderPrompter::menu(QMenu *menu, const QPoint &global_position)
+{
+    menu->popup(global_position);
+    wait_exposed(menu);
+    if (on_menu)
+        on_menu(menu);
+    settle(20);
+    menu_image = menu->grab().toImage();
+    menu_position = global_position;
+    menu->hide();
+    return nullptr;
+}
+
+Scene::Scene()
+{
+    OPreferences::set_bundle_path(data_dir_.path());
+    prefs_ = std::make_unique<OPreferences>();
+    prefs_->set_screen_facts(15.6, false);
+    prefs_->init();
+    // Never heard: the engine is not started and a silent sink plays.
+    speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), silent_audio_sinks(1.0));
+    services.prefs = prefs_.get();
+    services.speech = speech_.get();
+    services.prompter = &prompter;
+}
+
+Scene::~Scene() = default;
+
+void Scene::show(QWidget *window, const QSize &size)
+{
+    window->resize(size);
+    window->move(0, 0);
+    window->show();
+    wait_exposed(window);
+    settle(50);
+}
+
+QImage Scene::grab(QWidget *window)
+{
+    return window->grab().toImage();
+}
+
+QImage Scene::grab_with_menu(QWidget *window) const
+{
+    QImage image = grab(window);
+    if (prompter.menu_image.isNull())
+        return image;
+    // The menu may reach past the window: the picture grows to hold it.
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    const QRect menu(prompter.menu_position - origin, prompter.menu_image.size());
+    const QRect whole = QRect(QPoint(0, 0), image.size()).united(menu);
+    QImage composed(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::white);
+    QPainter painter(&composed);
+    painter.drawImage(-whole.topLeft(), image);
+    painter.drawImage(menu.topLeft() - whole.topLeft(), prompter.menu_image);
+    painter.setPen(QColor(120, 120, 120));
+    painter.drawRect(menu.translated(-whole.topLeft()).adjusted(0, 0, -1, -1));
+    return composed;
+}
+
+void mark_error(QTextDocument *document, int start, int end, int kind, OPreferences *prefs)
+{
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    format.setUnderlineColor(QColor(prefs->get_error_color(kind)));
+    QTextCursor cursor(document);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setAttribute(Qt::AA_Use96Dpi);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Only the embedded icons, whatever icon theme the machine has.
+    QIcon::setThemeName(QStringLiteral("quillory-none"));
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    if (QFontInfo(font).family() != QLatin1String(kFontFamily)) {
+        std::fprintf(stderr, "render-docs: the %s fonts are missing (Debian package fonts-dejavu-core)\n",
+                     kFontFamily);
+        return 1;
+    }
+
+    QStringList arguments = app.arguments().mid(1);
+    const QString out = arguments.isEmpty() ? QStringLiteral("docs/images") : arguments.takeFirst();
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "render-docs: cannot create %s\n", qPrintable(out));
+        return 1;
+    }
+    int failures = 0;
+    for (const auto &picture : pictures()) {
+        if (!arguments.isEmpty() && !arguments.contains(picture.first))
+            continue;
+        QImage image;
+        {
+            Scene scene;
+            image = picture.second(scene);
+        }
+        const QString path = QDir(out).filePath(picture.first);
+        if (image.isNull() || !image.save(path, "PNG")) {
+            std::fprintf(stderr, "render-docs: could not write %s\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        std::printf("render-docs: %s (%dx%d)\n", qPrintable(path), image.width(), image.height());
+    }
+    return failures ? 1 : 0;
+}
