@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 
 #include <cerrno>
 #include <cmath>
@@ -74,6 +75,13 @@ const DefaultEntry kDefaults[] = {
     // Encrypted by default: plain HTTP would carry the user's text and the
     // session cookie in the clear.
     {"Networking", {{"encryptedConnection", "yes"}}},
+    // Where the spelling service is: the local service that scripts/run
+    // starts, unless the user points the editor elsewhere.
+    {"Networking", {{"spellingHost", "127.0.0.1"}}},
+    {"Networking", {{"spellingHttpsPort", "8443"}}},
+    {"Networking", {{"spellingHttpPort", "8080"}}},
+    // A PEM certificate trusted besides the system's certificate authorities.
+    {"Networking", {{"trustedCertificate", ""}}},
     {"WordPrediction", {{"Configured", "no"}}},
     {"WordPrediction", {{"StandaloneWindow", "no"}}},
     {"WordPrediction", {{"SpeakWords", "yes"}}},
@@ -421,6 +429,24 @@ bool OPreferences::is_valid_f_key(const QString &key)
     return !key.isEmpty() && keys.contains(key);
 }
 
+bool OPreferences::is_valid_host(const QString &host)
+{
+    // A name or an address as a URL carries it, nothing more (no port, path
+    // or user part).
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    const QUrl url(QStringLiteral("https://") + host, QUrl::StrictMode);
+    return url.isValid() && url.host().compare(host, Qt::CaseInsensitive) == 0
+           && url.port() == -1 && url.path().isEmpty() && url.userInfo().isEmpty();
+}
+
+bool OPreferences::is_valid_port(const QString &port)
+{
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    return ok && number >= 1 && number <= 65535 && port == QString::number(number);
+}
+
 // ---- credentials -----------------------------------------------------------
 
 QString OPreferences::get_credential(const char *name)
@@ -514,6 +540,45 @@ void OPreferences::set_edit_font_size(const QString &size) { write_text("Fonts/e
 
 bool OPreferences::get_encrypted_connection() { return read_yes_no("Networking/encryptedConnection"); }
 void OPreferences::set_encrypted_connection(bool on) { write_yes_no("Networking/encryptedConnection", on); }
+
+QString OPreferences::get_spelling_host()
+{
+    const QString host = read_validated("Networking/spellingHost", is_valid_host);
+    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+}
+
+void OPreferences::set_spelling_host(const QString &host)
+{
+    if (is_valid_host(host))
+        write_text("Networking/spellingHost", host);
+}
+
+int OPreferences::get_spelling_https_port()
+{
+    const QString port = read_validated("Networking/spellingHttpsPort", is_valid_port);
+    return port.isEmpty() ? 8443 : port.toInt();
+}
+
+void OPreferences::set_spelling_https_port(int port)
+{
+    if (is_valid_port(QString::number(port)))
+        write_text("Networking/spellingHttpsPort", QString::number(port));
+}
+
+int OPreferences::get_spelling_http_port()
+{
+    const QString port = read_validated("Networking/spellingHttpPort", is_valid_port);
+    return port.isEmpty() ? 8080 : port.toInt();
+}
+
+void OPreferences::set_spelling_http_port(int port)
+{
+    if (is_valid_port(QString::number(port)))
+        write_text("Networking/spellingHttpPort", QString::number(port));
+}
+
+QString OPreferences::get_trusted_certificate() { return read_text("Networking/trustedCertificate"); }
+void OPreferences::set_trusted_certificate(const QString &path) { write(QStringLiteral("Networking/trustedCertificate"), path); }
 
 // ---- WordPrediction --------------------------------------------------------
 

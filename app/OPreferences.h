@@ -65,6 +65,10 @@ public:
 
     static bool is_valid_english_code(const QString &code);
     static bool is_valid_f_key(const QString &key);
+    // A host name or address of the spelling service.
+    static bool is_valid_host(const QString &host);
+    // A TCP port number, 1 to 65535, written plainly.
+    static bool is_valid_port(const QString &port);
 
     // Credentials
     QString get_username();
@@ -122,6 +126,18 @@ public:
     // Networking
     bool get_encrypted_connection();
     void set_encrypted_connection(bool on);
+    // The spelling service: its host, the HTTPS port (sign-in, and spelling
+    // when encrypted), the plain-HTTP port (spelling when not encrypted) and
+    // a certificate file trusted besides the system's authorities (empty:
+    // none). An invalid stored host or port reads as its default.
+    QString get_spelling_host();
+    void set_spelling_host(const QString &host);
+    int get_spelling_https_port();
+    void set_spelling_https_port(int port);
+    int get_spelling_http_port();
+    void set_spelling_http_port(int port);
+    QString get_trusted_certificate();
+    void set_trusted_certificate(const QString &path);
 
     // WordPrediction
     bool get_word_prediction_configured();

@@ -47,40 +47,18 @@ CmAction::CmAction(const QString &text, unsigned width, const QString &descripti
                    bool show_description, QMenu *menu, const EditorServices &services)
     : QWidgetAction(menu), menu_(menu), speech_(new SpeechClient(services.speech, this))
 {
-    if (services.prefs) {
-        diagonal_ = services.prefs->get_screen_diagonal();
-        small_screen_ = services.prefs->is_small_screen() && diagonal_ != 0.0;
-    }
-    build_common(text, width, false);
-
-    auto *layout = new QHBoxLayout(frame_);
-    layout->setContentsMargins(4, 2, 10, 2);
-    layout->addWidget(voice_button_);
-    if (small_diagonal())
-        layout->addSpacing(18);
+    build_common(text, width, false, services);
+    QHBoxLayout *layout = start_layout();
     if (!show_description) {
         layout->addWidget(suggestion_button_, 0, Qt::AlignLeft);
     } else {
         layout->addWidget(suggestion_button_);
-        QString shown = description;
         int breaks = 0;
-        if (small_diagonal()) {
-            shown.prepend(QLatin1Char(' '));
-            breaks = break_lines(shown, 35);
+        QPushButton *button = description_button(description, 35, "text-align: left", breaks);
+        if (breaks > 0) {
+            button->setFixedHeight(34);
+            frame_->setFixedHeight(38);
         }
-        auto *button = new QPushButton(shown, frame_);
-        button->setObjectName(QStringLiteral("descButton"));
-        button->setAccessibleName(tr("Meaning"));
-        if (diagonal_ >= kLargeDiagonal) {
-            button->setStyleSheet(QStringLiteral("text-align: left"));
-        } else {
-            button->setStyleSheet(QStringLiteral("font-size: 8pt; text-align: left"));
-            if (breaks > 0) {
-                button->setFixedHeight(34);
-                frame_->setFixedHeight(38);
-            }
-        }
-        description_widget_ = button;
         layout->addWidget(button);
     }
     finish(layout);
@@ -90,12 +68,7 @@ CmAction::CmAction(const QString &text, unsigned width, const QStringList &descr
                    const EditorServices &services)
     : QWidgetAction(menu), menu_(menu), speech_(new SpeechClient(services.speech, this))
 {
-    if (services.prefs) {
-        diagonal_ = services.prefs->get_screen_diagonal();
-        small_screen_ = services.prefs->is_small_screen() && diagonal_ != 0.0;
-    }
-    build_common(text, width, true);
-
+    build_common(text, width, true, services);
     if (descriptions.size() > 1 && (diagonal_ == 0.0 || diagonal_ >= kLargeDiagonal)) {
         auto *combo = new DescriptionsComboBox(frame_);
         combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 10pt; text-align: left } "
@@ -109,33 +82,45 @@ CmAction::CmAction(const QString &text, unsigned width, const QStringList &descr
         description_widget_ = combo;
         has_combo_ = true;
     } else {
-        QString shown = descriptions.isEmpty() ? QString() : descriptions.first();
+        // On a small screen only the first of several meanings is shown.
         int breaks = 0;
-        if (!shown.isEmpty() && small_diagonal()) {
-            shown.prepend(QLatin1Char(' '));
-            breaks = break_lines(shown, 50);
-        }
-        auto *button = new QPushButton(shown, frame_);
-        button->setObjectName(QStringLiteral("descButton"));
-        button->setAccessibleName(tr("Meaning"));
-        if (diagonal_ >= kLargeDiagonal) {
-            button->setStyleSheet(QStringLiteral("font-size: 10pt; text-align: left"));
-        } else {
-            button->setStyleSheet(QStringLiteral("font-size: 8pt; text-align: left"));
-            if (breaks > 0)
-                frame_->setFixedHeight(38);
-        }
-        description_widget_ = button;
+        description_button(descriptions.isEmpty() ? QString() : descriptions.first(), 50,
+                           "font-size: 10pt; text-align: left", breaks);
+        if (breaks > 0)
+            frame_->setFixedHeight(38);
     }
+    QHBoxLayout *layout = start_layout();
+    layout->addWidget(suggestion_button_);
+    layout->addWidget(description_widget_);
+    finish(layout);
+}
 
+QPushButton *CmAction::description_button(const QString &description, int break_width,
+                                          const char *large_style, int &breaks)
+{
+    QString shown = description;
+    breaks = 0;
+    if (!shown.isEmpty() && small_diagonal()) {
+        shown.prepend(QLatin1Char(' '));
+        breaks = break_lines(shown, break_width);
+    }
+    auto *button = new QPushButton(shown, frame_);
+    button->setObjectName(QStringLiteral("descButton"));
+    button->setAccessibleName(tr("Meaning"));
+    button->setStyleSheet(diagonal_ >= kLargeDiagonal ? QString::fromLatin1(large_style)
+                                                      : QStringLiteral("font-size: 8pt; text-align: left"));
+    description_widget_ = button;
+    return button;
+}
+
+QHBoxLayout *CmAction::start_layout()
+{
     auto *layout = new QHBoxLayout(frame_);
     layout->setContentsMargins(4, 2, 10, 2);
     layout->addWidget(voice_button_);
     if (small_diagonal())
         layout->addSpacing(18);
-    layout->addWidget(suggestion_button_);
-    layout->addWidget(description_widget_);
-    finish(layout);
+    return layout;
 }
 
 CmAction::~CmAction()
@@ -151,8 +136,13 @@ bool CmAction::small_diagonal() const
     return diagonal_ != 0.0 && diagonal_ < kLargeDiagonal;
 }
 
-void CmAction::build_common(const QString &text, unsigned width, bool suggestion_row)
+void CmAction::build_common(const QString &text, unsigned width, bool suggestion_row,
+                            const EditorServices &services)
 {
+    if (services.prefs) {
+        diagonal_ = services.prefs->get_screen_diagonal();
+        small_screen_ = services.prefs->is_small_screen() && diagonal_ != 0.0;
+    }
     setObjectName(suggestion_row ? QStringLiteral("suggestionRow") : QStringLiteral("menuRow"));
 
     normal_palette_.setColor(QPalette::All, QPalette::WindowText, QColor(QStringLiteral("#DDFFD7")));

@@ -76,7 +76,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void build_common(const QString &text, unsigned width, bool suggestion_row);
+    void build_common(const QString &text, unsigned width, bool suggestion_row,
+                      const EditorServices &services);
+    // The button showing one meaning; on a small screen indented and broken
+    // into lines of about break_width characters (breaks: how many).
+    QPushButton *description_button(const QString &description, int break_width,
+                                    const char *large_style, int &breaks);
+    QHBoxLayout *start_layout();
     void finish(QHBoxLayout *layout);
     void highlight_row();
     void unhighlight_row();

@@ -177,26 +177,27 @@ void CmTextEdit::insertFromMimeData(const QMimeData *source)
     textCursor().insertText(text);
 }
 
-void CmTextEdit::dragEnterEvent(QDragEnterEvent *e)
+bool CmTextEdit::take_refused_drag(QDragMoveEvent *e)
 {
     // Images and files are let in as far as the drop, which tells the user
     // why nothing was inserted.
-    if (refused_mime(e->mimeData())) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-        return;
-    }
-    QTextEdit::dragEnterEvent(e);
+    if (!refused_mime(e->mimeData()))
+        return false;
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    return true;
+}
+
+void CmTextEdit::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!take_refused_drag(e))
+        QTextEdit::dragEnterEvent(e);
 }
 
 void CmTextEdit::dragMoveEvent(QDragMoveEvent *e)
 {
-    if (refused_mime(e->mimeData())) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-        return;
-    }
-    QTextEdit::dragMoveEvent(e);
+    if (!take_refused_drag(e))
+        QTextEdit::dragMoveEvent(e);
 }
 
 void CmTextEdit::dropEvent(QDropEvent *e)

@@ -157,6 +157,8 @@ public:
     bool is_small_screen() const { return small_screen_; }
 
     const EditorServices &services() const { return services_; }
+    // The main window as the widget sees it; null when the parent is none.
+    CmTextEditHost *host() const { return host_; }
 
 public slots:
     void ctxMenu(const QPoint &pos);
@@ -190,6 +192,7 @@ private slots:
 
 private:
     static bool refused_mime(const QMimeData *source);
+    static bool take_refused_drag(QDragMoveEvent *e);
     void press_instead_of_double_click(QMouseEvent *e);
     void close_menu();
     void hide_menu();

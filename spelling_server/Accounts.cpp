@@ -1,19 +1,26 @@
 #include "Accounts.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QFile>
+#include <QList>
 #include <QSaveFile>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMaxPasswordBytes = 1024;
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+const char kHeader[] = "# quillory-spelling-server accounts: name:state:iterations:salt:hash";
 
 using Record = Accounts::Record;
 
@@ -28,33 +35,166 @@ QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterat
     return out;
 }
 
-// Reads all records; false when the file cannot be read. Malformed lines are
-// reported by number and skipped.
-bool read_records(const QString &path, QList<Record> &records, bool missing_ok)
+QByteArray random_bytes(int count)
 {
-    QFile file(path);
-    if (!file.exists() && missing_ok)
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << "Accounts::read - cannot read accounts file" << path << "-"
-                              << file.errorString();
-        return false;
-    }
-    records.append(Accounts::parse(file.readAll(), path));
-    return true;
+    QByteArray bytes(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
+        return QByteArray();
+    return bytes;
 }
 
-int write_records(const QString &path, const QList<Record> &records, QString &message)
+// One line of the file as read: a record, or a comment or blank line kept as
+// it stands.
+struct Line
 {
+    QByteArray raw;
+    bool is_record = false;
+    Record record;
+};
+
+bool parse_record(const QByteArray &line, Record &r)
+{
+    const QList<QByteArray> fields = line.split(':');
+    if (fields.size() != 5)
+        return false;
+    bool ok = false;
+    r.name = QString::fromUtf8(fields[0]);
+    r.state = QString::fromLatin1(fields[1]);
+    r.iterations = fields[2].toInt(&ok);
+    r.salt = QByteArray::fromHex(fields[3]);
+    r.hash = QByteArray::fromHex(fields[4]);
+    return ok && r.iterations > 0 && r.iterations <= 10000000 && !r.salt.isEmpty()
+        && r.hash.size() == kHashBytes && Accounts::valid_user_name(r.name)
+        && (r.state == "active" || r.state == "locked" || r.state == "deleted");
+}
+
+enum class ReadResult { Ok, Unreadable, Malformed };
+
+// Splits the file's bytes into lines. On Malformed, bad_line is the number of
+// the first malformed line (from 1); with skip_malformed such lines are
+// logged and left out instead.
+ReadResult parse_lines(const QByteArray &bytes, const QString &path, QList<Line> &lines,
+                       bool skip_malformed, int *bad_line = nullptr)
+{
+    QList<QByteArray> raw = bytes.split('\n');
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    for (int i = 0; i < raw.size(); ++i) {
+        Line line;
+        line.raw = raw[i];
+        const QByteArray text = raw[i].trimmed();
+        bool ok = raw[i].size() <= Accounts::kMaxLineBytes;
+        if (ok && !text.isEmpty() && !text.startsWith('#')) {
+            line.is_record = true;
+            ok = parse_record(text, line.record);
+        }
+        if (ok) {
+            lines.append(line);
+        } else if (skip_malformed) {
+            qCritical().noquote() << "Accounts::read - malformed line" << i + 1 << "in" << path;
+        } else {
+            if (bad_line)
+                *bad_line = i + 1;
+            return ReadResult::Malformed;
+        }
+    }
+    return ReadResult::Ok;
+}
+
+// Reads the lines of the file (see parse_lines); a missing file has none.
+ReadResult read_lines(const QString &path, QList<Line> &lines, bool skip_malformed,
+                      int &bad_line, QString &error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return ReadResult::Ok;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
+        error = file.isOpen() ? QStringLiteral("the file is too large") : file.errorString();
+        return ReadResult::Unreadable;
+    }
+    return parse_lines(file.readAll(), path, lines, skip_malformed, &bad_line);
+}
+
+// Inode, size and times of the file: what changes when it is rewritten.
+QByteArray file_identity(const QString &path)
+{
+    struct stat st{};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size))
+        + ' ' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ' '
+        + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
+
+// Holds an exclusive lock on "<path>.lock" while it lives.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &path)
+    {
+        fd_ = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool locked() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Reads the file under its lock, lets change edit the lines (0, or -1 with
+// message) and replaces the file with the result. A malformed line stops it
+// all: the file stays as it was.
+template <typename Change>
+int rewrite(const QString &path, QString &message, Change change)
+{
+    FileLock lock(path);
+    if (!lock.locked()) {
+        message = QStringLiteral("cannot lock accounts file %1 (%1.lock)").arg(path);
+        return -1;
+    }
+    QList<Line> lines;
+    int bad_line = 0;
+    QString error;
+    switch (read_lines(path, lines, false, bad_line, error)) {
+    case ReadResult::Unreadable:
+        message = QStringLiteral("cannot read accounts file %1: %2").arg(path, error);
+        return -1;
+    case ReadResult::Malformed:
+        message = QStringLiteral("accounts file %1: line %2 is malformed; the file is left "
+                                 "unchanged (correct or remove that line first)")
+                      .arg(path)
+                      .arg(bad_line);
+        return -1;
+    case ReadResult::Ok:
+        break;
+    }
+    const bool created = !QFile::exists(path);
+    if (change(lines, message) != 0)
+        return -1;
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         message = QStringLiteral("cannot write accounts file %1: %2").arg(path, file.errorString());
         return -1;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write("# quillory-spelling-server accounts: name:state:iterations:salt:hash\n");
-    for (const Record &r : records)
-        file.write(r.line());
+    if (created)
+        file.write(QByteArray(kHeader) + '\n');
+    for (const Line &line : qAsConst(lines))
+        file.write(line.is_record ? line.record.line() : line.raw + '\n');
     if (!file.commit()) {
         message = QStringLiteral("cannot write accounts file %1: %2").arg(path, file.errorString());
         return -1;
@@ -66,40 +206,18 @@ int write_records(const QString &path, const QList<Record> &records, QString &me
 
 QByteArray Accounts::Record::line() const
 {
-    return name.toUtf8() + ':' + state.toLatin1() + ':' + QByteArray::number(iterations)
-        + ':' + salt.toHex() + ':' + hash.toHex() + '\n';
+    return name.toUtf8() + ':' + state.toLatin1() + ':' + QByteArray::number(iterations) + ':'
+        + salt.toHex() + ':' + hash.toHex() + '\n';
 }
 
 QList<Accounts::Record> Accounts::parse(const QByteArray &bytes, const QString &path)
 {
+    QList<Line> lines;
+    parse_lines(bytes, path, lines, true);
     QList<Record> records;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    int number = 0;
-    while (!buffer.atEnd()) {
-        const QByteArray line = buffer.readLine(4096).trimmed();
-        ++number;
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QList<QByteArray> fields = line.split(':');
-        Record r;
-        bool ok = fields.size() == 5;
-        if (ok) {
-            r.name = QString::fromUtf8(fields[0]);
-            r.state = QString::fromLatin1(fields[1]);
-            r.iterations = fields[2].toInt(&ok);
-            r.salt = QByteArray::fromHex(fields[3]);
-            r.hash = QByteArray::fromHex(fields[4]);
-            ok = ok && r.iterations > 0 && r.iterations <= 10000000 && !r.salt.isEmpty()
-                && r.hash.size() == kHashBytes && Accounts::valid_user_name(r.name)
-                && (r.state == "active" || r.state == "locked" || r.state == "deleted");
-        }
-        if (!ok) {
-            qCritical().noquote() << "Accounts::read - malformed line" << number << "in" << path;
-            continue;
-        }
-        records.append(r);
+    for (const Line &line : qAsConst(lines)) {
+        if (line.is_record)
+            records.append(line.record);
     }
     return records;
 }
@@ -111,7 +229,7 @@ Accounts::Accounts(const QString &path, int new_iterations)
 
 bool Accounts::valid_user_name(const QString &user)
 {
-    if (user.isEmpty() || user.size() > 128)
+    if (user.isEmpty() || user.size() > 128 || user.startsWith(QLatin1Char('#')))
         return false;
     for (const QChar c : user) {
         if (c == QLatin1Char(':') || c.isSpace() || c.category() == QChar::Other_Control)
@@ -120,48 +238,99 @@ bool Accounts::valid_user_name(const QString &user)
     return true;
 }
 
-Accounts::Check Accounts::check(const QString &user, const QByteArray &password) const
+bool Accounts::refresh()
 {
-    QList<Record> records;
-    if (!read_records(path_, records, false))
-        return Check::Unreadable;
-    for (const Record &r : qAsConst(records)) {
-        if (r.name != user)
+    const QByteArray identity = file_identity(path_);
+    if (!identity.isEmpty() && identity == identity_)
+        return readable_;
+    identity_ = identity;
+    records_.clear();
+    QList<Line> lines;
+    int bad_line = 0;
+    QString error;
+    readable_ = !identity.isEmpty()
+        && read_lines(path_, lines, true, bad_line, error) == ReadResult::Ok;
+    if (!readable_) {
+        qCritical().noquote() << "Accounts::read - cannot read accounts file" << path_ << "-"
+                              << (identity.isEmpty() ? QStringLiteral("missing") : error);
+        return false;
+    }
+    // An unknown user is hashed like most accounts are.
+    QHash<int, int> counts;
+    for (const Line &line : qAsConst(lines)) {
+        if (!line.is_record)
             continue;
-        if (r.state == "deleted")
-            return Check::Deleted;
-        if (r.state == "locked")
-            return Check::Locked;
-        const QByteArray hash = pbkdf2(password, r.salt, r.iterations);
-        if (hash.size() == r.hash.size()
-            && CRYPTO_memcmp(hash.constData(), r.hash.constData(), hash.size()) == 0)
-            return Check::Accepted;
+        records_.insert(line.record.name, line.record);
+        ++counts[line.record.iterations];
+    }
+    dummy_iterations_ = new_iterations_;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > counts.value(dummy_iterations_))
+            dummy_iterations_ = it.key();
+    }
+    if (dummy_salt_.isEmpty())
+        dummy_salt_ = random_bytes(kSaltBytes);
+    qDebug() << "Accounts::read - accounts:" << records_.size();
+    return true;
+}
+
+Accounts::Check Accounts::check(const QString &user, const QByteArray &password, QByteArray *stamp)
+{
+    Record r;
+    int dummy_iterations = 0;
+    QByteArray dummy_salt;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!refresh())
+            return Check::Unreadable;
+        r = records_.value(user);
+        dummy_iterations = dummy_iterations_;
+        dummy_salt = dummy_salt_;
+    }
+    if (r.name.isEmpty()) {
+        pbkdf2(password, dummy_salt, dummy_iterations);
         return Check::Rejected;
     }
-    return Check::Rejected;
+    if (r.state == "deleted")
+        return Check::Deleted;
+    if (r.state == "locked")
+        return Check::Locked;
+    const QByteArray hash = pbkdf2(password, r.salt, r.iterations);
+    if (hash.size() != r.hash.size()
+        || CRYPTO_memcmp(hash.constData(), r.hash.constData(), hash.size()) != 0)
+        return Check::Rejected;
+    if (stamp)
+        *stamp = r.salt;
+    return Check::Accepted;
+}
+
+bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!refresh())
+        return false;
+    const auto it = records_.constFind(user);
+    return it != records_.constEnd() && it->state == "active" && it->salt == stamp;
 }
 
 int Accounts::set_password(const QString &user, const QByteArray &password, QString &message)
 {
     if (!valid_user_name(user)) {
-        message = QStringLiteral("invalid user name (1-128 characters, no ':' or white space)");
+        message = QStringLiteral(
+            "invalid user name (1-128 characters, no ':' or white space, not starting with '#')");
         return -1;
     }
     if (password.isEmpty() || password.size() > kMaxPasswordBytes || password.contains('\n')) {
         message = QStringLiteral("invalid password (1-%1 bytes on one line)").arg(kMaxPasswordBytes);
         return -1;
     }
-    QList<Record> records;
-    if (!read_records(path_, records, true)) {
-        message = QStringLiteral("cannot read accounts file %1").arg(path_);
-        return -1;
-    }
+    // The slow hashing comes before the file is locked.
     Record r;
     r.name = user;
     r.state = QStringLiteral("active");
     r.iterations = new_iterations_;
-    r.salt.resize(kSaltBytes);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(r.salt.data()), kSaltBytes) != 1) {
+    r.salt = random_bytes(kSaltBytes);
+    if (r.salt.isEmpty()) {
         message = QStringLiteral("no random bytes for the salt");
         return -1;
     }
@@ -170,37 +339,44 @@ int Accounts::set_password(const QString &user, const QByteArray &password, QStr
         message = QStringLiteral("password hashing failed");
         return -1;
     }
-    bool replaced = false;
-    for (Record &old : records) {
-        if (old.name == user) {
-            old = r;
-            replaced = true;
+    return rewrite(path_, message, [&r](QList<Line> &lines, QString &) {
+        bool replaced = false;
+        for (Line &line : lines) {
+            if (line.is_record && line.record.name == r.name) {
+                line.record = r;
+                replaced = true;
+            }
         }
-    }
-    if (!replaced)
-        records.append(r);
-    return write_records(path_, records, message);
+        if (!replaced) {
+            Line line;
+            line.is_record = true;
+            line.record = r;
+            lines.append(line);
+        }
+        return 0;
+    });
 }
 
 int Accounts::set_state(const QString &user, State state, QString &message)
 {
-    QList<Record> records;
-    if (!read_records(path_, records, false)) {
-        message = QStringLiteral("cannot read accounts file %1").arg(path_);
+    if (!QFile::exists(path_)) {
+        message = QStringLiteral("cannot read accounts file %1: it does not exist").arg(path_);
         return -1;
     }
     const char *name = state == State::Active ? "active"
                      : state == State::Locked ? "locked" : "deleted";
-    bool found = false;
-    for (Record &r : records) {
-        if (r.name == user) {
-            r.state = QLatin1String(name);
-            found = true;
+    return rewrite(path_, message, [&](QList<Line> &lines, QString &error) {
+        bool found = false;
+        for (Line &line : lines) {
+            if (line.is_record && line.record.name == user) {
+                line.record.state = QLatin1String(name);
+                found = true;
+            }
         }
-    }
-    if (!found) {
-        message = QStringLiteral("no account named %1").arg(user);
-        return -1;
-    }
-    return write_records(path_, records, message);
+        if (!found) {
+            error = QStringLiteral("no account named %1").arg(user);
+            return -1;
+        }
+        return 0;
+    });
 }

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <mutex>
 
 // The accounts file of the spelling service: one line per user,
 // "name:state:iterations:salt:hash", the state "active", "locked" or
 // "deleted", the hash PBKDF2-HMAC-SHA256 of the password with the salt, both
 // in hexadecimal. Lines starting with "#" are comments.
+//
+// Account commands hold an exclusive lock on "<file>.lock" from reading the
+// file to replacing it, so commands run at once never lose each other's
+// changes; the file is replaced whole, so the service never reads half of it.
 class Accounts
 {
 public:
@@ -15,14 +22,22 @@ public:
     enum class State { Active, Locked, Deleted };
 
     static constexpr int kDefaultIterations = 600000;
+    // A longer line is malformed as a whole.
+    static constexpr int kMaxLineBytes = 4096;
 
     // new_iterations: PBKDF2 iterations for passwords set from now on; a
     // stored account keeps the count it was hashed with.
     explicit Accounts(const QString &path, int new_iterations = kDefaultIterations);
 
-    // Reads the file afresh (accounts may change while the service runs)
-    // and checks the password of user.
-    Check check(const QString &user, const QByteArray &password) const;
+    // Checks the password of user against the accounts as the file holds
+    // them now (read again whenever it has changed). An unknown user costs
+    // the same hashing as a wrong password. On Accepted, stamp receives what
+    // changes when the password is set again (see still_valid).
+    Check check(const QString &user, const QByteArray &password, QByteArray *stamp = nullptr);
+
+    // True while user's account is active and its password is the one that
+    // gave stamp: a session of a locked, deleted or re-created account ends.
+    bool still_valid(const QString &user, const QByteArray &stamp);
 
     // Adds or replaces an active account; the file is rewritten atomically
     // and readable by its owner only. 0 or -1 with message set.
@@ -42,7 +57,7 @@ public:
         QByteArray salt;
         QByteArray hash;
 
-        QByteArray line() const;
+        QByteArray line() const; // with its line feed
     };
     // The well-formed lines of an accounts file's bytes (what every reading
     // of the file goes through); malformed lines are logged by number with
@@ -50,6 +65,17 @@ public:
     static QList<Record> parse(const QByteArray &bytes, const QString &path);
 
 private:
+    // Reads the file again when it is not the one read last. False when it
+    // cannot be read.
+    bool refresh();
+
     QString path_;
     int new_iterations_;
+
+    std::mutex mutex_;
+    QByteArray identity_; // of the file read last (inode, size, times)
+    bool readable_ = false;
+    QHash<QString, Record> records_;
+    int dummy_iterations_ = 0;
+    QByteArray dummy_salt_;
 };

@@ -5,10 +5,16 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include "Workers.h"
+
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// How much lower the workers' priority is than the rest of the service's.
+constexpr int kWorkerNice = 10;
 
 QString dictionary_name(const QString &language)
 {
@@ -62,36 +68,82 @@ int edit_distance(const QString &a_, const QString &b_)
     return d[a.size()][b.size()];
 }
 
+// Hunspell's suggestions, whole words one edit away first (Hunspell ranks
+// splits such as "He lo" above "Hello" for "Helo"), otherwise in Hunspell's
+// order.
+QStringList suggest(Hunspell &hunspell, const QString &word)
+{
+    QStringList near, far;
+    for (const std::string &s : hunspell.suggest(word.toUtf8().toStdString())) {
+        const QString suggestion = QString::fromStdString(s);
+        const bool whole = !suggestion.contains(QLatin1Char(' '))
+            && !suggestion.contains(QLatin1Char('-'));
+        (whole && edit_distance(word, suggestion) <= 1 ? near : far) << suggestion;
+    }
+    return (near + far).mid(0, Checker::kMaxSuggestions);
+}
+
 } // namespace
 
+// The Hunspell handles of one dictionary: loaded when a check finds none free
+// (the number of checks running at once bounds them).
 struct Checker::Dictionary
 {
+    QString name;
+    QByteArray aff;
+    QByteArray dic;
     std::mutex mutex;
-    std::unique_ptr<Hunspell> hunspell;
+    std::vector<std::unique_ptr<Hunspell>> handles;
+    std::vector<Hunspell *> free;
 
-    bool spell(const QString &word)
+    Hunspell *take()
     {
-        return hunspell->spell(word.toUtf8().toStdString());
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!free.empty()) {
+                Hunspell *h = free.back();
+                free.pop_back();
+                return h;
+            }
+        }
+        auto loaded = std::make_unique<Hunspell>(aff.constData(), dic.constData());
+        std::lock_guard<std::mutex> lock(mutex);
+        handles.push_back(std::move(loaded));
+        qDebug().noquote() << "Checker - Hunspell handles for" << name << ":" << handles.size();
+        return handles.back().get();
     }
 
-    // Hunspell's suggestions, whole words one edit away first (Hunspell
-    // ranks splits such as "He lo" above "Hello" for "Helo"), otherwise in
-    // Hunspell's order.
-    QStringList suggest(const QString &word)
+    void give_back(Hunspell *h)
     {
-        QStringList near, far;
-        for (const std::string &s : hunspell->suggest(word.toUtf8().toStdString())) {
-            const QString suggestion = QString::fromStdString(s);
-            const bool whole = !suggestion.contains(QLatin1Char(' '))
-                && !suggestion.contains(QLatin1Char('-'));
-            (whole && edit_distance(word, suggestion) <= 1 ? near : far) << suggestion;
-        }
-        return (near + far).mid(0, kMaxSuggestions);
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(h);
     }
 };
 
-Checker::Checker(const QString &dictionary_dir)
-    : dictionary_dir_(dictionary_dir)
+// A Hunspell handle of the dictionary, for one request.
+class Checker::Handle
+{
+public:
+    explicit Handle(Dictionary &dictionary)
+        : dictionary_(dictionary), hunspell_(dictionary.take())
+    {
+    }
+    ~Handle() { dictionary_.give_back(hunspell_); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    bool spell(const QString &word) { return hunspell_->spell(word.toUtf8().toStdString()); }
+    Hunspell &hunspell() { return *hunspell_; }
+
+private:
+    Dictionary &dictionary_;
+    Hunspell *hunspell_;
+};
+
+Checker::Checker(const QString &dictionary_dir, int max_parallel)
+    : dictionary_dir_(dictionary_dir),
+      workers_(std::make_unique<Workers>(
+          max_parallel > 0 ? max_parallel : int(std::thread::hardware_concurrency()), kWorkerNice))
 {
 }
 
@@ -143,20 +195,55 @@ Checker::Dictionary *Checker::dictionary(const QString &language)
         return nullptr;
     }
     auto d = std::make_unique<Dictionary>();
-    d->hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
-                                             QFile::encodeName(dic).constData());
+    d->name = name;
+    d->aff = QFile::encodeName(aff);
+    d->dic = QFile::encodeName(dic);
     Dictionary *raw = d.get();
     dictionaries_.emplace(name, std::move(d));
     return raw;
 }
 
+bool Checker::cached(const QString &key, QStringList &suggestions)
+{
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    auto it = cache_new_.constFind(key);
+    if (it != cache_new_.constEnd()) {
+        suggestions = it.value();
+        return true;
+    }
+    it = cache_old_.constFind(key);
+    if (it == cache_old_.constEnd())
+        return false;
+    suggestions = it.value();
+    cache_new_.insert(key, suggestions); // used again: kept a generation longer
+    return true;
+}
+
+void Checker::remember(const QString &key, const QStringList &suggestions)
+{
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    if (cache_new_.size() >= kCachedWords / 2) {
+        cache_old_.swap(cache_new_);
+        cache_new_.clear();
+    }
+    cache_new_.insert(key, suggestions);
+}
+
 Checker::Result Checker::check(const QString &language, const QList<RequestWord> &words,
-                               QList<Finding> &findings)
+                               QList<Finding> &findings, const QDeadlineTimer &deadline)
 {
     Dictionary *dict = dictionary(language);
     if (!dict)
         return Result::NoDictionary;
-    std::lock_guard<std::mutex> lock(dict->mutex);
+    Result result = Result::Checked;
+    workers_->run([&] { result = check_now(*dict, words, findings, deadline); });
+    return result;
+}
+
+Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &words,
+                                   QList<Finding> &findings, const QDeadlineTimer &deadline)
+{
+    Handle handle(dict);
 
     // First the errors, then (when there are not too many) the suggestions,
     // the slow part.
@@ -165,15 +252,15 @@ Checker::Result Checker::check(const QString &language, const QList<RequestWord>
         const QString word = checkable(words[i].text);
         if (word.isEmpty())
             continue;
-        const bool correct = dict->spell(word);
+        const bool correct = handle.spell(word);
 
         // A word and the next one that are one word when written together,
         // while one of them is not a word on its own.
         if (i + 1 < words.size() && !words[i + 1].after_separator
             && words[i + 1].id == words[i].id + 1) {
             const QString next = checkable(words[i + 1].text);
-            if (!next.isEmpty() && (!correct || !dict->spell(next))
-                && dict->spell(word + next)) {
+            if (!next.isEmpty() && (!correct || !handle.spell(next))
+                && handle.spell(word + next)) {
                 found.append({words[i].id, QStringLiteral("nm"), {word + next}});
                 ++i;
                 continue;
@@ -184,17 +271,22 @@ Checker::Result Checker::check(const QString &language, const QList<RequestWord>
         if (found.size() > kMaxFindings)
             return Result::TooManyErrors;
     }
-    QHash<QString, QStringList> suggested; // a word misspelled again costs nothing
+    int unsuggested = 0;
     for (Finding &f : found) {
         if (f.code == QLatin1String("m")) {
             const QString word = f.suggestions.first();
-            auto it = suggested.constFind(word);
-            if (it == suggested.constEnd())
-                it = suggested.insert(word, dict->suggest(word));
-            f.suggestions = it.value();
+            const QString key = dict.name + QLatin1Char(' ') + word;
+            f.suggestions.clear();
+            if (word.size() <= kMaxSuggestLength && !cached(key, f.suggestions)) {
+                if (deadline.hasExpired())
+                    ++unsuggested;
+                else
+                    remember(key, f.suggestions = suggest(handle.hunspell(), word));
+            }
         }
-        if (!f.suggestions.isEmpty())
-            findings.append(f);
+        findings.append(f);
     }
+    if (unsuggested > 0)
+        qDebug() << "Checker::check - out of time: words without suggestions:" << unsuggested;
     return Result::Checked;
 }

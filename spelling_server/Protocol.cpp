@@ -78,7 +78,7 @@ QString session_cookie_token(const QString &cookie_header, const QString &name)
         const int eq = part.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
-        if (part.left(eq).trimmed().contains(name, Qt::CaseInsensitive))
+        if (part.left(eq).trimmed() == name)
             return part.mid(eq + 1).trimmed();
     }
     return QString();
@@ -114,4 +114,23 @@ QByteArray error_reply(const QString &text)
 {
     return (QStringLiteral("<errors><error>") + xml_escape(text)
             + QStringLiteral("</error></errors>")).toUtf8();
+}
+
+QString log_text(const QString &text, int max_chars)
+{
+    QString out;
+    for (const QChar c : text.left(max_chars)) {
+        const ushort u = c.unicode();
+        if (u == '\\')
+            out += QLatin1String("\\\\");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if (u == 0x2028 || u == 0x2029 || c.category() == QChar::Other_Format)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (text.size() > max_chars)
+        out += QLatin1String("...");
+    return out;
 }

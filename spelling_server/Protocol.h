@@ -45,9 +45,14 @@ struct SignInForm
 };
 SignInForm sign_in_form(const std::multimap<std::string, std::string> &params);
 
-// The value of the cookie whose name contains `name` (case ignored) in a
-// Cookie header, trimmed; empty when there is none.
+// The value of the cookie named exactly `name` in a Cookie header, trimmed;
+// empty when there is none.
 QString session_cookie_token(const QString &cookie_header, const QString &name);
 
 // Attribute and text escaping for the replies.
 QString xml_escape(const QString &text);
+
+// Text from a request made fit for one log line: control characters (and
+// the Unicode line separators) are written as \xNN or \uNNNN, a backslash as
+// two, and the text is cut to max_chars.
+QString log_text(const QString &text, int max_chars = 200);

@@ -1,6 +1,6 @@
 #include "Sessions.h"
 
-#include <QElapsedTimer>
+#include "Clock.h"
 
 #include <openssl/rand.h>
 
@@ -11,15 +11,10 @@ Sessions::Sessions(qint64 lifetime_seconds)
 
 qint64 Sessions::monotonic_now()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed() / 1000;
+    return monotonic_ms() / 1000;
 }
 
-QString Sessions::open(qint64 now)
+QString Sessions::open(qint64 now, const Owner &owner)
 {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1)
@@ -29,26 +24,39 @@ QString Sessions::open(qint64 now)
 
     std::lock_guard<std::mutex> lock(mutex_);
     // Drop ended sessions so the table does not grow without bound.
-    for (auto it = last_use_.begin(); it != last_use_.end();) {
-        if (now - it.value() > lifetime_)
-            it = last_use_.erase(it);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (now - it->last_use > lifetime_)
+            it = sessions_.erase(it);
         else
             ++it;
     }
-    last_use_.insert(token, now);
+    sessions_.insert(token, {now, owner});
     return token;
 }
 
-bool Sessions::touch(const QString &token, qint64 now)
+bool Sessions::touch(const QString &token, qint64 now, Owner *owner)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = last_use_.find(token);
-    if (it == last_use_.end())
+    auto it = sessions_.find(token);
+    if (it == sessions_.end())
         return false;
-    if (now - it.value() > lifetime_) {
-        last_use_.erase(it);
+    if (now - it->last_use > lifetime_) {
+        sessions_.erase(it);
         return false;
     }
-    it.value() = now;
+    it->last_use = now;
+    if (owner)
+        *owner = it->owner;
     return true;
+}
+
+void Sessions::end_user(const QString &user)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->owner.user == user)
+            it = sessions_.erase(it);
+        else
+            ++it;
+    }
 }

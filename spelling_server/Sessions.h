@@ -1,27 +1,46 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
 #include <mutex>
 
 // Signed-in sessions by random token. A session ends when it has not been
-// used for its lifetime. Times are seconds on a monotonic clock, passed in.
+// used for its lifetime, or when its account ends it. Times are seconds on a
+// monotonic clock, passed in.
 class Sessions
 {
 public:
     explicit Sessions(qint64 lifetime_seconds);
 
-    // A new session; empty when no random token could be made.
-    QString open(qint64 now);
+    // Who a session belongs to: the user and the stamp of the password
+    // (see Accounts::check).
+    struct Owner
+    {
+        QString user;
+        QByteArray stamp;
+    };
 
-    // True when token names a live session; its lifetime starts again.
-    bool touch(const QString &token, qint64 now);
+    // A new session; empty when no random token could be made.
+    QString open(qint64 now, const Owner &owner = Owner());
+
+    // True when token names a live session, whose owner is then set; its
+    // lifetime starts again.
+    bool touch(const QString &token, qint64 now, Owner *owner = nullptr);
+
+    // Ends every session of user.
+    void end_user(const QString &user);
 
     static qint64 monotonic_now();
 
 private:
+    struct Session
+    {
+        qint64 last_use = 0;
+        Owner owner;
+    };
     qint64 lifetime_;
     std::mutex mutex_;
-    QHash<QString, qint64> last_use_;
+    QHash<QString, Session> sessions_;
 };

@@ -1,16 +1,25 @@
 #include "SpellingServer.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Accounts.h"
 #include "Checker.h"
+#include "Clock.h"
+#include "ConnectionThreads.h"
+#include "ConnectionWatch.h"
 #include "Protocol.h"
 #include "Script.h"
 #include "Sessions.h"
+#include "Throttle.h"
+#include "Turns.h"
 
 namespace {
 
@@ -23,11 +32,16 @@ std::string html(const char *text)
     return std::string("<html><body><p>") + text + "</p></body></html>";
 }
 
-// The session token of the request's login cookie, if any.
+// The session token of the request's login cookie (by its exact name), if any.
 QString cookie_token(const httplib::Request &req)
 {
-    return session_cookie_token(QString::fromStdString(req.get_header_value("Cookie")),
-                                QLatin1String(kCookieName));
+    for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
+        const QString token = session_cookie_token(
+            QString::fromStdString(req.get_header_value("Cookie", i)), QLatin1String(kCookieName));
+        if (!token.isEmpty())
+            return token;
+    }
+    return QString();
 }
 
 // Answers with an "<errors>" reply; the editor reads the phrase in it.
@@ -72,9 +86,11 @@ int SpellingServer::start(QString &message)
     } else {
         if (!readable_file(options_.accounts, "accounts", message))
             return -1;
-        accounts_ = std::make_unique<Accounts>(options_.accounts);
+        accounts_ = std::make_unique<Accounts>(options_.accounts, options_.iterations);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
-        checker_ = std::make_unique<Checker>(options_.dictionary_dir);
+        checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
+        throttle_ = std::make_unique<Throttle>();
+        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once);
         for (const QString &path : qAsConst(options_.descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {
@@ -113,6 +129,8 @@ int SpellingServer::start(QString &message)
         if (http_port_ <= 0)
             return -2;
     }
+    watch_ = std::make_unique<ConnectionWatch>(QSet<int>{https_port_, http_port_},
+                                               options_.request_seconds);
     https_thread_ = std::thread([this] { https_->listen_after_bind(); });
     if (http_)
         http_thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -130,6 +148,7 @@ void SpellingServer::stop()
         https_thread_.join();
     if (http_thread_.joinable())
         http_thread_.join();
+    watch_.reset();
 }
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
@@ -141,33 +160,59 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_payload_max_length(kMaxBodyBytes);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    // Method, path and status only: bodies carry passwords and the user's text.
-    server.set_logger([secure](const httplib::Request &req, const httplib::Response &res) {
+    server.set_read_timeout(kReadTimeoutSeconds, 0);
+    server.set_write_timeout(kReadTimeoutSeconds, 0);
+    server.set_keep_alive_timeout(kReadTimeoutSeconds);
+    server.set_keep_alive_max_count(100);
+    const int threads = options_.connection_threads;
+    server.new_task_queue = [threads] { return new ConnectionThreads(threads); };
+    // Method, path, status and client only: bodies carry passwords and the
+    // user's text.
+    server.set_logger([this, secure](const httplib::Request &req, const httplib::Response &res) {
+        watch_->request_done(req.remote_addr, req.remote_port);
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
-                           << QString::fromStdString(req.method)
-                           << QString::fromStdString(req.path) << res.status;
+                           << log_text(QString::fromStdString(req.method))
+                           << log_text(QString::fromStdString(req.path)) << res.status
+                           << "from" << log_text(client_address(req));
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 413)
             set_error_reply(res, "Server Reject: request too large.");
     });
 
+    // Each handler tells the watch that a whole request has come.
+    const auto started = [this](const httplib::Request &req) {
+        watch_->request_started(req.remote_addr, req.remote_port);
+    };
     if (script_) {
-        const auto scripted = [this](const httplib::Request &req, httplib::Response &res) {
+        const auto scripted = [this, started](const httplib::Request &req, httplib::Response &res) {
+            started(req);
             script_->handle(req, res, stopping_);
         };
         server.Get(".*", scripted);
         server.Post(".*", scripted);
         return;
     }
-    server.Post("/orvane/cgi/login", [this, secure](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/orvane/cgi/login", [this, secure, started](const httplib::Request &req,
+                                                             httplib::Response &res) {
+        started(req);
         handle_login(req, res, secure);
     });
-    server.Post("/orvane/cgi/wizbridge", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/orvane/cgi/wizbridge", [this, started](const httplib::Request &req,
+                                                         httplib::Response &res) {
+        started(req);
         handle_spelling(req, res);
     });
+}
+
+QString SpellingServer::client_address(const httplib::Request &req) const
+{
+    const QString peer = QString::fromStdString(req.remote_addr);
+    if (!options_.proxies.contains(peer) || !req.has_header("X-Forwarded-For"))
+        return peer;
+    // The proxy appends the address it took the request from.
+    return QString::fromStdString(req.get_header_value("X-Forwarded-For"))
+        .section(QLatin1Char(','), -1).trimmed();
 }
 
 void SpellingServer::handle_login(const httplib::Request &req, httplib::Response &res, bool secure)
@@ -178,7 +223,24 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Sign in over HTTPS."), kHtmlType);
         return;
     }
-    const SignInForm form = sign_in_form(req.params);
+    // The password comes in the body only: a query string ends up in
+    // proxies' and servers' logs.
+    httplib::Params query;
+    const size_t mark = req.target.find('?');
+    if (mark != std::string::npos)
+        httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+    if (query.count("password") > 0) {
+        res.status = 400;
+        res.set_content(html("Send the password in the body of the request."), kHtmlType);
+        qDebug().noquote() << "SpellingServer::handle_login - password in the query refused, from"
+                           << log_text(client_address(req));
+        return;
+    }
+    // The library also mixes the query's fields into req.params: the form
+    // is read from the body alone.
+    httplib::Params body;
+    httplib::detail::parse_query_text(req.body, body);
+    const SignInForm form = sign_in_form(body);
     if (form.form != QLatin1String("signinAction")) {
         res.status = 400;
         res.set_content(html("Unknown form."), kHtmlType);
@@ -186,21 +248,42 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     }
     const QString &user = form.user;
     const QByteArray &password = form.password;
-    const Accounts::Check check = user.isEmpty() || password.isEmpty()
-        ? Accounts::Check::Rejected : accounts_->check(user, password);
+    const QString address = client_address(req);
+    const QStringList keys{Throttle::user_key(user), Throttle::address_key(address)};
+
+    const qint64 wait = throttle_->admit(keys, monotonic_ms());
+    if (wait < 0) {
+        res.status = 429;
+        res.set_header("Retry-After", std::to_string(Throttle::kMaxWaitMs / 1000));
+        res.set_content(html("Too many failed sign-ins: please try again later."), kHtmlType);
+        qDebug().noquote() << "SpellingServer::handle_login - throttled: user" << log_text(user)
+                           << "from" << log_text(address);
+        return;
+    }
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+
+    QByteArray stamp;
+    Accounts::Check check = Accounts::Check::Rejected;
+    if (!user.isEmpty() && !password.isEmpty()) {
+        Turns::Turn turn(*sign_in_turns_); // hashing is slow: a few at once
+        check = accounts_->check(user, password, &stamp);
+    }
     switch (check) {
     case Accounts::Check::Accepted: {
-        const QString token = sessions_->open(Sessions::monotonic_now());
+        const QString token = sessions_->open(Sessions::monotonic_now(), {user, stamp});
         if (token.isEmpty()) {
             qCritical() << "SpellingServer::handle_login - no session token";
             res.status = 500;
             return;
         }
+        throttle_->forget(Throttle::user_key(user));
         res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
                                       + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
                                          .toStdString());
         res.set_content(html("Signed in."), kHtmlType);
-        qDebug() << "SpellingServer::handle_login - signed in";
+        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_text(user)
+                           << "from" << log_text(address);
         return;
     }
     case Accounts::Check::Locked:
@@ -217,13 +300,28 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
         break;
     }
-    qDebug() << "SpellingServer::handle_login - sign-in refused";
+    if (check != Accounts::Check::Unreadable)
+        throttle_->failed(keys, monotonic_ms());
+    qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
+                       << "from" << log_text(address);
 }
 
 void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res)
 {
+    // The time budget runs from the arrival of the request: time spent
+    // waiting for a turn counts.
+    const QDeadlineTimer deadline(options_.spelling_budget_ms);
     const QString token = cookie_token(req);
-    if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now())) {
+    Sessions::Owner owner;
+    if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now(), &owner)) {
+        set_error_reply(res, "Session ended: Moved Temporarily.");
+        return;
+    }
+    if (!accounts_->still_valid(owner.user, owner.stamp)) {
+        // Locked, deleted or given a new password since the sign-in.
+        sessions_->end_user(owner.user);
+        qDebug().noquote() << "SpellingServer::handle_spelling - sessions ended: user"
+                           << log_text(owner.user);
         set_error_reply(res, "Session ended: Moved Temporarily.");
         return;
     }
@@ -242,7 +340,7 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
         return;
     }
     QList<Finding> findings;
-    switch (checker_->check(request.language, request.words, findings)) {
+    switch (checker_->check(request.language, request.words, findings, deadline)) {
     case Checker::Result::NoDictionary:
         set_error_reply(res, "No dictionary for this language.");
         return;

@@ -14,8 +14,11 @@ struct Response;
 }
 class Accounts;
 class Checker;
+class ConnectionWatch;
 class Script;
 class Sessions;
+class Throttle;
+class Turns;
 
 struct ServerOptions
 {
@@ -25,11 +28,25 @@ struct ServerOptions
     QString bind = QStringLiteral("127.0.0.1");
     QString dictionary_dir = QStringLiteral("/usr/share/hunspell");
     QStringList descriptions;
+    // Reverse proxies whose X-Forwarded-For header names the client.
+    QStringList proxies;
     QString script;         // scripted replies instead of the service
     QString record;         // scripted mode: file receiving each request
     int port = 8443;        // HTTPS; 0 picks a free port
     int http_port = -1;     // plain HTTP when 0 or above
     qint64 session_seconds = 8 * 3600;
+    // PBKDF2 iterations an unknown user's sign-in costs when the accounts
+    // file holds no account to take the count from.
+    int iterations = 600000;
+    // Past this, a spelling request's remaining errors get no suggestions.
+    int spelling_budget_ms = 2000;
+    int spelling_at_once = 0; // 0: one per processor
+    int sign_ins_at_once = 2;
+    // Threads serving connections (one per open connection).
+    int connection_threads = 1000;
+    // A connection that has had no request being handled for this long
+    // (since it opened or since its last reply) is closed.
+    int request_seconds = 15;
 };
 
 // The local spelling service: sign-in and spelling endpoints over HTTPS, and
@@ -50,17 +67,25 @@ public:
     void stop();
 
     static constexpr size_t kMaxBodyBytes = 1024 * 1024;
+    // Seconds a connection may stay silent while a request is read or
+    // between two requests.
+    static constexpr int kReadTimeoutSeconds = 5;
 
 private:
     void install_routes(httplib::Server &server, bool secure);
     void handle_login(const httplib::Request &req, httplib::Response &res, bool secure);
     void handle_spelling(const httplib::Request &req, httplib::Response &res);
+    // The client's address: the peer's, or the one a trusted proxy names.
+    QString client_address(const httplib::Request &req) const;
 
     ServerOptions options_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Sessions> sessions_;
     std::unique_ptr<Checker> checker_;
     std::unique_ptr<Script> script_;
+    std::unique_ptr<Throttle> throttle_;
+    std::unique_ptr<Turns> sign_in_turns_;
+    std::unique_ptr<ConnectionWatch> watch_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

@@ -9,10 +9,13 @@
 #include <ctime>
 #include <string>
 #include <iostream>
+#include <memory>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "Accounts.h"
+#include "LogFile.h"
 #include "SpellingServer.h"
 
 namespace {
@@ -31,6 +34,14 @@ bool number_value(const QCommandLineParser &parser, const char *name, int min, i
     bool ok = false;
     value = parser.value(name).toInt(&ok);
     return ok && value >= min && value <= max;
+}
+
+// Where log lines go when --log is given.
+LogFile *log_file = nullptr;
+
+void log_to_file(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    log_file->write(qFormatLogMessage(type, context, message));
 }
 
 int fail(int code, const QString &message)
@@ -93,6 +104,10 @@ int manage_account(const QCommandLineParser &parser, const QString &accounts_pat
 
 int main(int argc, char *argv[])
 {
+    // Log lines go to standard error (a service manager or the caller keeps
+    // them) or to the --log file, each with its time.
+    qSetMessagePattern(QStringLiteral(
+        "%{time yyyy-MM-ddTHH:mm:ss.zzz} %{if-critical}critical: %{endif}%{if-warning}warning: %{endif}%{message}"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quillory-spelling-server");
 
@@ -110,17 +125,26 @@ int main(int argc, char *argv[])
         {"port", "HTTPS port (default 8443, 0 picks a free one).", "n"},
         {"http-port", "Also serve spelling requests over plain HTTP on this port.", "n"},
         {"bind", "Address to listen on (default 127.0.0.1).", "addr"},
+        {"proxy", "A reverse proxy in front of the service (repeatable): for requests from "
+                  "this address the client is the last one of X-Forwarded-For.", "addr"},
         {"descriptions", "Word descriptions file (repeatable).", "file"},
+        {"log", "Append log lines to this file instead of standard error; past 10 MB it "
+                "becomes FILE.1 and a new one starts.", "file"},
         {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
         {"session-minutes", "Idle minutes before a session ends (default 480).", "n"},
         {"add-user", "Add or replace an account; the password is read from standard input.", "name"},
-        {"iterations", "PBKDF2 iterations for --add-user (default 600000).", "n"},
+        {"iterations", "PBKDF2 iterations for --add-user, and what an unknown user's sign-in "
+                       "costs when no account gives the count (default 600000).", "n"},
+        {"spelling-budget-ms", "Milliseconds a spelling request may take before its remaining "
+                               "errors are reported without suggestions (default 2000).", "n"},
         {"lock-user", "Lock an account.", "name"},
         {"delete-user", "Mark an account deleted.", "name"},
         {"unlock-user", "Make an account active again.", "name"},
         {"script", "Answer with the scripted replies of this JSON file (for client tests).", "file"},
         {"record", "With --script: append each request to this file.", "file"},
         {"stop-after", "Stop after this many seconds.", "n"},
+        {"request-seconds", "Close a connection that has had no request handled for this many "
+                            "seconds since it opened or since its last reply (default 15).", "n"},
     });
     parser.process(app);
 
@@ -142,6 +166,7 @@ int main(int argc, char *argv[])
     options.script = parser.value("script");
     options.record = parser.value("record");
     options.descriptions = parser.values("descriptions");
+    options.proxies = parser.values("proxy");
     if (parser.isSet("bind"))
         options.bind = parser.value("bind");
     if (parser.isSet("dictionaries"))
@@ -158,6 +183,12 @@ int main(int argc, char *argv[])
         return fail(Usage, "--session-minutes takes a positive number");
     if (minutes > 0)
         options.session_seconds = qint64(minutes) * 60;
+    if (!number_value(parser, "iterations", 1000, 10000000, options.iterations))
+        return fail(Usage, "--iterations takes a number from 1000 to 10000000");
+    if (!number_value(parser, "spelling-budget-ms", 1, 600000, options.spelling_budget_ms))
+        return fail(Usage, "--spelling-budget-ms takes a number from 1 to 600000");
+    if (!number_value(parser, "request-seconds", 1, 3600, options.request_seconds))
+        return fail(Usage, "--request-seconds takes a number from 1 to 3600");
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");
@@ -170,6 +201,30 @@ int main(int argc, char *argv[])
     sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // One descriptor per open connection: allow as many as the system lets.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
+    // Lines logged until the file is closed go to it.
+    struct LogScope
+    {
+        std::unique_ptr<LogFile> file;
+        ~LogScope()
+        {
+            if (file)
+                qInstallMessageHandler(nullptr);
+        }
+    } log;
+    if (parser.isSet("log")) {
+        log.file = std::make_unique<LogFile>(parser.value("log"));
+        if (!log.file->open())
+            return fail(FileProblem, "cannot write log file " + parser.value("log"));
+        log_file = log.file.get();
+        qInstallMessageHandler(log_to_file);
+    }
 
     SpellingServer server(options);
     QString message;

@@ -19,22 +19,6 @@ constexpr size_t kEscapeLimit = 63;
 // sends is far smaller.
 constexpr int kMaxReplyBytes = 8 * 1024 * 1024;
 
-QString normalise_quotes(QString text)
-{
-    for (QChar &c : text) {
-        switch (c.unicode()) {
-        case 0x2019: case 0x0060:
-            c = QLatin1Char('\'');
-            break;
-        case 0x201C: case 0x201D:
-            c = QLatin1Char('"');
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
-}
 
 bool is_sent_separator(unsigned char b)
 {
@@ -81,6 +65,23 @@ QTextCodec *wire_codec()
 }
 
 } // namespace
+
+QString normalise_quotes(QString text)
+{
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x2019: case 0x0060:
+            c = QLatin1Char('\'');
+            break;
+        case 0x201C: case 0x201D:
+            c = QLatin1Char('"');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
 
 SuggestionItem::SuggestionItem(int id_, const QString &text_)
     : id(id_ > 0 ? id_ : 0), text(text_)

@@ -93,6 +93,11 @@ private:
 QByteArray spelling_request_envelope(const QString &elements, int chunk_id,
                                      const QString &language);
 
+// The quotation marks a request sends plainly: U+2019 and the grave accent
+// become the apostrophe, U+201C and U+201D the double quote. One character
+// for one, so positions stay.
+QString normalise_quotes(QString text);
+
 // The text's bytes in the wire encoding, Windows-1252; characters that it
 // lacks become "?".
 QByteArray spelling_wire_bytes(const QString &text);

@@ -36,6 +36,8 @@ quillory_spelling_server_start() {
     fi
     echo "$say made a self-signed certificate in $data"
   fi
+  # The editor trusts this certificate besides the system's authorities.
+  export QUILLORY_SPELLING_CERTIFICATE="$data/cert.pem"
   if [ ! -e "$data/accounts" ]; then
     (umask 077 && : > "$data/accounts") || true
   fi
@@ -51,7 +53,9 @@ quillory_spelling_server_start() {
     args+=(--descriptions "$f")
   done < <(find "${BUILD:-build/release}" -name 'words-descriptions[12].txt' 2>/dev/null | sort)
 
-  (umask 077 && exec "$server" "${args[@]}" >"$data/server.out" 2>>"$data/server.log") &
+  # The service keeps its log to 10 MB (server.log, then server.log.1).
+  args+=(--log "$data/server.log")
+  (umask 077 && exec "$server" "${args[@]}" >"$data/server.out" 2>"$data/server.err") &
   local pid=$!
   local i
   for i in $(seq 1 100); do
@@ -59,8 +63,8 @@ quillory_spelling_server_start() {
       break
     fi
     if ! kill -0 "$pid" 2>/dev/null; then
-      echo "$say could not start: $(tail -n 1 "$data/server.log")" >&2
-      if tail -n 1 "$data/server.log" | grep -q 'cannot listen'; then
+      echo "$say could not start: $(tail -n 1 "$data/server.err")" >&2
+      if tail -n 1 "$data/server.err" | grep -q 'cannot listen'; then
         echo "$say another program (or another copy of the service) holds the port." >&2
       else
         echo "$say correction will not work in this session." >&2

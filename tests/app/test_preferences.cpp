@@ -114,6 +114,10 @@ void TestPreferences::fresh_file_holds_every_default()
         {"Fonts/editFontIOS", ""},
         {"Fonts/editFontSize", ""},
         {"Networking/encryptedConnection", "yes"},
+        {"Networking/spellingHost", "127.0.0.1"},
+        {"Networking/spellingHttpsPort", "8443"},
+        {"Networking/spellingHttpPort", "8080"},
+        {"Networking/trustedCertificate", ""},
         {"WordPrediction/Configured", "no"},
         {"WordPrediction/StandaloneWindow", "no"},
         {"WordPrediction/SpeakWords", "yes"},
@@ -361,6 +365,17 @@ void TestPreferences::validated_getters_data()
     QTest::newRow("reading Disabled") << "Integration/F-Key-Reading" << "Disabled" << "Disabled";
     QTest::newRow("spelling F1") << "Integration/F-Key-Spelling" << "F1" << "";
     QTest::newRow("spelling F8") << "Integration/F-Key-Spelling" << "F8" << "F8";
+    QTest::newRow("host name") << "Networking/spellingHost" << "spell.example.org" << "spell.example.org";
+    QTest::newRow("host address") << "Networking/spellingHost" << "10.0.0.7" << "10.0.0.7";
+    QTest::newRow("host with port") << "Networking/spellingHost" << "evil.org:99" << "127.0.0.1";
+    QTest::newRow("host with path") << "Networking/spellingHost" << "a.org/x" << "127.0.0.1";
+    QTest::newRow("host with user") << "Networking/spellingHost" << "u@a.org" << "127.0.0.1";
+    QTest::newRow("host with blank") << "Networking/spellingHost" << "a b" << "127.0.0.1";
+    QTest::newRow("https port") << "Networking/spellingHttpsPort" << "9443" << "9443";
+    QTest::newRow("https port 0") << "Networking/spellingHttpsPort" << "0" << "8443";
+    QTest::newRow("https port too high") << "Networking/spellingHttpsPort" << "65536" << "8443";
+    QTest::newRow("http port text") << "Networking/spellingHttpPort" << "eighty" << "8080";
+    QTest::newRow("http port 65535") << "Networking/spellingHttpPort" << "65535" << "65535";
 }
 
 void TestPreferences::validated_getters()
@@ -377,6 +392,9 @@ void TestPreferences::validated_getters()
         {"Dictionaries/English", prefs->get_english_dictionary()},
         {"Integration/F-Key-Reading", prefs->get_f_key_reading()},
         {"Integration/F-Key-Spelling", prefs->get_f_key_spelling()},
+        {"Networking/spellingHost", prefs->get_spelling_host()},
+        {"Networking/spellingHttpsPort", QString::number(prefs->get_spelling_https_port())},
+        {"Networking/spellingHttpPort", QString::number(prefs->get_spelling_http_port())},
     };
     QCOMPARE(read.value(key), expected);
     // The stored text stays as it was.

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -75,6 +76,7 @@ private slots:
     void rows_of_a_marked_word();
     void no_menu_without_mark_or_record();
     void word_in_second_paragraph();
+    void speaker_of_a_row_speaks();
     void duplicate_words_resolved_by_neighbours();
     void click_beside_a_word_data();
     void click_beside_a_word();
@@ -143,6 +145,25 @@ void TestSuggestionMenu::word_in_second_paragraph()
     QCOMPARE(rows.first(), QStringLiteral("world"));
     QCOMPARE(f.text(), QStringLiteral("First line here.\nA world apart."));
     QVERIFY(!marked_at(f.editor->document(), 19));
+}
+
+void TestSuggestionMenu::speaker_of_a_row_speaks()
+{
+    MenuFixture f("a wrld b", {record(2, "wrld", SpellErrorType::Misspelled,
+                                      {item(1, "world", {"the earth and all its people"})})});
+    mark(f.editor->document(), 2, 6);
+    QString spoken;
+    bool speaking = false;
+    f.prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        auto *row = qobject_cast<CmAction *>(menu->actions().first());
+        row->spoken_text(spoken);
+        row->voice_button()->click();
+        speaking = row->is_speaking();
+        return nullptr;
+    };
+    f.editor->contextMenu(f.point_at(3));
+    QVERIFY(speaking);
+    QCOMPARE(spoken, QStringLiteral("world. The meaning is: the earth and all its people"));
 }
 
 void TestSuggestionMenu::duplicate_words_resolved_by_neighbours()

@@ -1,5 +1,6 @@
 // The spelling service as the editor meets it: a real server on loopback
 // ports with a temporary accounts file and a certificate made for the test.
+#include <QtNetwork>
 #include <QtTest>
 
 #include <httplib.h>
@@ -104,14 +105,22 @@ private slots:
     void login_outcomes_data();
     void login_outcomes();
     void login_refused_over_plain_http();
+    void client_address_from_a_trusted_proxy();
+    void password_in_query_refused_data();
+    void password_in_query_refused();
+    void session_ends_with_its_account_data();
+    void session_ends_with_its_account();
+    void account_commands_at_once_lose_nothing();
     void spelling_needs_a_session_data();
     void spelling_needs_a_session();
     void corrects_text_data();
     void corrects_text();
     void spelling_over_plain_http();
+    void word_without_suggestions_reported();
     void bad_requests_data();
     void bad_requests();
     void oversized_body_refused();
+    void slow_connections_closed();
     void command_line_errors_data();
     void command_line_errors();
     void scripted_replies();
@@ -151,7 +160,10 @@ void TestSpellingServer::initTestCase()
     descriptions.close();
 
     QVERIFY(server_.start({"--accounts", accounts, "--cert", path("cert.pem"), "--key",
-                           path("key.pem"), "--descriptions", path("descriptions.txt")}));
+                           path("key.pem"), "--descriptions", path("descriptions.txt"),
+                           "--proxy", "127.0.0.1",
+                           // Every word gets its suggestions however busy the machine is.
+                           "--spelling-budget-ms", "600000"}));
     cookie_ = cookie_for("alice", kPasswordForm);
     QVERIFY(!cookie_.empty());
 }
@@ -166,6 +178,16 @@ void TestSpellingServer::cleanupTestCase()
     QVERIFY(!log.contains("wrld"));
     QVERIFY(!log.contains("colour"));
     QVERIFY(log.contains("POST /orvane/cgi/wizbridge 200"));
+    // Failed sign-ins name the user and the address; what came from the
+    // request cannot start a line of its own.
+    QVERIFY(log.contains("sign-in refused: user nobody from 127.0.0.1"));
+    QVERIFY(log.contains("sign-in refused: user proxied from 10.9.8.7"));
+    QVERIFY2(log.contains("user eve\\x0a2026-01-01T00:00:00.000 signed in: user root from"), log.constData());
+    QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
+    for (const QByteArray &line : log.trimmed().split('\n'))
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ")
+                     .match(QString::fromUtf8(line)).hasMatch(),
+                 line.constData());
 }
 
 std::string TestSpellingServer::cookie_for(const QByteArray &user, const QByteArray &password)
@@ -205,6 +227,9 @@ void TestSpellingServer::login_outcomes_data()
                                     << "username or password, please try again";
     QTest::newRow("locked") << QByteArray("bob") << QByteArray(kPasswordForm) << "has been locked";
     QTest::newRow("deleted") << QByteArray("carol") << QByteArray(kPasswordForm) << "has been deleted";
+    QTest::newRow("forged log line") << QByteArray("eve%0A2026-01-01T00:00:00.000+signed+in:+user+root")
+                                     << QByteArray(kPasswordForm)
+                                     << "username or password, please try again";
 }
 
 void TestSpellingServer::login_outcomes()
@@ -238,12 +263,104 @@ void TestSpellingServer::login_refused_over_plain_http()
     QVERIFY(!res->has_header("Set-Cookie"));
 }
 
+void TestSpellingServer::client_address_from_a_trusted_proxy()
+{
+    // The service runs with --proxy 127.0.0.1: the proxy's last entry names
+    // the client (the log check is in cleanupTestCase).
+    const auto res = server_.https()->Post("/orvane/cgi/login", {{"X-Forwarded-For", "1.2.3.4, 10.9.8.7"}},
+                                           login_form("proxied", "x").toStdString(),
+                                           "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+}
+
+void TestSpellingServer::password_in_query_refused_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("query only") << QByteArray("?password=") + kPasswordForm
+                                << QByteArray("form=signinAction&user=alice");
+    QTest::newRow("query and body") << QByteArray("?password=") + kPasswordForm
+                                    << login_form("alice", kPasswordForm);
+}
+
+void TestSpellingServer::password_in_query_refused()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArray, body);
+    const auto res = server_.https()->Post(("/orvane/cgi/login" + query).toStdString(),
+                                           body.toStdString(), "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 400);
+    QVERIFY(!res->has_header("Set-Cookie"));
+}
+
+void TestSpellingServer::session_ends_with_its_account_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("locked") << "--lock-user";
+    QTest::newRow("deleted") << "--delete-user";
+    QTest::newRow("new password") << "--add-user";
+}
+
+void TestSpellingServer::session_ends_with_its_account()
+{
+    QFETCH(QString, command);
+    const QString accounts = path("accounts");
+    QCOMPARE(run_tool({"--accounts", accounts, "--add-user", "dave", "--iterations", "1000"},
+                      kPassword.toUtf8() + "\n"), 0);
+    const std::string cookie = cookie_for("dave", kPasswordForm);
+    QVERIFY(!cookie.empty());
+    const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
+    QVERIFY(post_spelling(*server_.https(), cookie, body).contains("errType='m'"));
+
+    QCOMPARE(run_tool({"--accounts", accounts, command, "dave", "--iterations", "1000"},
+                      "another one\n"), 0);
+    const QByteArray reply = post_spelling(*server_.https(), cookie, body);
+    QVERIFY2(reply.contains("<errors>") && reply.contains("Moved Temp"), reply.constData());
+    // Made active again, the account does not bring the old session back.
+    QCOMPARE(run_tool({"--accounts", accounts, "--unlock-user", "dave"}, {}), 0);
+    QVERIFY(post_spelling(*server_.https(), cookie, body).contains("Moved Temp"));
+    // Other users' sessions go on.
+    QVERIFY(post_spelling(*server_.https(), cookie_, body).contains("errType='m'"));
+}
+
+void TestSpellingServer::account_commands_at_once_lose_nothing()
+{
+    const QString accounts = path("parallel-accounts");
+    QCOMPARE(run_tool({"--accounts", accounts, "--add-user", "first", "--iterations", "1000"}, "pw\n"), 0);
+    std::vector<std::unique_ptr<QProcess>> tools;
+    for (int i = 0; i < 20; ++i) {
+        tools.push_back(std::make_unique<QProcess>());
+        const QStringList args = i == 7 ? QStringList{"--accounts", accounts, "--lock-user", "first"}
+                                        : QStringList{"--accounts", accounts, "--add-user",
+                                                      QStringLiteral("user%1").arg(i), "--iterations", "1000"};
+        tools.back()->start(SPELLING_SERVER_PATH, args);
+        tools.back()->write("pw\n");
+        tools.back()->closeWriteChannel();
+    }
+    for (auto &tool : tools) {
+        QVERIFY(tool->waitForFinished(60000));
+        QCOMPARE(tool->exitCode(), 0);
+    }
+    QFile file(accounts);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(text.contains(QStringLiteral("\nuser%1:active:").arg(i).toUtf8()), i != 7);
+    QVERIFY(text.contains("\nfirst:locked:"));
+}
+
 void TestSpellingServer::spelling_needs_a_session_data()
 {
     QTest::addColumn<QByteArray>("cookie");
+    const QByteArray token = QByteArray::fromStdString(cookie_.substr(cookie_.find('=') + 1));
     QTest::newRow("no cookie") << QByteArray();
     QTest::newRow("unknown session") << QByteArray("orvaneRegistration=" + QByteArray(64, 'a'));
     QTest::newRow("other cookie") << QByteArray("session=1");
+    // The session cookie goes by its exact name only.
+    QTest::newRow("name inside another") << "XorvaneRegistrationX=" + token;
+    QTest::newRow("other case") << "orvaneregistration=" + token;
 }
 
 void TestSpellingServer::spelling_needs_a_session()
@@ -319,6 +436,17 @@ void TestSpellingServer::spelling_over_plain_http()
     QCOMPARE(xml.words().value(1).error_type, SpellErrorType::Misspelled);
 }
 
+void TestSpellingServer::word_without_suggestions_reported()
+{
+    const QByteArray reply = post_spelling(
+        *server_.https(), cookie_,
+        spelling_request_envelope("<wd id='1' val='xqzt'/><wd id='2' val='" + QByteArray(40, 'q')
+                                      + "'/><wd id='3' val='fine'/>", 1, "US"));
+    QVERIFY2(reply.contains("<wd id='1' errType='m'>"), reply.constData());
+    QVERIFY2(reply.contains("<wd id='2' errType='m'></wd>"), reply.constData());
+    QVERIFY(!reply.contains("<wd id='3'"));
+}
+
 void TestSpellingServer::bad_requests_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -348,6 +476,7 @@ void TestSpellingServer::bad_requests()
 
 void TestSpellingServer::oversized_body_refused()
 {
+    QVERIFY(server_.https()->Get("/orvane/cgi/x%0D%0Aforged"));
     int status = 0;
     post_spelling(*server_.https(), cookie_, QByteArray(2 * 1024 * 1024, 'x'), &status);
     QCOMPARE(status, 413);
@@ -355,6 +484,38 @@ void TestSpellingServer::oversized_body_refused()
     post_spelling(*server_.https(), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
                   &status);
     QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::slow_connections_closed()
+{
+    ServerProcess strict;
+    QVERIFY(strict.start({"--accounts", path("accounts"), "--cert", path("cert.pem"), "--key",
+                          path("key.pem"), "--request-seconds", "1"}));
+    // One trickles a request header a byte at a time, well within the
+    // library's read time-out; one holds a TLS connection without a
+    // handshake; one keeps its connection after a reply.
+    QTcpSocket trickling, holding;
+    trickling.connectToHost(QHostAddress::LocalHost, quint16(strict.http_port));
+    holding.connectToHost(QHostAddress::LocalHost, quint16(strict.https_port));
+    QVERIFY(trickling.waitForConnected(5000));
+    QVERIFY(holding.waitForConnected(5000));
+    const QByteArray header = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaa";
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < header.size() && trickling.state() == QAbstractSocket::ConnectedState
+                    && clock.elapsed() < 8000; ++i) {
+        trickling.write(header.mid(i, 1));
+        trickling.waitForDisconnected(300);
+    }
+    QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+    holding.waitForDisconnected(3000);
+    QCOMPARE(holding.state(), QAbstractSocket::UnconnectedState);
+    // A normal request is answered all the while.
+    const auto res = strict.https()->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
+                                          "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+    QVERIFY(strict.stop().contains("that sent no whole request in 1 s"));
 }
 
 void TestSpellingServer::command_line_errors_data()

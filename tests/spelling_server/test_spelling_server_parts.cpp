@@ -4,9 +4,47 @@
 
 #include "Accounts.h"
 #include "Checker.h"
+#include "LogFile.h"
 #include "Protocol.h"
 #include "Sessions.h"
 #include "SpellingXml.h"
+#include "Throttle.h"
+
+#include <thread>
+
+namespace {
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Milliseconds of the quickest of three runs of f.
+template <typename F>
+qint64 quickest_ms(F f)
+{
+    qint64 best = -1;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = best < 0 ? t.elapsed() : std::min(best, t.elapsed());
+    }
+    return best;
+}
+
+QList<RequestWord> request_words(const QString &text)
+{
+    SpellingXml xml;
+    QString elements;
+    SpellingRequest request;
+    if (xml.text_to_spelling_xml(text, elements) == 0)
+        parse_spelling_request(spelling_request_envelope(elements, 1, "US"), request);
+    return request.words;
+}
+
+} // namespace
 
 class TestSpellingServerParts : public QObject
 {
@@ -15,6 +53,11 @@ class TestSpellingServerParts : public QObject
 private slots:
     void accounts_check_passwords_and_states();
     void accounts_skip_malformed_lines();
+    void accounts_commands_refuse_malformed_file_data();
+    void accounts_commands_refuse_malformed_file();
+    void accounts_commands_at_once_lose_nothing();
+    void accounts_unknown_user_costs_a_hash();
+    void accounts_sessions_end_with_the_account();
     void accounts_refuse_bad_names_data();
     void accounts_refuse_bad_names();
     void sessions_end_when_idle();
@@ -25,6 +68,14 @@ private slots:
     void checker_reports_misspelled_and_merged_data();
     void checker_reports_misspelled_and_merged();
     void checker_refuses_too_many_errors();
+    void checker_reports_words_without_suggestions_data();
+    void checker_reports_words_without_suggestions();
+    void checker_past_its_budget_reports_without_suggestions();
+    void checker_runs_requests_at_once();
+    void throttle_delays_repeated_failures();
+    void log_text_escapes_data();
+    void log_text_escapes();
+    void log_file_keeps_its_size();
 
 private:
     // Shared so that each dictionary is loaded once for all the rows.
@@ -79,6 +130,130 @@ void TestSpellingServerParts::accounts_skip_malformed_lines()
     QCOMPARE(accounts.check("ann2", "pw"), Accounts::Check::Rejected);
 }
 
+void TestSpellingServerParts::accounts_commands_refuse_malformed_file_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QString>("command"); // "add" or "lock"
+    QTest::newRow("garbage, add") << QByteArray("garbage line") << "add";
+    QTest::newRow("garbage, lock") << QByteArray("garbage line") << "lock";
+    QTest::newRow("bad hash, lock") << QByteArray("zed:active:1000:00:00") << "lock";
+    // A line past the reader's limit is one malformed line, never split into
+    // a record made of its tail.
+    QTest::newRow("too long")
+        << QByteArray(Accounts::kMaxLineBytes, 'x') + "zed:active:1000:00:" + QByteArray(64, '0')
+        << "add";
+}
+
+void TestSpellingServerParts::accounts_commands_refuse_malformed_file()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("accounts");
+    Accounts accounts(path, 1000);
+    QString message;
+    QCOMPARE(accounts.set_password("ann", "pw", message), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("# a comment\n" + bad + "\n");
+    file.close();
+    const QByteArray before = file_bytes(path);
+
+    const int result = command == "add" ? accounts.set_password("ben", "pw", message)
+                                        : accounts.set_state("ann", Accounts::State::Locked, message);
+    QCOMPARE(result, -1);
+    QVERIFY2(message.contains("line 4"), qPrintable(message));
+    QCOMPARE(file_bytes(path), before);
+    // The service still reads the good lines.
+    QCOMPARE(accounts.check("ann", "pw"), Accounts::Check::Accepted);
+    QCOMPARE(accounts.check("zed", "pw"), Accounts::Check::Rejected);
+}
+
+void TestSpellingServerParts::accounts_commands_at_once_lose_nothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("accounts");
+    QString message;
+    QCOMPARE(Accounts(path, 1000).set_password("first", "pw", message), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("# kept comment\n");
+    file.close();
+
+    // Each thread its own object, as separate commands would be.
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 12; ++i) {
+        threads.emplace_back([&, i] {
+            QString m;
+            Accounts a(path, 1000);
+            if (a.set_password(QStringLiteral("user%1").arg(i), "pw", m) != 0)
+                ++failures;
+            if (i % 3 == 0 && a.set_state("first", Accounts::State::Locked, m) != 0)
+                ++failures;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(failures.load(), 0);
+    Accounts accounts(path, 1000);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(accounts.check(QStringLiteral("user%1").arg(i), "pw"), Accounts::Check::Accepted);
+    QCOMPARE(accounts.check("first", "pw"), Accounts::Check::Locked);
+    QVERIFY(file_bytes(path).contains("# kept comment\n"));
+}
+
+void TestSpellingServerParts::accounts_unknown_user_costs_a_hash()
+{
+    // Hashing dominates at this count, so an unknown user and a wrong
+    // password take about as long; a factor of three leaves room for a busy
+    // machine, while skipping the hash would be hundreds of times quicker.
+    QTemporaryDir dir;
+    Accounts accounts(dir.filePath("accounts"), 200000);
+    QString message;
+    QCOMPARE(accounts.set_password("ann", "pw", message), 0);
+    const qint64 wrong = quickest_ms([&] { accounts.check("ann", "nope"); });
+    const qint64 unknown = quickest_ms([&] { accounts.check("nobody", "nope"); });
+    QVERIFY2(unknown * 3 >= wrong && wrong * 3 >= unknown,
+             qPrintable(QStringLiteral("wrong password %1 ms, unknown user %2 ms").arg(wrong).arg(unknown)));
+}
+
+void TestSpellingServerParts::accounts_sessions_end_with_the_account()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("accounts");
+    Accounts accounts(path, 1000);
+    Accounts command(path, 1000); // as a separate account command would
+    QString message;
+    QCOMPARE(command.set_password("ann", "pw", message), 0);
+    QByteArray stamp;
+    QCOMPARE(accounts.check("ann", "pw", &stamp), Accounts::Check::Accepted);
+    QVERIFY(accounts.still_valid("ann", stamp));
+    QVERIFY(!accounts.still_valid("ann", "other"));
+    QVERIFY(!accounts.still_valid("ben", stamp));
+
+    QCOMPARE(command.set_state("ann", Accounts::State::Locked, message), 0);
+    QVERIFY(!accounts.still_valid("ann", stamp));
+    QCOMPARE(command.set_state("ann", Accounts::State::Active, message), 0);
+    QVERIFY(accounts.still_valid("ann", stamp));
+    QCOMPARE(command.set_state("ann", Accounts::State::Deleted, message), 0);
+    QVERIFY(!accounts.still_valid("ann", stamp));
+    // Made again: the old session does not come back.
+    QCOMPARE(command.set_password("ann", "pw", message), 0);
+    QVERIFY(!accounts.still_valid("ann", stamp));
+
+    Sessions sessions(60);
+    const QString a = sessions.open(0, {"ann", stamp});
+    const QString b = sessions.open(0, {"ben", "x"});
+    Sessions::Owner owner;
+    QVERIFY(sessions.touch(a, 1, &owner));
+    QCOMPARE(owner.user, QString("ann"));
+    QCOMPARE(owner.stamp, stamp);
+    sessions.end_user("ann");
+    QVERIFY(!sessions.touch(a, 2));
+    QVERIFY(sessions.touch(b, 2));
+}
+
 void TestSpellingServerParts::accounts_refuse_bad_names_data()
 {
     QTest::addColumn<QString>("user");
@@ -87,6 +262,7 @@ void TestSpellingServerParts::accounts_refuse_bad_names_data()
     QTest::newRow("colon") << "a:b" << QByteArray("pw");
     QTest::newRow("space") << "a b" << QByteArray("pw");
     QTest::newRow("newline") << "a\nb" << QByteArray("pw");
+    QTest::newRow("comment mark") << "#ann" << QByteArray("pw");
     QTest::newRow("empty password") << "ann" << QByteArray();
     QTest::newRow("password with newline") << "ann" << QByteArray("a\nb");
 }
@@ -258,6 +434,152 @@ void TestSpellingServerParts::checker_refuses_too_many_errors()
     QList<Finding> out;
     QCOMPARE(checker_.check("US", words, out), Checker::Result::TooManyErrors);
     QVERIFY(out.isEmpty());
+}
+
+void TestSpellingServerParts::checker_reports_words_without_suggestions_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("no suggestion") << "xqzt";
+    QTest::newRow("repeated letters") << "Brrrrrrrr";
+    QTest::newRow("40 letters") << QString(40, QLatin1Char('q'));
+    QTest::newRow("long real-looking") << QStringLiteral("antidisestablishmentarianismsmsmsmsmsmsm");
+}
+
+void TestSpellingServerParts::checker_reports_words_without_suggestions()
+{
+    QFETCH(QString, word);
+    QList<Finding> out;
+    QCOMPARE(checker_.check("US", request_words("It is " + word + " now."), out),
+             Checker::Result::Checked);
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out[0].id, 3);
+    QCOMPARE(out[0].code, QString("m"));
+    if (word.size() > Checker::kMaxSuggestLength)
+        QVERIFY(out[0].suggestions.isEmpty());
+
+    const QByteArray reply = spelling_reply(1, out, checker_);
+    QVERIFY2(reply.contains("<wd id='3' errType='m'>"), reply.constData());
+}
+
+void TestSpellingServerParts::checker_past_its_budget_reports_without_suggestions()
+{
+    Checker checker("/usr/share/hunspell");
+    const QList<RequestWord> words = request_words("I saw teh dog wiht a hat.");
+    QList<Finding> out;
+    QCOMPARE(checker.check("US", words, out, QDeadlineTimer(0)), Checker::Result::Checked);
+    QCOMPARE(out.size(), 2);
+    for (const Finding &f : out)
+        QVERIFY(f.suggestions.isEmpty());
+
+    // With time, suggestions come, and are remembered for the next request
+    // of that variant even past its budget.
+    out.clear();
+    QCOMPARE(checker.check("US", words, out), Checker::Result::Checked);
+    QVERIFY(out.value(0).suggestions.contains("the"));
+    out.clear();
+    QCOMPARE(checker.check("US", words, out, QDeadlineTimer(0)), Checker::Result::Checked);
+    QVERIFY(out.value(0).suggestions.contains("the"));
+    QVERIFY(out.value(1).suggestions.contains("with"));
+    out.clear();
+    QCOMPARE(checker.check("UK", words, out, QDeadlineTimer(0)), Checker::Result::Checked);
+    QVERIFY(out.value(0).suggestions.isEmpty());
+}
+
+void TestSpellingServerParts::checker_runs_requests_at_once()
+{
+    // Requests of one variant at once, each on its own handle: all answer,
+    // each with what a request alone gets.
+    Checker checker("/usr/share/hunspell", 4);
+    const QList<RequestWord> words = request_words("We went to gether and saw teh wrld.");
+    QList<Finding> alone;
+    QCOMPARE(checker.check("UK", words, alone), Checker::Result::Checked);
+    std::vector<std::thread> threads;
+    std::vector<QList<Finding>> results(8);
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { checker.check("UK", words, results[i]); });
+    for (std::thread &t : threads)
+        t.join();
+    for (const QList<Finding> &r : results) {
+        QCOMPARE(r.size(), alone.size());
+        for (int i = 0; i < r.size(); ++i)
+            QCOMPARE(r[i].suggestions, alone[i].suggestions);
+    }
+}
+
+void TestSpellingServerParts::throttle_delays_repeated_failures()
+{
+    Throttle throttle;
+    const QStringList ann{Throttle::user_key("ann"), Throttle::address_key("10.0.0.1")};
+    const QStringList ben{Throttle::user_key("ben"), Throttle::address_key("10.0.0.1")};
+    qint64 now = 1000;
+    for (int i = 0; i < Throttle::kFreeUserFailures; ++i) {
+        QCOMPARE(throttle.admit(ann, now), qint64(0));
+        throttle.failed(ann, now);
+    }
+    // Now each attempt waits its turn, and the turns move further apart.
+    const qint64 first = throttle.admit(ann, now);
+    QVERIFY(first > 0);
+    const qint64 second = throttle.admit(ann, now); // sent at once beside it
+    QVERIFY(second > first);
+    // Too far off: refused at once.
+    qint64 wait = 0;
+    for (int i = 0; i < 10 && wait >= 0; ++i) {
+        throttle.failed(ann, now);
+        wait = throttle.admit(ann, now);
+    }
+    QCOMPARE(wait, qint64(-1));
+    // Another user from the same address is not held up yet...
+    QCOMPARE(throttle.admit(ben, now), qint64(0));
+    // ...and the wait ends with time.
+    now += Throttle::kMaxDelayMs * 4;
+    QVERIFY(throttle.admit(ann, now) >= 0);
+    // A sign-in that succeeds forgets the user's failures.
+    throttle.forget(Throttle::user_key("ann"));
+    QCOMPARE(throttle.admit({Throttle::user_key("ann")}, now), qint64(0));
+
+    // Many failures from one address, each for another user, slow that
+    // address down too.
+    Throttle by_address;
+    for (int i = 0; i < Throttle::kFreeAddressFailures; ++i)
+        by_address.failed({Throttle::user_key(QString::number(i)), Throttle::address_key("a")}, now);
+    QVERIFY(by_address.admit({Throttle::user_key("new"), Throttle::address_key("a")}, now) > 0);
+    QCOMPARE(by_address.admit({Throttle::user_key("new"), Throttle::address_key("b")}, now), qint64(0));
+}
+
+void TestSpellingServerParts::log_text_escapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("plain") << "alice" << "alice";
+    QTest::newRow("line feed") << "eve\n2026-01-01 signed in: root" << "eve\\x0a2026-01-01 signed in: root";
+    QTest::newRow("carriage return, escape") << "a\r\x1b[2Jb" << "a\\x0d\\x1b[2Jb";
+    QTest::newRow("backslash") << "a\\x0a" << "a\\\\x0a";
+    QTest::newRow("unicode line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
+    QTest::newRow("C1 control") << QString::fromUtf8("a\u0085b") << "a\\x85b";
+    QTest::newRow("letters kept") << QString::fromUtf8("na\u00efve") << QString::fromUtf8("na\u00efve");
+    QTest::newRow("cut") << QString(300, 'x') << QString(200, 'x') + "...";
+}
+
+void TestSpellingServerParts::log_text_escapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QCOMPARE(log_text(text), logged);
+}
+
+void TestSpellingServerParts::log_file_keeps_its_size()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.log");
+    LogFile log(path, 1000);
+    QVERIFY(log.open());
+    for (int i = 0; i < 100; ++i)
+        log.write(QStringLiteral("line %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40, 'x'));
+    QVERIFY(QFileInfo(path).size() <= 1000);
+    QVERIFY(QFileInfo(path + ".1").size() <= 1000);
+    QVERIFY(!QFile::exists(path + ".2"));
+    QVERIFY(file_bytes(path).endsWith("line 099 " + QByteArray(40, 'x') + "\n"));
+    QVERIFY(file_bytes(path + ".1").startsWith("line "));
 }
 
 QTEST_GUILESS_MAIN(TestSpellingServerParts)

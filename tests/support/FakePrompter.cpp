@@ -57,9 +57,11 @@ QAction *FakePrompter::menu(QMenu *menu, const QPoint &)
     return choose_action ? choose_action(menu) : nullptr;
 }
 
-int FakePrompter::dialog(QDialog *)
+int FakePrompter::dialog(QDialog *dialog)
 {
     ++dialogs;
+    if (answer_dialog)
+        return answer_dialog(dialog);
     return dialog_results.isEmpty() ? 0 : dialog_results.takeFirst();
 }
 

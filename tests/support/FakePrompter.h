@@ -35,6 +35,9 @@ public:
     // Chooses a menu's action; by default none.
     std::function<QAction *(QMenu *)> choose_action;
     QList<int> dialog_results;
+    // When set, answers each dialog instead of dialog_results (it may fill
+    // the dialog's fields and accept or reject it).
+    std::function<int(QDialog *)> answer_dialog;
 
     // What was asked.
     QList<Message> messages;

@@ -1,0 +1,510 @@
+// spelling-load: starts the local spelling service on loopback ports, signs
+// in clients and has them send distinct 3,000-character texts with about 30
+// misspellings each (made reproducibly from a fixed seed) for a fixed time:
+// once with one client, once with many (the service started afresh for each,
+// so neither run finds the other's suggestions remembered), while a separate
+// client signs in again and again. Then it opens many slow connections (half
+// of them trickling a request header over HTTP, half holding a TLS connection
+// without a handshake) and times normal requests beside them (a sign-in, and
+// a sentence checked over HTTPS and over HTTP).
+//
+// Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
+// With no --server it runs the service built beside it. Only 127.0.0.1 is
+// contacted. The last line holds the figures:
+//   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "SpellingXml.h"
+
+namespace {
+
+const char kPassword[] = "load-test password";
+constexpr int kTexts = 200;
+constexpr int kTextChars = 3000;
+constexpr int kMisspellings = 30;
+
+QTextStream out(stdout);
+
+// Common words for the correct part of the texts.
+const char *const kCommon[] = {
+    "the", "and", "was", "for", "that", "with", "they", "have", "this", "from", "one", "had",
+    "word", "but", "not", "what", "all", "were", "when", "your", "can", "said", "there", "use",
+    "each", "which", "she", "how", "their", "will", "other", "about", "out", "many", "then",
+    "them", "these", "some", "her", "would", "make", "like", "him", "into", "time", "has",
+    "look", "two", "more", "write", "see", "number", "way", "could", "people", "than", "first",
+    "water", "been", "call", "who", "oil", "its", "now", "find", "long", "down", "day", "did",
+    "get", "come", "made", "may", "part", "over", "new", "sound", "take", "only", "little",
+    "work", "know", "place", "year", "live", "back", "give", "most", "very", "after", "thing",
+    "our", "just", "name", "good", "sentence", "man", "think", "say", "great", "where", "help",
+    "through", "much", "before", "line", "right", "too", "mean", "old", "any", "same", "tell",
+    "boy", "follow", "came", "want", "show", "also", "around", "form", "three", "small", "set",
+    "put", "end", "does", "another", "well", "large", "must", "big", "even", "such", "because",
+    "turn", "here", "why", "ask", "went", "men", "read", "need", "land", "different", "home",
+    "move", "try", "kind", "hand", "picture", "again", "change", "off", "play", "spell", "air",
+    "away", "animal", "house", "point", "page", "letter", "mother", "answer", "found", "study",
+    "still", "learn", "should", "America", "world", "high", "every", "near", "add", "food",
+    "between", "own", "below", "country", "plant", "last", "school", "father", "keep", "tree",
+    "never", "start", "city", "earth", "eye", "light", "thought", "head", "under", "story",
+    "saw", "left", "few", "while", "along", "might", "close", "something", "seem", "next",
+    "hard", "open", "example", "begin", "life", "always", "those", "both", "paper", "together",
+    "got", "group", "often", "run", "important", "until", "children", "side", "feet", "car",
+    "mile", "night", "walk", "white", "sea", "began", "grow", "took", "river", "four", "carry",
+    "state", "once", "book", "hear", "stop", "without", "second", "later", "miss", "idea",
+    "enough", "eat", "face", "watch", "far", "Indian", "really", "almost", "let", "above",
+    "girl", "sometimes", "mountain", "cut", "young", "talk", "soon", "list", "song", "being",
+    "leave", "family", "it's"};
+
+// Words of the US dictionary, plain lower-case ones of 5 to 12 letters: the
+// ones that get misspelled.
+QStringList dictionary_words()
+{
+    QFile file("/usr/share/hunspell/en_US.dic");
+    QStringList words;
+    if (!file.open(QIODevice::ReadOnly))
+        return words;
+    file.readLine();
+    const QRegularExpression plain("^[a-z]{5,12}$");
+    while (!file.atEnd()) {
+        const QString word = QString::fromUtf8(file.readLine()).trimmed().section('/', 0, 0);
+        if (plain.match(word).hasMatch())
+            words << word;
+    }
+    return words;
+}
+
+// One learner's typo: a letter dropped, doubled, swapped with the next or
+// replaced by a neighbour on the keyboard row.
+QString misspell(const QString &word, std::mt19937 &random)
+{
+    static const QString row = "qwertyuiopasdfghjklzxcvbnm";
+    QString w = word;
+    const int at = int(random() % uint(w.size() - 1)) + 1;
+    switch (random() % 4) {
+    case 0: w.remove(at, 1); break;
+    case 1: w.insert(at, w[at]); break;
+    case 2: {
+        const QChar c = w[at - 1];
+        w[at - 1] = w[at];
+        w[at] = c;
+        if (w == word)
+            w.remove(at, 1);
+        break;
+    }
+    default: {
+        const int i = row.indexOf(w[at]);
+        w[at] = row[(i + 1) % row.size()];
+    }
+    }
+    return w;
+}
+
+// The request bodies, as the editor builds them.
+QList<QByteArray> make_bodies(int count)
+{
+    const QStringList misspellable = dictionary_words();
+    std::mt19937 random(20261213);
+    QList<QByteArray> bodies;
+    const int common = int(sizeof kCommon / sizeof *kCommon);
+    for (int n = 0; n < count; ++n) {
+        QString text;
+        int sentence = 0;
+        while (text.size() < kTextChars) {
+            QString word;
+            if (random() % 16 == 0 && !misspellable.isEmpty())
+                word = misspell(misspellable[int(random() % uint(misspellable.size()))], random);
+            else
+                word = QString::fromLatin1(kCommon[random() % uint(common)]);
+            if (sentence == 0)
+                word[0] = word[0].toUpper();
+            text += word;
+            if (++sentence > 8 + int(random() % 8)) {
+                text += QLatin1String(". ");
+                sentence = 0;
+            } else {
+                text += random() % 10 == 0 ? QLatin1String(", ") : QLatin1String(" ");
+            }
+        }
+        text.truncate(kTextChars);
+        SpellingXml xml;
+        QString elements;
+        if (xml.text_to_spelling_xml(text, elements) == 0)
+            bodies << spelling_request_envelope(elements, n + 1, "US");
+    }
+    return bodies;
+}
+
+qint64 percentile(std::vector<qint64> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// The service, started in a temporary folder of its own.
+class Service
+{
+public:
+    bool start(const QString &program, const QString &dir)
+    {
+        process_.setStandardErrorFile(dir + "/server.log", QIODevice::Append);
+        process_.start(program, {"--accounts", dir + "/accounts", "--cert", dir + "/cert.pem",
+                                 "--key", dir + "/key.pem", "--port", "0", "--http-port", "0",
+                                 "--stop-after", "600"});
+        if (!process_.waitForStarted(10000))
+            return false;
+        QByteArray line;
+        for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+            process_.waitForReadyRead(300);
+            line += process_.readAllStandardOutput();
+        }
+        const QRegularExpressionMatch m =
+            QRegularExpression("https [0-9.]+:(\\d+) http [0-9.]+:(\\d+)").match(QString::fromLatin1(line));
+        https_port = m.captured(1).toInt();
+        http_port = m.captured(2).toInt();
+        return m.hasMatch();
+    }
+    void stop()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(20000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+    std::unique_ptr<httplib::SSLClient> client() const
+    {
+        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", https_port);
+        c->enable_server_certificate_verification(false);
+        c->set_keep_alive(true);
+        c->set_connection_timeout(10, 0);
+        c->set_read_timeout(60, 0);
+        return c;
+    }
+    // The session cookie of user, or empty.
+    std::string sign_in(const QString &user, qint64 *ms = nullptr) const
+    {
+        QElapsedTimer t;
+        t.start();
+        auto c = client();
+        const auto res = c->Post("/orvane/cgi/login",
+                                 "form=signinAction&user=" + user.toStdString()
+                                     + "&password=load-test+password&affiliate_id=QUILLORY-WIN-X86"
+                                       "&rememberme=off&subAction=",
+                                 "application/x-www-form-urlencoded");
+        if (ms)
+            *ms = t.elapsed();
+        if (!res || res->status != 200 || !res->has_header("Set-Cookie"))
+            return {};
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        return cookie.substr(0, cookie.find(';'));
+    }
+
+    int https_port = 0;
+    int http_port = 0;
+
+private:
+    QProcess process_;
+};
+
+int occurrences(const std::string &text, const char *what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Words reported, and those of them without suggestions (past the time budget).
+struct Reported
+{
+    std::atomic<int> words{0};
+    std::atomic<int> bare{0};
+};
+
+// One spelling request; false on any failure (transport, status, error reply).
+bool check(httplib::SSLClient &client, const std::string &cookie, const QByteArray &body,
+           Reported *reported = nullptr)
+{
+    const auto res = client.Post("/orvane/cgi/wizbridge", {{"Cookie", cookie}}, body.toStdString(),
+                                 "text/xml");
+    if (!res || res->status != 200 || res->body.find("<spellingResult>") != 0)
+        return false;
+    if (reported) {
+        reported->words += occurrences(res->body, "<wd ");
+        reported->bare += occurrences(res->body, "'></wd>");
+    }
+    return true;
+}
+
+struct RunFigures
+{
+    double rps = 0;
+    std::vector<qint64> latencies;
+    std::vector<qint64> logins;
+    int errors = 0;
+    Reported reported;
+};
+
+// clients send texts for seconds; a separate client signs in every 200 ms.
+void run_clients(const Service &service, const QList<QByteArray> &bodies, int clients,
+                 int seconds, RunFigures &figures)
+{
+    std::vector<std::string> cookies;
+    for (int i = 0; i < clients; ++i) {
+        cookies.push_back(service.sign_in(QStringLiteral("load%1").arg(i % 50)));
+        if (cookies.back().empty())
+            ++figures.errors;
+    }
+    std::mutex mutex;
+    std::atomic<int> next_text{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            auto client = service.client();
+            std::vector<qint64> mine;
+            int errors = 0;
+            while (!stop) {
+                const QByteArray &body = bodies[next_text++ % bodies.size()];
+                QElapsedTimer t;
+                t.start();
+                if (!check(*client, cookies[size_t(i)], body, &figures.reported))
+                    ++errors;
+                if (!stop)
+                    mine.push_back(t.elapsed());
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            figures.latencies.insert(figures.latencies.end(), mine.begin(), mine.end());
+            figures.errors += errors;
+        });
+    }
+    threads.emplace_back([&] {
+        while (!stop) {
+            qint64 ms = 0;
+            const bool ok = !service.sign_in("load0", &ms).empty();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                figures.logins.push_back(ms);
+                figures.errors += ok ? 0 : 1;
+            }
+            QThread::msleep(200);
+        }
+    });
+    QThread::sleep(ulong(seconds));
+    stop = true;
+    const qint64 elapsed = clock.elapsed();
+    for (std::thread &t : threads)
+        t.join();
+    figures.rps = double(figures.latencies.size()) * 1000.0 / double(elapsed);
+}
+
+QString describe(const RunFigures &f)
+{
+    return QStringLiteral("%1 requests/s, p50 %2 ms, p99 %3 ms, %4 words reported, %5% of them "
+                          "without suggestions (past the time budget), errors %6")
+        .arg(f.rps, 0, 'f', 2)
+        .arg(percentile(f.latencies, 0.5))
+        .arg(percentile(f.latencies, 0.99))
+        .arg(f.reported.words.load())
+        .arg(f.reported.words ? 100.0 * f.reported.bare / f.reported.words : 0.0, 0, 'f', 1)
+        .arg(f.errors);
+}
+
+// Opens count slow connections: half trickle an HTTP request header one byte
+// a second, half connect to the HTTPS port and never start the handshake.
+// They stay open until stop is set.
+void hold_slow_connections(const Service &service, int count, const std::atomic<bool> &stop,
+                           std::atomic<int> &opened)
+{
+    std::vector<int> trickling, holding;
+    for (int i = 0; i < count; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(i % 2 ? service.https_port : service.http_port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        (i % 2 ? holding : trickling).push_back(fd);
+        ++opened;
+    }
+    const std::string header = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "X-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    for (size_t step = 0; !stop; ++step) {
+        for (int fd : trickling)
+            (void)!::send(fd, &header[std::min(step, header.size() - 1)], 1, MSG_NOSIGNAL);
+        for (int i = 0; i < 10 && !stop; ++i)
+            QThread::msleep(100);
+    }
+    for (int fd : trickling)
+        ::close(fd);
+    for (int fd : holding)
+        ::close(fd);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules("*.debug=false");
+    QString server = QCoreApplication::applicationDirPath()
+        + "/../../spelling_server/quillory-spelling-server";
+    int seconds = 20, clients = 50, slow = 200;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--server")
+            server = args[i + 1];
+        else if (args[i] == "--seconds")
+            seconds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--clients")
+            clients = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--slow")
+            slow = std::max(0, args[i + 1].toInt());
+    }
+    if (!QFile::exists(server)) {
+        QTextStream(stderr) << "spelling-load: no service at " << server << " (build it, or give --server)\n";
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                              "-nodes", "-keyout", d + "/key.pem", "-out", d + "/cert.pem", "-days", "1",
+                              "-subj", "/CN=localhost"});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        QTextStream(stderr) << "spelling-load: openssl could not make a certificate\n";
+        return 1;
+    }
+    // 50 accounts with the service's own PBKDF2 count, added 8 at a time.
+    std::vector<std::unique_ptr<QProcess>> adding;
+    for (int i = 0; i < 50; ++i) {
+        if (adding.size() == 8) {
+            adding.front()->waitForFinished(60000);
+            adding.erase(adding.begin());
+        }
+        adding.push_back(std::make_unique<QProcess>());
+        adding.back()->start(server, {"--accounts", d + "/accounts", "--add-user",
+                                      QStringLiteral("load%1").arg(i)});
+        adding.back()->write(QByteArray(kPassword) + "\n");
+        adding.back()->closeWriteChannel();
+    }
+    for (auto &p : adding)
+        p->waitForFinished(60000);
+
+    const QList<QByteArray> bodies = make_bodies(kTexts);
+    out << "texts: " << bodies.size() << " of " << kTextChars << " characters, about "
+        << kMisspellings << " misspellings each; " << seconds << " s per run; "
+        << QThread::idealThreadCount() << " processors" << Qt::endl;
+
+    Service one;
+    if (!one.start(server, d)) {
+        QTextStream(stderr) << "spelling-load: the service did not start (" << d << "/server.log)\n";
+        return 1;
+    }
+    {
+        // What one text gets alone, for the record.
+        auto client = one.client();
+        Reported reported;
+        QElapsedTimer t;
+        t.start();
+        check(*client, one.sign_in("load0"), bodies.first(), &reported);
+        out << "one text alone: " << t.elapsed() << " ms, " << reported.words << " words reported"
+            << Qt::endl;
+    }
+    RunFigures single;
+    run_clients(one, bodies.mid(1), 1, seconds, single);
+    one.stop();
+    out << "1 client: " << describe(single) << Qt::endl;
+
+    Service many;
+    if (!many.start(server, d))
+        return 1;
+    RunFigures load;
+    run_clients(many, bodies.mid(1), clients, seconds, load);
+    out << clients << " clients: " << describe(load) << "; meanwhile " << load.logins.size()
+        << " sign-ins, p99 " << percentile(load.logins, 0.99) << " ms" << Qt::endl;
+
+    // Normal requests beside the slow connections.
+    std::atomic<bool> stop_slow{false};
+    std::atomic<int> opened{0};
+    std::thread slow_thread(hold_slow_connections, std::cref(many), slow, std::cref(stop_slow),
+                            std::ref(opened));
+    for (int i = 0; i < 50 && opened < slow; ++i)
+        QThread::msleep(100);
+    QThread::sleep(2);
+    qint64 slow_probe = 0;
+    int slow_errors = 0;
+    SpellingXml xml;
+    QString elements;
+    xml.text_to_spelling_xml("Helo, wrld! We went to gether.", elements);
+    const QByteArray sentence = spelling_request_envelope(elements, 1, "US");
+    const auto timed = [&slow_probe](auto request) {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = request();
+        slow_probe = std::max(slow_probe, t.elapsed());
+        return ok;
+    };
+    for (int i = 0; i < 5; ++i) {
+        std::string cookie;
+        auto client = many.client();
+        httplib::Client plain("127.0.0.1", many.http_port);
+        if (!timed([&] { return !(cookie = many.sign_in("load1")).empty(); })
+            || !timed([&] { return check(*client, cookie, sentence); })
+            || !timed([&] {
+                   const auto res = plain.Post("/orvane/cgi/wizbridge", {{"Cookie", cookie}},
+                                               sentence.toStdString(), "text/xml");
+                   return res && res->status == 200;
+               }))
+            ++slow_errors;
+        QThread::sleep(1);
+    }
+    stop_slow = true;
+    slow_thread.join();
+    many.stop();
+    out << opened << " slow connections open: a sign-in, a check over HTTPS and one over HTTP "
+        << "each took at most " << slow_probe << " ms, errors " << slow_errors << Qt::endl;
+
+    const double scale = single.rps > 0 ? load.rps / single.rps : 0;
+    out << "single_rps=" << QString::number(single.rps, 'f', 2)
+        << " rps_" << clients << "=" << QString::number(load.rps, 'f', 2)
+        << " scale=" << QString::number(scale, 'f', 2)
+        << " p50_ms=" << percentile(load.latencies, 0.5)
+        << " p99_ms=" << percentile(load.latencies, 0.99)
+        << " login_p99_ms=" << percentile(load.logins, 0.99)
+        << " errors=" << single.errors + load.errors + slow_errors
+        << " slow_probe_ms=" << slow_probe << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,662 @@
+#include "ConnectionManager.h"
+
+#include "LoginDialog.h"
+#include "OPreferences.h"
+#include "Prompter.h"
+#include "SpellingXml.h"
+
+#include <QAuthenticator>
+#include <QDebug>
+#include <QEventLoop>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QNetworkReply>
+#include <QProgressDialog>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QWidget>
+#include <QXmlStreamReader>
+
+namespace ConnectionMessages {
+const char *const kCommunication = "\nCommunication problem.\n\nPlease, check your Internet connection.";
+const char *const kIncorrect = "Username or Password are incorrect.";
+const char *const kIncorrectSpaces =
+    "Username or Password are incorrect:\nThere are extra spaces.\n\n"
+    "When copying, select only the text without extra spaces.\n"
+    "Alternatively, type the credentials.";
+const char *const kAccount =
+    "Your account cannot be accessed.\nPlease contact Support:\n"
+    "the administrator of your spelling service";
+const char *const kTrust =
+    "Authentication trust issue\npossibly relatedto the currently\nset date and time.\n\n"
+    "Please, set the the correct\ndate and time in your area\n"
+    "and re-run this application again.\n\nIf not helpful, contact Support:\n"
+    "the administrator of your spelling service";
+const char *const kEmpty = "Please select text containing words.";
+const char *const kReject = "Too much errors in the text.\nPlease select less text\nfor correction.";
+const char *const kUnspecified = "Unspecified error";
+const char *const kNotWritable =
+    "Contact your Admin in order to update credentials\n"
+    "from a user with administrative preveledges:\ntrue for this Orvane.app location.";
+const char *const kProxy =
+    "Proxy server \"%1\" required authentication.\n"
+    "Please, press OK and enter your Proxy-server related\n"
+    "username and password in the next dialog form.\n";
+} // namespace ConnectionMessages
+
+using namespace ConnectionMessages;
+
+namespace {
+
+const char kLoginCookie[] = "orvaneRegistration";
+const int kMaxRedirects = 4;
+const int kMaxRelogins = 3;
+
+// The body up to its first NUL byte.
+QByteArray up_to_nul(const QByteArray &body)
+{
+    const int nul = body.indexOf('\0');
+    return nul < 0 ? body : body.left(nul);
+}
+
+bool contains(const QByteArray &body, const char *phrase)
+{
+    return QString::fromUtf8(body).contains(QLatin1String(phrase), Qt::CaseInsensitive);
+}
+
+// A value in application/x-www-form-urlencoded form: UTF-8, a blank as "+".
+QByteArray form_value(const QString &value)
+{
+    return value.toUtf8().toPercentEncoding(" ").replace(' ', '+');
+}
+
+bool starts_or_ends_with_space(const QString &text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+int default_port(const QUrl &url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool well_formed_xml(const QByteArray &body)
+{
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
+// The progress dialog of the program: a title bar without buttons, no
+// cancel button, centred over the main window.
+class ProgressDialogIndicator : public WaitIndicator
+{
+public:
+    explicit ProgressDialogIndicator(QWidget *parent)
+        : dialog_(new QProgressDialog(parent))
+    {
+        dialog_->setObjectName(QStringLiteral("CorrectionProgress"));
+        dialog_->setAccessibleName(QObject::tr("Correction in progress"));
+        dialog_->setLabelText(QObject::tr("Correction in progress. Please, wait."));
+        dialog_->setCancelButton(nullptr);
+        dialog_->setRange(0, 100);
+        dialog_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoReset(false);
+        dialog_->setAutoClose(false);
+        dialog_->hide();
+    }
+    ~ProgressDialogIndicator() override { delete dialog_; }
+
+    void show_waiting() override
+    {
+        if (QWidget *window = dialog_->parentWidget()) {
+            const QPoint centre = window->frameGeometry().topLeft()
+                                  + QPoint(window->width() / 2, window->height() / 2);
+            dialog_->move(centre - QPoint(dialog_->width() / 2, dialog_->height() / 2));
+        }
+        dialog_->show();
+    }
+    void set_value(int value) override { dialog_->setValue(value); }
+    void hide_waiting() override
+    {
+        if (dialog_) {
+            dialog_->hide();
+            dialog_->setValue(0);
+        }
+    }
+
+private:
+    QPointer<QProgressDialog> dialog_;
+};
+
+} // namespace
+
+ConnectionConfig ConnectionConfig::from_preferences(OPreferences *prefs)
+{
+    ConnectionConfig config;
+    const QString host = prefs->get_spelling_host();
+    config.login_url.setScheme(QStringLiteral("https"));
+    config.login_url.setHost(host);
+    config.login_url.setPort(prefs->get_spelling_https_port());
+    config.login_url.setPath(QStringLiteral("/orvane/cgi/login"));
+    const bool encrypted = prefs->get_encrypted_connection();
+    config.spelling_url.setScheme(encrypted ? QStringLiteral("https") : QStringLiteral("http"));
+    config.spelling_url.setHost(host);
+    config.spelling_url.setPort(encrypted ? prefs->get_spelling_https_port()
+                                          : prefs->get_spelling_http_port());
+    config.spelling_url.setPath(QStringLiteral("/orvane/cgi/wizbridge"));
+    const QString configured = prefs->get_trusted_certificate();
+    if (!configured.isEmpty())
+        config.trusted_certificates.append(configured);
+    const QString local = qEnvironmentVariable("QUILLORY_SPELLING_CERTIFICATE");
+    if (!local.isEmpty() && local != configured)
+        config.trusted_certificates.append(local);
+    return config;
+}
+
+ConnectionManager::ConnectionManager(ConnectionHost *host, OPreferences *prefs, Prompter *prompter,
+                                     const ConnectionConfig &config, QObject *parent)
+    : QNetworkAccessManager(parent)
+    , host_(host)
+    , prefs_(prefs)
+    , prompter_(prompter)
+    , config_(config)
+{
+    connect(this, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &ConnectionManager::proxyAuthenticationRequired);
+    connect(this, &QNetworkAccessManager::finished, this, &ConnectionManager::requestFinished);
+    connect(this, &QNetworkAccessManager::sslErrors, this, &ConnectionManager::sslErrors);
+    set_system_proxy();
+
+    // Trust: the system's certificate authorities and the configured files.
+    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    for (const QString &path : qAsConst(config_.trusted_certificates)) {
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+        if (certificates.isEmpty())
+            qCritical().noquote() << "ConnectionManager::ConnectionManager - no certificate in"
+                                  << path;
+        authorities += certificates;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(authorities);
+
+    for (QNetworkRequest *request : {&login_request_, &spelling_request_}) {
+        request->setSslConfiguration(tls);
+        request->setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
+    }
+    login_request_.setUrl(config_.login_url);
+    login_request_.setHeader(QNetworkRequest::ContentTypeHeader,
+                             QStringLiteral("application/x-www-form-urlencoded"));
+    spelling_request_.setUrl(config_.spelling_url);
+    spelling_request_.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+
+    if (prefs_) {
+        username_ = prefs_->get_username();
+        password_ = prefs_->get_password();
+        language_ = prefs_->get_english_dictionary();
+    }
+    QWidget *window = host_ ? host_->dialog_parent() : nullptr;
+    credentials_dialog_ = new LoginDialog(window);
+    credentials_dialog_->setObjectName(QStringLiteral("CredentialsDialog"));
+    proxy_dialog_ = new LoginDialog(window);
+    proxy_dialog_->setObjectName(QStringLiteral("ProxyCredentialsDialog"));
+
+    connection_timer_.setSingleShot(true);
+    connection_timer_.setInterval(config_.timeout_ms);
+    connect(&connection_timer_, &QTimer::timeout, this,
+            &ConnectionManager::on_connection_timer_check_status);
+}
+
+ConnectionManager::~ConnectionManager()
+{
+    delete credentials_dialog_;
+    delete proxy_dialog_;
+}
+
+void ConnectionManager::set_wait_indicator(std::unique_ptr<WaitIndicator> indicator)
+{
+    indicator_ = std::move(indicator);
+}
+
+WaitIndicator *ConnectionManager::indicator()
+{
+    if (!indicator_)
+        indicator_ = std::make_unique<ProgressDialogIndicator>(host_ ? host_->dialog_parent()
+                                                                     : nullptr);
+    return indicator_.get();
+}
+
+void ConnectionManager::set_system_proxy()
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(
+        QNetworkProxyQuery(config_.login_url, QNetworkProxyQuery::UrlRequest));
+    if (!proxies.isEmpty())
+        setProxy(proxies.first());
+}
+
+void ConnectionManager::set_language()
+{
+    if (prefs_)
+        language_ = prefs_->get_english_dictionary();
+}
+
+void ConnectionManager::set_credentials(const QString &username, const QString &password)
+{
+    username_ = username;
+    password_ = password;
+    login_form_.clear();
+    logged_in_ = false;
+    new_credentials_ = true;
+}
+
+void ConnectionManager::close_progress_dialog()
+{
+    if (indicator_)
+        indicator_->hide_waiting();
+}
+
+ConnectionManager::Outcome ConnectionManager::send_text_to_server(const QString &elements,
+                                                                  SpellingXml *xml,
+                                                                  bool fresh_credentials)
+{
+    if (busy_) {
+        qCritical() << "ConnectionManager::send_text_to_server - an exchange is under way";
+        return Outcome::Failed;
+    }
+    pending_body_ = spelling_request_envelope(elements, chunk_id_, language_);
+    xml_parser_ = xml;
+    busy_ = true;
+    outcome_ = Outcome::Failed;
+    qDebug() << "ConnectionManager::send_text_to_server - request" << chunk_id_ << "of"
+             << pending_body_.size() << "bytes";
+
+    if (logged_in_ && !fresh_credentials) {
+        post_spelling_request();
+    } else {
+        relogin_count_ = 0;
+        if (fresh_credentials) {
+            logged_in_ = false;
+            if (!new_credentials_ && prefs_) {
+                username_ = prefs_->get_username();
+                password_ = prefs_->get_password();
+            }
+            login_form_.clear();
+            setCookieJar(new QNetworkCookieJar(this));
+            spelling_request_.setHeader(QNetworkRequest::CookieHeader, QVariant());
+        }
+        login();
+    }
+    wait_for_reply();
+    if (outcome_ == Outcome::Declined && host_)
+        host_->close_main_window();
+    return outcome_;
+}
+
+void ConnectionManager::login()
+{
+    if (login_form_.isEmpty()) {
+        if (!username_.isEmpty() && !password_.isEmpty()) {
+            set_login_form(username_, password_);
+        } else {
+            close_progress_dialog();
+            if (prefs_ && !prefs_->is_ini_writable()) {
+                qCritical() << "ConnectionManager::login - the settings file is not writable, "
+                               "credentials cannot be kept";
+                show_message_box(QLatin1String(kNotWritable));
+                end_exchange(Outcome::Failed);
+                return;
+            }
+            credentials_dialog_->clearFields();
+            const int result = prompter_->dialog(credentials_dialog_);
+            const QString username = credentials_dialog_->getUsername();
+            const QString password = credentials_dialog_->getPassword();
+            credentials_dialog_->clearFields();
+            if (result != QDialog::Accepted || username.trimmed().isEmpty()
+                || password.trimmed().isEmpty()) {
+                qDebug() << "ConnectionManager::login - no credentials given";
+                end_exchange(Outcome::Declined);
+                return;
+            }
+            // Kept in memory until the service accepts them.
+            username_ = username;
+            password_ = password;
+            new_credentials_ = true;
+            set_login_form(username_, password_);
+        }
+    }
+    post(Posted::Login);
+}
+
+void ConnectionManager::reset_credentials()
+{
+    login_form_.clear();
+    username_.clear();
+    password_.clear();
+    logged_in_ = false;
+    new_credentials_ = false;
+    login();
+}
+
+void ConnectionManager::set_login_form(const QString &username, const QString &password)
+{
+    extra_spaces_ = starts_or_ends_with_space(username) || starts_or_ends_with_space(password);
+    login_form_ = "form=signinAction&user=" + form_value(username) + "&password="
+                  + form_value(password)
+                  + "&affiliate_id=QUILLORY-WIN-X86&rememberme=off&subAction=";
+}
+
+void ConnectionManager::post_spelling_request()
+{
+    post(Posted::Spelling);
+}
+
+void ConnectionManager::post(Posted kind)
+{
+    redirect_count_ = 0;
+    current_kind_ = kind;
+    current_body_ = kind == Posted::Login ? login_form_ : pending_body_;
+    last_url_ = kind == Posted::Login ? config_.login_url : config_.spelling_url;
+    if (wait_loop_)
+        indicator()->show_waiting();
+    send_current(last_url_);
+}
+
+void ConnectionManager::send_current(const QUrl &url)
+{
+    QNetworkRequest request = current_kind_ == Posted::Login ? login_request_ : spelling_request_;
+    request.setUrl(url);
+    timed_out_ = false;
+    reply_ = QNetworkAccessManager::post(request, current_body_);
+    connection_timer_.start();
+}
+
+void ConnectionManager::wait_for_reply()
+{
+    // Replies that lead to further posts are handled inside this one wait:
+    // it lasts until the exchange ends, and is never entered twice.
+    if (wait_loop_ || !busy_)
+        return;
+    QEventLoop loop;
+    wait_loop_ = &loop;
+    if (host_) {
+        host_->set_editor_busy(true);
+        host_->set_correction_button_enabled(false);
+    }
+    indicator()->show_waiting();
+    int value = 0;
+    QTimer step;
+    step.setInterval(50);
+    connect(&step, &QTimer::timeout, this, [this, &value] {
+        value = (value + 1) % 100;
+        if (indicator_)
+            indicator_->set_value(value);
+    });
+    step.start();
+    if (busy_)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    step.stop();
+    wait_loop_ = nullptr;
+    close_progress_dialog();
+    if (host_) {
+        host_->set_correction_button_enabled(true);
+        host_->set_editor_busy(false);
+    }
+}
+
+void ConnectionManager::end_exchange(Outcome outcome)
+{
+    outcome_ = outcome;
+    busy_ = false;
+    connection_timer_.stop();
+    if (wait_loop_)
+        wait_loop_->quit();
+}
+
+void ConnectionManager::requestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != reply_)
+        return; // handled already (aborted after a time-out), or not ours
+    reply_ = nullptr;
+    connection_timer_.stop();
+
+    if (reply->error() != QNetworkReply::NoError) {
+        qCritical().noquote() << "ConnectionManager::requestFinished - with error:"
+                              << (timed_out_ ? QStringLiteral("no reply in time")
+                                             : QLatin1Char('"') + reply->errorString()
+                                                   + QLatin1Char('"'));
+        communication_failed();
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status <= 299) {
+        const QByteArray body = reply->readAll();
+        if (current_kind_ == Posted::Login)
+            on_reply_to_login(reply, body);
+        else
+            on_reply_to_spelling(body);
+    } else if (status >= 300 && status <= 399) {
+        follow_redirect(reply);
+    } else {
+        qCritical() << "ConnectionManager::requestFinished - unexpected HTTP status" << status;
+        communication_failed();
+    }
+    if (busy_ && !reply_) {
+        qCritical() << "ConnectionManager::requestFinished - the exchange ended without outcome";
+        communication_failed();
+    }
+}
+
+void ConnectionManager::follow_redirect(QNetworkReply *reply)
+{
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QUrl next = reply->url().resolved(target);
+    const QUrl &origin = current_kind_ == Posted::Login ? config_.login_url : config_.spelling_url;
+    const char *refused = nullptr;
+    if (target.isEmpty() || !next.isValid())
+        refused = "without a target";
+    else if (next.scheme() != origin.scheme()
+             || next.host().compare(origin.host(), Qt::CaseInsensitive) != 0
+             || default_port(next) != default_port(origin))
+        refused = "to another scheme, host or port";
+    else if (next == last_url_)
+        refused = "to the same address";
+    else if (++redirect_count_ > kMaxRedirects)
+        refused = "once too often";
+    if (refused) {
+        qCritical() << "ConnectionManager::requestFinished - redirect refused:" << refused;
+        communication_failed();
+        return;
+    }
+    qDebug().noquote() << "ConnectionManager::requestFinished - redirected to" << next.path();
+    last_url_ = next;
+    send_current(next); // this post only: later posts go to the configured address
+}
+
+void ConnectionManager::on_reply_to_login(QNetworkReply *reply, const QByteArray &body)
+{
+    QList<QNetworkCookie> cookies = cookieJar()->cookiesForUrl(config_.login_url);
+    if (cookies.isEmpty())
+        cookies = reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
+    bool signed_in = false;
+    for (const QNetworkCookie &cookie : qAsConst(cookies)) {
+        if (QString::fromUtf8(up_to_nul(cookie.name()))
+                .contains(QLatin1String(kLoginCookie), Qt::CaseInsensitive))
+            signed_in = true;
+    }
+    if (body.isEmpty()) {
+        qCritical() << "ConnectionManager::on_reply_to_login - empty reply";
+        communication_failed();
+        return;
+    }
+    if (signed_in) {
+        qDebug() << "ConnectionManager::on_reply_to_login - signed in";
+        spelling_request_.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
+        logged_in_ = true;
+        if (new_credentials_) {
+            new_credentials_ = false;
+            if (prefs_) {
+                prefs_->set_username(username_);
+                prefs_->set_password(password_);
+                prefs_->sync();
+            }
+        }
+        if (pending_body_.isEmpty())
+            end_exchange(Outcome::Failed);
+        else
+            post_spelling_request();
+        return;
+    }
+    qDebug() << "ConnectionManager::on_reply_to_login - sign-in refused";
+    if (contains(body, "Moved Temp"))
+        on_moved_temp();
+    else if (contains(body, "username or password, please try again"))
+        credentials_refused(QLatin1String(extra_spaces_ ? kIncorrectSpaces : kIncorrect));
+    else if (contains(body, "has been locked") || contains(body, "has been deleted"))
+        credentials_refused(QLatin1String(kAccount));
+    else {
+        show_message_box(QLatin1String(kTrust));
+        end_exchange(Outcome::Failed);
+    }
+}
+
+void ConnectionManager::on_reply_to_spelling(const QByteArray &body)
+{
+    const QByteArray text = up_to_nul(body);
+    if (contains(text, "<errors>")) {
+        if (contains(text, "Moved Temp"))
+            on_moved_temp();
+        else
+            on_error_msg_from_server(text);
+        return;
+    }
+    if (!xml_parser_ || !well_formed_xml(text)) {
+        qCritical() << "ConnectionManager::on_reply_to_spelling - malformed reply of" << text.size()
+                    << "bytes";
+        show_message_box(QLatin1String(kUnspecified));
+        end_exchange(Outcome::Failed);
+        return;
+    }
+    xml_parser_->on_spelling_suggestions_reply(text);
+    ++chunk_id_;
+    relogin_count_ = 0;
+    end_exchange(Outcome::Corrected);
+}
+
+void ConnectionManager::on_moved_temp()
+{
+    // The session ended: sign in again and send the request again, a few
+    // times in a row at most, then ask for the credentials anew.
+    logged_in_ = false;
+    if (++relogin_count_ < kMaxRelogins) {
+        qDebug() << "ConnectionManager - session ended, signing in again" << relogin_count_;
+        login();
+        return;
+    }
+    qCritical() << "ConnectionManager - session ended" << relogin_count_
+                << "times in a row, asking for credentials";
+    if (prefs_ && prefs_->is_ini_writable())
+        prefs_->clear_credentials();
+    reset_credentials();
+}
+
+void ConnectionManager::credentials_refused(const QString &message)
+{
+    show_message_box(message);
+    if (prefs_ && prefs_->is_ini_writable())
+        prefs_->clear_credentials();
+    reset_credentials();
+}
+
+void ConnectionManager::on_error_msg_from_server(const QByteArray &body)
+{
+    if (contains(body, "username or password, please try again")) {
+        credentials_refused(QLatin1String(extra_spaces_ ? kIncorrectSpaces : kIncorrect));
+        return;
+    }
+    if (contains(body, "has been locked") || contains(body, "has been deleted")) {
+        credentials_refused(QLatin1String(kAccount));
+        return;
+    }
+    if (contains(body, "is empty.")) {
+        show_message_box(QLatin1String(kEmpty));
+    } else if (contains(body, "Server Reject")) {
+        show_message_box(QLatin1String(kReject));
+    } else {
+        qCritical() << "ConnectionManager::on_error_msg_from_server - error from server, reply of"
+                    << body.size() << "bytes";
+        show_message_box(QLatin1String(kUnspecified));
+    }
+    pending_body_.clear();
+    current_body_.clear();
+    end_exchange(Outcome::Failed);
+}
+
+void ConnectionManager::communication_failed()
+{
+    show_message_box(QLatin1String(kCommunication));
+    end_exchange(Outcome::Failed);
+}
+
+void ConnectionManager::show_message_box(const QString &text)
+{
+    close_progress_dialog();
+    Prompter::Message message;
+    message.text = text;
+    message.sheet = true;
+    prompter_->message(host_ ? host_->dialog_parent() : nullptr, message);
+}
+
+void ConnectionManager::on_connection_timer_check_status()
+{
+    connection_timer_.stop();
+    QNetworkReply *reply = reply_;
+    if (!reply)
+        return;
+    qCritical() << "ConnectionManager::on_connection_timer_check_status - no reply after"
+                << config_.timeout_ms << "ms";
+    timed_out_ = true;
+    reply->abort(); // finishes the reply, which requestFinished handles once
+    if (reply_ == reply)
+        requestFinished(reply);
+}
+
+void ConnectionManager::proxyAuthenticationRequired(const QNetworkProxy &proxy,
+                                                    QAuthenticator *authenticator)
+{
+    qDebug().noquote() << "ConnectionManager::proxyAuthenticationRequired - by proxy:"
+                       << QLatin1Char('"') + proxy.hostName() + QLatin1Char('"');
+    const bool timing = connection_timer_.isActive();
+    connection_timer_.stop();
+    show_message_box(QString::fromLatin1(kProxy).arg(proxy.hostName().toHtmlEscaped()));
+    proxy_dialog_->clearFields();
+    const int result = prompter_->dialog(proxy_dialog_);
+    const QString user = proxy_dialog_->getUsername();
+    const QString password = proxy_dialog_->getPassword();
+    proxy_dialog_->clearFields();
+    if (result == QDialog::Accepted && !user.isEmpty() && !password.isEmpty()) {
+        authenticator->setUser(user);
+        authenticator->setPassword(password);
+    }
+    if (timing)
+        connection_timer_.start();
+    if (wait_loop_)
+        indicator()->show_waiting();
+}
+
+void ConnectionManager::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
+{
+    // Never ignored: the reply fails and the user sees the communication
+    // message.
+    qCritical() << "ConnectionManager::sslErrors :";
+    for (const QSslError &error : errors)
+        qCritical().noquote() << QLatin1Char('"') + error.errorString() + QLatin1Char('"');
+}

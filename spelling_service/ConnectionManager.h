@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+class LoginDialog;
+class OPreferences;
+class Prompter;
+class QAuthenticator;
+class QEventLoop;
+class QNetworkProxy;
+class QNetworkReply;
+class QProgressDialog;
+class QSslError;
+class QWidget;
+class SpellingXml;
+
+// What the spelling service client needs from the window it works for.
+class ConnectionHost
+{
+public:
+    virtual ~ConnectionHost() = default;
+    // Parent of the client's dialogs and message boxes (may be null).
+    virtual QWidget *dialog_parent() = 0;
+    virtual void set_correction_button_enabled(bool on) = 0;
+    // The editor widget's busy flag: set while a reply is awaited.
+    virtual void set_editor_busy(bool busy) = 0;
+    // Declining the credentials ends the program: the window closes the
+    // ordinary way, asking to save a modified document first (and staying
+    // open when the user cancels that).
+    virtual void close_main_window() = 0;
+};
+
+// Where the service is and how long to wait for it.
+struct ConnectionConfig
+{
+    QUrl login_url;              // always HTTPS
+    QUrl spelling_url;           // HTTPS, or HTTP when encryption is off
+    QStringList trusted_certificates; // PEM files trusted besides the system's CAs
+    int timeout_ms = 60000;      // a reply not finished by then is aborted
+
+    // From the "Networking/" settings, plus the certificate named by the
+    // environment variable QUILLORY_SPELLING_CERTIFICATE (the local service's
+    // own, set by scripts/run).
+    static ConnectionConfig from_preferences(OPreferences *prefs);
+};
+
+// Shows that the client waits: a progress value cycling from 0 to 99.
+class WaitIndicator
+{
+public:
+    virtual ~WaitIndicator() = default;
+    virtual void show_waiting() = 0;
+    virtual void set_value(int value) = 0;
+    virtual void hide_waiting() = 0;
+};
+
+// Sends a correction request and returns when the exchange is over (the
+// client below; tests of the correction give a fake).
+class SpellingSender
+{
+public:
+    // What the exchange came to.
+    enum class Outcome { Corrected, Failed, Declined };
+
+    virtual ~SpellingSender() = default;
+    // Wraps the token elements into the request envelope and posts it,
+    // signing in first when needed (fresh_credentials: ask for new ones).
+    // Returns when the whole exchange is over, the reply applied through
+    // xml's owner.
+    virtual Outcome send_text_to_server(const QString &elements, SpellingXml *xml,
+                                        bool fresh_credentials) = 0;
+};
+
+// The web client of the spelling service. It signs in by posting a form
+// over HTTPS, keeps the login cookie and posts each spelling request, then
+// waits for the whole exchange behind a progress indicator while the event
+// loop keeps running (without user input). Redirects are followed within
+// the same scheme, host and port; TLS errors fail the request; the service's
+// error replies become messages through the prompter.
+class ConnectionManager : public QNetworkAccessManager, public SpellingSender
+{
+    Q_OBJECT
+
+public:
+    ConnectionManager(ConnectionHost *host, OPreferences *prefs, Prompter *prompter,
+                      const ConnectionConfig &config, QObject *parent = nullptr);
+    ~ConnectionManager() override;
+
+    Outcome send_text_to_server(const QString &elements, SpellingXml *xml,
+                                bool fresh_credentials) override;
+
+    // Posts the login form, asking for credentials when none are known.
+    void login();
+    // Forgets the form and the credentials in use, then login().
+    void reset_credentials();
+    // Replaces the credentials in use (new ones entered elsewhere).
+    void set_credentials(const QString &username, const QString &password);
+    void set_language();
+    void close_progress_dialog();
+    void set_system_proxy();
+
+    // Replaces the progress dialog (tests).
+    void set_wait_indicator(std::unique_ptr<WaitIndicator> indicator);
+
+    bool is_logged_in() const { return logged_in_; }
+    bool is_busy() const { return busy_; }
+    int chunk_id() const { return chunk_id_; }
+
+public slots:
+    void requestFinished(QNetworkReply *reply);
+    void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    void on_connection_timer_check_status();
+
+private:
+    enum class Posted { Login, Spelling };
+
+    void post_spelling_request();
+    void post(Posted kind);
+    void send_current(const QUrl &url);
+    void wait_for_reply();
+    void end_exchange(Outcome outcome);
+    void follow_redirect(QNetworkReply *reply);
+    void set_login_form(const QString &username, const QString &password);
+    void on_reply_to_login(QNetworkReply *reply, const QByteArray &body);
+    void on_reply_to_spelling(const QByteArray &body);
+    void on_error_msg_from_server(const QByteArray &body);
+    void on_moved_temp();
+    void credentials_refused(const QString &message);
+    void communication_failed();
+    void show_message_box(const QString &text);
+    WaitIndicator *indicator();
+
+    ConnectionHost *host_;
+    OPreferences *prefs_;
+    Prompter *prompter_;
+    ConnectionConfig config_;
+
+    bool logged_in_ = false;
+    QNetworkRequest login_request_;
+    QByteArray login_form_;
+    int relogin_count_ = 0;
+    QNetworkRequest spelling_request_;
+    QByteArray pending_body_;
+    Posted current_kind_ = Posted::Spelling;
+    QByteArray current_body_;
+    int chunk_id_ = 1;
+    QUrl last_url_;
+    int redirect_count_ = 0;
+    QNetworkReply *reply_ = nullptr; // the reply awaited, null once handled
+    bool timed_out_ = false;
+    QTimer connection_timer_;
+    SpellingXml *xml_parser_ = nullptr;
+    QString username_;
+    QString password_;
+    QString language_;
+    LoginDialog *credentials_dialog_ = nullptr;
+    bool new_credentials_ = false;
+    LoginDialog *proxy_dialog_ = nullptr;
+    std::unique_ptr<WaitIndicator> indicator_;
+    bool busy_ = false;         // an exchange is under way
+    QEventLoop *wait_loop_ = nullptr; // the running wait, if any
+    Outcome outcome_ = Outcome::Failed;
+    bool extra_spaces_ = false;
+};
+
+// The one-line messages of the client, as the user sees them.
+namespace ConnectionMessages {
+extern const char *const kCommunication;
+extern const char *const kIncorrect;
+extern const char *const kIncorrectSpaces;
+extern const char *const kAccount;
+extern const char *const kTrust;
+extern const char *const kEmpty;
+extern const char *const kReject;
+extern const char *const kUnspecified;
+extern const char *const kNotWritable;
+extern const char *const kProxy;
+}

@@ -1,0 +1,100 @@
+#include "LoginDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+LoginDialog::LoginDialog(QWidget *parent)
+    : QDialog(parent, Qt::Sheet)
+{
+    setObjectName(QStringLiteral("LoginDialog"));
+    setAccessibleName(tr("Login"));
+    createLayout();
+    setWindowFlags(Qt::Sheet);
+    setWindowModality(Qt::WindowModal);
+}
+
+LoginDialog::~LoginDialog()
+{
+    clearFields();
+}
+
+void LoginDialog::createLayout()
+{
+    auto *grid = new QGridLayout(this);
+
+    username_edit_ = new QLineEdit(this);
+    username_edit_->setObjectName(QStringLiteral("username"));
+    username_edit_->setInputMethodHints(Qt::ImhNoPredictiveText);
+
+    password_edit_ = new QLineEdit(this);
+    password_edit_->setObjectName(QStringLiteral("password"));
+    password_edit_->setEchoMode(QLineEdit::Password);
+    password_edit_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhHiddenText
+                                        | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
+
+    username_label_ = new QLabel(tr("Username"), this);
+    username_label_->setBuddy(username_edit_);
+    password_label_ = new QLabel(tr("Password"), this);
+    password_label_->setBuddy(password_edit_);
+    username_edit_->setAccessibleName(tr("Username"));
+    password_edit_->setAccessibleName(tr("Password"));
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons_->setObjectName(QStringLiteral("buttons"));
+    QPushButton *ok = buttons_->button(QDialogButtonBox::Ok);
+    ok->setText(tr("Login"));
+    ok->setObjectName(QStringLiteral("login"));
+    ok->setAccessibleName(tr("Login"));
+    ok->setDefault(true);
+    QPushButton *cancel = buttons_->button(QDialogButtonBox::Cancel);
+    cancel->setText(tr("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAccessibleName(tr("Cancel"));
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    grid->addWidget(username_label_, 0, 0);
+    grid->addWidget(username_edit_, 0, 1);
+    grid->addWidget(password_label_, 1, 0);
+    grid->addWidget(password_edit_, 1, 1);
+    grid->addWidget(buttons_, 2, 0, 1, 2);
+}
+
+QString LoginDialog::getUsername() const
+{
+    return isVisible() ? username_edit_->text() : accepted_username_;
+}
+
+QString LoginDialog::getPassword() const
+{
+    return isVisible() ? password_edit_->text() : accepted_password_;
+}
+
+void LoginDialog::clearFields()
+{
+    username_edit_->clear();
+    password_edit_->clear();
+    accepted_username_.fill(QChar(0));
+    accepted_username_.clear();
+    accepted_password_.fill(QChar(0));
+    accepted_password_.clear();
+}
+
+void LoginDialog::done(int result)
+{
+    // The texts leave the widgets whatever closes the dialog; only an
+    // accepted pair is kept for the owner to read.
+    if (result == QDialog::Accepted) {
+        accepted_username_ = username_edit_->text();
+        accepted_password_ = password_edit_->text();
+    } else {
+        accepted_username_.clear();
+        accepted_password_.clear();
+    }
+    username_edit_->clear();
+    password_edit_->clear();
+    QDialog::done(result);
+}

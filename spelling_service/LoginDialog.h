@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+
+// Asks for a user name and a password; its owner decides what to do with
+// them. The password is never shown. When the dialog closes its line edits
+// are emptied: an accepted pair stays readable through getUsername and
+// getPassword until the owner calls clearFields.
+class LoginDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LoginDialog(QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    QString getUsername() const;
+    QString getPassword() const;
+    // Forgets both texts, typed or accepted.
+    void clearFields();
+
+    void done(int result) override;
+
+private:
+    void createLayout();
+
+    QLabel *username_label_ = nullptr;
+    QLabel *password_label_ = nullptr;
+    QLineEdit *username_edit_ = nullptr;
+    QLineEdit *password_edit_ = nullptr;
+    QDialogButtonBox *buttons_ = nullptr;
+    QString accepted_username_;
+    QString accepted_password_;
+};

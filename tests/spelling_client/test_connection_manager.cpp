@@ -1,0 +1,559 @@
+// The spelling service client against the real local service on loopback
+// (a throw-away account and certificate) and against its scripted mode.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "ConnectionManager.h"
+#include "CredentialStore.h"
+#include "FakePrompter.h"
+#include "LocalSpellingService.h"
+#include "LoginDialog.h"
+#include "OPreferences.h"
+#include "SpellingXml.h"
+
+using Outcome = ConnectionManager::Outcome;
+
+namespace {
+
+const QByteArray kPassword = "p+ss w&rd";
+
+QStringList g_log;
+QtMessageHandler g_previous_handler = nullptr;
+
+void keep_log(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_log.append(text);
+    if (g_previous_handler)
+        g_previous_handler(type, context, text);
+}
+
+class NoKeyring : public Keyring
+{
+public:
+    bool is_available() override { return false; }
+    int write_secret(const QString &, const QString &) override { return -1; }
+    int read_secret(const QString &, QString *) override { return -1; }
+    int delete_secret(const QString &) override { return 0; }
+};
+
+class FakeHost : public ConnectionHost
+{
+public:
+    QWidget *dialog_parent() override { return nullptr; }
+    void set_correction_button_enabled(bool on) override { button.append(on); }
+    void set_editor_busy(bool busy) override { this->busy.append(busy); }
+    void close_main_window() override { ++closes; }
+
+    QList<bool> button;
+    QList<bool> busy;
+    int closes = 0;
+};
+
+class CountingIndicator : public WaitIndicator
+{
+public:
+    explicit CountingIndicator(int *shows) : shows_(shows) {}
+    void show_waiting() override { ++*shows_; }
+    void set_value(int) override {}
+    void hide_waiting() override {}
+
+private:
+    int *shows_;
+};
+
+class Owner : public SpellingXmlOwner
+{
+public:
+    void apply_spelling_results(SpellingXml *) override { ++applied; }
+    int applied = 0;
+};
+
+// One client with its own settings, prompter and host.
+struct Client
+{
+    explicit Client(const ConnectionConfig &config)
+    {
+        OPreferences::set_bundle_path(dir.path());
+        prefs = std::make_unique<OPreferences>();
+        prefs->set_keyring(std::make_unique<NoKeyring>());
+        prefs->set_screen_facts(15.0, false);
+        prefs->init();
+        manager = std::make_unique<ConnectionManager>(&host, prefs.get(), &prompter, config);
+        manager->set_wait_indicator(std::make_unique<CountingIndicator>(&shows));
+    }
+
+    // The login dialog is answered with these pairs in turn, then cancelled.
+    void answer_logins(const QList<QPair<QString, QString>> &answers)
+    {
+        logins = answers;
+        prompter.answer_dialog = [this](QDialog *dialog) {
+            if (logins.isEmpty()) {
+                dialog->reject();
+                return int(QDialog::Rejected);
+            }
+            const auto answer = logins.takeFirst();
+            dialog->findChild<QLineEdit *>("username")->setText(answer.first);
+            dialog->findChild<QLineEdit *>("password")->setText(answer.second);
+            dialog->accept();
+            return int(QDialog::Accepted);
+        };
+    }
+
+    Outcome correct(const QString &text, bool fresh = false)
+    {
+        QString elements;
+        if (xml.text_to_spelling_xml(text, elements) != 0)
+            return Outcome::Failed;
+        return manager->send_text_to_server(elements, &xml, fresh);
+    }
+
+    QTemporaryDir dir;
+    FakeHost host;
+    FakePrompter prompter;
+    std::unique_ptr<OPreferences> prefs;
+    Owner owner;
+    SpellingXml xml{&owner};
+    std::unique_ptr<ConnectionManager> manager;
+    QList<QPair<QString, QString>> logins;
+    int shows = 0;
+};
+
+
+const QByteArray kSignedIn =
+    R"({"status": 200, "headers": {"Set-Cookie": "XORVANEREGISTRATIONy=abc; Path=/"}, "body": "Signed in."})";
+const QByteArray kResult =
+    R"({"status": 200, "body": "<r><wd id='1' errType='m'><sugg id='1' val='Hello'/></wd></r>"})";
+const QByteArray kMovedTemp =
+    R"({"status": 200, "body": "<errors><error>Session ended: Moved Temporarily.</error></errors>"})";
+
+// A proxy that asks for Basic credentials, then tunnels CONNECT requests.
+class TunnelProxy : public QTcpServer
+{
+public:
+    explicit TunnelProxy(const QByteArray &credentials)
+        : expected_("Basic " + credentials.toBase64())
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                connect(client, &QTcpSocket::readyRead, this, [this, client] { on_read(client); });
+        });
+    }
+
+    int refused = 0;
+    int tunnels = 0;
+
+private:
+    void on_read(QTcpSocket *client)
+    {
+        if (client->property("tunnel").toBool())
+            return;
+        QByteArray head = client->property("head").toByteArray() + client->readAll();
+        const int end = head.indexOf("\r\n\r\n");
+        if (end < 0) {
+            client->setProperty("head", head);
+            return;
+        }
+        const QList<QByteArray> lines = head.left(end).split('\n');
+        QByteArray authorization;
+        for (const QByteArray &line : lines) {
+            if (line.toLower().startsWith("proxy-authorization:"))
+                authorization = line.mid(line.indexOf(':') + 1).trimmed();
+        }
+        const QList<QByteArray> request = lines.first().split(' ');
+        if (authorization != expected_ || request.value(0) != "CONNECT") {
+            ++refused;
+            client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                          "Proxy-Authenticate: Basic realm=\"test\"\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            client->disconnectFromHost();
+            return;
+        }
+        ++tunnels;
+        const QList<QByteArray> target = request.value(1).split(':');
+        auto *server = new QTcpSocket(client);
+        client->setProperty("tunnel", true);
+        connect(server, &QTcpSocket::connected, client, [client] {
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        });
+        connect(server, &QTcpSocket::readyRead, client, [client, server] {
+            client->write(server->readAll());
+        });
+        connect(client, &QTcpSocket::readyRead, server, [client, server] {
+            server->write(client->readAll());
+        });
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        server->connectToHost(QString::fromLatin1(target.value(0)), target.value(1).toUShort());
+        client->write(head.mid(end + 4));
+    }
+
+    QByteArray expected_;
+};
+
+} // namespace
+
+class TestConnectionManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    // The real service.
+    void signs_in_once_and_corrects();
+    void spelling_over_plain_http();
+    void login_failures_data();
+    void login_failures();
+    void untrusted_certificate_refused();
+
+    // Scripted replies.
+    void login_form_and_cookie();
+    void every_error_kind();
+    void moved_temp_signs_in_again_and_resends();
+    void moved_temp_three_times_asks_for_credentials();
+    void redirects_data();
+    void redirects();
+    void redirect_is_not_kept();
+    void failures_data();
+    void failures();
+    void time_out();
+    void proxy_asks_for_credentials();
+
+private:
+    std::unique_ptr<LocalSpellingService> scripted(const QByteArray &json)
+    {
+        auto service = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
+        if (!service->make_certificate() || !service->start_script(json))
+            return nullptr;
+        return service;
+    }
+
+    std::unique_ptr<LocalSpellingService> service_;
+};
+
+void TestConnectionManager::initTestCase()
+{
+    g_previous_handler = qInstallMessageHandler(keep_log);
+    service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
+    QVERIFY(service_->make_certificate());
+    QVERIFY(service_->add_user("ann", kPassword));
+    QVERIFY(service_->add_user("bob", kPassword, "--lock-user"));
+    QVERIFY(service_->add_user("cat", kPassword, "--delete-user"));
+    QVERIFY2(service_->start(), qPrintable(service_->errors()));
+}
+
+void TestConnectionManager::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previous_handler);
+    service_.reset();
+    // Neither passwords nor the user's words reach the log.
+    const QString log = g_log.join('\n');
+    QVERIFY(!log.contains(QLatin1String(kPassword)));
+    QVERIFY(!log.contains("p%26w"));
+    QVERIFY(!log.contains("wrld"));
+    QVERIFY(!log.contains("Helo"));
+}
+
+void TestConnectionManager::signs_in_once_and_corrects()
+{
+    Client c(service_->config());
+    c.answer_logins({{"ann", kPassword}});
+    QCOMPARE(c.correct("Helo wrld"), Outcome::Corrected);
+    QCOMPARE(c.prompter.dialogs, 1);
+    QCOMPARE(c.owner.applied, 1);
+    QVERIFY(c.prompter.messages.isEmpty());
+    QCOMPARE(c.xml.words().value(1).error_type, SpellErrorType::Misspelled);
+    QStringList suggested;
+    for (const SuggestionItem &item : c.xml.words().value(1).suggestions)
+        suggested.append(item.text);
+    QVERIFY(suggested.contains("Hello"));
+    QCOMPARE(c.xml.words().value(2).error_type, SpellErrorType::Misspelled);
+    // Stored once the service accepted them, and written to the file.
+    QCOMPARE(c.prefs->get_username(), QString("ann"));
+    QCOMPARE(c.prefs->get_password(), QString(kPassword));
+    QVERIFY(!QSettings(c.dir.filePath(OPreferences::kSettingsFileName), QSettings::IniFormat)
+                 .value("Credentials/password").toString().isEmpty());
+    // The window is told around the wait.
+    QCOMPARE(c.host.button, (QList<bool>{false, true}));
+    QCOMPARE(c.host.busy, (QList<bool>{true, false}));
+    QVERIFY(c.shows >= 1);
+
+    // Signed in: the next correction posts at once.
+    QCOMPARE(c.correct("teh cat"), Outcome::Corrected);
+    QCOMPARE(c.prompter.dialogs, 1);
+    QCOMPARE(c.owner.applied, 2);
+    QCOMPARE(c.manager->chunk_id(), 3);
+}
+
+void TestConnectionManager::spelling_over_plain_http()
+{
+    Client c(service_->config(false));
+    c.manager->set_credentials("ann", kPassword);
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.xml.words().value(1).error_type, SpellErrorType::Misspelled);
+}
+
+void TestConnectionManager::login_failures_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("wrong password") << "ann" << ConnectionMessages::kIncorrect;
+    QTest::newRow("extra space") << "ann " << ConnectionMessages::kIncorrectSpaces;
+    QTest::newRow("locked") << "bob" << ConnectionMessages::kAccount;
+    QTest::newRow("deleted") << "cat" << ConnectionMessages::kAccount;
+}
+
+void TestConnectionManager::login_failures()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, message);
+
+    Client c(service_->config());
+    const QString password = user == "ann" ? QString("wrong") : QString(kPassword);
+    c.answer_logins({{user, password}}); // then the dialog is cancelled
+    QCOMPARE(c.correct("Helo"), Outcome::Declined);
+    QCOMPARE(c.prompter.message_texts(), QStringList{message});
+    QCOMPARE(c.prompter.dialogs, 2);
+    QCOMPARE(c.owner.applied, 0);
+    // Never stored, and the window is closed the ordinary way.
+    QVERIFY(c.prefs->get_username().isEmpty());
+    QVERIFY(c.prefs->get_password().isEmpty());
+    QCOMPARE(c.host.closes, 1);
+    QCOMPARE(c.host.button.last(), true);
+}
+
+void TestConnectionManager::untrusted_certificate_refused()
+{
+    Client c(service_->config(true, false));
+    c.answer_logins({{"ann", kPassword}});
+    QCOMPARE(c.correct("Helo"), Outcome::Failed);
+    QCOMPARE(c.prompter.message_texts(), QStringList{ConnectionMessages::kCommunication});
+    QCOMPARE(c.owner.applied, 0);
+    QVERIFY(c.prefs->get_username().isEmpty());
+    QVERIFY(g_log.join('\n').contains("ConnectionManager::sslErrors"));
+}
+
+void TestConnectionManager::login_form_and_cookie()
+{
+    auto service = scripted("[" + kSignedIn + "," + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.answer_logins({{"a b+c&d", QString::fromUtf8("p&w rd+\xc3\xa9")}});
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.xml.words().value(1).error_type, SpellErrorType::Misspelled);
+
+    const QList<QJsonObject> requests = service->recorded();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].value("path").toString(), QString("/orvane/cgi/login"));
+    QCOMPARE(requests[0].value("body").toString(),
+             QString("form=signinAction&user=a+b%2Bc%26d&password=p%26w+rd%2B%C3%A9"
+                     "&affiliate_id=QUILLORY-WIN-X86&rememberme=off&subAction="));
+    QCOMPARE(requests[0].value("headers").toObject().value("Content-Type").toString(),
+             QString("application/x-www-form-urlencoded"));
+    QCOMPARE(requests[1].value("path").toString(), QString("/orvane/cgi/wizbridge"));
+    QCOMPARE(requests[1].value("headers").toObject().value("Cookie").toString(),
+             QString("XORVANEREGISTRATIONy=abc"));
+    QCOMPARE(requests[1].value("headers").toObject().value("Content-Type").toString(),
+             QString("text/xml"));
+    QCOMPARE(requests[1].value("body").toString(),
+             QString("<submitText><window id='702'/><chunk id='1'/><wd id='1' val='Helo'/>"
+                     "</submitText>"));
+    QCOMPARE(c.prefs->get_username(), QString("a b+c&d"));
+}
+
+void TestConnectionManager::every_error_kind()
+{
+    auto service = scripted("[" + kSignedIn + R"(, {"body": "<r>)"
+                            R"(<wd id='1' errType='m'><sugg id='1' val='x'/></wd>)"
+                            R"(<wd id='2' errType='c'><sugg id='1' val='x'/></wd>)"
+                            R"(<wd id='3' errType='g'><sugg id='1' val='x'/></wd>)"
+                            R"(<wd id='4' errType='nm'><sugg id='1' val='x'/></wd>)"
+                            R"(<wd id='6' errType='dp'><sugg id='1' val='x'/></wd>)"
+                            R"(</r>"}])");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("aa bb cc dd ee ff gg"), Outcome::Corrected);
+    QList<SpellErrorType> types;
+    for (const WordSuggestion &w : c.xml.words())
+        types.append(w.error_type);
+    QCOMPARE(types, (QList<SpellErrorType>{SpellErrorType::Misspelled, SpellErrorType::Confused,
+                                           SpellErrorType::Grammar, SpellErrorType::Merged,
+                                           SpellErrorType::MergedNext, SpellErrorType::Dp,
+                                           SpellErrorType::NoError}));
+}
+
+void TestConnectionManager::moved_temp_signs_in_again_and_resends()
+{
+    auto service = scripted("[" + kSignedIn + "," + kMovedTemp + "," + kSignedIn + "," + kResult
+                            + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QVERIFY(c.prompter.messages.isEmpty());
+    QCOMPARE(c.owner.applied, 1);
+    const QList<QJsonObject> requests = service->recorded();
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[2].value("path").toString(), QString("/orvane/cgi/login"));
+    QCOMPARE(requests[3].value("body"), requests[1].value("body"));
+}
+
+void TestConnectionManager::moved_temp_three_times_asks_for_credentials()
+{
+    auto service = scripted("[" + kSignedIn + "," + kMovedTemp + "," + kSignedIn + "," + kMovedTemp
+                            + "," + kSignedIn + "," + kMovedTemp + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    c.answer_logins({}); // the credentials dialog is cancelled
+    QCOMPARE(c.correct("Helo"), Outcome::Declined);
+    QCOMPARE(service->recorded().size(), 6);
+    QCOMPARE(c.prompter.dialogs, 1);
+    QCOMPARE(c.host.closes, 1);
+    QCOMPARE(c.owner.applied, 0);
+}
+
+void TestConnectionManager::redirects_data()
+{
+    QTest::addColumn<QByteArray>("redirects");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("followed");
+
+    auto to = [](const char *location) {
+        return QByteArray(R"({"status": 302, "headers": {"Location": ")") + location + "\"}},";
+    };
+    QTest::newRow("same place") << to("/orvane/cgi/moved") << 3 << true;
+    QTest::newRow("four times") << to("/a") + to("/b") + to("/c") + to("/d") << 6 << true;
+    QTest::newRow("five times") << to("/a") + to("/b") + to("/c") + to("/d") + to("/e") << 6
+                                << false;
+    QTest::newRow("to plain http") << to("http://127.0.0.1/orvane/cgi/wizbridge") << 2 << false;
+    QTest::newRow("to another host") << to("https://localhost/orvane/cgi/wizbridge") << 2 << false;
+    QTest::newRow("to itself") << to("/orvane/cgi/wizbridge") << 2 << false;
+}
+
+void TestConnectionManager::redirects()
+{
+    QFETCH(QByteArray, redirects);
+    QFETCH(int, requests);
+    QFETCH(bool, followed);
+
+    auto service = scripted("[" + kSignedIn + "," + redirects + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), followed ? Outcome::Corrected : Outcome::Failed);
+    QCOMPARE(c.owner.applied, followed ? 1 : 0);
+    QCOMPARE(c.prompter.message_texts(),
+             followed ? QStringList() : QStringList{ConnectionMessages::kCommunication});
+    const QList<QJsonObject> recorded = service->recorded();
+    QCOMPARE(recorded.size(), requests);
+    // The redirected post carries the same body.
+    QCOMPARE(recorded.last().value("body"), recorded[1].value("body"));
+}
+
+void TestConnectionManager::redirect_is_not_kept()
+{
+    auto service = scripted("[" + kSignedIn
+                            + R"(, {"status": 307, "headers": {"Location": "/orvane/cgi/moved"}},)"
+                            + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    const QList<QJsonObject> requests = service->recorded();
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[2].value("path").toString(), QString("/orvane/cgi/moved"));
+    QCOMPARE(requests[3].value("path").toString(), QString("/orvane/cgi/wizbridge"));
+}
+
+void TestConnectionManager::failures_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray in = "[" + kSignedIn + ",";
+    QTest::newRow("connection closed") << in + R"({"action": "close", "body": "x"}])"
+                                       << ConnectionMessages::kCommunication;
+    QTest::newRow("404") << in + R"({"status": 404, "body": "gone"}])"
+                         << ConnectionMessages::kCommunication;
+    QTest::newRow("500") << in + R"({"status": 500, "body": "<errors>Moved Temp</errors>"}])"
+                         << ConnectionMessages::kCommunication;
+    QTest::newRow("odd status") << in + R"({"status": 199, "body": "x"}])"
+                                << ConnectionMessages::kCommunication;
+    QTest::newRow("empty text") << in + R"({"body": "<errors><error>The text is empty.</error></errors>"}])"
+                                << ConnectionMessages::kEmpty;
+    QTest::newRow("server reject") << in + R"({"body": "<ERRORS>Server Reject: too many</ERRORS>"}])"
+                                   << ConnectionMessages::kReject;
+    QTest::newRow("other error") << in + R"({"body": "<errors>Boom</errors>"}])"
+                                 << ConnectionMessages::kUnspecified;
+    QTest::newRow("not xml") << in + R"({"body": "<html><p>Proxy page</html>"}])"
+                             << ConnectionMessages::kUnspecified;
+    QTest::newRow("empty login reply")
+        << QByteArray(R"([{"headers": {"Set-Cookie": "orvaneRegistration=1"}, "body": ""}])")
+        << ConnectionMessages::kCommunication;
+    QTest::newRow("login page without cookie") << QByteArray(R"([{"body": "<p>Hello</p>"}])")
+                                               << ConnectionMessages::kTrust;
+}
+
+void TestConnectionManager::failures()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+
+    auto service = scripted(script);
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), Outcome::Failed);
+    QCOMPARE(c.prompter.message_texts(), QStringList{message});
+    QCOMPARE(c.owner.applied, 0);
+    QVERIFY(!c.manager->is_busy());
+    QCOMPARE(c.host.button.last(), true);
+}
+
+void TestConnectionManager::time_out()
+{
+    auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}])");
+    QVERIFY(service);
+    ConnectionConfig config = service->config();
+    config.timeout_ms = 300;
+    Client c(config);
+    c.manager->set_credentials("u", "p");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(c.correct("Helo"), Outcome::Failed);
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(c.prompter.message_texts(), QStringList{ConnectionMessages::kCommunication});
+    QCOMPARE(c.owner.applied, 0);
+
+    // The client is ready for the next correction.
+    QCOMPARE(c.correct("Helo"), Outcome::Failed);
+    QCOMPARE(c.prompter.messages.size(), 2);
+}
+
+void TestConnectionManager::proxy_asks_for_credentials()
+{
+    TunnelProxy proxy("pu:pp");
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    Client c(service_->config());
+    c.manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.serverPort()));
+    c.manager->set_credentials("ann", kPassword);
+    c.answer_logins({{"pu", "pp"}}); // the proxy dialog
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.prompter.dialogs, 1);
+    QCOMPARE(c.prompter.messages.size(), 1);
+    QVERIFY(c.prompter.messages[0].text.startsWith("Proxy server \"127.0.0.1\" required"));
+    QVERIFY(proxy.refused >= 1);
+    QVERIFY(proxy.tunnels >= 1);
+}
+
+QTEST_MAIN(TestConnectionManager)
+#include "test_connection_manager.moc"

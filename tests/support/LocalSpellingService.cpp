@@ -1,0 +1,135 @@
+#include "LocalSpellingService.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+LocalSpellingService::LocalSpellingService(const QString &server_path)
+    : server_path_(server_path)
+{
+}
+
+LocalSpellingService::~LocalSpellingService()
+{
+    stop();
+}
+
+bool LocalSpellingService::make_certificate()
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                   "-nodes", "-keyout", path("key.pem"), "-out", path("cert.pem"), "-days", "2",
+                   "-subj", "/CN=localhost", "-addext",
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        errors_ += QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+int LocalSpellingService::run(const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    p.start(server_path_, args);
+    if (!p.waitForStarted(10000))
+        return -100;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return -101;
+    }
+    errors_ += QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitCode();
+}
+
+bool LocalSpellingService::add_user(const QString &name, const QByteArray &password,
+                                    const QString &state_option)
+{
+    const QString accounts = path("accounts");
+    if (run({"--accounts", accounts, "--add-user", name, "--iterations", "1000"},
+            password + "\n") != 0)
+        return false;
+    return state_option.isEmpty() || run({"--accounts", accounts, state_option, name}, {}) == 0;
+}
+
+bool LocalSpellingService::launch(const QStringList &args)
+{
+    process_.start(server_path_, args + QStringList{"--cert", path("cert.pem"), "--key",
+                                                    path("key.pem"), "--port", "0",
+                                                    "--http-port", "0", "--stop-after", "600"});
+    if (!process_.waitForStarted(10000))
+        return false;
+    QByteArray line;
+    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        process_.waitForReadyRead(300);
+        line += process_.readAllStandardOutput();
+        if (process_.state() != QProcess::Running)
+            break;
+    }
+    const QRegularExpressionMatch m = QRegularExpression("https [0-9.]+:(\\d+) http [0-9.]+:(\\d+)")
+                                          .match(QString::fromLatin1(line));
+    if (!m.hasMatch()) {
+        errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
+        return false;
+    }
+    https_port = m.captured(1).toInt();
+    http_port = m.captured(2).toInt();
+    return true;
+}
+
+bool LocalSpellingService::start(const QStringList &extra)
+{
+    return launch(QStringList{"--accounts", path("accounts")} + extra);
+}
+
+bool LocalSpellingService::start_script(const QByteArray &steps)
+{
+    QFile script(path("script.json"));
+    if (!script.open(QIODevice::WriteOnly) || script.write(steps) != steps.size())
+        return false;
+    script.close();
+    QFile::remove(path("record.jsonl"));
+    return launch({"--script", path("script.json"), "--record", path("record.jsonl")});
+}
+
+void LocalSpellingService::stop()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(20000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
+}
+
+QList<QJsonObject> LocalSpellingService::recorded() const
+{
+    QList<QJsonObject> requests;
+    QFile record(path("record.jsonl"));
+    if (!record.open(QIODevice::ReadOnly))
+        return requests;
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.trimmed().isEmpty())
+            requests.append(QJsonDocument::fromJson(line).object());
+    }
+    return requests;
+}
+
+ConnectionConfig LocalSpellingService::config(bool encrypted, bool trust) const
+{
+    ConnectionConfig config;
+    config.login_url = QUrl(QStringLiteral("https://127.0.0.1:%1/orvane/cgi/login").arg(https_port));
+    config.spelling_url = encrypted
+        ? QUrl(QStringLiteral("https://127.0.0.1:%1/orvane/cgi/wizbridge").arg(https_port))
+        : QUrl(QStringLiteral("http://127.0.0.1:%1/orvane/cgi/wizbridge").arg(http_port));
+    if (trust)
+        config.trusted_certificates.append(certificate());
+    return config;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ConnectionManager.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs quillory-spelling-server on loopback ports (chosen by the service)
+// for tests and benchmarks, with a throw-away certificate made with openssl
+// and a throw-away accounts file in a temporary folder. The process stops
+// with the object (and by itself after ten minutes at most).
+class LocalSpellingService
+{
+public:
+    explicit LocalSpellingService(const QString &server_path);
+    ~LocalSpellingService();
+
+    // A self-signed certificate for 127.0.0.1 and localhost; false on failure.
+    bool make_certificate();
+    // Adds an account (password on standard input), then changes its state
+    // with state_option ("--lock-user", "--delete-user"; empty: active). Few
+    // PBKDF2 iterations: the account is thrown away.
+    bool add_user(const QString &name, const QByteArray &password,
+                  const QString &state_option = QString());
+    // The real service, with these extra arguments (e.g. --descriptions).
+    bool start(const QStringList &extra = {});
+    // Scripted replies (a JSON array of steps); each request is recorded.
+    bool start_script(const QByteArray &steps);
+    void stop();
+
+    // The requests the scripted service received, in order.
+    QList<QJsonObject> recorded() const;
+    // The client's address of this service; trusts the certificate when asked.
+    ConnectionConfig config(bool encrypted = true, bool trust = true) const;
+
+    QString certificate() const { return path("cert.pem"); }
+    QString path(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+    QString errors() const { return errors_; }
+
+    int https_port = 0;
+    int http_port = 0;
+
+private:
+    int run(const QStringList &args, const QByteArray &input);
+    bool launch(const QStringList &args);
+
+    QString server_path_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString errors_;
+};
