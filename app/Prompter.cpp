@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
+#include <QPushButton>
 
 QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, const Message &message)
 {
@@ -11,6 +12,10 @@ QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, const Messa
     if (message.sheet) {
         box.setWindowFlags(box.windowFlags() | Qt::Sheet);
         box.setWindowModality(Qt::WindowModal);
+    }
+    for (auto it = message.button_texts.begin(); it != message.button_texts.end(); ++it) {
+        if (QAbstractButton *button = box.button(it.key()))
+            button->setText(it.value());
     }
     if (message.default_button != QMessageBox::NoButton)
         box.setDefaultButton(message.default_button);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -25,6 +26,8 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
         bool sheet = false;            // window-modal sheet of the parent
+        // Texts of their own for some of the buttons.
+        QMap<QMessageBox::StandardButton, QString> button_texts;
     };
 
     virtual ~Prompter() = default;

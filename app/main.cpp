@@ -1,18 +1,23 @@
+#include "EditorServices.h"
 #include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "PersonalDictionary.h"
+#include "Prompter.h"
 #include "Startup.h"
+#include "TextEdit.h"
 #include "WeekdayLog.h"
 #include "WpAlgo.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QMainWindow>
 #include <QNetworkProxyFactory>
 #include <QScreen>
 #include <QTextCodec>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -65,8 +70,13 @@ int main(int argc, char *argv[])
         engine->set_known_word_check(known_word_check(EnglishDictionary::instance(), prefs,
                                                       PersonalDictionary::instance()));
 
-    // The main window TextEdit replaces this bare window.
-    QMainWindow window;
+    WidgetPrompter prompter;
+    EditorServices services;
+    services.prefs = prefs;
+    services.speech = speech;
+    services.prompter = &prompter;
+
+    TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
 
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -74,6 +84,16 @@ int main(int argc, char *argv[])
     window.move(window_position(available, window.size()));
     window.show();
     window.resize(window_size(available, qApp->devicePixelRatio()));
+
+    // The start-up benchmark (bench/startup-bench) ends the program once the
+    // window has been shown and the event loop has run.
+    if (qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_SHOW")) {
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
 
     return app.exec();
 }

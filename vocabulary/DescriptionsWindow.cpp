@@ -162,8 +162,6 @@ void DescriptionsWindow::update_for_word(const QString &word)
     bool possessive = false;
     QString stem;
     const Examples *found = repo_ ? find_descriptions(*repo_, word, &possessive, &stem) : nullptr;
-    if (!found && !possessive)
-        stem.clear();
     fill_labels(found, possessive, word, stem);
 }
 

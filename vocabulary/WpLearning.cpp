@@ -116,27 +116,23 @@ int WpLearning::learn_from_text(CountMap &known_counts, CountMap &new_counts, co
         words.append(token);
     }
 
-    CountMap known;
-    CountMap fresh;
+    // Every word, and the two- and three-word phrases that no phrase end
+    // interrupts, counted as new when a word of it is new.
     const int m = words.size();
     for (int q = 0; q < m; ++q) {
         const LearnToken &r = words.at(q);
-        increment_count(r.is_new ? fresh : known, r.word);
+        increment_count(r.is_new ? new_counts : known_counts, r.word);
         if (r.ends_phrase || q + 1 >= m)
             continue;
         const LearnToken &next = words.at(q + 1);
         const QString pair = r.word + QLatin1Char(' ') + next.word;
-        increment_count(r.is_new || next.is_new ? fresh : known, pair);
+        increment_count(r.is_new || next.is_new ? new_counts : known_counts, pair);
         if (next.ends_phrase || q + 2 >= m)
             continue;
         const LearnToken &third = words.at(q + 2);
-        increment_count(r.is_new || next.is_new || third.is_new ? fresh : known,
+        increment_count(r.is_new || next.is_new || third.is_new ? new_counts : known_counts,
                         pair + QLatin1Char(' ') + third.word);
     }
-    if (!known.isEmpty())
-        merge_counts(known_counts, known);
-    if (!fresh.isEmpty())
-        merge_counts(new_counts, fresh);
 
     if (!topic_mode && learned_changed)
         store_WP_HASH_MAP_to_file(learned, learned_list_path_);

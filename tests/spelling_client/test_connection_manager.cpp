@@ -244,7 +244,8 @@ void TestConnectionManager::initTestCase()
     QVERIFY(service_->add_user("ann", kPassword));
     QVERIFY(service_->add_user("bob", kPassword, "--lock-user"));
     QVERIFY(service_->add_user("cat", kPassword, "--delete-user"));
-    QVERIFY2(service_->start(), qPrintable(service_->errors()));
+    // However slow the sanitizer build, every error comes with suggestions.
+    QVERIFY2(service_->start({"--spelling-budget-ms", "60000"}), qPrintable(service_->errors()));
 }
 
 void TestConnectionManager::cleanupTestCase()

@@ -1,0 +1,311 @@
+// The main window: construction in its fixed order, the first show, close,
+// minimising, the preference window's placement, the message box and
+// destruction.
+
+#include "TextEdit.h"
+
+#include "OPreferences.h"
+#include "OSpeech.h"
+#include "Prompter.h"
+#include "WindowRules.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// A settings colour, or `fallback` when the setting is empty.
+QString color_or(const QString &color, const char *fallback)
+{
+    return color.isEmpty() ? QString::fromLatin1(fallback) : color;
+}
+
+} // namespace
+
+TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
+    : QMainWindow(parent),
+      services_(services),
+      prefs_(services.prefs),
+      prompter_(services.prompter),
+      text_color_(Qt::black)
+{
+    small_screen_ = prefs_->is_small_screen() && prefs_->get_screen_diagonal() != 0.0;
+    screen_orientation_ = prefs_->is_portrait() ? 1 : 2;
+    qDebug() << "TextEdit::TextEdit - entering constructor";
+
+    setObjectName(QStringLiteral("theMainWindow"));
+    setAccessibleName(QStringLiteral("Orvane Quillory"));
+
+    // The preference pages and their tab widget go here: English, the tab
+    // widget, Speech, Advanced, Prediction, Learning, Topics, with the tabs
+    // "Speech", "English", "Prediction", "Learning", "Topics", "Advanced".
+
+    action_preferences_ = new QAction(tr("Preferences..."), this);
+    action_preferences_->setObjectName(QStringLiteral("actionPreferences"));
+    action_preferences_->setMenuRole(QAction::PreferencesRole);
+    connect(action_preferences_, &QAction::triggered, this, &TextEdit::on_preferences);
+
+    setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    setup_file_actions();
+    setup_edit_actions();
+    setup_text_actions();
+    setup_description_actions();
+    setup_topics_actions();
+    setup_reading_actions();
+    setup_format_actions();
+    setup_round_buttons();
+
+    // The login dialog goes here (a child of the window, window-modal).
+
+    if (!small_screen_)
+        setup_account_and_help_menus();
+
+    editor_ = new CmTextEdit(services_, this);
+    editor_->setObjectName(QStringLiteral("editor"));
+    editor_->setAccessibleName(tr("Text"));
+    // The spelling request builder goes here, with an empty word map.
+
+    // Reading colours: the two highlight colours are stored when missing, the
+    // text background is only used.
+    QString word_color = prefs_->get_word_highlighting_color();
+    if (word_color.isEmpty()) {
+        word_color = QStringLiteral("#FFFF00");
+        prefs_->set_word_highlighting_color(word_color);
+        prefs_->sync();
+    }
+    QString phrase_color = prefs_->get_phrase_highlighting_color();
+    if (phrase_color.isEmpty()) {
+        phrase_color = QStringLiteral("#87CEEB");
+        prefs_->set_phrase_highlighting_color(phrase_color);
+        prefs_->sync();
+    }
+    word_highlight_brush_ = new QBrush(QColor(word_color), Qt::SolidPattern);
+    phrase_highlight_brush_ = new QBrush(QColor(phrase_color), Qt::SolidPattern);
+    text_background_brush_ =
+        new QBrush(QColor(color_or(prefs_->get_text_area_background(), "#FFFFFF")), Qt::SolidPattern);
+
+    connect(editor_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
+    connect(editor_, &QTextEdit::cursorPositionChanged, this, &TextEdit::cursorPositionChanged);
+    setCentralWidget(editor_);
+    editor_->setFocus(Qt::OtherFocusReason);
+
+    set_starting_font();
+
+    set_current_file_name(QString());
+    font_changed(editor_->font());
+    color_changed(editor_->textColor());
+    check_alignment_action();
+
+    wire_document_actions();
+
+    // The spelling service client goes here (a child of the window).
+    speech_engine_ = services_.speech;
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        default_directory_ = documents;
+
+    fileNew();
+
+    // The abbreviation table, the learning data (told the Topics page) and
+    // the word-description repository are loaded here, around the icon.
+    setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
+    // The word-prediction progress dialog is made here.
+    editing_mode_ = true;
+
+    qDebug() << "TextEdit::TextEdit - exiting constructor";
+}
+
+TextEdit::~TextEdit()
+{
+    prefs_->sync();
+    // The speech callbacks and the function-key integration object are
+    // released here.
+    delete voice_on_icon_;
+    delete voice_off_icon_;
+    delete predict_on_icon_;
+    delete predict_off_icon_;
+    delete word_highlight_brush_;
+    delete phrase_highlight_brush_;
+    delete text_background_brush_;
+    // The spelling request builder, the client and the preference pages
+    // (English, Speech, Advanced, Prediction, Learning, Topics) are deleted
+    // here, in this order.
+}
+
+void TextEdit::showEvent(QShowEvent *event)
+{
+    qDebug() << "TextEdit::showEvent - entering";
+    QMainWindow::showEvent(event);
+    __atomic_store_n(&stop_loading_, 0, __ATOMIC_RELAXED);
+    if (event->spontaneous() || first_show_done_)
+        return;
+
+    const QByteArray geometry = prefs_->get_main_window_geometry();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    else
+        resize(780, 340);
+    const QByteArray state = prefs_->get_main_window_state();
+    if (!state.isEmpty())
+        restoreState(state, 0);
+
+    const bool all_configured = prefs_->get_english_dict_configured()
+        && prefs_->get_voice_configured() && prefs_->get_credentials_configured();
+    const FirstShowPlan plan = first_show_plan(
+        all_configured, prefs_->get_word_prediction_configured(), false /* no hook yet */);
+
+    // Each deferred start runs once: the timers are single-shot.
+    auto start_timer = [this](QTimer *&timer, const char *name, int interval, const char *slot) {
+        timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setSingleShot(true);
+        timer->setInterval(interval);
+        connect_by_name(timer, SIGNAL(timeout()), slot);
+        timer->start();
+    };
+    if (plan.initial_configuration)
+        start_timer(initial_config_timer_, "initial_config_timer", 10, SLOT(initial_configuration()));
+    start_timer(font_layout_timer_, "font_layout_timer", 50, SLOT(on_font_layout_and_color_timer()));
+    if (plan.prediction_start)
+        start_timer(prediction_start_timer_, "prediction_start_timer", 400,
+                    SLOT(on_word_prediction_start()));
+    // Otherwise the function-key integration is created here, at once.
+
+    first_show_done_ = true;
+    qDebug() << "TextEdit::showEvent - exiting";
+}
+
+void TextEdit::closeEvent(QCloseEvent *event)
+{
+    const bool may_discard = force_close_ || maybe_save();
+    const CloseOutcome outcome =
+        close_outcome(force_close_, may_discard, editing_mode_, default_layout_restored_);
+    if (!outcome.accept) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    closing_ = true;
+    save_window_layout();
+}
+
+void TextEdit::save_window_layout()
+{
+    if (!editing_mode_ || default_layout_restored_)
+        return;
+    prefs_->set_main_window_geometry(saveGeometry());
+    prefs_->set_main_window_state(saveState(0));
+}
+
+void TextEdit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        event->ignore();
+        editor_->hide_prediction();
+        editor_->hide_descriptions();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TextEdit::mousePressEvent(QMouseEvent *event)
+{
+    QMainWindow::mousePressEvent(event);
+}
+
+void TextEdit::hide_wp_progress_dialog()
+{
+    if (wp_progress_dialog_)
+        wp_progress_dialog_->hide();
+}
+
+void TextEdit::set_hook_prediction_window(QWidget *)
+{
+    // The function-key integration object is told the window here.
+}
+
+void TextEdit::add_word_from_context_menu(const QString &)
+{
+    // The English preference page stores the word here.
+}
+
+void TextEdit::bring_to_front()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TextEdit::hide_tool_windows()
+{
+    // The spelling service's progress dialog is closed here.
+    if (!prefs_->get_standalone_window())
+        editor_->hide_prediction();
+    if (!prefs_->get_descriptions_standalone())
+        editor_->hide_descriptions();
+}
+
+void TextEdit::show_message_box(const QString &text)
+{
+    Prompter::Message message;
+    message.text = text;
+    message.sheet = true;
+    if (!prefs_->get_standalone_window())
+        editor_->hide_prediction();
+    if (!prefs_->get_descriptions_standalone())
+        editor_->hide_descriptions();
+    editor_->set_busy(true);
+    prompter_->message(this, message);
+    editor_->set_busy(false);
+}
+
+void TextEdit::on_descriptions()
+{
+    editor_->show_descriptions_for_cursor_word();
+}
+
+void TextEdit::on_preferences()
+{
+    // The speech and dictionary pages load their settings here.
+    if (!preferences_tabs_)
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = preference_window_size(
+        devicePixelRatioF(), screen ? screen->geometry().size() : QSize(800, 600));
+    if (size.isValid())
+        preferences_tabs_->resize(size);
+    preferences_tabs_->move(frameGeometry().topLeft());
+    preferences_tabs_->show();
+    preferences_shown_ = true;
+}
+
+void TextEdit::on_learning()
+{
+    show_preferences_tab(3);
+}
+
+void TextEdit::on_topics()
+{
+    show_preferences_tab(4);
+}
+
+void TextEdit::show_preferences_tab(int index)
+{
+    if (!preferences_tabs_)
+        return;
+    if (preferences_shown_)
+        preferences_tabs_->activateWindow();
+    else
+        on_preferences();
+    preferences_tabs_->setCurrentIndex(index);
+}

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "CmTextEdit.h"
+#include "EditorServices.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTextCharFormat>
+
+class OPreferences;
+class OSpeech;
+class Prompter;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QFontComboBox;
+class QIcon;
+class QMenu;
+class QPrinter;
+class QProgressDialog;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+// The application's one main window: the editor widget in the middle, the
+// menus, the classic tool bars and the round buttons around it, documents,
+// printing, export and formatting. Its members are defined in one file per
+// concern: TextEdit.cpp (construction, first show, close, destruction),
+// TextEditActions.cpp (menus, tool bars, buttons), TextEditDocuments.cpp
+// (new, open, save, export, print) and TextEditFormat.cpp (character and
+// paragraph formatting); correction, reading aloud, the prediction switch and
+// the first run add files of their own.
+class TextEdit : public QMainWindow, public CmTextEditHost
+{
+    Q_OBJECT
+public:
+    explicit TextEdit(const EditorServices &services, QWidget *parent = nullptr);
+    ~TextEdit() override;
+
+    const EditorServices &services() const { return services_; }
+    CmTextEdit *editor() const { return editor_; }
+
+    // The window's one modal message: the text alone, as a sheet.
+    void show_message_box(const QString &text);
+    // Stores the geometry and the tool-bar state, in editing mode and unless
+    // the default layout was restored since start.
+    void save_window_layout();
+    // Brings the window to the front (from another application's function
+    // key): not minimised, raised and active.
+    void bring_to_front();
+
+    // What the editor widget asks of the window.
+    void hide_wp_progress_dialog() override;
+    void set_hook_prediction_window(QWidget *window) override;
+    void add_word_from_context_menu(const QString &word) override;
+
+    // The next close goes without the save question (first run, credentials,
+    // the spelling service client).
+    void set_force_close(bool on) { force_close_ = on; }
+    // The Advanced page restored the default window layout: the layout is no
+    // longer stored.
+    void set_default_layout_restored(bool on) { default_layout_restored_ = on; }
+    bool is_editing_mode() const { return editing_mode_; }
+    bool is_closing() const { return closing_; }
+
+    // Documents.
+    void set_current_file_name(const QString &file_name);
+    // False when the file does not exist or cannot be read or decoded; the
+    // reason has then been shown.
+    bool load_file(const QString &file_name);
+    // True when the caller may discard the document (saved, or not wanted).
+    bool maybe_save();
+    QString current_file_name() const { return file_name_; }
+
+    // Formatting.
+    void merge_format_on_selection(const QTextCharFormat &format);
+    void font_changed(const QFont &font);
+    void color_changed(const QColor &color);
+
+public slots:
+    void on_preferences();
+    void on_learning();
+    void on_topics();
+    void on_descriptions();
+
+    // Menus and tool bars.
+    void about();
+    void clipboardDataChanged();
+    void setCutEnabled(bool on);
+    void setCopyEnabled(bool on);
+    void setUndoEnabled(bool on);
+    void setRedoEnabled(bool on);
+
+    // Documents.
+    void fileNew();
+    void fileOpen();
+    bool fileSave();
+    bool fileSaveAs();
+    void filePrint();
+    void filePrintPreview();
+    void filePrintPdf();
+    void printPreview(QPrinter *printer);
+
+    // Formatting.
+    void textBold();
+    void textItalic();
+    void textFamily(const QString &family);
+    void textSize(const QString &point_size);
+    void textStyle(int style_index);
+    void textAlign(QAction *action);
+    void on_textColor();
+    void currentCharFormatChanged(const QTextCharFormat &format);
+    void cursorPositionChanged();
+
+    // First show: brings the editor's format in step with the start of the text.
+    void on_font_layout_and_color_timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    // Shows the preference window (placed when it was closed) on a tab.
+    void show_preferences_tab(int index);
+
+    // Construction steps (TextEditActions.cpp).
+    QIcon action_icon(const QString &theme_name, const QString &file_name) const;
+    void setup_file_actions();
+    void setup_edit_actions();
+    void setup_text_actions();
+    void setup_description_actions();
+    void setup_topics_actions();
+    void setup_reading_actions();
+    void setup_format_actions();
+    void setup_round_buttons();
+    void setup_account_and_help_menus();
+    void wire_document_actions();
+    QToolButton *round_button(const char *object_name, const QIcon &icon, const QString &tool_tip);
+    QToolBar *side_tool_bar(const char *object_name, Qt::ToolBarArea area, QToolButton *button);
+    // Connects a signal to a slot by its name; slots of concerns not built yet
+    // are left unconnected (one debug line says which).
+    void connect_by_name(QObject *sender, const char *signal, const char *slot);
+
+    // Documents (TextEditDocuments.cpp).
+    void hide_tool_windows();
+    bool confirm_replace(const QString &file_name);
+    // Formatting (TextEditFormat.cpp).
+    void set_starting_font();
+    void check_alignment_action();
+
+    EditorServices services_;
+
+    // Settings and state.
+    char stop_loading_ = 0;  // read by the loader threads; only ever set to 0
+    OPreferences *prefs_ = nullptr;
+    OSpeech *speech_engine_ = nullptr;
+    Prompter *prompter_ = nullptr;
+    bool small_screen_ = false;
+    int screen_orientation_ = 2;  // 1 portrait, 2 landscape
+    bool editing_mode_ = false;
+    bool first_show_done_ = false;
+    bool force_close_ = false;
+    bool closing_ = false;
+    bool default_layout_restored_ = false;
+    bool preferences_shown_ = false;
+
+    CmTextEdit *editor_ = nullptr;
+    QTabWidget *preferences_tabs_ = nullptr;
+    QProgressDialog *wp_progress_dialog_ = nullptr;
+
+    QBrush *word_highlight_brush_ = nullptr;
+    QBrush *phrase_highlight_brush_ = nullptr;
+    QBrush *text_background_brush_ = nullptr;
+    QIcon *voice_on_icon_ = nullptr;
+    QIcon *voice_off_icon_ = nullptr;
+    QIcon *predict_on_icon_ = nullptr;
+    QIcon *predict_off_icon_ = nullptr;
+
+    // Deferred starts of the first show.
+    QTimer *initial_config_timer_ = nullptr;
+    QTimer *font_layout_timer_ = nullptr;
+    QTimer *prediction_start_timer_ = nullptr;
+
+    // Document state.
+    QString file_name_;
+    QString save_filter_;  // the filter picked in the last "Save as" dialog
+    QString default_directory_;
+    bool loaded_as_html_ = false;  // the format of a name that does not tell
+
+    QColor text_color_;
+
+    // Menus, tool bars, actions.
+    const QString icon_path_ = QStringLiteral(":/images/mac-4");
+    QMenu *file_menu_ = nullptr;
+    QMenu *edit_menu_ = nullptr;
+    QMenu *format_menu_ = nullptr;
+    QMenu *account_menu_ = nullptr;
+    QMenu *help_menu_ = nullptr;
+    QToolBar *file_tool_bar_ = nullptr;
+    QToolBar *edit_tool_bar_ = nullptr;
+    QToolBar *text_tool_bar_ = nullptr;
+    QToolBar *description_tool_bar_ = nullptr;
+    QToolBar *topics_tool_bar_ = nullptr;
+    QToolBar *reading_tool_bar_ = nullptr;
+    QToolBar *format_tool_bar_ = nullptr;
+    QToolBar *left_tool_bar_ = nullptr;
+    QToolBar *left2_tool_bar_ = nullptr;
+    QToolBar *editing_mode_tool_bar_ = nullptr;
+    QToolBar *right_tool_bar_ = nullptr;
+    QToolBar *right2_tool_bar_ = nullptr;
+    QAction *action_new_ = nullptr;
+    QAction *action_open_ = nullptr;
+    QAction *action_save_ = nullptr;
+    QAction *action_save_as_ = nullptr;
+    QAction *action_print_ = nullptr;
+    QAction *action_print_preview_ = nullptr;
+    QAction *action_export_ = nullptr;
+    QAction *action_quit_ = nullptr;
+    QAction *action_undo_ = nullptr;
+    QAction *action_redo_ = nullptr;
+    QAction *action_cut_ = nullptr;
+    QAction *action_copy_ = nullptr;
+    QAction *action_paste_ = nullptr;
+    QAction *action_bold_ = nullptr;
+    QAction *action_italic_ = nullptr;
+    QAction *action_align_left_ = nullptr;
+    QAction *action_align_center_ = nullptr;
+    QAction *action_align_right_ = nullptr;
+    QAction *action_align_justify_ = nullptr;
+    QActionGroup *alignment_group_ = nullptr;
+    QAction *action_text_color_ = nullptr;
+    QAction *action_preferences_ = nullptr;
+    QAction *action_credentials_ = nullptr;
+    QAction *action_about_ = nullptr;
+    QAction *action_descriptions_ = nullptr;
+    QAction *action_learning_ = nullptr;
+    QAction *action_topics_ = nullptr;
+    QAction *action_reading_backward_phrase_ = nullptr;
+    QAction *action_reading_play_ = nullptr;
+    QAction *action_reading_pause_ = nullptr;
+    QAction *action_reading_forward_phrase_ = nullptr;
+    QAction *action_reading_stop_ = nullptr;
+    QAction *action_style_ = nullptr;  // the style combo box in its tool bar
+    QComboBox *combo_style_ = nullptr;
+    QFontComboBox *combo_font_ = nullptr;
+    QComboBox *combo_size_ = nullptr;
+    QToolButton *correction_button_ = nullptr;
+    QToolButton *approve_button_ = nullptr;
+    QToolButton *voice_button_ = nullptr;
+    QToolButton *word_prediction_button_ = nullptr;
+    QToolButton *editing_mode_button_ = nullptr;
+};

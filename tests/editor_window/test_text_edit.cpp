@@ -1,0 +1,514 @@
+#include "OPreferences.h"
+#include "TestServices.h"
+#include "TextEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write_all(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const char *const kRoundButtons[] = {"correction_button", "approve_button", "voice_button",
+                                     "word_prediction_button", "editing_mode_button"};
+
+// The main window built on fakes.
+struct Fixture
+{
+    explicit Fixture(const TestServices::Options &options = {})
+        : env(options), window(std::make_unique<TextEdit>(env.services))
+    {
+    }
+    QTextEdit *editor() const { return window->editor(); }
+    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
+    QToolBar *bar(const char *name) const { return window->findChild<QToolBar *>(QLatin1String(name)); }
+    QTimer *timer(const char *name) const { return window->findChild<QTimer *>(QLatin1String(name)); }
+    FakePrompter &prompter() { return env.prompter; }
+    void type(const QString &text) { editor()->insertPlainText(text); }
+
+    TestServices env;
+    std::unique_ptr<TextEdit> window;
+};
+
+TestServices::Options configured(bool prediction)
+{
+    TestServices::Options options;
+    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
+                        {"InitialConfig/voiceConfigured", "yes"},
+                        {"InitialConfig/credentailsConfigured", "yes"},
+                        {"WordPrediction/Configured", prediction ? "yes" : "no"}};
+    return options;
+}
+
+} // namespace
+
+// The main window on fakes: construction, first show, close, documents and
+// the format controls.
+class TestTextEdit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void every_action_runs_without_blocking();
+    void starts_as_a_new_document();
+    void edit_actions_follow_the_document();
+
+    void first_show_timers_data();
+    void first_show_timers();
+    void tool_bar_layout_data();
+    void tool_bar_layout();
+
+    void close_data();
+    void close();
+
+    void maybe_save_answers_data();
+    void maybe_save_answers();
+    void open_asks_to_save_first();
+    void save_format_follows_the_name();
+    void save_as_adds_the_filter_suffix();
+    void added_suffix_asks_before_replacing();
+    void failed_save_is_reported_and_keeps_the_document();
+    void unreadable_open_is_reported();
+    void export_writes_the_target();
+
+    void controls_follow_the_cursor();
+    void bold_action_formats_the_last_letter();
+    void colour_dialog();
+};
+
+void TestTextEdit::every_action_runs_without_blocking()
+{
+    Fixture f;
+    QVERIFY(f.env.ok());
+    f.window->show();
+    f.type(QStringLiteral("Some text to work on."));
+    f.editor()->selectAll();
+    const QList<QAction *> actions = f.window->findChildren<QAction *>();
+    int triggered = 0;
+    for (QAction *action : actions) {
+        if (action->objectName().isEmpty() || action->objectName() == QLatin1String("actionQuit"))
+            continue;
+        action->trigger();
+        ++triggered;
+    }
+    QVERIFY(triggered >= 30);
+    for (const char *name : kRoundButtons) {
+        auto *button = f.window->findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        button->click();
+    }
+    QTest::qWait(20);
+    f.prompter().buttons = {QMessageBox::Discard};
+    f.action("actionQuit")->trigger();
+    QVERIFY(!f.window->isVisible());
+}
+
+void TestTextEdit::starts_as_a_new_document()
+{
+    Fixture f;
+    QCOMPARE(f.window->objectName(), QStringLiteral("theMainWindow"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("untitled.txt[*] - Rich Text"));
+    QVERIFY(f.window->current_file_name().isEmpty());
+    QVERIFY(f.window->is_editing_mode());
+    QCOMPARE(f.editor()->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(f.editor()->font().pointSize(), 12);
+    QCOMPARE(f.env.prefs->get_word_highlighting_color(), QStringLiteral("#FFFF00"));
+    // Every action and control has a name and something a screen reader says.
+    const QList<QAction *> actions = f.window->findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (action->objectName().isEmpty())
+            continue;
+        QVERIFY2(!action->text().isEmpty() || !action->toolTip().isEmpty(), qPrintable(action->objectName()));
+    }
+    for (const char *name : kRoundButtons)
+        QVERIFY2(!f.window->findChild<QToolButton *>(QLatin1String(name))->accessibleName().isEmpty(), name);
+}
+
+void TestTextEdit::edit_actions_follow_the_document()
+{
+    Fixture f;
+    for (const char *name : {"actionSave", "actionUndo", "actionRedo", "actionCut", "actionCopy"})
+        QVERIFY2(!f.action(name)->isEnabled(), name);
+    f.type(QStringLiteral("text"));
+    QVERIFY(f.action("actionSave")->isEnabled());
+    QVERIFY(f.action("actionUndo")->isEnabled());
+    QVERIFY(f.window->isWindowModified());
+    f.editor()->selectAll();
+    QVERIFY(f.action("actionCut")->isEnabled());
+    QVERIFY(f.action("actionCopy")->isEnabled());
+    f.editor()->moveCursor(QTextCursor::End);
+    QVERIFY(!f.action("actionCopy")->isEnabled());
+    f.action("actionUndo")->trigger();
+    QVERIFY(f.action("actionRedo")->isEnabled());
+}
+
+void TestTextEdit::first_show_timers_data()
+{
+    QTest::addColumn<bool>("all_configured");
+    QTest::addColumn<bool>("prediction");
+    QTest::addColumn<bool>("initial_timer");
+    QTest::addColumn<bool>("prediction_timer");
+    QTest::newRow("first run") << false << false << true << false;
+    QTest::newRow("first run, prediction configured") << false << true << true << false;
+    QTest::newRow("configured") << true << false << false << false;
+    QTest::newRow("configured with prediction") << true << true << false << true;
+}
+
+void TestTextEdit::first_show_timers()
+{
+    QFETCH(bool, all_configured);
+    QFETCH(bool, prediction);
+    TestServices::Options options = all_configured ? configured(prediction) : TestServices::Options();
+    if (!all_configured)
+        options.settings = {{"WordPrediction/Configured", prediction ? "yes" : "no"}};
+    Fixture f(options);
+    QVERIFY(!f.timer("font_layout_timer"));
+    f.window->show();
+    QCOMPARE(f.window->size(), QSize(780, 340));
+    QTEST(f.timer("initial_config_timer") != nullptr, "initial_timer");
+    QTEST(f.timer("prediction_start_timer") != nullptr, "prediction_timer");
+    QVERIFY(f.timer("font_layout_timer"));
+    QVERIFY(f.timer("font_layout_timer")->isActive());
+    QCOMPARE(f.timer("font_layout_timer")->interval(), 50);
+    if (QTimer *timer = f.timer("prediction_start_timer"))
+        QCOMPARE(timer->interval(), 400);
+
+    // A second show (after minimising) starts nothing.
+    const int timers = f.window->findChildren<QTimer *>().size();
+    f.window->hide();
+    f.window->show();
+    QCOMPARE(f.window->findChildren<QTimer *>().size(), timers);
+    QTRY_VERIFY(!f.timer("font_layout_timer")->isActive());
+}
+
+void TestTextEdit::tool_bar_layout_data()
+{
+    QTest::addColumn<double>("diagonal");
+    QTest::addColumn<bool>("portrait");
+    QTest::addColumn<bool>("left_only");
+    QTest::newRow("desktop") << 24.0 << false << false;
+    QTest::newRow("portrait") << 24.0 << true << false;
+    QTest::newRow("left only") << 24.0 << false << true;
+    QTest::newRow("small") << 5.0 << false << false;
+    QTest::newRow("small, left only") << 5.0 << true << true;
+}
+
+void TestTextEdit::tool_bar_layout()
+{
+    QFETCH(double, diagonal);
+    QFETCH(bool, portrait);
+    QFETCH(bool, left_only);
+    TestServices::Options options;
+    options.screen_diagonal = diagonal;
+    options.portrait = portrait;
+    options.settings = {{"Layout/LeftOnlyToolbar", left_only ? "yes" : "no"}};
+    Fixture f(options);
+    const bool small = diagonal < 6.2;
+    QCOMPARE(f.window->menuBar()->actions().isEmpty(), small);
+    QCOMPARE(f.action("actionAlignLeft") == nullptr, small);
+    QCOMPARE(f.bar("tbFormatActions") == nullptr, small);
+    QCOMPARE(f.window->findChild<QComboBox *>("comboSize") == nullptr, small);
+    QCOMPARE(f.window->toolBarArea(f.bar("tbFormat")), small ? Qt::LeftToolBarArea : Qt::TopToolBarArea);
+    QCOMPARE(f.bar("tbFormat")->isHidden(), portrait && !small);
+    const Qt::ToolBarArea right = left_only ? Qt::LeftToolBarArea : Qt::RightToolBarArea;
+    QCOMPARE(f.window->toolBarArea(f.bar("right_toolbar")), right);
+    QCOMPARE(f.window->toolBarArea(f.bar("right2_toolbar")), right);
+    QCOMPARE(f.window->toolBarArea(f.bar("left_toolbar")), Qt::LeftToolBarArea);
+    QVERIFY(f.bar("tbReadingActions")->isHidden());
+    QVERIFY(f.bar("tbEditingMode")->isHidden());
+    // Bold and Italic keep their shortcuts everywhere.
+    QCOMPARE(f.action("actionBold")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+}
+
+void TestTextEdit::close_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("questions");
+    const int cancel = QMessageBox::Cancel, discard = QMessageBox::Discard;
+    QTest::newRow("unmodified") << false << false << false << cancel << true << true << 0;
+    QTest::newRow("modified, cancel") << true << false << false << cancel << false << false << 1;
+    QTest::newRow("modified, don't save") << true << false << false << discard << true << true << 1;
+    QTest::newRow("modified, forced") << true << true << false << cancel << true << true << 0;
+    QTest::newRow("default layout restored") << true << false << true << discard << true << false << 1;
+    QTest::newRow("forced, default layout restored") << false << true << true << cancel << true << false << 0;
+}
+
+void TestTextEdit::close()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, force);
+    QFETCH(bool, restored);
+    QFETCH(int, answer);
+    Fixture f;
+    f.window->show();
+    if (modified)
+        f.type(QStringLiteral("unsaved"));
+    f.window->set_force_close(force);
+    f.window->set_default_layout_restored(restored);
+    f.prompter().buttons = {QMessageBox::StandardButton(answer)};
+    const bool closed = f.window->close();
+    QTEST(closed, "closes");
+    QTEST(f.window->is_closing(), "closes");
+    QTEST(f.prompter().messages.size(), "questions");
+    QTEST(!f.env.prefs->get_main_window_geometry().isEmpty(), "stored");
+    QTEST(!f.env.prefs->get_main_window_state().isEmpty(), "stored");
+}
+
+void TestTextEdit::maybe_save_answers_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("save, named") << int(QMessageBox::Save) << true << true << true;
+    QTest::newRow("save, untitled, save as cancelled") << int(QMessageBox::Save) << false << false << false;
+    QTest::newRow("don't save") << int(QMessageBox::Discard) << true << true << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << true << false << false;
+    QTest::newRow("escape") << int(QMessageBox::NoButton) << true << false << false;
+}
+
+void TestTextEdit::maybe_save_answers()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, named);
+    Fixture f;
+    const QString path = f.env.file(QStringLiteral("named.txt"));
+    if (named)
+        f.window->set_current_file_name(path);
+    f.type(QStringLiteral("changed"));
+    f.prompter().buttons = {QMessageBox::StandardButton(answer)};
+    QTEST(f.window->maybe_save(), "result");
+    QCOMPARE(f.prompter().messages.first().text,
+             QStringLiteral("The document has been modified.\nDo you want to save your changes?"));
+    QCOMPARE(f.prompter().messages.first().button_texts.value(QMessageBox::Discard), QStringLiteral("Don't Save"));
+    QTEST(QFile::exists(path), "written");
+    QCOMPARE(f.prompter().captions.size(), named ? 0 : 1);
+}
+
+void TestTextEdit::open_asks_to_save_first()
+{
+    Fixture f;
+    const QString other = f.env.file(QStringLiteral("other.txt"));
+    QVERIFY(write_all(other, "other text"));
+    f.type(QStringLiteral("unsaved work"));
+    f.prompter().buttons = {QMessageBox::Cancel};
+    f.prompter().paths = QStringList{other};
+    f.window->fileOpen();
+    QCOMPARE(f.prompter().messages.size(), 1);
+    QVERIFY(f.prompter().captions.isEmpty());
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("unsaved work"));
+
+    f.prompter().buttons = {QMessageBox::Discard};
+    f.window->fileOpen();
+    QCOMPARE(f.prompter().captions, QStringList{QStringLiteral("Open File...")});
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("other text"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("other.txt[*] - Rich Text"));
+    QVERIFY(!f.editor()->document()->isModified());
+}
+
+void TestTextEdit::save_format_follows_the_name()
+{
+    Fixture f;
+    const QString html = f.env.file(QStringLiteral("notes.html"));
+    const QString text = f.env.file(QStringLiteral("plain.txt"));
+    const QString other = f.env.file(QStringLiteral("notes.htm.bak"));
+    QVERIFY(write_all(html, "<html><body><p>rich <b>text</b></p></body></html>"));
+    QVERIFY(write_all(text, "plain"));
+    QVERIFY(write_all(other, "<html><body><p>backup</p></body></html>"));
+
+    QVERIFY(f.window->load_file(html));
+    f.type(QStringLiteral("more "));
+    QVERIFY(f.window->fileSave());
+    QVERIFY(read_all(html).startsWith("<!DOCTYPE HTML"));
+
+    // A text file opened after an HTML file is still saved as text.
+    QVERIFY(f.window->load_file(text));
+    f.type(QStringLiteral("more "));
+    QVERIFY(f.window->fileSave());
+    QCOMPARE(read_all(text), QByteArray("more plain"));
+
+    // A name that does not tell keeps the form it was opened in.
+    QVERIFY(f.window->load_file(other));
+    f.type(QStringLiteral("more "));
+    QVERIFY(f.window->fileSave());
+    QVERIFY(read_all(other).startsWith("<!DOCTYPE HTML"));
+}
+
+void TestTextEdit::save_as_adds_the_filter_suffix()
+{
+    Fixture f;
+    f.type(QStringLiteral("report text"));
+    f.prompter().paths = QStringList{f.env.file(QStringLiteral("report"))};
+    f.prompter().filters = QStringList{QStringLiteral("HTML-Files (*.htm *.html)")};
+    QVERIFY(f.window->fileSaveAs());
+    QCOMPARE(f.window->current_file_name(), f.env.file(QStringLiteral("report.html")));
+    QVERIFY(read_all(f.env.file(QStringLiteral("report.html"))).startsWith("<!DOCTYPE HTML"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("report.html[*] - Rich Text"));
+    QVERIFY(!f.window->isWindowModified());
+
+    f.prompter().paths = QStringList{f.env.file(QStringLiteral("report"))};
+    f.prompter().filters = QStringList{QStringLiteral("Text files (*.txt)")};
+    QVERIFY(f.window->fileSaveAs());
+    QCOMPARE(read_all(f.env.file(QStringLiteral("report.txt"))), QByteArray("report text"));
+}
+
+void TestTextEdit::added_suffix_asks_before_replacing()
+{
+    Fixture f;
+    const QString existing = f.env.file(QStringLiteral("letter.txt"));
+    QVERIFY(write_all(existing, "keep me"));
+    f.type(QStringLiteral("new"));
+    f.prompter().paths = QStringList{f.env.file(QStringLiteral("letter"))};
+    f.prompter().buttons = {QMessageBox::No};
+    QVERIFY(!f.window->fileSaveAs());
+    QCOMPARE(read_all(existing), QByteArray("keep me"));
+    QCOMPARE(f.prompter().messages.size(), 1);
+    QVERIFY(f.prompter().messages.first().text.startsWith(QLatin1String("letter.txt already exists.")));
+    QVERIFY(f.window->current_file_name().isEmpty());
+
+    f.prompter().paths = QStringList{f.env.file(QStringLiteral("letter"))};
+    f.prompter().buttons = {QMessageBox::Yes};
+    QVERIFY(f.window->fileSaveAs());
+    QCOMPARE(read_all(existing), QByteArray("new"));
+}
+
+void TestTextEdit::failed_save_is_reported_and_keeps_the_document()
+{
+    Fixture f;
+    const QString path = f.env.file(QStringLiteral("taken.txt"));
+    QVERIFY(QDir().mkpath(path));
+    f.window->set_current_file_name(path);
+    f.type(QStringLiteral("precious"));
+    QVERIFY(!f.window->fileSave());
+    QCOMPARE(f.prompter().message_texts(), QStringList{QStringLiteral("Output to file error.")});
+    QVERIFY(f.editor()->document()->isModified());
+    // Closing then asks, and a failed save keeps the window open.
+    f.prompter().buttons = {QMessageBox::Save};
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("precious"));
+}
+
+void TestTextEdit::unreadable_open_is_reported()
+{
+    Fixture f;
+    const QString binary = f.env.file(QStringLiteral("binary.txt"));
+    QVERIFY(write_all(binary, QByteArray("ab\0cd", 5)));
+    f.type(QStringLiteral("kept"));
+    f.editor()->document()->setModified(false);
+    QVERIFY(!f.window->load_file(binary));
+    QVERIFY(!f.window->load_file(f.env.file(QStringLiteral("missing.txt"))));
+    QCOMPARE(f.prompter().messages.size(), 2);
+    QVERIFY(f.prompter().messages.at(0).text.contains(QLatin1String("does not hold text")));
+    QVERIFY(f.prompter().messages.at(1).text.contains(QLatin1String("does not exist")));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(f.window->current_file_name().isEmpty());
+}
+
+void TestTextEdit::export_writes_the_target()
+{
+    Fixture f;
+    f.type(QStringLiteral("exported"));
+    f.prompter().paths = QStringList{f.env.file(QStringLiteral("letter"))};
+    f.window->filePrintPdf();
+    QVERIFY(read_all(f.env.file(QStringLiteral("letter.pdf"))).startsWith("%PDF"));
+    QCOMPARE(f.prompter().captions, QStringList{QStringLiteral("Export to DOC, ODT or PDF")});
+    // The export leaves the document as it was.
+    QVERIFY(f.window->current_file_name().isEmpty());
+    QVERIFY(f.editor()->document()->isModified());
+
+    f.prompter().paths = QStringList{f.env.file(QStringLiteral("no-folder/letter.odt"))};
+    f.window->filePrintPdf();
+    QCOMPARE(f.prompter().message_texts(), QStringList{QStringLiteral("Output to odt file error.")});
+}
+
+void TestTextEdit::controls_follow_the_cursor()
+{
+    Fixture f;
+    auto *fonts = f.window->findChild<QFontComboBox *>(QStringLiteral("comboFont"));
+    auto *sizes = f.window->findChild<QComboBox *>(QStringLiteral("comboSize"));
+    QVERIFY(fonts && sizes);
+    const QString family = fonts->itemText(fonts->count() - 1);
+    f.editor()->setHtml(QStringLiteral("<p>plain <span style=\"font-family:'%1'; font-size:20pt; "
+                                       "font-weight:700; font-style:italic; color:#ff0000\">styled</span></p>"
+                                       "<p align=\"center\">middle</p>")
+                            .arg(family));
+    QTextCursor cursor = f.editor()->textCursor();
+    cursor.setPosition(9);
+    f.editor()->setTextCursor(cursor);
+    QVERIFY(f.action("actionBold")->isChecked());
+    QVERIFY(f.action("actionItalic")->isChecked());
+    QCOMPARE(fonts->currentText(), family);
+    QCOMPARE(sizes->currentText(), QStringLiteral("20"));
+    QVERIFY(f.action("actionAlignLeft")->isChecked());
+
+    cursor.setPosition(3);
+    f.editor()->setTextCursor(cursor);
+    QVERIFY(!f.action("actionBold")->isChecked());
+    QVERIFY(!f.action("actionItalic")->isChecked());
+
+    cursor.movePosition(QTextCursor::End);
+    f.editor()->setTextCursor(cursor);
+    QVERIFY(f.action("actionAlignCenter")->isChecked());
+    QVERIFY(!f.action("actionAlignLeft")->isChecked());
+
+    f.action("actionAlignJustify")->trigger();
+    QCOMPARE(f.editor()->alignment(), Qt::AlignJustify);
+}
+
+void TestTextEdit::bold_action_formats_the_last_letter()
+{
+    Fixture f;
+    f.type(QStringLiteral("word"));
+    f.action("actionBold")->trigger();
+    QTextCursor cursor(f.editor()->document());
+    cursor.setPosition(4);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+    cursor.setPosition(3);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Normal));
+    QVERIFY(f.action("actionBold")->isChecked());
+}
+
+void TestTextEdit::colour_dialog()
+{
+    Fixture f;
+    f.type(QStringLiteral("red"));
+    f.editor()->selectAll();
+    f.action("actionTextColor")->trigger();  // cancelled: nothing changes
+    QTextCursor cursor(f.editor()->document());
+    cursor.setPosition(2);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::black));
+    f.prompter().colors = {QColor(Qt::red)};
+    f.action("actionTextColor")->trigger();
+    cursor.setPosition(2);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+    const QImage icon = f.action("actionTextColor")->icon().pixmap(18, 18).toImage();
+    QCOMPARE(icon.pixelColor(9, 9), QColor(Qt::red));
+}
+
+QTEST_MAIN(TestTextEdit)
+#include "test_text_edit.moc"

@@ -1,0 +1,128 @@
+#include "WindowRules.h"
+
+#include <QtTest>
+
+// The main window's decisions that need no window.
+class TestWindowRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void close_matrix_data();
+    void close_matrix();
+    void first_show_data();
+    void first_show();
+    void tool_bar_layout_data();
+    void tool_bar_layout();
+    void preference_window_data();
+    void preference_window();
+};
+
+void TestWindowRules::close_matrix_data()
+{
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("may_discard");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("store");
+    for (int force = 0; force < 2; ++force)
+        for (int discard = 0; discard < 2; ++discard)
+            for (int editing = 0; editing < 2; ++editing)
+                for (int restored = 0; restored < 2; ++restored) {
+                    const bool accept = force || discard;
+                    QTest::addRow("force=%d answer=%d editing=%d restored=%d", force, discard, editing, restored)
+                        << bool(force) << bool(discard) << bool(editing) << bool(restored) << accept
+                        << (accept && editing && !restored);
+                }
+}
+
+void TestWindowRules::close_matrix()
+{
+    QFETCH(bool, force);
+    QFETCH(bool, may_discard);
+    QFETCH(bool, editing);
+    QFETCH(bool, restored);
+    const CloseOutcome outcome = close_outcome(force, may_discard, editing, restored);
+    QTEST(outcome.accept, "accept");
+    QTEST(outcome.store_layout, "store");
+}
+
+void TestWindowRules::first_show_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("prediction");
+    QTest::addColumn<bool>("hook");
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<bool>("predict");
+    QTest::addColumn<bool>("create_hook");
+    QTest::newRow("first run") << false << false << false << true << false << true;
+    QTest::newRow("first run, prediction configured") << false << true << false << true << false << true;
+    QTest::newRow("configured, no prediction") << true << false << false << false << false << true;
+    QTest::newRow("configured, prediction") << true << true << false << false << true << false;
+    QTest::newRow("hook exists") << true << false << true << false << false << false;
+}
+
+void TestWindowRules::first_show()
+{
+    QFETCH(bool, configured);
+    QFETCH(bool, prediction);
+    QFETCH(bool, hook);
+    const FirstShowPlan plan = first_show_plan(configured, prediction, hook);
+    QTEST(plan.initial_configuration, "initial");
+    QVERIFY(plan.font_layout);
+    QTEST(plan.prediction_start, "predict");
+    QTEST(plan.create_fkey_hook, "create_hook");
+}
+
+void TestWindowRules::tool_bar_layout_data()
+{
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<bool>("portrait");
+    QTest::addColumn<bool>("left_only");
+    QTest::addColumn<bool>("menus");
+    QTest::addColumn<int>("text_area");
+    QTest::addColumn<bool>("text_visible");
+    QTest::addColumn<int>("right_area");
+    const int top = Qt::TopToolBarArea, left = Qt::LeftToolBarArea, right = Qt::RightToolBarArea;
+    QTest::newRow("desktop") << false << false << false << true << top << true << right;
+    QTest::newRow("portrait") << false << true << false << true << top << false << right;
+    QTest::newRow("left only") << false << false << true << true << top << true << left;
+    QTest::newRow("small") << true << false << false << false << left << true << right;
+    QTest::newRow("small portrait") << true << true << false << false << left << true << right;
+    QTest::newRow("small, left only") << true << false << true << false << left << true << left;
+}
+
+void TestWindowRules::tool_bar_layout()
+{
+    QFETCH(bool, small);
+    QFETCH(bool, portrait);
+    QFETCH(bool, left_only);
+    const ToolBarLayout layout = ::tool_bar_layout(small, portrait, left_only);
+    QTEST(layout.menus, "menus");
+    QCOMPARE(layout.alignment_actions, !small);
+    QCOMPARE(layout.format_actions_bar, !small);
+    QTEST(int(layout.text_bar_area), "text_area");
+    QTEST(layout.text_bar_visible, "text_visible");
+    QTEST(int(layout.right_bars_area), "right_area");
+}
+
+void TestWindowRules::preference_window_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1.0 keeps its size") << 1.0 << QSize(1920, 1080) << QSize();
+    QTest::newRow("2.0 on 1920x1080") << 2.0 << QSize(1920, 1080) << QSize(1600, 900);
+    QTest::newRow("1.5 is scale 1") << 1.5 << QSize(1920, 1080) << QSize(800, 450);
+    QTest::newRow("3.0 limited by the screen") << 3.0 << QSize(2560, 1440) << QSize(2176, 1224);
+}
+
+void TestWindowRules::preference_window()
+{
+    QFETCH(double, ratio);
+    QFETCH(QSize, screen);
+    QTEST(preference_window_size(ratio, screen), "size");
+}
+
+QTEST_APPLESS_MAIN(TestWindowRules)
+#include "test_window_rules.moc"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "EditorServices.h"
+#include "FakePrompter.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class OPreferences;
+class OSpeech;
+
+// The services of the window code on fakes: a settings store in a fresh
+// temporary data directory (the screen facts given, no real keyring needed
+// unless credentials are read), the speech service on FakeSpeechEngine with a
+// fast silent sink, and a FakePrompter. `services` points at them.
+class TestServices
+{
+public:
+    struct Options
+    {
+        double screen_diagonal = 24.0;  // inches; below 6.2 is a small screen
+        bool portrait = false;
+        // Settings written before the store starts ("Group/key" -> value).
+        QList<QPair<QString, QString>> settings;
+    };
+
+    TestServices();
+    explicit TestServices(const Options &options);
+    ~TestServices();
+
+    bool ok() const { return ok_; }
+    QString data_dir() const { return data_dir_; }
+    // A path for a test file in a temporary folder of its own.
+    QString file(const QString &name) const;
+
+    std::unique_ptr<OPreferences> prefs;
+    std::unique_ptr<OSpeech> speech;
+    FakePrompter prompter;
+    EditorServices services;
+
+private:
+    QTemporaryDir dir_;
+    QString data_dir_;
+    bool ok_ = false;
+};
