@@ -1,4 +1,5 @@
 #include "EditorServices.h"
+#include "ExamplesRepo.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -6,6 +7,7 @@
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
+#include "WpLearning.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -70,6 +72,9 @@ int main(int argc, char *argv[])
     services.prefs = prefs;
     services.speech = speech;
     services.prompter = &prompter;
+    // Vocabulary: learning and topics, and the word descriptions.
+    services.learning = WpLearning::instance();
+    services.examples = ExamplesRepo::instance();
 
     TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
