@@ -14,7 +14,7 @@
 namespace {
 
 // How much lower the workers' priority is than the rest of the service's.
-constexpr int kWorkerNice = 10;
+constexpr int kWorkerNice = 5;
 
 QString dictionary_name(const QString &language)
 {
