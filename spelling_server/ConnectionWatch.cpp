@@ -111,8 +111,15 @@ void ConnectionWatch::look(qint64 now)
             if (!peer.busy && now - std::max(it->opened_ms, peer.idle_since_ms) > limit_ms_)
                 overdue.append(it.value());
         }
+        // Forgets the clients whose connections have closed, except those with
+        // a request being handled (their connection may have opened since
+        // the look at the descriptors).
+        for (auto it = peers_.constBegin(); it != peers_.constEnd(); ++it) {
+            if (it->busy)
+                peers.insert(it.key(), it.value());
+        }
         connections_.swap(open);
-        peers_.swap(peers); // forgets the clients whose connections have closed
+        peers_.swap(peers);
     }
     for (const Connection &c : qAsConst(overdue)) {
         // The descriptor may have been closed and reused since the look.

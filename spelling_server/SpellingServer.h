@@ -41,7 +41,7 @@ struct ServerOptions
     // Past this, a spelling request's remaining errors get no suggestions.
     int spelling_budget_ms = 2000;
     int spelling_at_once = 0; // 0: one per processor
-    int sign_ins_at_once = 2;
+    int sign_ins_at_once = 4; // each hashes on a processor for a fifth of a second
     // Threads serving connections (one per open connection).
     int connection_threads = 1000;
     // A connection that has had no request being handled for this long

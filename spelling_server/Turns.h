@@ -34,8 +34,6 @@ public:
         Turns &turns_;
     };
 
-    int at_once() const { return at_once_; }
-
 private:
     const int at_once_;
     std::mutex mutex_;

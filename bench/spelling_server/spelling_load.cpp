@@ -9,7 +9,10 @@
 // a sentence checked over HTTPS and over HTTP).
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-// With no --server it runs the service built beside it. Only 127.0.0.1 is
+//                      [--budget MS]
+// With no --server it runs the service built beside it; --budget sets the
+// service's time budget per request (to see its throughput with every
+// suggestion, give a large one). Only 127.0.0.1 is
 // contacted. The last line holds the figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
 #include <QCoreApplication>
@@ -170,12 +173,12 @@ qint64 percentile(std::vector<qint64> v, double p)
 class Service
 {
 public:
-    bool start(const QString &program, const QString &dir)
+    bool start(const QString &program, const QString &dir, const QStringList &extra)
     {
         process_.setStandardErrorFile(dir + "/server.log", QIODevice::Append);
-        process_.start(program, {"--accounts", dir + "/accounts", "--cert", dir + "/cert.pem",
+        process_.start(program, QStringList{"--accounts", dir + "/accounts", "--cert", dir + "/cert.pem",
                                  "--key", dir + "/key.pem", "--port", "0", "--http-port", "0",
-                                 "--stop-after", "600"});
+                                 "--stop-after", "600"} + extra);
         if (!process_.waitForStarted(10000))
             return false;
         QByteArray line;
@@ -252,8 +255,16 @@ bool check(httplib::SSLClient &client, const std::string &cookie, const QByteArr
 {
     const auto res = client.Post("/orvane/cgi/wizbridge", {{"Cookie", cookie}}, body.toStdString(),
                                  "text/xml");
-    if (!res || res->status != 200 || res->body.find("<spellingResult>") != 0)
+    if (!res || res->status != 200 || res->body.find("<spellingResult>") != 0) {
+        static std::atomic<int> told{0};
+        if (told++ < 3)
+            QTextStream(stderr) << "spelling-load: a check failed: "
+                                << (res ? QString::fromStdString(std::to_string(res->status) + " "
+                                                                 + res->body.substr(0, 80))
+                                        : QString::fromStdString(httplib::to_string(res.error())))
+                                << "\n";
         return false;
+    }
     if (reported) {
         reported->words += occurrences(res->body, "<wd ");
         reported->bare += occurrences(res->body, "'></wd>");
@@ -382,6 +393,7 @@ int main(int argc, char *argv[])
     QString server = QCoreApplication::applicationDirPath()
         + "/../../spelling_server/quillory-spelling-server";
     int seconds = 20, clients = 50, slow = 200;
+    QStringList extra;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--server")
@@ -392,6 +404,8 @@ int main(int argc, char *argv[])
             clients = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--slow")
             slow = std::max(0, args[i + 1].toInt());
+        else if (args[i] == "--budget")
+            extra = QStringList{"--spelling-budget-ms", args[i + 1]};
     }
     if (!QFile::exists(server)) {
         QTextStream(stderr) << "spelling-load: no service at " << server << " (build it, or give --server)\n";
@@ -429,7 +443,7 @@ int main(int argc, char *argv[])
         << QThread::idealThreadCount() << " processors" << Qt::endl;
 
     Service one;
-    if (!one.start(server, d)) {
+    if (!one.start(server, d, extra)) {
         QTextStream(stderr) << "spelling-load: the service did not start (" << d << "/server.log)\n";
         return 1;
     }
@@ -449,7 +463,7 @@ int main(int argc, char *argv[])
     out << "1 client: " << describe(single) << Qt::endl;
 
     Service many;
-    if (!many.start(server, d))
+    if (!many.start(server, d, extra))
         return 1;
     RunFigures load;
     run_clients(many, bodies.mid(1), clients, seconds, load);

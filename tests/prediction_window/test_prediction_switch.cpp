@@ -1,0 +1,222 @@
+// Switching prediction on and off: the memory check, the loader threads
+// behind the progress dialog, cancelling, and releasing the maps, over small
+// map files of the test's own.
+#include "../prediction/PredictionFixtures.h"
+#include "OPreferences.h"
+#include "PredictionSwitch.h"
+#include "WordCompletionMap.h"
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+Q_DECLARE_METATYPE(PredictionSwitch::Outcome)
+
+namespace {
+
+constexpr quint64 kMb = 1ull << 20;
+
+PredictionSwitch::Outcome outcome_of(const QSignalSpy &spy)
+{
+    return spy.last().at(0).value<PredictionSwitch::Outcome>();
+}
+
+} // namespace
+
+class TestPredictionSwitch : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir sources_;
+    QTemporaryDir data_;
+    std::unique_ptr<OPreferences> prefs_;
+    std::unique_ptr<QWidget> main_window_;
+    std::unique_ptr<WordCompletionMap> map_;
+    char stop_loading_ = 0;
+    PredictionSwitch *switch_ = nullptr;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void memory_check_data();
+    void memory_check();
+    void on_then_off_then_on();
+    void stops_predicting_before_unload();
+    void cancel_leaves_prediction_off();
+    void failed_load_releases_maps();
+};
+
+void TestPredictionSwitch::initTestCase()
+{
+    qRegisterMetaType<PredictionSwitch::Outcome>();
+    QVERIFY(sources_.isValid() && data_.isValid());
+    QVERIFY(fixtures::write_map_sources(sources_.path()));
+    OPreferences::set_bundle_path(data_.path());
+    prefs_ = std::make_unique<OPreferences>();
+    prefs_->set_screen_facts(15.6, false);
+    QCOMPARE(prefs_->init(), 0);
+}
+
+void TestPredictionSwitch::init()
+{
+    stop_loading_ = 0;
+    main_window_ = std::make_unique<QWidget>();
+    main_window_->resize(600, 400);
+    map_ = std::make_unique<WordCompletionMap>();
+    map_->set_source_dir(sources_.path());
+    switch_ = new PredictionSwitch(prefs_.get(), map_.get(), nullptr, &stop_loading_,
+                                   main_window_.get());
+    switch_->set_memory_probe([] { return 4096 * kMb; });
+    switch_->set_engine_init([](const char *) { return 0; });
+}
+
+void TestPredictionSwitch::cleanup()
+{
+    main_window_.reset(); // the switch with it
+    map_.reset();
+}
+
+void TestPredictionSwitch::memory_check_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<PredictionSwitch::Outcome>("outcome");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("unreadable") << quint64(0) << PredictionSwitch::Outcome::MemoryUnknown
+                                << "Memory detection error.";
+    QTest::newRow("below 1 MB") << quint64(500000) << PredictionSwitch::Outcome::MemoryUnknown
+                                << "Memory detection error.";
+    QTest::newRow("149 MB") << 149 * kMb + kMb / 2 << PredictionSwitch::Outcome::TooLittleMemory
+                            << "Word Prediction requires at least 150 MB of memory.\nThere are only "
+                               "149MB available now.\nClose some applications, e.g. browsers,\nand "
+                               "click at the button again.";
+    QTest::newRow("150 MB") << 150 * kMb << PredictionSwitch::Outcome::On << "";
+    QTest::newRow("8 GB") << 8192 * kMb << PredictionSwitch::Outcome::On << "";
+}
+
+void TestPredictionSwitch::memory_check()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(PredictionSwitch::Outcome, outcome);
+    QFETCH(QString, message);
+    switch_->set_memory_probe([bytes] { return bytes; });
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    QSignalSpy messages(switch_, &PredictionSwitch::message);
+    QSignalSpy hook(switch_, &PredictionSwitch::hookWanted);
+    switch_->toggle();
+    if (finished.isEmpty())
+        QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), outcome);
+    QCOMPARE(switch_->is_on(), outcome == PredictionSwitch::Outcome::On);
+    QCOMPARE(map_->is_ready(), outcome == PredictionSwitch::Outcome::On);
+    QCOMPARE(hook.size(), 1); // wanted in every case
+    if (message.isEmpty()) {
+        QVERIFY(messages.isEmpty());
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), message);
+    }
+}
+
+void TestPredictionSwitch::on_then_off_then_on()
+{
+    prefs_->set_word_prediction_configured(true);
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    QSignalSpy busy(switch_, &PredictionSwitch::busyChanged);
+    switch_->toggle();
+    QVERIFY(switch_->is_busy());
+    QVERIFY(switch_->progress_dialog()->isVisible());
+    QCOMPARE(switch_->progress_dialog()->objectName(), QStringLiteral("WPProgressDialog"));
+    switch_->toggle(); // ignored while loading
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
+    QVERIFY(!switch_->progress_dialog()->isVisible());
+    QCOMPARE(busy.size(), 2);
+    StringItemList *found = map_->completion_words_from_se(QStringLiteral("ca"));
+    QVERIFY(found);
+    map_->keep_result(found); // freed with the maps
+    // Switching on leaves the setting alone.
+    QVERIFY(prefs_->get_word_prediction_configured());
+
+    switch_->toggle();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Off);
+    QVERIFY(!map_->is_ready());
+    QVERIFY(!switch_->is_on());
+    QVERIFY(!prefs_->get_word_prediction_configured());
+
+    switch_->toggle();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
+    QVERIFY(map_->is_ready());
+}
+
+void TestPredictionSwitch::stops_predicting_before_unload()
+{
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    switch_->switch_on();
+    QVERIFY(finished.wait(20000));
+    bool ready_when_stopping = false;
+    connect(switch_, &PredictionSwitch::stopping, this,
+            [&] { ready_when_stopping = map_->is_ready() && switch_->is_on(); });
+    switch_->switch_off();
+    QVERIFY(ready_when_stopping);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Off);
+}
+
+void TestPredictionSwitch::cancel_leaves_prediction_off()
+{
+    std::atomic<bool> entered{false};
+    switch_->set_engine_init([&entered](const char *stop) {
+        entered = true;
+        // A long initialisation that polls the stop flag.
+        for (int i = 0; i < 20000 && !(stop && __atomic_load_n(stop, __ATOMIC_RELAXED)); ++i)
+            QThread::msleep(1);
+        return stop && *stop ? -1 : 0;
+    });
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    switch_->switch_on();
+    QTRY_VERIFY(entered);
+    QPushButton *cancel = switch_->progress_dialog()->findChild<QPushButton *>();
+    QVERIFY(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Cancelled);
+    QVERIFY(!switch_->is_on());
+    QVERIFY(!map_->is_ready());
+    QCOMPARE(int(stop_loading_), 0);
+
+    // Usable again: a later switch loads.
+    switch_->set_engine_init([](const char *) { return 0; });
+    switch_->switch_on();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
+}
+
+void TestPredictionSwitch::failed_load_releases_maps()
+{
+    QTemporaryDir empty;
+    map_->set_source_dir(empty.path());
+    QTemporaryDir other_data;
+    OPreferences::set_bundle_path(other_data.path());
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    QSignalSpy messages(switch_, &PredictionSwitch::message);
+    switch_->switch_on();
+    QVERIFY(finished.wait(20000));
+    OPreferences::set_bundle_path(data_.path());
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::LoadFailed);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), PredictionSwitch::load_failed_message());
+    QVERIFY(!switch_->is_on());
+    QVERIFY(!map_->is_ready());
+}
+
+QTEST_MAIN(TestPredictionSwitch)
+#include "test_prediction_switch.moc"

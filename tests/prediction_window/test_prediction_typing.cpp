@@ -1,0 +1,439 @@
+// The typing triggers: which keys predict, what prefix and context reach the
+// ranking engine, and how a candidate is inserted, typed into the editor
+// widget.
+#include "CmTextEdit.h"
+#include "FakeSpeechEngine.h"
+#include "OPreferences.h"
+#include "OSpeech.h"
+#include "PredictionTyping.h"
+#include "WpWidget.h"
+#include "WpWindow.h"
+
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Records what typing asks and answers from a fixed list.
+class RecordingCandidates : public CandidateSource
+{
+public:
+    QList<PredictionRequest> requests;
+    QStringList answer;
+    int number = 8;
+    QStringList predict(const PredictionRequest &request) override
+    {
+        requests << request;
+        return answer;
+    }
+    int set_candidates_number(int n) override
+    {
+        number = n;
+        return 0;
+    }
+};
+
+QStringList candidates(const QStringList &words)
+{
+    QStringList out = words;
+    while (out.size() < 8)
+        out << QStringLiteral(" ");
+    return out;
+}
+
+} // namespace
+
+class TestPredictionTyping : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir data_;
+    std::unique_ptr<OPreferences> prefs_;
+    std::unique_ptr<OSpeech> speech_;
+    std::unique_ptr<CmTextEdit> editor_;
+    WpWindow *window_ = nullptr;
+    RecordingCandidates *ranking_ = nullptr;
+    PredictionTyping *typing_ = nullptr;
+
+    PredictionRequest last() const { return ranking_->requests.last(); }
+    void type(const QString &text) { QTest::keyClicks(editor_.get(), text); }
+    void set_text(const QString &text, int caret = -1)
+    {
+        editor_->setPlainText(text);
+        QTextCursor c = editor_->textCursor();
+        c.setPosition(caret < 0 ? text.size() : caret);
+        editor_->setTextCursor(c);
+        ranking_->requests.clear();
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void key_classes_data();
+    void key_classes();
+    void prefix_only();
+    void capitalised_after_sentence_end();
+    void three_context_words();
+    void context_stops_at_sentence_start();
+    void context_cut_at_300_characters();
+    void prefix_is_word_up_to_caret_data();
+    void prefix_is_word_up_to_caret();
+    void backtick_types_apostrophe();
+    void backspace_in_marked_word();
+    void erase_keys_data();
+    void erase_keys();
+    void word_end_hides_window();
+    void function_key_replaces_typed_word();
+    void predict_ahead_f2_with_space_insert();
+    void f1_on_blank_row();
+    void ctrl_function_key_ignored();
+    void caret_move_drops_candidates();
+    void change_elsewhere_drops_candidates();
+    void prediction_off_asks_nothing();
+};
+
+void TestPredictionTyping::initTestCase()
+{
+    QVERIFY(data_.isValid());
+    OPreferences::set_bundle_path(data_.path());
+    prefs_ = std::make_unique<OPreferences>();
+    prefs_->set_screen_facts(15.6, false);
+    QCOMPARE(prefs_->init(), 0);
+    speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),
+                                        silent_audio_sinks(50.0));
+    speech_->init_with_configuration(QString(), QString());
+}
+
+void TestPredictionTyping::init()
+{
+    prefs_->set_predict_ahead(false);
+    prefs_->set_space_insert(false);
+    prefs_->set_speech_feedback(false);
+    prefs_->set_standalone_window(false);
+    prefs_->set_candidates_number(8);
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.speech = speech_.get();
+    editor_ = std::make_unique<CmTextEdit>(services, nullptr);
+    auto ranking = std::make_unique<RecordingCandidates>();
+    ranking_ = ranking.get();
+    ranking_->answer = candidates({"cat", "car", "care"});
+    auto typing = std::make_unique<PredictionTyping>(editor_.get(), std::move(ranking),
+                                                     nullptr);
+    typing_ = typing.get();
+    window_ = typing_->window();
+    editor_->set_typing(std::move(typing));
+    typing_->set_prediction_on(true);
+    editor_->show();
+}
+
+void TestPredictionTyping::cleanup()
+{
+    editor_.reset();
+}
+
+void TestPredictionTyping::key_classes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected");
+    const int none = Qt::NoModifier;
+    QTest::newRow("a") << int(Qt::Key_A) << none << int(TypingKey::WordCharacter);
+    QTest::newRow("Shift+Z") << int(Qt::Key_Z) << int(Qt::ShiftModifier) << int(TypingKey::WordCharacter);
+    QTest::newRow("apostrophe") << int(Qt::Key_Apostrophe) << none << int(TypingKey::WordCharacter);
+    QTest::newRow("backtick") << int(Qt::Key_QuoteLeft) << none << int(TypingKey::Backtick);
+    QTest::newRow("Ctrl+backtick") << int(Qt::Key_QuoteLeft) << int(Qt::ControlModifier) << int(TypingKey::Backtick);
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << int(TypingKey::Modified);
+    QTest::newRow("Alt+F1") << int(Qt::Key_F1) << int(Qt::AltModifier) << int(TypingKey::Modified);
+    QTest::newRow("blank") << int(Qt::Key_Space) << none << int(TypingKey::Blank);
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << int(TypingKey::Erase);
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << int(TypingKey::Erase);
+    QTest::newRow("digit") << int(Qt::Key_7) << none << int(TypingKey::Digit);
+    QTest::newRow("keypad digit") << int(Qt::Key_7) << int(Qt::KeypadModifier) << int(TypingKey::Digit);
+    QTest::newRow("full stop") << int(Qt::Key_Period) << none << int(TypingKey::WordEnd);
+    QTest::newRow("comma") << int(Qt::Key_Comma) << none << int(TypingKey::WordEnd);
+    QTest::newRow("question mark") << int(Qt::Key_Question) << int(Qt::ShiftModifier) << int(TypingKey::WordEnd);
+    QTest::newRow("tilde") << int(Qt::Key_AsciiTilde) << none << int(TypingKey::WordEnd);
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << int(TypingKey::WordEnd);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(TypingKey::WordEnd);
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << int(TypingKey::WordEnd);
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << none << int(TypingKey::WordEnd);
+    QTest::newRow("no-break space") << int(Qt::Key_nobreakspace) << none << int(TypingKey::WordEnd);
+    QTest::newRow("not sign") << int(Qt::Key_notsign) << none << int(TypingKey::WordEnd);
+    QTest::newRow("A grave") << int(Qt::Key_Agrave) << none << int(TypingKey::WordEnd);
+    QTest::newRow("dead circumflex") << int(Qt::Key_Dead_Circumflex) << none << int(TypingKey::WordEnd);
+    QTest::newRow("e acute") << int(Qt::Key_Eacute) << none << int(TypingKey::Other);
+    QTest::newRow("F1") << int(Qt::Key_F1) << none << int(TypingKey::CandidateKey);
+    QTest::newRow("Shift+F8") << int(Qt::Key_F8) << int(Qt::ShiftModifier) << int(TypingKey::CandidateKey);
+    QTest::newRow("F9") << int(Qt::Key_F9) << none << int(TypingKey::Other);
+    QTest::newRow("Shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << int(TypingKey::ShiftOnly);
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << int(TypingKey::Other);
+}
+
+void TestPredictionTyping::key_classes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expected);
+    QCOMPARE(int(PredictionTyping::classify_key(key, Qt::KeyboardModifiers(modifiers))), expected);
+}
+
+void TestPredictionTyping::prefix_only()
+{
+    type(QStringLiteral("th"));
+    QCOMPARE(ranking_->requests.size(), 2);
+    QCOMPARE(ranking_->requests.at(0).prefix, QStringLiteral("t"));
+    QCOMPARE(last().prefix, QStringLiteral("th"));
+    QVERIFY(last().w1.isEmpty());
+    QVERIFY(!last().capitalise);
+    QVERIFY(last().context.isEmpty());
+    QVERIFY(typing_->prediction_window_shown());
+    QCOMPARE(window_->widget()->row_text(0), QStringLiteral("cat"));
+}
+
+void TestPredictionTyping::capitalised_after_sentence_end()
+{
+    set_text(QStringLiteral("I like it. "));
+    type(QStringLiteral("Th"));
+    QCOMPARE(last().prefix, QStringLiteral("Th"));
+    QVERIFY(last().capitalise);
+    QVERIFY(last().w1.isEmpty());
+}
+
+void TestPredictionTyping::three_context_words()
+{
+    set_text(QStringLiteral("The cat sat on the "));
+    type(QStringLiteral("m"));
+    QCOMPARE(last().prefix, QStringLiteral("m"));
+    QCOMPARE(last().w1, QStringLiteral("the"));
+    QCOMPARE(last().w2, QStringLiteral("on"));
+    QCOMPARE(last().w3, QStringLiteral("sat"));
+    QCOMPARE(last().context, QStringLiteral("The cat sat on the"));
+}
+
+void TestPredictionTyping::context_stops_at_sentence_start()
+{
+    set_text(QStringLiteral("It rained. Then the cat sat "));
+    type(QStringLiteral("o"));
+    QCOMPARE(last().w3, QStringLiteral("the"));
+    QCOMPARE(last().context.trimmed(), QStringLiteral("Then the cat sat"));
+
+    // Two words only in this sentence: no third word, no context.
+    set_text(QStringLiteral("It rained. The cat "));
+    type(QStringLiteral("s"));
+    QCOMPARE(last().w2, QStringLiteral("The"));
+    QVERIFY(last().w3.isEmpty());
+    QVERIFY(last().context.isEmpty());
+}
+
+void TestPredictionTyping::context_cut_at_300_characters()
+{
+    QString text;
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("w%1 ").arg(i, 2, 10, QLatin1Char('0'));
+    set_text(text);
+    type(QStringLiteral("t"));
+    const QString context = last().context;
+    QVERIFY(context.size() <= 300);
+    QVERIFY(context.size() >= 290);
+    QVERIFY(text.trimmed().endsWith(context));
+}
+
+void TestPredictionTyping::prefix_is_word_up_to_caret_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("at the end") << "the ca" << 6 << "t" << "cat";
+    QTest::newRow("inside a word") << "the helo" << 7 << "l" << "hell";
+    QTest::newRow("at position 0") << "cat" << 0 << "T" << "T";
+    QTest::newRow("after a blank") << "the cat" << 4 << "b" << "b";
+    QTest::newRow("after an apostrophe") << "John'" << 5 << "s" << "John's";
+    QTest::newRow("inside a contraction") << "don't" << 4 << "t" << "don't";
+}
+
+void TestPredictionTyping::prefix_is_word_up_to_caret()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, key);
+    QFETCH(QString, prefix);
+    set_text(text, caret);
+    type(key);
+    QCOMPARE(last().prefix, prefix);
+}
+
+void TestPredictionTyping::backtick_types_apostrophe()
+{
+    set_text(QStringLiteral("John"));
+    QTest::keyClick(editor_.get(), Qt::Key_QuoteLeft);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("John'"));
+    QCOMPARE(last().prefix, QStringLiteral("John'"));
+    QVERIFY(editor_->word_continues());
+    type(QStringLiteral("s"));
+    QCOMPARE(last().prefix, QStringLiteral("John's"));
+}
+
+void TestPredictionTyping::backspace_in_marked_word()
+{
+    set_text(QStringLiteral("the helo"));
+    QTextCursor marked(editor_->document());
+    marked.setPosition(4);
+    marked.setPosition(8, QTextCursor::KeepAnchor);
+    QTextCharFormat wave;
+    wave.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    marked.mergeCharFormat(wave);
+    QTest::keyClick(editor_.get(), Qt::Key_Backspace);
+    QVERIFY(ranking_->requests.isEmpty());
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the hel"));
+    QTextCursor probe(editor_->document());
+    probe.setPosition(6);
+    QCOMPARE(probe.charFormat().underlineStyle(), QTextCharFormat::NoUnderline);
+}
+
+void TestPredictionTyping::erase_keys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("prefix"); // empty: no prediction
+    QTest::newRow("Backspace at the end") << "the cats" << 8 << int(Qt::Key_Backspace) << "cat";
+    QTest::newRow("Backspace inside") << "the cats" << 7 << int(Qt::Key_Backspace) << "ca";
+    QTest::newRow("Backspace of the first letter") << "the c" << 5 << int(Qt::Key_Backspace) << "";
+    QTest::newRow("Backspace at 0") << "cat" << 0 << int(Qt::Key_Backspace) << "";
+    QTest::newRow("Delete inside") << "the cats" << 6 << int(Qt::Key_Delete) << "ca";
+    QTest::newRow("Delete at 0") << "cat" << 0 << int(Qt::Key_Delete) << "";
+}
+
+void TestPredictionTyping::erase_keys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QString, prefix);
+    set_text(text, caret);
+    QTest::keyClick(editor_.get(), Qt::Key(key));
+    if (prefix.isEmpty()) {
+        QVERIFY(ranking_->requests.isEmpty());
+        QVERIFY(!typing_->prediction_window_shown());
+    } else {
+        QCOMPARE(last().prefix, prefix);
+        QVERIFY(typing_->prediction_current());
+    }
+}
+
+void TestPredictionTyping::word_end_hides_window()
+{
+    type(QStringLiteral("ca"));
+    QVERIFY(typing_->prediction_window_shown());
+    QTest::keyClick(editor_.get(), Qt::Key_Comma);
+    QVERIFY(!typing_->prediction_window_shown());
+    QCOMPARE(window_->widget()->row_text(0), QStringLiteral(" "));
+    QVERIFY(!editor_->word_continues());
+    QTest::keyClick(editor_.get(), Qt::Key_5);
+    QVERIFY(editor_->word_continues());
+}
+
+void TestPredictionTyping::function_key_replaces_typed_word()
+{
+    set_text(QStringLiteral("the "));
+    type(QStringLiteral("ca"));
+    QTest::keyClick(editor_.get(), Qt::Key_F2);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the car"));
+    QCOMPARE(editor_->textCursor().position(), 7);
+    QCOMPARE(window_->widget()->row_text(0), QStringLiteral(" "));
+    QVERIFY(editor_->word_continues());
+
+    // The prediction window's own choice does the same.
+    set_text(QStringLiteral("the "));
+    type(QStringLiteral("ca"));
+    emit window_->widget()->candidateChosen(2);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the care"));
+}
+
+void TestPredictionTyping::predict_ahead_f2_with_space_insert()
+{
+    prefs_->set_predict_ahead(true);
+    prefs_->set_space_insert(true);
+    set_text(QStringLiteral("the"));
+    QTest::keyClick(editor_.get(), Qt::Key_Space);
+    QCOMPARE(last().prefix, QString());
+    QCOMPARE(last().w1, QStringLiteral("the"));
+    QVERIFY(typing_->predicted_ahead());
+    QVERIFY(typing_->prediction_current());
+    ranking_->requests.clear();
+    QTest::keyClick(editor_.get(), Qt::Key_F2);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the car "));
+    // Predicting again for the next word.
+    QCOMPARE(ranking_->requests.size(), 1);
+    QCOMPARE(last().prefix, QString());
+    QCOMPARE(last().w1, QStringLiteral("car"));
+    QCOMPARE(last().w2, QStringLiteral("the"));
+    QVERIFY(typing_->predicted_ahead());
+}
+
+void TestPredictionTyping::f1_on_blank_row()
+{
+    ranking_->answer = candidates({});
+    set_text(QStringLiteral("the "));
+    type(QStringLiteral("qz"));
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the qz"));
+}
+
+void TestPredictionTyping::ctrl_function_key_ignored()
+{
+    set_text(QStringLiteral("the "));
+    type(QStringLiteral("ca"));
+    QTest::keyClick(editor_.get(), Qt::Key_F3, Qt::ControlModifier);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the ca"));
+    QTest::keyClick(editor_.get(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the care"));
+}
+
+void TestPredictionTyping::caret_move_drops_candidates()
+{
+    set_text(QStringLiteral("one two "));
+    type(QStringLiteral("ca"));
+    QVERIFY(typing_->prediction_current());
+    QTextCursor c = editor_->textCursor();
+    c.setPosition(1);
+    editor_->setTextCursor(c);
+    QVERIFY(!typing_->prediction_current());
+    QCOMPARE(window_->widget()->row_text(0), QStringLiteral(" "));
+    emit window_->widget()->candidateChosen(0); // a click on the stale row
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("one two ca"));
+}
+
+void TestPredictionTyping::change_elsewhere_drops_candidates()
+{
+    prefs_->set_standalone_window(true); // the rows stay on screen
+    set_text(QStringLiteral("one two "));
+    type(QStringLiteral("ca"));
+    QTextCursor other(editor_->document());
+    other.setPosition(0);
+    other.insertText(QStringLiteral("zero "));
+    QVERIFY(!typing_->prediction_current());
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("zero one two ca"));
+}
+
+void TestPredictionTyping::prediction_off_asks_nothing()
+{
+    typing_->set_prediction_on(false);
+    type(QStringLiteral("the ca"));
+    QTest::keyClick(editor_.get(), Qt::Key_Backspace);
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QVERIFY(ranking_->requests.isEmpty());
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the c"));
+}
+
+QTEST_MAIN(TestPredictionTyping)
+#include "test_prediction_typing.moc"
