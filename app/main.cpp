@@ -1,11 +1,14 @@
 #include "EditorServices.h"
+#include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
+#include "PersonalDictionary.h"
 #include "Prompter.h"
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
+#include "WpAlgo.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -63,7 +66,9 @@ int main(int argc, char *argv[])
 
     // The grammar rules of the prediction ask the English and personal word
     // sets whether a word is known.
-    install_known_word_check();
+    if (WpAlgo *engine = WpAlgo::instance())
+        engine->set_known_word_check(known_word_check(EnglishDictionary::instance(), prefs,
+                                                      PersonalDictionary::instance()));
 
     WidgetPrompter prompter;
     EditorServices services;
