@@ -6,6 +6,8 @@
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
+#include "WordCompletionMap.h"
+#include "WpAlgo.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -70,6 +72,9 @@ int main(int argc, char *argv[])
     services.prefs = prefs;
     services.speech = speech;
     services.prompter = &prompter;
+    // Word prediction.
+    services.wp_algo = WpAlgo::instance();
+    services.prediction_map = WordCompletionMap::instance();
 
     TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));

@@ -119,7 +119,7 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     // The abbreviation table, the learning data (told the Topics page) and
     // the word-description repository are loaded here, around the icon.
     setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
-    // The word-prediction progress dialog is made here.
+    alloc_wp_progress_dialog();
     editing_mode_ = true;
 
     qDebug() << "TextEdit::TextEdit - exiting constructor";
