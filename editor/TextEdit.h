@@ -27,6 +27,8 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class ConnectionManager;
+class TextEditCorrection;
 
 // The application's one main window: the editor widget in the middle, the
 // menus, the classic tool bars and the round buttons around it, documents,
@@ -257,6 +259,22 @@ private:
     QToolButton *voice_button_ = nullptr;
     QToolButton *word_prediction_button_ = nullptr;
     QToolButton *editing_mode_button_ = nullptr;
+
+    // ---- Correction (TextEditCorrection.cpp) ----
+public:
+    // The spelling service client and the correction, made on first use.
+    TextEditCorrection *correction();
+    ConnectionManager *connection_manager();
+    // Builds the request from text and sends it (fresh_credentials: ask for
+    // new ones first).
+    void send_text_to_server(const QString &text, bool fresh_credentials);
+    void clear_error_marks();
+    void set_correction_button_enabled(bool on);
+public slots:
+    void on_correct_text();
+    void on_apply_approve();
+private:
+    TextEditCorrection *correction_ = nullptr; // a child of the window
 
     // --- Word prediction (TextEditPrediction.cpp) ---
 public:

@@ -1,4 +1,5 @@
 #include "DocumentIo.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,18 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_all(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The output of a command-line tool, or an empty text when it failed.
 QString run(const QString &program, const QStringList &arguments)

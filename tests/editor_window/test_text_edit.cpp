@@ -1,3 +1,4 @@
+#include "Files.h"
 #include "OPreferences.h"
 #include "TestServices.h"
 #include "TextEdit.h"
@@ -17,18 +18,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_all(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 const char *const kRoundButtons[] = {"correction_button", "approve_button", "voice_button",
                                      "word_prediction_button", "editing_mode_button"};

@@ -1,0 +1,160 @@
+// correction-bench: a correction round trip of a 3,200-character text in the
+// real main window against the local spelling service on loopback. Signs in
+// once, then times 20 corrections from the click on "Correct Text" to the
+// marks painted. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// Usage: correction-bench [ROUNDS]
+// Ends with one line: median_ms=... worst_ms=... marks=...
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "AudioSink.h"
+#include "CmTextEdit.h"
+#include "CredentialStore.h"
+#include "EditorServices.h"
+#include "LocalSpellingService.h"
+#include "OPreferences.h"
+#include "OSpeech.h"
+#include "Prompter.h"
+#include "TextEdit.h"
+#include "FakeSpeechEngine.h"
+
+namespace {
+
+class NoKeyring : public Keyring
+{
+public:
+    bool is_available() override { return false; }
+    int write_secret(const QString &, const QString &) override { return -1; }
+    int read_secret(const QString &, QString *) override { return -1; }
+    int delete_secret(const QString &) override { return 0; }
+};
+
+// Counts the messages (none expected); every dialog is declined.
+class QuietPrompter : public WidgetPrompter
+{
+public:
+    QMessageBox::StandardButton message(QWidget *, const Message &m) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+        ++messages;
+        return QMessageBox::Ok;
+    }
+    int dialog(QDialog *) override { return 0; }
+    int messages = 0;
+};
+
+int count_marks(QTextDocument *document)
+{
+    int marks = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().underlineStyle() == QTextCharFormat::WaveUnderline)
+                ++marks;
+        }
+    }
+    return marks;
+}
+
+QString bench_text()
+{
+    const QString sentence = QStringLiteral(
+        "The quick brown fox jumps over the lazy dog and teh cat sat on the mat wiht a hat. "
+        "We went to gether to see the wrld, becuase it was recieved well. ");
+    QString text;
+    while (text.size() < 3200)
+        text += sentence;
+    text.truncate(3200);
+    while (text.endsWith(' ') || !text.back().isLetter())
+        text.chop(1);
+    while (text.size() < 3200)
+        text += 'a';
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qSetMessagePattern(QStringLiteral("%{if-critical}%{message}%{endif}"));
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+
+    LocalSpellingService service(QStringLiteral(SPELLING_SERVER_PATH));
+    const QString db = QStringLiteral(DESCRIPTIONS_DIR);
+    if (!service.make_certificate() || !service.add_user("bench", "bench password")
+        || !service.start({"--descriptions", db + "/words-descriptions1.txt", "--descriptions",
+                           db + "/words-descriptions2.txt"})) {
+        std::fprintf(stderr, "cannot start the spelling service: %s\n", qPrintable(service.errors()));
+        return 1;
+    }
+
+    QTemporaryDir data;
+    OPreferences::set_bundle_path(data.path());
+    OPreferences prefs;
+    prefs.set_keyring(std::make_unique<NoKeyring>());
+    prefs.set_screen_facts(15.6, false);
+    if (prefs.init() != 0)
+        return 1;
+    prefs.set_spelling_https_port(service.https_port);
+    prefs.set_trusted_certificate(service.certificate());
+    prefs.set_english_dict_configured(true);
+    prefs.set_voice_configured(true);
+    prefs.set_credentials_configured(true);
+    prefs.set_english_dictionary("US");
+    prefs.set_username("bench");
+    prefs.set_password("bench password");
+    prefs.sync();
+
+    OSpeech speech(std::make_unique<FakeSpeechEngine>(), silent_audio_sinks(50.0));
+    speech.init_with_configuration(QString(), QString());
+    QuietPrompter prompter;
+    EditorServices services;
+    services.prefs = &prefs;
+    services.speech = &speech;
+    services.prompter = &prompter;
+    TextEdit window(services);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    CmTextEdit *editor = window.editor();
+    auto *correct = window.findChild<QToolButton *>(QStringLiteral("correction_button"));
+    if (!correct)
+        return 1;
+
+    const QString text = bench_text();
+    auto round = [&]() {
+        editor->setPlainText(text);
+        editor->moveCursor(QTextCursor::Start);
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        correct->click();
+        editor->viewport()->repaint(); // the marks on screen
+        return clock.nsecsElapsed() / 1e6;
+    };
+
+    const double first = round(); // signs in
+    QList<double> times;
+    int marks = 0;
+    for (int i = 0; i < rounds; ++i) {
+        times.append(round());
+        marks = count_marks(editor->document());
+        std::printf("round %d: %.1f ms, %d marks\n", i + 1, times.last(), marks);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.size() % 2 ? times.at(times.size() / 2)
+                                           : (times.at(times.size() / 2 - 1) + times.at(times.size() / 2)) / 2;
+    std::printf("text=%d characters, first round with sign-in %.1f ms, messages=%d\n",
+                int(text.size()), first, prompter.messages);
+    std::printf("median_ms=%.1f worst_ms=%.1f marks=%d\n", median, times.last(), marks);
+    return prompter.messages == 0 && marks > 0 ? 0 : 1;
+}

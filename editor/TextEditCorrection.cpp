@@ -1,0 +1,121 @@
+// Correction in the main window: "Correct Text", the marks and "Approve and
+// Apply Corrections". The work is done by CorrectionController and the
+// spelling service client; the window lends them its message box, its
+// correction button and its editor widget.
+#include "TextEdit.h"
+#include "TextEditCorrection.h"
+
+#include "OPreferences.h"
+#include "PersonalDictionary.h"
+#include "WordCompletionMap.h"
+#include "WpLearning.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QToolButton>
+
+TextEditCorrection::TextEditCorrection(TextEdit *window)
+    : QObject(window)
+    , window_(window)
+    , client_(new ConnectionManager(this, window->services().prefs, window->services().prompter,
+                                    ConnectionConfig::from_preferences(window->services().prefs),
+                                    this))
+    , controller_(window->editor(), window->services().prefs, client_, this,
+                  [](const QString &word) {
+                      const PersonalDictionary *personal = PersonalDictionary::instance();
+                      return personal && personal->contains(word);
+                  })
+{
+    setObjectName(QStringLiteral("correction"));
+}
+
+TextEditCorrection::~TextEditCorrection() = default;
+
+QWidget *TextEditCorrection::dialog_parent()
+{
+    return window_;
+}
+
+void TextEditCorrection::set_correction_button_enabled(bool on)
+{
+    window_->set_correction_button_enabled(on);
+}
+
+void TextEditCorrection::set_editor_busy(bool busy)
+{
+    window_->editor()->set_busy(busy);
+}
+
+void TextEditCorrection::close_main_window()
+{
+    // The ordinary close: a modified document is offered for saving first.
+    window_->close();
+}
+
+void TextEditCorrection::show_message_box(const QString &text)
+{
+    window_->show_message_box(text);
+}
+
+void TextEditCorrection::set_suggestions(const QMap<int, WordSuggestion> &words)
+{
+    window_->editor()->set_suggestions(words);
+}
+
+void TextEditCorrection::hide_tool_windows()
+{
+    OPreferences *prefs = window_->services().prefs;
+    if (!prefs->get_standalone_window())
+        window_->editor()->hide_prediction();
+    if (!prefs->get_descriptions_standalone())
+        window_->editor()->hide_descriptions();
+}
+
+// ---- TextEdit --------------------------------------------------------------
+
+TextEditCorrection *TextEdit::correction()
+{
+    if (!correction_)
+        correction_ = new TextEditCorrection(this);
+    return correction_;
+}
+
+ConnectionManager *TextEdit::connection_manager()
+{
+    return correction()->client();
+}
+
+void TextEdit::on_correct_text()
+{
+    correction()->controller()->on_correct_text();
+}
+
+void TextEdit::send_text_to_server(const QString &text, bool fresh_credentials)
+{
+    correction()->controller()->send_text_to_server(text, fresh_credentials);
+}
+
+void TextEdit::clear_error_marks()
+{
+    correction()->controller()->clear_error_marks();
+}
+
+void TextEdit::on_apply_approve()
+{
+    QString text;
+    if (!correction()->controller()->on_apply_approve(text))
+        return;
+    if (prefs_->get_learn_from_writing() && services_.learning) {
+        if (WordCompletionMap *map = WordCompletionMap::instance())
+            services_.learning->approve_text(map, text);
+    }
+}
+
+void TextEdit::set_correction_button_enabled(bool on)
+{
+    if (!correction_button_)
+        return;
+    correction_button_->setEnabled(on);
+    if (!on) // painted disabled before the wait begins
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,214 @@
+// End to end: the real main window corrects typed text against the real
+// local spelling service on loopback (a throw-away account and certificate),
+// offers the suggestions of a marked word, replaces it, and approve clears
+// the marks.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include "CmAction.h"
+#include "CmTextEdit.h"
+#include "AudioSink.h"
+#include "CredentialStore.h"
+#include "EditorServices.h"
+#include "FakePrompter.h"
+#include "FakeSpeechEngine.h"
+#include "LocalSpellingService.h"
+#include "OPreferences.h"
+#include "OSpeech.h"
+#include "TextEdit.h"
+
+namespace {
+
+const QByteArray kPassword = "correct horse";
+const QString kTyped = QString::fromUtf8("Helo wrld, I can\u2019t go to the libary.");
+
+class NoKeyring : public Keyring
+{
+public:
+    bool is_available() override { return false; }
+    int write_secret(const QString &, const QString &) override { return -1; }
+    int read_secret(const QString &, QString *) override { return -1; }
+    int delete_secret(const QString &) override { return 0; }
+};
+
+// The words carrying a wavy underline, with its colour.
+QStringList marked_words(QTextDocument *document)
+{
+    QStringList marked;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().underlineStyle() == QTextCharFormat::WaveUnderline)
+                marked.append(f.text() + ' ' + f.charFormat().underlineColor().name().toUpper());
+        }
+    }
+    return marked;
+}
+
+// Types text key by key (a character outside ASCII as a key event carrying it).
+void type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+class TestCorrectionWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void correct_choose_and_approve();
+
+private:
+    QPoint point_in_word(const QString &word) const;
+
+    std::unique_ptr<LocalSpellingService> service_;
+    QTemporaryDir data_dir_;
+    std::unique_ptr<OPreferences> prefs_;
+    std::unique_ptr<OSpeech> speech_;
+    FakePrompter prompter_;
+    std::unique_ptr<TextEdit> window_;
+};
+
+void TestCorrectionWindow::initTestCase()
+{
+    service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
+    QVERIFY(service_->make_certificate());
+    QVERIFY(service_->add_user("ann", kPassword));
+    QVERIFY2(service_->start({"--spelling-budget-ms", "60000", "--descriptions", DESCRIPTIONS_DIR "/words-descriptions1.txt",
+                              "--descriptions", DESCRIPTIONS_DIR "/words-descriptions2.txt"}),
+             qPrintable(service_->errors()));
+
+    OPreferences::set_bundle_path(data_dir_.path());
+    prefs_ = std::make_unique<OPreferences>();
+    prefs_->set_keyring(std::make_unique<NoKeyring>());
+    prefs_->set_screen_facts(15.6, false);
+    QCOMPARE(prefs_->init(), 0);
+    prefs_->set_spelling_host("127.0.0.1");
+    prefs_->set_spelling_https_port(service_->https_port);
+    prefs_->set_trusted_certificate(service_->certificate());
+    prefs_->set_encrypted_connection(true);
+    // Nothing of the first run is asked for.
+    prefs_->set_english_dict_configured(true);
+    prefs_->set_voice_configured(true);
+    prefs_->set_credentials_configured(true);
+    prefs_->set_english_dictionary("US");
+
+    speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),
+                                        silent_audio_sinks(50.0));
+    speech_->init_with_configuration(QString(), QString());
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.speech = speech_.get();
+    services.prompter = &prompter_;
+    window_ = std::make_unique<TextEdit>(services);
+    window_->resize(900, 600);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void TestCorrectionWindow::cleanupTestCase()
+{
+    window_.reset();
+    service_.reset();
+}
+
+QPoint TestCorrectionWindow::point_in_word(const QString &word) const
+{
+    CmTextEdit *editor = window_->editor();
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->toPlainText().indexOf(word) + 1);
+    return editor->cursorRect(cursor).center();
+}
+
+void TestCorrectionWindow::correct_choose_and_approve()
+{
+    CmTextEdit *editor = window_->editor();
+    editor->setFocus();
+    type(editor, kTyped);
+    QCOMPARE(editor->toPlainText(), kTyped);
+    editor->moveCursor(QTextCursor::Start);
+
+    // The first correction asks for the service's credentials.
+    prompter_.answer_dialog = [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("username")->setText("ann");
+        dialog->findChild<QLineEdit *>("password")->setText(QString::fromLatin1(kPassword));
+        dialog->accept();
+        return int(QDialog::Accepted);
+    };
+    auto *correct = window_->findChild<QToolButton *>("correction_button");
+    QVERIFY(correct);
+    correct->click();
+    QVERIFY2(prompter_.messages.isEmpty(), qPrintable(prompter_.message_texts().join('|')));
+    QCOMPARE(prompter_.dialogs, 1);
+    QVERIFY(correct->isEnabled());
+    QCOMPARE(marked_words(editor->document()),
+             (QStringList{"Helo #FF0000", "wrld #FF0000", "libary #FF0000"}));
+
+    // The suggestion menu of each marked word offers the right word, with a
+    // meaning and a speaker.
+    const QList<QPair<QString, QString>> expected = {
+        {"Helo", "Hello"}, {"wrld", "world"}, {"libary", "library"}};
+    for (const auto &pair : expected) {
+        QStringList rows;
+        QStringList meanings;
+        bool speakers = true;
+        prompter_.choose_action = [&](QMenu *menu) -> QAction * {
+            for (QAction *action : menu->actions()) {
+                rows.append(action->text());
+                if (auto *row = qobject_cast<CmAction *>(action)) {
+                    if (action->text() == pair.second) {
+                        QString spoken;
+                        row->spoken_text(spoken);
+                        meanings.append(spoken);
+                        speakers = speakers && row->voice_button();
+                    }
+                }
+            }
+            return nullptr;
+        };
+        editor->contextMenu(point_in_word(pair.first));
+        QVERIFY2(rows.contains(pair.second), qPrintable(pair.first + ": " + rows.join('|')));
+        QVERIFY(speakers);
+        QVERIFY2(meanings.value(0).contains("The meaning is:"), qPrintable(meanings.join('|')));
+    }
+
+    // Choosing "world" replaces the word and removes its mark.
+    prompter_.choose_action = [](QMenu *menu) -> QAction * {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("world")) {
+                action->trigger();
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    editor->contextMenu(point_in_word("wrld"));
+    QCOMPARE(editor->toPlainText(),
+             QString::fromUtf8("Helo world, I can\u2019t go to the libary."));
+    QCOMPARE(marked_words(editor->document()), (QStringList{"Helo #FF0000", "libary #FF0000"}));
+
+    // Approve clears the marks.
+    auto *approve = window_->findChild<QToolButton *>("approve_button");
+    QVERIFY(approve);
+    approve->click();
+    QVERIFY(marked_words(editor->document()).isEmpty());
+
+    // The credentials were kept once the service accepted them.
+    QCOMPARE(prefs_->get_username(), QString("ann"));
+}
+
+QTEST_MAIN(TestCorrectionWindow)
+#include "test_correction_window.moc"
