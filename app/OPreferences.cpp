@@ -22,8 +22,6 @@
 
 namespace {
 
-std::atomic<OPreferences *> g_instance{nullptr};
-QBasicMutex g_creation_lock;
 
 QMutex &bundle_path_lock()
 {
@@ -131,8 +129,7 @@ bool is_old_version(const QString &version)
 
 OPreferences *OPreferences::instance()
 {
-    return process_singleton(g_instance, g_creation_lock,
-                             [] { return new (std::nothrow) OPreferences; });
+    return ProcessSingleton<OPreferences>::get([] { return new (std::nothrow) OPreferences; });
 }
 
 void OPreferences::set_bundle_path(const QString &path)

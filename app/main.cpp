@@ -1,7 +1,9 @@
 #include "EditorServices.h"
+#include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
+#include "PersonalDictionary.h"
 #include "Prompter.h"
 #include "Startup.h"
 #include "TextEdit.h"
@@ -65,7 +67,9 @@ int main(int argc, char *argv[])
 
     // The grammar rules of the prediction ask the English and personal word
     // sets whether a word is known.
-    install_known_word_check();
+    if (WpAlgo *engine = WpAlgo::instance())
+        engine->set_known_word_check(known_word_check(EnglishDictionary::instance(), prefs,
+                                                      PersonalDictionary::instance()));
 
     WidgetPrompter prompter;
     EditorServices services;

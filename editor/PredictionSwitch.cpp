@@ -4,6 +4,7 @@
 #include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
+#include "PersonalDictionary.h"
 #include "SystemMemory.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
@@ -134,7 +135,11 @@ void PredictionSwitch::switch_on()
     }
     if (CommonWordSet *common = CommonWordSet::instance())
         common->init();
-    install_known_word_check();
+    // The grammar rules ask the English and personal word sets whether a
+    // word is known.
+    if (algo_)
+        algo_->set_known_word_check(known_word_check(EnglishDictionary::instance(), preferences_,
+                                                     PersonalDictionary::instance()));
     loading_ = true;
     cancelled_ = false;
     started_ms_ = QDateTime::currentMSecsSinceEpoch();

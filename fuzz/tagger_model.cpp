@@ -2,7 +2,7 @@
 // lexicon. A model that passes its check tags the lexicon's words.
 #include "FuzzSupport.h"
 
-#include "tagging/Postag_Tagger.h"
+#include "Postag_Tagger.h"
 
 #include <sstream>
 

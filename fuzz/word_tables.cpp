@@ -6,7 +6,7 @@
 #include "CapitalizationMap.h"
 #include "CommonWordSet.h"
 #include "SpellingVariantMap.h"
-#include "tagging/Postag_Map.h"
+#include "Postag_Map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int i = 0; i < lines.size() && i < 16; ++i) {
         const QByteArray &line = lines[i];
         const QString word = QString::fromUtf8(line.left(line.indexOf(' ')));
-        FUZZ_CHECK(capitals.lookup(word) >= 0 && capitals.lookup(word) <= 2);
+        if (word.isEmpty())
+            FUZZ_CHECK(capitals.lookup(word) == Capitalization::AsIs);
         const QString american = variants.to_american(word);
         if (!american.isEmpty() && utf8)
             FUZZ_CHECK(!variants.to_british(american).isEmpty());

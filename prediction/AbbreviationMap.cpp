@@ -1,11 +1,12 @@
 #include "AbbreviationMap.h"
 
+#include "Singleton.h"
+
 #include <new>
 
 AbbreviationMap *AbbreviationMap::instance()
 {
-    static AbbreviationMap *const map = new (std::nothrow) AbbreviationMap();
-    return map;
+    return ProcessSingleton<AbbreviationMap>::get([] { return new (std::nothrow) AbbreviationMap(); });
 }
 
 void AbbreviationMap::init()

@@ -1,11 +1,12 @@
 #include "BritishWordMap.h"
 
+#include "Singleton.h"
+
 #include <new>
 
 BritishWordMap *BritishWordMap::instance()
 {
-    static BritishWordMap *const map = new (std::nothrow) BritishWordMap();
-    return map;
+    return ProcessSingleton<BritishWordMap>::get([] { return new (std::nothrow) BritishWordMap(); });
 }
 
 int BritishWordMap::init()

@@ -1,5 +1,7 @@
 #include "CapitalizationMap.h"
 
+#include "Singleton.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -10,8 +12,7 @@ const char *const CapitalizationMap::kAbbreviationListPath = ":/wp/uni.abbr.txt"
 
 CapitalizationMap *CapitalizationMap::instance()
 {
-    static CapitalizationMap *const map = new (std::nothrow) CapitalizationMap();
-    return map;
+    return ProcessSingleton<CapitalizationMap>::get([] { return new (std::nothrow) CapitalizationMap(); });
 }
 
 int CapitalizationMap::init()
@@ -61,14 +62,14 @@ int CapitalizationMap::load_line_to_map(const QString &line, QHash<QByteArray, i
     return 0;
 }
 
-int CapitalizationMap::lookup(const QString &word) const
+Capitalization CapitalizationMap::lookup(const QString &word) const
 {
     if (word.isEmpty())
-        return 0;
+        return Capitalization::AsIs;
     const QByteArray bytes = word.toUtf8();
     if (capital_words_.contains(bytes))
-        return 1;
+        return Capitalization::ProperNoun;
     if (abbreviations_.contains(bytes))
-        return 2;
-    return 0;
+        return Capitalization::Abbreviation;
+    return Capitalization::AsIs;
 }

@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QString>
 
+// How a predicted word is shown: as it is, with a capital first letter (a
+// proper noun) or in capitals (an abbreviation).
+enum class Capitalization { AsIs = 0, ProperNoun = 1, Abbreviation = 2 };
+
 // Says whether a predicted word is a proper noun (shown with a capital first
 // letter) or an abbreviation (shown in capitals). Filled from two embedded
 // lists, one lower-case word per line.
@@ -22,8 +26,8 @@ public:
     void load_bytes_to_map(const QByteArray &list, QHash<QByteArray, int> &map);
     int load_line_to_map(const QString &line, QHash<QByteArray, int> &map);
 
-    // 1 proper noun, 2 abbreviation, 0 neither (also for an empty word).
-    int lookup(const QString &word) const;
+    // ProperNoun, Abbreviation or AsIs (also for an empty word).
+    Capitalization lookup(const QString &word) const;
 
     QHash<QByteArray, int> capital_words_;
     QHash<QByteArray, int> abbreviations_;

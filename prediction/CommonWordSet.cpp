@@ -1,5 +1,7 @@
 #include "CommonWordSet.h"
 
+#include "Singleton.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -7,8 +9,7 @@ const char *const CommonWordSet::kTablePath = ":/wp/common-words.txt";
 
 CommonWordSet *CommonWordSet::instance()
 {
-    static CommonWordSet *const set = new CommonWordSet();
-    return set;
+    return ProcessSingleton<CommonWordSet>::get([] { return new (std::nothrow) CommonWordSet(); });
 }
 
 int CommonWordSet::init()

@@ -9,12 +9,6 @@
 
 namespace {
 
-KnownWordCheck &known_word_check()
-{
-    static KnownWordCheck check;
-    return check;
-}
-
 bool contains_any(const QString &text, std::initializer_list<const char *> list)
 {
     for (const char *entry : list) {
@@ -194,19 +188,13 @@ bool WordListMatcher::matches(const QString &tag) const
     return false;
 }
 
-void set_known_word_check(KnownWordCheck check)
-{
-    known_word_check() = std::move(check);
-}
-
-GrammarTokens build_grammar_tokens(const QString &text)
+GrammarTokens build_grammar_tokens(const QString &text, const KnownWordCheck &known)
 {
     GrammarTokens tokens;
     if (text.isEmpty())
         return tokens;
     QStringList pieces;
     split_text_to_tokens(text, pieces);
-    const KnownWordCheck &known = known_word_check();
     for (const QString &piece : qAsConst(pieces)) {
         if (piece.isEmpty())
             continue;

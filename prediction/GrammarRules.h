@@ -43,14 +43,13 @@ private:
 };
 
 // Tells whether a lower-cased word is a known word (English variant
-// dictionary or personal dictionary). The vocabulary layer installs the real
-// check at start-up; without one no word is known.
+// dictionary or personal dictionary); the vocabulary layer has the program's
+// check. Without one no word is known.
 using KnownWordCheck = std::function<bool(const QString &word)>;
-void set_known_word_check(KnownWordCheck check);
 
 // Splits a context into word tokens with their case class, comma and
-// dictionary facts; empty for a text without words.
-GrammarTokens build_grammar_tokens(const QString &text);
+// dictionary facts (asked of `known`); empty for a text without words.
+GrammarTokens build_grammar_tokens(const QString &text, const KnownWordCheck &known = KnownWordCheck());
 
 // Sets the future time, future auxiliary, past time and past verb marks of
 // tokens 0 to n-1 (tags must be set).

@@ -2,6 +2,7 @@
 
 #include "CommonWordSet.h"
 #include "PredictionData.h"
+#include "Singleton.h"
 
 #include <QDebug>
 #include <QFile>
@@ -117,12 +118,12 @@ qint32 NgramTable::count(const char *key, int length) const
 
 PhoneticCompletion *PhoneticCompletion::instance()
 {
-    static PhoneticCompletion *const completion = new (std::nothrow) PhoneticCompletion();
-    return completion;
+    return ProcessSingleton<PhoneticCompletion>::get(
+        [] { return new (std::nothrow) PhoneticCompletion(CommonWordSet::instance()); });
 }
 
-PhoneticCompletion::PhoneticCompletion()
-    : common_words_(CommonWordSet::instance()), source_dir_(QStringLiteral(":/db"))
+PhoneticCompletion::PhoneticCompletion(CommonWordSet *common_words)
+    : common_words_(common_words), source_dir_(QStringLiteral(":/db"))
 {
     case_folding_table();
 }

@@ -57,9 +57,11 @@ using CSTRPR_LIST = std::vector<CStrPrio>;
 class PhoneticCompletion
 {
 public:
+    // The program's completion, over the program's common-word set.
     static PhoneticCompletion *instance();
 
-    PhoneticCompletion();
+    // common_words (may be null): their frequencies count twice.
+    explicit PhoneticCompletion(CommonWordSet *common_words = nullptr);
     ~PhoneticCompletion();
     PhoneticCompletion(const PhoneticCompletion &) = delete;
     PhoneticCompletion &operator=(const PhoneticCompletion &) = delete;

@@ -1,11 +1,12 @@
 #include "PhoneticPrefixMap.h"
 
+#include "Singleton.h"
+
 #include <new>
 
 PhoneticPrefixMap *PhoneticPrefixMap::instance()
 {
-    static PhoneticPrefixMap *const map = new (std::nothrow) PhoneticPrefixMap();
-    return map;
+    return ProcessSingleton<PhoneticPrefixMap>::get([] { return new (std::nothrow) PhoneticPrefixMap(); });
 }
 
 void PhoneticPrefixMap::init()

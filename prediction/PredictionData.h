@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopFlag.h"
+
 #include <QtGlobal>
 
 // Helpers shared by the readers of the prediction data.
@@ -32,11 +34,6 @@ inline quint32 prediction_hash(const char *key, int length)
 constexpr quint32 kPredictionMapBuckets = 64007;
 constexpr quint32 kNgramBuckets = 18013;
 
-// The main window's stop flag, polled by the loaders; a null flag never stops.
-inline bool stop_requested(const char *stop_loading)
-{
-    return stop_loading && __atomic_load_n(stop_loading, __ATOMIC_RELAXED) != 0;
-}
 
 enum class CountParse { Ok, NotPositive, Malformed };
 

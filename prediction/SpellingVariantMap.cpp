@@ -1,5 +1,7 @@
 #include "SpellingVariantMap.h"
 
+#include "Singleton.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -9,8 +11,7 @@ const char *const SpellingVariantMap::kTablePath = ":/wp/british-american.txt";
 
 SpellingVariantMap *SpellingVariantMap::instance()
 {
-    static SpellingVariantMap *const map = new (std::nothrow) SpellingVariantMap();
-    return map;
+    return ProcessSingleton<SpellingVariantMap>::get([] { return new (std::nothrow) SpellingVariantMap(); });
 }
 
 int SpellingVariantMap::init()

@@ -26,11 +26,6 @@ quint64 available_physical_memory()
     return 0;
 }
 
-bool set_process_working_set_size(quint64, quint64)
-{
-    return false;
-}
-
 bool lock_pages(const void *address, quint64 size)
 {
     return mlock(address, static_cast<size_t>(size)) == 0;

@@ -3,6 +3,7 @@
 #include "CommonWordSet.h"
 #include "OPreferences.h"
 #include "PredictionData.h"
+#include "Singleton.h"
 #include "SystemMemory.h"
 
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -23,9 +25,6 @@ namespace {
 // Largest key of a map line and how far behind its key a line's LF may lie.
 constexpr int kMaxKeyLength = 256;
 constexpr int kMaxValueLength = 1024;
-// Working set asked for while the maps are mapped (180 MiB to 300 MiB).
-constexpr quint64 kWorkingSetMinimum = 188743680;
-constexpr quint64 kWorkingSetMaximum = 314572800;
 
 // The first LF from p on, or end when there is none. Eight bytes at a time:
 // map lines are short, and a library call per line costs more than the scan.
@@ -169,15 +168,17 @@ void PredictionLineTable::chain_lengths(int *longest, double *average) const
 
 WordCompletionMap *WordCompletionMap::instance()
 {
-    static WordCompletionMap *const map = new (std::nothrow) WordCompletionMap();
-    return map;
+    return ProcessSingleton<WordCompletionMap>::get(
+        [] { return new (std::nothrow) WordCompletionMap(CommonWordSet::instance()); });
 }
 
-WordCompletionMap::WordCompletionMap()
-    : common_words_(CommonWordSet::instance()), source_dir_(QStringLiteral(":/db"))
+WordCompletionMap::WordCompletionMap(CommonWordSet *common_words)
+    : common_words_(common_words), source_dir_(QStringLiteral(":/db")),
+      gen_{kGenFileName, {QStringLiteral("gen31-prediction-map.txt.sorted"), QStringLiteral("gen32-prediction-map.txt.sorted")}},
+      se_{kSeFileName, {QStringLiteral("se-prediction-map.txt.sorted")}}
 {
-    gen_htab_.allocate();
-    se_htab_.allocate();
+    gen_.htab.allocate();
+    se_.htab.allocate();
 }
 
 WordCompletionMap::~WordCompletionMap()
@@ -189,41 +190,32 @@ WordCompletionMap::~WordCompletionMap()
 
 int WordCompletionMap::initSet_1(const char *stop_loading)
 {
-    if (gen_loaded_)
-        return 0;
-    if (!gen_htab_.allocate()) {
-        // The other loader may still be filling its map: nothing else is
-        // released here.
-        qCritical() << "WordCompletionMap::initSet_1 - WordCompletionMap::gen_htab_ is NULL";
-        return -1;
-    }
-    const int result = init_set_from_file(QString::fromLatin1(kGenFileName), true, stop_loading);
-    if (result == 0 && !stop_requested(stop_loading))
-        mark_loaded(true);
-    return result;
+    return load_map(gen_, "initSet_1", "gen_htab_", stop_loading);
 }
 
 int WordCompletionMap::init_0(const char *stop_loading)
 {
-    if (se_loaded_)
-        return 0;
-    if (!se_htab_.allocate()) {
-        qCritical() << "WordCompletionMap::init_0 - WordCompletionMap::se_htab_ is NULL";
-        return -1;
-    }
-    const int result = init_set_from_file(QString::fromLatin1(kSeFileName), false, stop_loading);
-    if (result == 0 && !stop_requested(stop_loading))
-        mark_loaded(false);
-    return result;
+    return load_map(se_, "init_0", "se_htab_", stop_loading);
 }
 
-void WordCompletionMap::mark_loaded(bool combined)
+int WordCompletionMap::load_map(MapFile &m, const char *caller, const char *table_name, const char *stop_loading)
 {
-    std::atomic<bool> &own = combined ? gen_loaded_ : se_loaded_;
-    const std::atomic<bool> &other = combined ? se_loaded_ : gen_loaded_;
-    own = true;
-    if (other)
-        ready_ = true;
+    if (m.loaded)
+        return 0;
+    if (!m.htab.allocate()) {
+        // The other loader may still be filling its map: nothing else is
+        // released here.
+        qCritical().nospace() << "WordCompletionMap::" << caller << " - WordCompletionMap::" << table_name
+                              << " is NULL";
+        return -1;
+    }
+    const int result = init_set_from_file(QString::fromLatin1(m.copy_name), &m == &gen_, stop_loading);
+    if (result == 0 && !stop_requested(stop_loading)) {
+        m.loaded = true;
+        if (gen_.loaded && se_.loaded)
+            ready_ = true;
+    }
+    return result;
 }
 
 int WordCompletionMap::build_copy(const QString &path, const QStringList &sources)
@@ -259,20 +251,19 @@ int WordCompletionMap::build_copy(const QString &path, const QStringList &source
 
 int WordCompletionMap::init_set_from_file(const QString &file_name, bool combined, const char *stop_loading)
 {
-    const QString dir = OPreferences::get_bundle_path();
+    const QString dir = copy_dir_.isEmpty() ? OPreferences::get_bundle_path() : copy_dir_;
     if (dir.isEmpty()) {
         qCritical() << "WordCompletionMap::init_set_from_file - failed to get bundle path";
         return -1;
     }
     const QString path = dir + QLatin1Char('/') + file_name;
 
-    const QStringList sources = combined
-        ? QStringList{source_dir_ + QStringLiteral("/gen31-prediction-map.txt.sorted"),
-                      source_dir_ + QStringLiteral("/gen32-prediction-map.txt.sorted")}
-        : QStringList{source_dir_ + QStringLiteral("/se-prediction-map.txt.sorted")};
+    MapFile &m = map_file(combined);
+    QStringList sources;
     qint64 expected = 0;
-    for (const QString &source : sources) {
-        const QFileInfo info(source);
+    for (const QString &name : qAsConst(m.source_names)) {
+        sources.append(source_dir_ + QLatin1Char('/') + name);
+        const QFileInfo info(sources.last());
         expected = (expected >= 0 && info.exists()) ? expected + info.size() : -1;
     }
     // A copy is used only when its size is that of the embedded data: a
@@ -288,68 +279,67 @@ int WordCompletionMap::init_set_from_file(const QString &file_name, bool combine
     if (stop_requested(stop_loading))
         return 0;
 
-    QFile &file = combined ? gen_file_ : se_file_;
-    close_map(combined);
-    (combined ? gen_htab_ : se_htab_).clear_nodes();
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    close_map(m);
+    m.htab.clear_nodes();
+    m.file.setFileName(path);
+    if (!m.file.open(QIODevice::ReadOnly)) {
         qCritical() << "WordCompletionMap::init_set_from_file - failed to open file: " << path;
         return -1;
     }
     if (stop_requested(stop_loading)) {
-        file.close();
+        m.file.close();
         return 0;
     }
-    const qint64 size = file.size();
-    uchar *mapped = (size > 0 && size < std::numeric_limits<quint32>::max()) ? file.map(0, size) : nullptr;
+    const qint64 size = m.file.size();
+    uchar *mapped = (size > 0 && size < std::numeric_limits<quint32>::max()) ? m.file.map(0, size) : nullptr;
     if (!mapped) {
         const int error = errno;
         qCritical() << "WordCompletionMap::init_set_from_file - failed file.map for file:" << path
                     << " with errno: " << error;
-        file.close();
+        m.file.close();
         return -1;
     }
     if (stop_requested(stop_loading)) {
-        file.close();
+        m.file.close();
         return 0;
     }
-    if (!set_process_working_set_size(kWorkingSetMinimum, kWorkingSetMaximum))
-        qDebug() << "WordCompletionMap::init_set_from_file - SetProcessWorkingSetSize() failed";
+    // The pages are locked so that lookups never wait for the disk; Linux
+    // has no working-set size to raise first, so RLIMIT_MEMLOCK is the limit.
+    static std::once_flag platform_note;
+    std::call_once(platform_note, [] {
+        qDebug() << "WordCompletionMap::init_set_from_file - the maps are kept in memory with mlock(),"
+                    " as far as RLIMIT_MEMLOCK allows";
+    });
     bool locked = lock_pages(mapped, static_cast<quint64>(size));
     if (!locked) {
-        qDebug() << "WordCompletionMap::init_set_from_file - first VirtualLock() failed";
+        qDebug() << "WordCompletionMap::init_set_from_file - first mlock() failed:" << std::strerror(errno);
         locked = lock_pages(mapped, static_cast<quint64>(size));
         if (!locked)
-            qDebug() << "WordCompletionMap::init_set_from_file - second VirtualLock() failed";
+            qDebug() << "WordCompletionMap::init_set_from_file - second mlock() failed:" << std::strerror(errno);
     }
     const int indexed = use_map_bytes(combined, reinterpret_cast<const char *>(mapped), size, stop_loading);
-    if (indexed != 0 || !(combined ? gen_map_ : se_map_)) {
+    if (indexed != 0 || !m.map) {
         // Failed or stopped: the copy is let go.
         if (locked)
             unlock_pages(mapped, static_cast<quint64>(size));
-        file.close();
+        m.file.close();
         return indexed;
     }
-    (combined ? gen_locked_ : se_locked_) = locked;
+    m.locked = locked;
     return 0;
 }
 
 int WordCompletionMap::use_map_bytes(bool combined, const char *base, qint64 size, const char *stop_loading)
 {
-    PredictionLineTable &table = combined ? gen_htab_ : se_htab_;
-    if (combined) {
-        gen_map_ = base;
-        gen_size_ = size;
-    } else {
-        se_map_ = base;
-        se_size_ = size;
-    }
-    const int indexed = index_lines(table, base, size, stop_loading);
+    MapFile &m = map_file(combined);
+    m.map = base;
+    m.size = size;
+    const int indexed = index_lines(m.htab, base, size, stop_loading);
     if (indexed != 0) {
         // A failed or stopped load leaves no nodes behind.
-        (combined ? gen_map_ : se_map_) = nullptr;
-        (combined ? gen_size_ : se_size_) = 0;
-        table.clear_nodes();
+        m.map = nullptr;
+        m.size = 0;
+        m.htab.clear_nodes();
         return indexed < 0 ? -1 : 0;
     }
     return 0;
@@ -445,29 +435,24 @@ int WordCompletionMap::index_lines(PredictionLineTable &table, const char *base,
     return 0;
 }
 
-void WordCompletionMap::close_map(bool combined)
+void WordCompletionMap::close_map(MapFile &m)
 {
-    QFile &file = combined ? gen_file_ : se_file_;
-    const char *&map = combined ? gen_map_ : se_map_;
-    qint64 &size = combined ? gen_size_ : se_size_;
-    bool &locked = combined ? gen_locked_ : se_locked_;
-    if (map && locked)
-        unlock_pages(map, static_cast<quint64>(size));
-    file.close(); // also unmaps
-    map = nullptr;
-    size = 0;
-    locked = false;
+    if (m.map && m.locked)
+        unlock_pages(m.map, static_cast<quint64>(m.size));
+    m.file.close(); // also unmaps
+    m.map = nullptr;
+    m.size = 0;
+    m.locked = false;
 }
 
 void WordCompletionMap::unload()
 {
     ready_ = false;
-    gen_loaded_ = false;
-    se_loaded_ = false;
-    gen_htab_.release();
-    se_htab_.release();
-    close_map(true);
-    close_map(false);
+    for (MapFile *m : {&gen_, &se_}) {
+        m->loaded = false;
+        m->htab.release();
+        close_map(*m);
+    }
     release_results();
 }
 
@@ -476,14 +461,14 @@ void WordCompletionMap::unload()
 
 StringItemList *WordCompletionMap::completion_words_from_gen(const QString &starter)
 {
-    if (starter.isEmpty() || !gen_htab_.exists())
+    if (starter.isEmpty() || !gen_.htab.exists())
         return nullptr;
     return completion_words_from_set(starter.toUtf8(), true);
 }
 
 StringItemList *WordCompletionMap::completion_words_from_se(const QString &starter)
 {
-    if (starter.isEmpty() || !se_htab_.exists())
+    if (starter.isEmpty() || !se_.htab.exists())
         return nullptr;
     return completion_words_from_set(starter.toUtf8(), false);
 }
@@ -492,9 +477,10 @@ StringItemList *WordCompletionMap::completion_words_from_set(const QByteArray &s
 {
     if (starter.isEmpty() || starter.contains('\0'))
         return nullptr;
-    const char *base = combined ? gen_map_ : se_map_;
-    const qint64 size = combined ? gen_size_ : se_size_;
-    const qint64 offset = (combined ? gen_htab_ : se_htab_).find(base, size, starter);
+    const MapFile &m = map_file(combined);
+    const char *base = m.map;
+    const qint64 size = m.size;
+    const qint64 offset = m.htab.find(base, size, starter);
     const char *value = nullptr;
     int length = 0;
     if (offset >= 0) {
@@ -600,13 +586,19 @@ void WordCompletionMap::keep_result(StringItemList *list)
         kept_results_.append(list);
 }
 
+void WordCompletionMap::release_list(StringItemList *list)
+{
+    if (!list)
+        return;
+    for (StringItem *item : qAsConst(*list))
+        item->release();
+    delete list;
+}
+
 void WordCompletionMap::release_results()
 {
-    for (StringItemList *list : qAsConst(kept_results_)) {
-        for (StringItem *item : qAsConst(*list))
-            item->release();
-        delete list;
-    }
+    for (StringItemList *list : qAsConst(kept_results_))
+        release_list(list);
     kept_results_.clear();
 }
 

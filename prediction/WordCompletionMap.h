@@ -78,9 +78,12 @@ private:
 class WordCompletionMap
 {
 public:
+    // The program's store, over the program's common-word set.
     static WordCompletionMap *instance();
 
-    WordCompletionMap();
+    // common_words (may be null): learned lines ending in one of its words
+    // get seven times their count.
+    explicit WordCompletionMap(CommonWordSet *common_words = nullptr);
     ~WordCompletionMap();
     WordCompletionMap(const WordCompletionMap &) = delete;
     WordCompletionMap &operator=(const WordCompletionMap &) = delete;
@@ -90,6 +93,8 @@ public:
 
     // Where the embedded sources of the copies are (":/db" by default).
     void set_source_dir(const QString &dir) { source_dir_ = dir; }
+    // Where the copies are made (by default the data directory).
+    void set_copy_dir(const QString &dir) { copy_dir_ = dir; }
 
     // Loading (one loader thread each; see LoadThread).
     int initSet_1(const char *stop_loading);
@@ -119,6 +124,8 @@ public:
 
     void keep_result(StringItemList *list);
     void release_results();
+    // Frees a result list at once (its items go with their last reference).
+    static void release_list(StringItemList *list);
 
     // Learned lines: "word count" or "context words word count". Learned
     // items live until the process ends, also across unload.
@@ -129,38 +136,47 @@ public:
     void unload();
 
     bool is_ready() const { return ready_; }
-    bool gen_loaded() const { return gen_loaded_; }
-    bool se_loaded() const { return se_loaded_; }
+    bool gen_loaded() const { return gen_.loaded; }
+    bool se_loaded() const { return se_.loaded; }
     // Sets the ready flag from the two loaded flags once both loaders ended.
-    void settle_ready() { ready_ = gen_loaded_ && se_loaded_; }
+    void settle_ready() { ready_ = gen_.loaded && se_.loaded; }
 
     // Sizes for the benchmark.
-    qint64 mapped_size(bool combined) const { return combined ? gen_size_ : se_size_; }
-    const PredictionLineTable &table(bool combined) const { return combined ? gen_htab_ : se_htab_; }
+    qint64 mapped_size(bool combined) const { return map_file(combined).size; }
+    const PredictionLineTable &table(bool combined) const { return map_file(combined).htab; }
 
 private:
+    // One map file: the copy in the data directory, the embedded files it is
+    // made of, its mapping and the chains over its lines. The combined map
+    // is `gen_`, the single-word map `se_`.
+    struct MapFile
+    {
+        MapFile(const char *copy, QStringList sources) : copy_name(copy), source_names(std::move(sources)) {}
+
+        const char *copy_name;
+        QStringList source_names;
+        QFile file;
+        const char *map = nullptr; // the mapped copy, or null
+        qint64 size = 0;
+        bool locked = false;
+        PredictionLineTable htab;
+        std::atomic<bool> loaded{false};
+    };
+    MapFile &map_file(bool combined) { return combined ? gen_ : se_; }
+    const MapFile &map_file(bool combined) const { return combined ? gen_ : se_; }
+
+    int load_map(MapFile &m, const char *caller, const char *table_name, const char *stop_loading);
     int build_copy(const QString &path, const QStringList &sources);
     int index_lines(PredictionLineTable &table, const char *base, qint64 size, const char *stop_loading);
-    void close_map(bool combined);
-    void mark_loaded(bool combined);
+    void close_map(MapFile &m);
 
     CommonWordSet *common_words_ = nullptr;
     QString source_dir_;
+    QString copy_dir_;
 
-    QFile gen_file_;
-    QFile se_file_;
-    const char *gen_map_ = nullptr;
-    const char *se_map_ = nullptr;
-    qint64 gen_size_ = 0;
-    qint64 se_size_ = 0;
-    bool gen_locked_ = false;
-    bool se_locked_ = false;
-    PredictionLineTable gen_htab_;
-    PredictionLineTable se_htab_;
-
+    MapFile gen_;
+    MapFile se_;
     std::atomic<bool> ready_{false};
-    std::atomic<bool> se_loaded_{false};
-    std::atomic<bool> gen_loaded_{false};
 
     QList<StringItemList *> kept_results_;
     QHash<QByteArray, StrPriorityQueue *> learned_items_;

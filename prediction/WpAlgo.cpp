@@ -1,7 +1,11 @@
 #include "WpAlgo.h"
 
+#include "Singleton.h"
+
 #include "GrammarRules.h"
+#include "OPreferences.h"
 #include "SubjectNumber.h"
+#include "WordCompletionMap.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -48,12 +52,10 @@ QByteArray to_8bit(const QString &text, int max_bytes)
 
 WpAlgo *WpAlgo::instance()
 {
-    static QMutex lock;
-    static WpAlgo *engine = nullptr;
-    QMutexLocker locker(&lock);
-    if (!engine)
-        engine = new (std::nothrow) WpAlgo(make_default_wp_tables());
-    return engine;
+    return ProcessSingleton<WpAlgo>::get([] {
+        return new (std::nothrow)
+            WpAlgo(make_default_wp_tables(WordCompletionMap::instance(), OPreferences::instance()));
+    });
 }
 
 WpAlgo::WpAlgo(std::unique_ptr<WpTables> tables) : tables_(std::move(tables))
@@ -108,13 +110,13 @@ void WpAlgo::set_ca_english(bool on)
         tables_->fill_spelling_variants(true);
 }
 
-int WpAlgo::case_mode(const QString &prefix, bool capitalise)
+CaseMode WpAlgo::case_mode(const QString &prefix, bool capitalise)
 {
     if (prefix.size() >= 2 && is_upper_case(prefix.at(0)) && is_upper_case(prefix.at(1)))
-        return 2;
+        return CaseMode::AllUpper;
     if (capitalise || (!prefix.isEmpty() && is_upper_case(prefix.at(0))))
-        return 1;
-    return 0;
+        return CaseMode::FirstUpper;
+    return CaseMode::Keep;
 }
 
 bool WpAlgo::predict(QStringList &out, bool capitalise, const QString &prefix,
@@ -123,7 +125,7 @@ bool WpAlgo::predict(QStringList &out, bool capitalise, const QString &prefix,
 {
     const int n = candidates_number_;
     int count = 0;
-    const int mode = case_mode(prefix, capitalise);
+    const CaseMode mode = case_mode(prefix, capitalise);
     evidence_.valid = false;
     if (!tables_) {
         for (int i = 0; i < kMaxCandidates; ++i)
@@ -147,21 +149,21 @@ bool WpAlgo::predict(QStringList &out, bool capitalise, const QString &prefix,
     bool earlier_key = false;
     if (!c1.isEmpty() && !c2.isEmpty()) {
         complete_key(out, count, w3, w2, w1, context,
-                     join_key(join_key(c2, c1), prefix), 3, mode, earlier_key);
+                     join_key(join_key(c2, c1), prefix), KeyType::TwoWordContext, mode, earlier_key);
         earlier_key = true;
     }
     if (!c1.isEmpty()) {
         if (count >= n)
             return true;
         if (count < kMaxCandidates)
-            complete_key(out, count, w3, w2, w1, context, join_key(c1, prefix), 2,
+            complete_key(out, count, w3, w2, w1, context, join_key(c1, prefix), KeyType::OneWordContext,
                          mode, earlier_key);
         earlier_key = true;
     }
     if (count >= n)
         return true;
     if (count < kMaxCandidates && !prefix.isEmpty())
-        complete_key(out, count, w3, w2, w1, context, prefix.toLower(), 1, mode,
+        complete_key(out, count, w3, w2, w1, context, prefix.toLower(), KeyType::Prefix, mode,
                      earlier_key);
     if (count >= n)
         return true;
@@ -194,19 +196,18 @@ bool WpAlgo::predict(QStringList &out, bool capitalise, const QString &prefix,
 
 void WpAlgo::complete_key(QStringList &out, int &count, const QString &w3,
                           const QString &w2, const QString &w1,
-                          const QString &context, const QString &key, int type,
-                          int mode, bool earlier_key)
+                          const QString &context, const QString &key, KeyType type,
+                          CaseMode mode, bool earlier_key)
 {
-    tables_->release_results();
     reset_scores(scores_);
     const bool phonetic = tables_->phonetic_creative_spelling();
     WpCandidateList list;
     bool phonetics_done = false;
-    if (!tables_->lookup(key, type == 1 && !earlier_key, list)) {
+    if (!tables_->lookup(key, type == KeyType::Prefix && !earlier_key, list)) {
         list.clear();
         if (phonetic) {
             list = incorporate_phonetics(scores_, key, WpCandidateList(),
-                                         type == 3 ? 2 : 3, false, false);
+                                         type == KeyType::TwoWordContext ? 2 : 3, false, false);
             phonetics_done = true;
         }
     }
@@ -226,7 +227,7 @@ void WpAlgo::complete_key(QStringList &out, int &count, const QString &w3,
     append_candidates(out, count, list, mode, true);
 }
 
-bool WpAlgo::append_word(QStringList &out, int &count, QString word, int mode,
+bool WpAlgo::append_word(QStringList &out, int &count, QString word, CaseMode mode,
                          bool check_duplicates)
 {
     if (us_english_ || ca_english_) {
@@ -234,18 +235,18 @@ bool WpAlgo::append_word(QStringList &out, int &count, QString word, int mode,
         if (!american.isEmpty() && !(ca_english_ && tables_->is_kept_british(word)))
             word = american;
     }
-    if (mode == 2)
+    if (mode == CaseMode::AllUpper)
         word = word.toUpper();
-    else if (mode == 1)
+    else if (mode == CaseMode::FirstUpper)
         word = first_letter_upper(word);
     switch (tables_->capitalization(word)) {
-    case 2:
+    case Capitalization::Abbreviation:
         word = word.toUpper();
         break;
-    case 1:
+    case Capitalization::ProperNoun:
         word = first_letter_upper(word.toLower());
         break;
-    default:
+    case Capitalization::AsIs:
         break;
     }
     if (check_duplicates && !word.isEmpty() && out.contains(word))
@@ -256,7 +257,7 @@ bool WpAlgo::append_word(QStringList &out, int &count, QString word, int mode,
 }
 
 void WpAlgo::append_candidates(QStringList &out, int &count,
-                               const WpCandidateList &list, int mode,
+                               const WpCandidateList &list, CaseMode mode,
                                bool check_duplicates)
 {
     for (const WpCandidate &c : list) {
@@ -267,7 +268,7 @@ void WpAlgo::append_candidates(QStringList &out, int &count,
 }
 
 void WpAlgo::append_words(QStringList &out, int &count, const QStringList &words,
-                          int mode, bool check_duplicates)
+                          CaseMode mode, bool check_duplicates)
 {
     for (const QString &w : words) {
         if (count >= candidates_number_ || count >= kMaxCandidates)
@@ -277,7 +278,7 @@ void WpAlgo::append_words(QStringList &out, int &count, const QStringList &words
 }
 
 void WpAlgo::incorporate_phonetics_with_context(QStringList &out, int &count,
-                                                const QString &key, int mode,
+                                                const QString &key, CaseMode mode,
                                                 bool check_duplicates)
 {
     if (count >= candidates_number_ || count >= kMaxCandidates)
@@ -376,7 +377,7 @@ WpCandidateList WpAlgo::incorporate_phonetics(ScoreArray &scores,
 WpCandidateList WpAlgo::sort_by_tagging_and_grammar(
     ScoreArray &scores, bool &grammar, const QString &key,
     const WpCandidateList &list, const QString &w3, const QString &w2,
-    const QString &w1, int type, const QString &context)
+    const QString &w1, KeyType type, const QString &context)
 {
     const int n = list.size();
     if (n > kScoreRecords) {
@@ -437,7 +438,7 @@ const WpAlgo::GrammarEvidence &WpAlgo::grammar_evidence(const QString &text)
     evidence_.text = text;
     if (text.isEmpty() || !tables_->can_tag())
         return evidence_;
-    GrammarTokens tokens = build_grammar_tokens(text);
+    GrammarTokens tokens = build_grammar_tokens(text, known_word_check_);
     const int t = tokens.size();
     QStringList words;
     for (const GrammarToken &token : qAsConst(tokens))
@@ -484,7 +485,7 @@ void WpAlgo::tag_context_tokens(GrammarTokens &tokens, const QString &joined)
 
 void WpAlgo::score_by_tag_ngrams(const QString &key, const WpCandidateList &list,
                                  const QString &w3, const QString &w2,
-                                 const QString &w1, int type, ScoreArray &scores)
+                                 const QString &w1, KeyType type, ScoreArray &scores)
 {
     QString key_context;
     if (key.endsWith(QLatin1Char(' ')))
@@ -495,9 +496,9 @@ void WpAlgo::score_by_tag_ngrams(const QString &key, const WpCandidateList &list
     }
     const QString blank = QStringLiteral(" ");
     QString head;
-    if (type == 3)
+    if (type == KeyType::TwoWordContext)
         head = w3 + blank + key_context;
-    else if (type == 2)
+    else if (type == KeyType::OneWordContext)
         head = w3 + blank + w2 + blank + key_context;
     else
         head = w3 + blank + w2 + blank + w1 + blank;

@@ -2,6 +2,7 @@
 #define QUILLORY_PREDICTION_WPALGO_H
 
 #include "CandidateScore.h"
+#include "GrammarRules.h"
 #include "WpTables.h"
 
 #include <QString>
@@ -9,7 +10,15 @@
 
 #include <memory>
 
-struct GrammarToken;
+
+// How the candidates follow the typed prefix: kept as listed, first letter
+// upper case (a capital typed first, or the start of a sentence), or whole
+// word upper case (two capitals typed).
+enum class CaseMode { Keep = 0, FirstUpper = 1, AllUpper = 2 };
+
+// The key of a map lookup: the prefix alone, or after one or two context
+// words.
+enum class KeyType { Prefix = 1, OneWordContext = 2, TwoWordContext = 3 };
 
 // The ranking engine of word prediction: given the word being typed, the
 // three words before it and the sentence context, it returns up to eight
@@ -38,6 +47,9 @@ public:
     int candidates_number() const { return candidates_number_; }
     void set_us_english(bool on);
     void set_ca_english(bool on);
+    // The grammar rules ask it whether a context word is known; without one
+    // no word is (main gives the program's English and personal word sets).
+    void set_known_word_check(KnownWordCheck check) { known_word_check_ = std::move(check); }
 
     // Appends the ranked candidates to out; when fewer than the configured
     // number were found, pads the list with " " entries to eight. Always
@@ -53,13 +65,12 @@ public:
                                  const CandidateScore &b);
     static bool compare_by_weighted_priority(const CandidateScore &a,
                                              const CandidateScore &b);
-    // 0 keep, 1 first letter upper case, 2 whole word upper case.
-    static int case_mode(const QString &prefix, bool capitalise);
+    static CaseMode case_mode(const QString &prefix, bool capitalise);
 
     WpCandidateList sort_by_tagging_and_grammar(
         ScoreArray &scores, bool &grammar, const QString &key,
         const WpCandidateList &list, const QString &w3, const QString &w2,
-        const QString &w1, int type, const QString &context);
+        const QString &w1, KeyType type, const QString &context);
     WpCandidateList incorporate_phonetics(ScoreArray &scores,
                                           const QString &key,
                                           const WpCandidateList &list,
@@ -69,17 +80,17 @@ public:
 private:
     void complete_key(QStringList &out, int &count, const QString &w3,
                       const QString &w2, const QString &w1,
-                      const QString &context, const QString &key, int type,
-                      int mode, bool earlier_key);
+                      const QString &context, const QString &key, KeyType type,
+                      CaseMode mode, bool earlier_key);
     void append_candidates(QStringList &out, int &count,
-                           const WpCandidateList &list, int mode,
+                           const WpCandidateList &list, CaseMode mode,
                            bool check_duplicates);
     void append_words(QStringList &out, int &count, const QStringList &words,
-                      int mode, bool check_duplicates);
-    bool append_word(QStringList &out, int &count, QString word, int mode,
+                      CaseMode mode, bool check_duplicates);
+    bool append_word(QStringList &out, int &count, QString word, CaseMode mode,
                      bool check_duplicates);
     void incorporate_phonetics_with_context(QStringList &out, int &count,
-                                            const QString &key, int mode,
+                                            const QString &key, CaseMode mode,
                                             bool check_duplicates);
     // Tags shared + " " + word, reusing the search of the shared start.
     QStringList tag_candidate(const QByteArray &shared, const QString &word,
@@ -88,7 +99,7 @@ private:
                             const QString &joined);
     void score_by_tag_ngrams(const QString &key, const WpCandidateList &list,
                              const QString &w3, const QString &w2,
-                             const QString &w1, int type,
+                             const QString &w1, KeyType type,
                              ScoreArray &scores);
 
     // What the grammar rules make of the context of one predict call: the
@@ -105,6 +116,7 @@ private:
     const GrammarEvidence &grammar_evidence(const QString &text);
 
     std::unique_ptr<WpTables> tables_;
+    KnownWordCheck known_word_check_;
     GrammarEvidence evidence_;
     bool us_english_ = false;
     bool ca_english_ = false;

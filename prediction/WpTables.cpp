@@ -6,10 +6,11 @@
 #include "OPreferences.h"
 #include "PhoneticCompletion.h"
 #include "PhoneticPrefixMap.h"
+#include "PredictionData.h"
 #include "SpellingVariantMap.h"
 #include "WordCompletionMap.h"
-#include "tagging/Postag_Map.h"
-#include "tagging/Postag_Tagger.h"
+#include "Postag_Map.h"
+#include "Postag_Tagger.h"
 
 #include <QDebug>
 
@@ -18,18 +19,14 @@
 
 namespace {
 
-bool stop_set(const char *stop_loading)
-{
-    return stop_loading && __atomic_load_n(stop_loading, __ATOMIC_RELAXED) != 0;
-}
-
-// The tables of the running program: the process-wide singletons. Every
-// pointer may be null (a table that could not be created or loaded); the
-// questions that need it then answer "nothing".
+// The tables of the running program: the map and the settings it is given,
+// and the program's word tables, tagger and phonetic data, which init()
+// loads. Every pointer may be null (a table that could not be created or
+// loaded); the questions that need it then answer "nothing".
 class ProgramWpTables : public WpTables {
 public:
-    ProgramWpTables()
-        : map_(WordCompletionMap::instance()), preferences_(OPreferences::instance())
+    ProgramWpTables(WordCompletionMap *map, OPreferences *preferences)
+        : map_(map), preferences_(preferences)
     {
     }
 
@@ -44,19 +41,13 @@ public:
                                                : map_->completion_words_from_gen(key);
         if (!list)
             return false;
-        map_->keep_result(list);
         out.reserve(list->size());
         for (const StringItem *item : qAsConst(*list)) {
             if (item)
                 out.append({QString::fromUtf8(item->word(), item->word_length()), item->priority});
         }
+        WordCompletionMap::release_list(list);
         return !out.isEmpty();
-    }
-
-    void release_results() override
-    {
-        if (map_)
-            map_->release_results();
     }
 
     void set_tag_dialect(const QString &code) override
@@ -89,9 +80,9 @@ public:
         return british_ && british_->contains(word);
     }
 
-    int capitalization(const QString &word) override
+    Capitalization capitalization(const QString &word) override
     {
-        return capitals_ ? capitals_->lookup(word) : 0;
+        return capitals_ ? capitals_->lookup(word) : Capitalization::AsIs;
     }
 
     bool can_tag() const override { return handler_ != nullptr; }
@@ -180,23 +171,23 @@ private:
 int ProgramWpTables::init(const char *stop)
 {
     CapitalizationMap *capitals = CapitalizationMap::instance();
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
     if (!capitals || capitals->init() != 0) {
         qCritical() << "WpAlgo::init - CapitalizationMap::instance()->init() failed.";
         return -1;
     }
     capitals_ = capitals;
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
 
     Postag_Map *tag_counts = Postag_Map::instance();
     if (!tag_counts || tag_counts->init(stop) != 0) {
-        if (!stop_set(stop))
+        if (!stop_requested(stop))
             qCritical() << "WpAlgo::init - Postag_Map::instance()->init() failed.";
         return -1;
     }
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
 
     Postag_Tagger *tagger = Postag_Tagger::instance();
@@ -204,7 +195,7 @@ int ProgramWpTables::init(const char *stop)
         qCritical() << "WpAlgo::init - Postag_Tagger::instance()->init () failed.";
         return -1;
     }
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
     // Without a tagger handler prediction runs without tag scores.
     if (tagger->model() && tagger->hmm_tagger()) {
@@ -218,13 +209,13 @@ int ProgramWpTables::init(const char *stop)
     }
 
     overrides_ = Postag_Overrides::instance();
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
     if (overrides_)
         overrides_->init(preferences_ ? preferences_->get_english_dictionary() : QString());
 
     prefixes_ = PhoneticPrefixMap::instance();
-    if (stop_set(stop))
+    if (stop_requested(stop))
         return -1;
 
     PhoneticCompletion *phonetic = PhoneticCompletion::instance();
@@ -244,7 +235,7 @@ int ProgramWpTables::init(const char *stop)
 
 } // namespace
 
-std::unique_ptr<WpTables> make_default_wp_tables()
+std::unique_ptr<WpTables> make_default_wp_tables(WordCompletionMap *map, OPreferences *preferences)
 {
-    return std::make_unique<ProgramWpTables>();
+    return std::make_unique<ProgramWpTables>(map, preferences);
 }

@@ -1,6 +1,8 @@
 #ifndef QUILLORY_PREDICTION_WPTABLES_H
 #define QUILLORY_PREDICTION_WPTABLES_H
 
+#include "CapitalizationMap.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,12 +32,11 @@ public:
     // is a failure without a message).
     virtual int init(const char *stop_loading) = 0;
 
-    // Prediction maps. Looks the key up in the single-word map or in the
-    // combined map; false when the key is absent (or its list is empty).
-    // The lists found stay valid until release_results().
+    // Prediction maps. Copies the candidates of the key in the single-word
+    // map or in the combined map to out (learned words included); false when
+    // the key is absent (or its list is empty).
     virtual bool lookup(const QString &key, bool single_word_map,
                         WpCandidateList &out) = 0;
-    virtual void release_results() = 0;
 
     // Spelling variants: fill the British/American tables (and the list of
     // British words Canadian English keeps when british_words is set).
@@ -47,8 +48,7 @@ public:
     virtual QString to_british(const QString &word) = 0;
     virtual bool is_kept_british(const QString &word) = 0;
 
-    // 1 proper noun, 2 abbreviation, 0 neither.
-    virtual int capitalization(const QString &word) = 0;
+    virtual Capitalization capitalization(const QString &word) = 0;
 
     // Tagging: tags one sentence (8-bit text) and returns the tags the
     // handler kept (at most seven); empty when no tagger is available.
@@ -79,9 +79,13 @@ public:
     virtual int configured_candidates_number() = 0;
 };
 
-// The tables of the running program (the process-wide singletons). Returns
-// tables that answer "nothing" to every question when the real ones are not
-// part of this build.
-std::unique_ptr<WpTables> make_default_wp_tables();
+class OPreferences;
+class WordCompletionMap;
+
+// The tables of the running program: the prediction maps of `map`, the
+// settings of `preferences` (either may be null: no candidates, default
+// settings) and the program's word tables, tagger and phonetic data, which
+// init() loads.
+std::unique_ptr<WpTables> make_default_wp_tables(WordCompletionMap *map, OPreferences *preferences);
 
 #endif

@@ -16,22 +16,19 @@
 
 namespace {
 
-std::atomic<OSpeech *> the_instance{nullptr};
-QBasicMutex creation_lock;
-
 const char kNotInitialised[] = "the speech engine is not initialised";
 
 } // namespace
 
 void ospeech_shut_down()
 {
-    if (OSpeech *speech = the_instance.load())
+    if (OSpeech *speech = ProcessSingleton<OSpeech>::existing())
         speech->shut_down();
 }
 
 OSpeech *OSpeech::instance()
 {
-    return process_singleton(the_instance, creation_lock, [] {
+    return ProcessSingleton<OSpeech>::get([] {
         OSpeech *speech =
             new (std::nothrow) OSpeech(std::make_unique<EspeakEngine>(), default_audio_sinks());
         // The engine and its threads are released once, when the process ends.
@@ -103,8 +100,8 @@ int OSpeech::init_with_configuration(const QString &configured_voice, const QStr
     if (!engine_ready_) {
         QString error;
         if (engine_->init(&error) != 0) {
-            qCritical().noquote() << "OSpeech::init - CoCreateInstance() failed with error: " + error;
-            std::fprintf(stderr, "OSpeech::init - CoCreateInstance() failed with error: %s\n",
+            qCritical().noquote() << "OSpeech::init - espeak_Initialize() failed with error: " + error;
+            std::fprintf(stderr, "OSpeech::init - espeak_Initialize() failed with error: %s\n",
                          error.toLocal8Bit().constData());
             return -1;
         }
@@ -112,11 +109,11 @@ int OSpeech::init_with_configuration(const QString &configured_voice, const QStr
     }
     const SpeechVoice fallback = engine_->default_voice();
     if (fallback.id.isEmpty()) {
-        qCritical().noquote() << "OSpeech::init - CoCreateInstance() - no default voice: no voice is installed";
+        qCritical().noquote() << "OSpeech::init - espeak_ListVoices() - no default voice: no English voice is installed";
         return -1;
     }
     if (fallback.name.isEmpty()) {
-        qCritical().noquote() << "OSpeech::init - CoCreateInstance() - SpGetDescription failed for the default voice: "
+        qCritical().noquote() << "OSpeech::init - espeak_ListVoices() - the default voice has no name: "
                                  "the voice has no description";
         return -1;
     }
@@ -148,7 +145,7 @@ int OSpeech::init_named(const QString &description)
     if (description.isEmpty())
         return -1;
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::init_named - SpEnumTokens failed: ") + kNotInitialised;
+        qCritical().noquote() << QStringLiteral("OSpeech::init_named - espeak_ListVoices() failed: ") + kNotInitialised;
         return -1;
     }
     if (select_voice(description)) {
@@ -174,7 +171,7 @@ bool OSpeech::select_voice(const QString &description)
 int OSpeech::read_voice_rate()
 {
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::init - pVoice_->GetRate failed for the default voice: ")
+        qCritical().noquote() << QStringLiteral("OSpeech::init - espeak_GetParameter(espeakRATE) failed for the default voice: ")
                                      + kNotInitialised;
         return -1;
     }
@@ -200,14 +197,14 @@ int OSpeech::set_speech_rate(int words_per_minute)
     }
     const int rate = rate_from_words_per_minute(words_per_minute);
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::set_speech_rate - SetRate failed for rateMicrosoft: %1 msg:%2")
+        qCritical().noquote() << QStringLiteral("OSpeech::set_speech_rate - espeak_SetParameter(espeakRATE) failed for the engine rate %1: %2")
                                      .arg(rate)
                                      .arg(QLatin1String(kNotInitialised));
         return -1;
     }
     // Applies from the next utterance on.
     engine_rate_ = rate;
-    qDebug().noquote() << QStringLiteral("OSpeech::init - successfully set the voice rate: %1, rateMicrosoft: %2")
+    qDebug().noquote() << QStringLiteral("OSpeech::init - successfully set the voice rate: %1, engine rate: %2")
                               .arg(words_per_minute)
                               .arg(rate);
     rate_ = words_per_minute;
@@ -232,7 +229,7 @@ int OSpeech::speak_text(const QString &text)
     if (text.isEmpty())
         return -1;
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::speak_text - pVoice_->Speak failed: ") + kNotInitialised;
+        qCritical().noquote() << QStringLiteral("OSpeech::speak_text - espeak_Synth() failed: ") + kNotInitialised;
         return -1;
     }
     ensure_pipeline();
@@ -264,7 +261,7 @@ int OSpeech::stop()
 
 int OSpeech::stop_speaking()
 {
-    if (OSpeech *speech = the_instance.load())
+    if (OSpeech *speech = ProcessSingleton<OSpeech>::existing())
         speech->stop();
     return 0;
 }
@@ -287,7 +284,7 @@ int OSpeech::set_speech_end_callback(SpeechNotifyCallback callback, quintptr dat
 {
     clear_speech_events();
     if (!callback) {
-        qCritical() << "OSpeech::set_speech_end_callback - SetNotifyCallbackFunction failed: no notify function";
+        qCritical() << "OSpeech::set_speech_end_callback - no notify function given";
         return -1;
     }
     Registration next;

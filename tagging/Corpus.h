@@ -17,30 +17,30 @@ using Sentence = std::vector<TaggedWord>;
 class SentenceHandler
 {
 public:
-  virtual void processSentence(const Sentence& sentence) = 0;
-  virtual ~SentenceHandler();
+    virtual void processSentence(const Sentence &sentence) = 0;
+    virtual ~SentenceHandler();
 
-  // Incremental form for many sentences sharing their start: setContext()
-  // once with the shared words, then processContinuation() per ending; each
-  // call has the effect of processSentence(context + rest).  This base keeps
-  // the context and calls processSentence(); handlers may do better.
-  virtual void setContext(const Sentence& context);
-  virtual void processContinuation(const Sentence& rest);
+    // Incremental form for many sentences sharing their start: setContext()
+    // once with the shared words, then processContinuation() per ending; each
+    // call has the effect of processSentence(context + rest).  This base keeps
+    // the context and calls processSentence(); handlers may do better.
+    virtual void setContext(const Sentence &context);
+    virtual void processContinuation(const Sentence &rest);
 
 protected:
-  Sentence context_;
+    Sentence context_;
 };
 
 class CorpusReader
 {
 public:
-  virtual void readSentences(std::istream& in) = 0;
-  virtual ~CorpusReader();
+    virtual void readSentences(std::istream &in) = 0;
+    virtual ~CorpusReader();
 
-  void registerSentenceHandler(std::shared_ptr<SentenceHandler> handler);
+    void registerSentenceHandler(std::shared_ptr<SentenceHandler> handler);
 
 protected:
-  std::vector<std::shared_ptr<SentenceHandler>> sentenceHandlers_;
+    std::vector<std::shared_ptr<SentenceHandler>> sentenceHandlers_;
 };
 
 } // namespace tagging::corpus

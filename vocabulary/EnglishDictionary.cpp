@@ -18,9 +18,7 @@ const char *const kVariantCodes[] = {"AU", "CA", "NZ", "UK", "US", "ZA"};
 
 EnglishDictionary *EnglishDictionary::instance()
 {
-    static std::atomic<EnglishDictionary *> dictionary{nullptr};
-    static QBasicMutex lock;
-    return process_singleton(dictionary, lock, [] { return new (std::nothrow) EnglishDictionary(); });
+    return ProcessSingleton<EnglishDictionary>::get([] { return new (std::nothrow) EnglishDictionary(); });
 }
 
 EnglishDictionary::~EnglishDictionary()

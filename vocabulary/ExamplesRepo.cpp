@@ -53,9 +53,7 @@ int Examples::add_example(const char *text, int length)
 
 ExamplesRepo *ExamplesRepo::instance()
 {
-    static std::atomic<ExamplesRepo *> repo{nullptr};
-    static QBasicMutex lock;
-    return process_singleton(repo, lock, [] { return new (std::nothrow) ExamplesRepo(); });
+    return ProcessSingleton<ExamplesRepo>::get([] { return new (std::nothrow) ExamplesRepo(); });
 }
 
 int ExamplesRepo::init(const bool *stop)

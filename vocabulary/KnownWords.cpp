@@ -1,19 +1,15 @@
 #include "KnownWords.h"
 
 #include "EnglishDictionary.h"
-#include "GrammarRules.h"
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
 
-void install_known_word_check()
+KnownWordCheck known_word_check(const EnglishDictionary *english, OPreferences *preferences,
+                                const PersonalDictionary *personal)
 {
-    set_known_word_check([](const QString &word) {
-        const EnglishDictionary *english = EnglishDictionary::instance();
-        OPreferences *preferences = OPreferences::instance();
-        if (english && preferences
-            && english->contains(word, preferences->get_english_dictionary()))
+    return [english, preferences, personal](const QString &word) {
+        if (english && preferences && english->contains(word, preferences->get_english_dictionary()))
             return true;
-        const PersonalDictionary *personal = PersonalDictionary::instance();
         return personal && personal->contains(word);
-    });
+    };
 }

@@ -1,6 +1,7 @@
 #include "PersonalDictionary.h"
 
 #include "Singleton.h"
+
 #include "WordCompletionMap.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,7 @@ QString capitalised(const QString &word)
 
 PersonalDictionary *PersonalDictionary::instance()
 {
-    static std::atomic<PersonalDictionary *> dictionary{nullptr};
-    static QBasicMutex lock;
-    return process_singleton(dictionary, lock, [] { return new (std::nothrow) PersonalDictionary(); });
+    return ProcessSingleton<PersonalDictionary>::get([] { return new (std::nothrow) PersonalDictionary(); });
 }
 
 bool PersonalDictionary::contains(const QString &word) const

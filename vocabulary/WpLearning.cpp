@@ -19,9 +19,7 @@
 
 WpLearning *WpLearning::instance()
 {
-    static std::atomic<WpLearning *> learning{nullptr};
-    static QBasicMutex lock;
-    return process_singleton(learning, lock, [] {
+    return ProcessSingleton<WpLearning>::get([] {
         LearningServices services;
         services.prefs = OPreferences::instance();
         services.dictionary = EnglishDictionary::instance();

@@ -7,7 +7,6 @@
 
 #include "DoubleMetaphone.h"
 #include "LoadThread.h"
-#include "OPreferences.h"
 #include "PhoneticCompletion.h"
 #include "WordCompletionMap.h"
 
@@ -121,12 +120,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "map-bench: no temporary directory\n");
         return 1;
     }
-    OPreferences::set_bundle_path(data.path());
     const QString gen_copy = data.path() + "/" + WordCompletionMap::kGenFileName;
     const QString se_copy = data.path() + "/" + WordCompletionMap::kSeFileName;
 
     WordCompletionMap map;
     map.set_source_dir(source);
+    map.set_copy_dir(data.path());
 
     // First load: builds the copies.
     QElapsedTimer timer;

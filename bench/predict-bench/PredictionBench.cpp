@@ -4,6 +4,7 @@
 #include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
+#include "PersonalDictionary.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 
@@ -79,7 +80,8 @@ WpAlgo *load_prediction_engine()
         std::fprintf(stderr, "loading the English dictionary failed\n");
         return nullptr;
     }
-    install_known_word_check();
+    algo->set_known_word_check(known_word_check(EnglishDictionary::instance(), OPreferences::instance(),
+                                                PersonalDictionary::instance()));
     return algo;
 }
 

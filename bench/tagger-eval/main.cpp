@@ -8,7 +8,7 @@
 // the embedded one.  The last line holds the figures as key=value pairs.
 
 #include "BrownCorpus.h"
-#include "tagging/Postag_Tagger.h"
+#include "Postag_Tagger.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,4 @@
 #include "LoadThread.h"
-#include "OPreferences.h"
 #include "PredictionFixtures.h"
 #include "SystemMemory.h"
 #include "WordCompletionMap.h"
@@ -52,7 +51,7 @@ private:
     void prepare(WordCompletionMap &map)
     {
         map.set_source_dir(sources_.path());
-        OPreferences::set_bundle_path(data_.path());
+        map.set_copy_dir(data_.path());
     }
 
 private slots:
@@ -143,7 +142,7 @@ private slots:
         QTemporaryDir empty;
         WordCompletionMap map;
         prepare(map);
-        OPreferences::set_bundle_path(empty.path());
+        map.set_copy_dir(empty.path());
         if (maps_missing)
             map.set_source_dir(empty.path() + "/none");
         const char stop = 0;
@@ -163,7 +162,6 @@ private slots:
     void platformMemory()
     {
         QVERIFY(available_physical_memory() > 0);
-        QVERIFY(!set_process_working_set_size(188743680, 314572800));
         QByteArray block(64 * 1024, 'x');
         QVERIFY(lock_pages(block.constData(), quint64(block.size())));
         QVERIFY(unlock_pages(block.constData(), quint64(block.size())));

@@ -14,6 +14,7 @@ class TestPhoneticCompletion : public QObject
 
 private:
     QTemporaryDir dir_;
+    CommonWordSet common_;
     std::unique_ptr<PhoneticCompletion> completion_;
 
     QStringList complete(const QByteArray &prefix, const QString &key, const QString &p1 = QString(),
@@ -44,8 +45,8 @@ private slots:
         QVERIFY(fixtures::write_file(d + "/3gr", "study the physics 10\n"));
         QVERIFY(fixtures::write_file(d + "/phonetic.GB.map", phonetic));
         QVERIFY(fixtures::write_file(d + "/common.txt", "fuss\n"));
-        QCOMPARE(CommonWordSet::instance()->init_from_file(d + "/common.txt"), 0);
-        completion_ = std::make_unique<PhoneticCompletion>();
+        QCOMPARE(common_.init_from_file(d + "/common.txt"), 0);
+        completion_ = std::make_unique<PhoneticCompletion>(&common_);
         completion_->set_source_dir(d);
         QCOMPARE(completion_->init(nullptr), 0);
         QVERIFY(completion_->is_loaded());
@@ -241,10 +242,10 @@ private slots:
 
     void commonWords()
     {
-        QVERIFY(CommonWordSet::instance()->contains("fuss"));
-        QVERIFY(!CommonWordSet::instance()->contains("Fuss"));
-        QVERIFY(!CommonWordSet::instance()->contains(""));
-        QVERIFY(!CommonWordSet::instance()->contains(static_cast<const char *>(nullptr)));
+        QVERIFY(common_.contains("fuss"));
+        QVERIFY(!common_.contains("Fuss"));
+        QVERIFY(!common_.contains(""));
+        QVERIFY(!common_.contains(static_cast<const char *>(nullptr)));
     }
 };
 

@@ -4,7 +4,6 @@
 #include "CommonWordSet.h"
 #include "DoubleMetaphone.h"
 #include "LoadThread.h"
-#include "OPreferences.h"
 #include "PhoneticCompletion.h"
 #include "SpellingVariantMap.h"
 #include "WordCompletionMap.h"
@@ -39,6 +38,8 @@ class TestPredictionData : public QObject
 
 private:
     QTemporaryDir data_;
+    CommonWordSet common_;
+    PhoneticCompletion phonetic_{&common_};
 
     // Checks a result list: ranked, every word longer than the prefix and
     // beginning with it; releases it. The number of candidates, or -1 when
@@ -67,8 +68,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(data_.isValid());
-        OPreferences::set_bundle_path(data_.path());
-        QCOMPARE(CommonWordSet::instance()->init(), 0);
+        QCOMPARE(common_.init(), 0);
     }
 
     void commonWords_data()
@@ -85,18 +85,18 @@ private slots:
     {
         QFETCH(QByteArray, word);
         QFETCH(bool, expected);
-        QCOMPARE(CommonWordSet::instance()->contains(word), expected);
-        QCOMPARE(CommonWordSet::instance()->size(), 651); // 653 entries, "told" and "won" twice
+        QCOMPARE(common_.contains(word), expected);
+        QCOMPARE(common_.size(), 651); // 653 entries, "told" and "won" twice
     }
 
     void wordTables()
     {
         CapitalizationMap capitals;
         QCOMPARE(capitals.init(), 0);
-        QCOMPARE(capitals.lookup("aachen"), 1);
-        QCOMPARE(capitals.lookup("aclu"), 2);
-        QCOMPARE(capitals.lookup("Aachen"), 0);
-        QCOMPARE(capitals.lookup("table"), 0);
+        QCOMPARE(capitals.lookup("aachen"), Capitalization::ProperNoun);
+        QCOMPARE(capitals.lookup("aclu"), Capitalization::Abbreviation);
+        QCOMPARE(capitals.lookup("Aachen"), Capitalization::AsIs);
+        QCOMPARE(capitals.lookup("table"), Capitalization::AsIs);
 
         SpellingVariantMap variants;
         QCOMPARE(variants.init(), 0);
@@ -109,14 +109,15 @@ private slots:
 
     void mapsLoadOnTwoThreads()
     {
-        WordCompletionMap map;
+        WordCompletionMap map(&common_);
+        map.set_copy_dir(data_.path());
         const char stop = 0;
         QDateTime built;
         for (int round = 0; round < 2; ++round) {
             LoadThread combined(nullptr, 1, &map, nullptr, true, &stop);
             LoadThread single(nullptr, 0, &map, nullptr, true, &stop);
-            single.set_engine_init([](const char *stop_loading) {
-                return PhoneticCompletion::instance()->init(stop_loading);
+            single.set_engine_init([this](const char *stop_loading) {
+                return phonetic_.init(stop_loading);
             });
             combined.start();
             single.start();
@@ -162,7 +163,7 @@ private slots:
     {
         QFETCH(QByteArray, typed);
         QFETCH(QString, word);
-        PhoneticCompletion *completion = PhoneticCompletion::instance();
+        PhoneticCompletion *completion = &phonetic_;
         QCOMPARE(completion->init(nullptr), 0);
         QStringList out;
         completion->complete(out, typed, 8, primary_code(typed), QString(), QString());
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(PhoneticCompletion::levenshtein_distance("fisiks", 6, "physic", 6), 5);
         QCOMPARE(PhoneticCompletion::levenshtein_distance("fisiks", 7, "physics", 7), 5);
         QStringList out;
-        PhoneticCompletion::instance()->complete(out, "fisiks", 8, primary_code("fisiks"), QString(), QString());
+        phonetic_.complete(out, "fisiks", 8, primary_code("fisiks"), QString(), QString());
         QVERIFY(!out.contains("physics"));
         QVERIFY(!out.isEmpty());
     }

@@ -1,5 +1,4 @@
 #include "CommonWordSet.h"
-#include "OPreferences.h"
 #include "PredictionData.h"
 #include "PredictionFixtures.h"
 #include "StringItem.h"
@@ -46,11 +45,13 @@ class TestPredictionMap : public QObject
 private:
     QTemporaryDir sources_;
     QTemporaryDir data_;
+    CommonWordSet common_;
 
     std::unique_ptr<WordCompletionMap> make_map(const QString &sources)
     {
-        auto map = std::make_unique<WordCompletionMap>();
+        auto map = std::make_unique<WordCompletionMap>(&common_);
         map->set_source_dir(sources);
+        map->set_copy_dir(data_.path());
         return map;
     }
 
@@ -60,11 +61,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(sources_.isValid());
-        OPreferences::set_bundle_path(data_.path());
         QVERIFY(fixtures::write_map_sources(sources_.path()));
         const QString common = sources_.path() + "/common.txt";
         QVERIFY(fixtures::write_file(common, "each\nI'd\nteacher's\n"));
-        QCOMPARE(CommonWordSet::instance()->init_from_file(common), 0);
+        QCOMPARE(common_.init_from_file(common), 0);
     }
 
     void cleanup()
@@ -379,7 +379,7 @@ private slots:
         QFETCH(int, result);
         QFETCH(QByteArrayList, keys);
         QFETCH(uint, priority);
-        WordCompletionMap map;
+        WordCompletionMap map(&common_);
         QHash<QByteArray, StrPriorityQueue *> learned;
         QCOMPARE(map.load_line_to_map(line, learned), result);
         QCOMPARE(learned.size(), keys.size());

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Capitalization)
+
 class TestWordTables : public QObject
 {
     Q_OBJECT
@@ -19,25 +21,25 @@ private slots:
     void capitalization_data()
     {
         QTest::addColumn<QString>("word");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("proper noun") << "aachen" << 1;
-        QTest::newRow("possessive") << "aachen's" << 1;
-        QTest::newRow("abbreviation") << "aclu" << 2;
-        QTest::newRow("capital list first") << "nato" << 1;
-        QTest::newRow("no case folding") << "Aachen" << 0;
-        QTest::newRow("line kept as written") << "Oxford" << 1;
-        QTest::newRow("non-ASCII letter") << QString::fromUtf8("\xc3\xa9vian") << 1;
-        QTest::newRow("CR LF read as LF") << "serbia" << 1;
-        QTest::newRow("digit line skipped") << "3m" << 0;
-        QTest::newRow("apostrophe line skipped") << "'tis" << 0;
-        QTest::newRow("empty word") << "" << 0;
-        QTest::newRow("unknown") << "table" << 0;
+        QTest::addColumn<Capitalization>("expected");
+        QTest::newRow("proper noun") << "aachen" << Capitalization::ProperNoun;
+        QTest::newRow("possessive") << "aachen's" << Capitalization::ProperNoun;
+        QTest::newRow("abbreviation") << "aclu" << Capitalization::Abbreviation;
+        QTest::newRow("capital list first") << "nato" << Capitalization::ProperNoun;
+        QTest::newRow("no case folding") << "Aachen" << Capitalization::AsIs;
+        QTest::newRow("line kept as written") << "Oxford" << Capitalization::ProperNoun;
+        QTest::newRow("non-ASCII letter") << QString::fromUtf8("\xc3\xa9vian") << Capitalization::ProperNoun;
+        QTest::newRow("CR LF read as LF") << "serbia" << Capitalization::ProperNoun;
+        QTest::newRow("digit line skipped") << "3m" << Capitalization::AsIs;
+        QTest::newRow("apostrophe line skipped") << "'tis" << Capitalization::AsIs;
+        QTest::newRow("empty word") << "" << Capitalization::AsIs;
+        QTest::newRow("unknown") << "table" << Capitalization::AsIs;
     }
 
     void capitalization()
     {
         QFETCH(QString, word);
-        QFETCH(int, expected);
+        QFETCH(Capitalization, expected);
         const QString capitals = dir_.path() + "/capital.txt";
         const QString abbreviations = dir_.path() + "/abbr.txt";
         QVERIFY(fixtures::write_file(capitals, "aachen\naachen's\nOxford\n3m\n'tis\n\n\xc3\xa9vian\nserbia\r\nnato\n"));
@@ -46,7 +48,7 @@ private slots:
         QCOMPARE(map.load_file_to_map(capitals, map.capital_words_), 0);
         QCOMPARE(map.load_file_to_map(abbreviations, map.abbreviations_), 0);
         QCOMPARE(map.lookup(word), expected);
-        QCOMPARE(map.lookup("ywca"), 2); // last line without LF
+        QCOMPARE(map.lookup("ywca"), Capitalization::Abbreviation); // last line without LF
     }
 
     void capitalizationMissingList()

@@ -19,7 +19,7 @@ public:
     QHash<QString, QStringList> alternatives;
     QHash<QString, QString> american, british;
     QSet<QString> kept_british;
-    QHash<QString, int> capitals;
+    QHash<QString, Capitalization> capitals;
     QHash<QByteArray, QStringList> phonetic_words;
     bool phonetic = false;
     bool tagger = true;
@@ -46,13 +46,15 @@ public:
         out = map.value(key);
         return !out.isEmpty();
     }
-    void release_results() override {}
     void fill_spelling_variants(bool) override { ++variant_fills; }
     void set_tag_dialect(const QString &code) override { tag_dialect = code; }
     QString to_american(const QString &w) override { return american.value(w); }
     QString to_british(const QString &w) override { return british.value(w); }
     bool is_kept_british(const QString &w) override { return kept_british.contains(w); }
-    int capitalization(const QString &w) override { return capitals.value(w); }
+    Capitalization capitalization(const QString &w) override
+    {
+        return capitals.value(w, Capitalization::AsIs);
+    }
     bool can_tag() const override { return tagger; }
     QStringList tag_sentence(const QByteArray &text) override
     {

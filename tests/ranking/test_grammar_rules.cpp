@@ -6,7 +6,6 @@
 class TestGrammarRules : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { set_known_word_check(nullptr); }
     void tokens_from_text();
     void tokens_without_words_data();
     void tokens_without_words();
@@ -20,10 +19,10 @@ private slots:
 
 void TestGrammarRules::tokens_from_text()
 {
-    set_known_word_check([](const QString &w) {
+    const KnownWordCheck known = [](const QString &w) {
         return w == QLatin1String("hello") || w == QLatin1String("world");
-    });
-    const GrammarTokens t = build_grammar_tokens(QStringLiteral(", Hello,  World and NASA's I"));
+    };
+    const GrammarTokens t = build_grammar_tokens(QStringLiteral(", Hello,  World and NASA's I"), known);
     QCOMPARE(t.size(), 5);
     const QStringList words = {"hello", "world", "and", "nasa's", "i"};
     const QList<int> cases = {1, 1, 0, 2, 1};

@@ -1,6 +1,7 @@
 #include "EnglishDictionary.h"
 #include "GrammarRules.h"
 #include "KnownWords.h"
+#include "OPreferences.h"
 #include "PersonalDictionary.h"
 #include "WordCompletionMap.h"
 
@@ -81,13 +82,13 @@ void TestWordSets::known_word_check_for_grammar()
 {
     QCOMPARE(EnglishDictionary::instance()->init(), 0);
     PersonalDictionary::instance()->add_word(QStringLiteral("quillory"));
-    install_known_word_check();
-    const GrammarTokens t = build_grammar_tokens(QStringLiteral("Apple quillory zzqx"));
+    const KnownWordCheck known = known_word_check(EnglishDictionary::instance(), OPreferences::instance(),
+                                                  PersonalDictionary::instance());
+    const GrammarTokens t = build_grammar_tokens(QStringLiteral("Apple quillory zzqx"), known);
     QCOMPARE(t.size(), 3);
     QVERIFY(t[0].known);
     QVERIFY(t[1].known);
     QVERIFY(!t[2].known);
-    set_known_word_check(nullptr);
     PersonalDictionary::instance()->remove_word(QStringLiteral("quillory"));
 }
 

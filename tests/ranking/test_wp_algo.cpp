@@ -41,7 +41,6 @@ QStringList blanks(int n)
 class TestWpAlgo : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { set_known_word_check(nullptr); }
     void keys_and_maps_data();
     void keys_and_maps();
     void stops_at_n_and_pads();
@@ -122,7 +121,10 @@ void TestWpAlgo::case_modes()
     QFETCH(QStringList, expected);
     Engine e = make_engine();
     e.tables->se[prefix.toLower()] = FakeTables::list({{"london", 9}, {"bbc", 8}, {"lot", 7}});
-    e.tables->capitals = {{"london", 1}, {"bbc", 2}, {"Bbc", 2}, {"BBC", 2}};
+    e.tables->capitals = {{"london", Capitalization::ProperNoun},
+                          {"bbc", Capitalization::Abbreviation},
+                          {"Bbc", Capitalization::Abbreviation},
+                          {"BBC", Capitalization::Abbreviation}};
     e.algo->set_candidates_number(3);
     QCOMPARE(predict(*e.algo, prefix, QString(), QString(), QString(), capitalise), expected);
 }
@@ -176,7 +178,7 @@ void TestWpAlgo::fallbacks_in_order()
 
 void TestWpAlgo::missing_tables()
 {
-    WpAlgo algo(make_default_wp_tables());
+    WpAlgo algo(make_default_wp_tables(nullptr, nullptr));
     QCOMPARE(algo.init(nullptr), -1);
     QVERIFY(!algo.is_ready());
     QStringList out;
@@ -252,8 +254,8 @@ void TestWpAlgo::tag_sort()
 
 void TestWpAlgo::grammar_favours_plural_after_two()
 {
-    set_known_word_check([](const QString &) { return true; });
     Engine e = make_engine();
+    e.algo->set_known_word_check([](const QString &) { return true; });
     e.tables->gen[QStringLiteral("saw two d")] = FakeTables::list({{"dog", 100}, {"dogs", 60}});
     e.tables->tags = {{"i", "PPSS"}, {"saw", "VBD"}, {"two", "CD"}, {"dog", "NN"}, {"dogs", "NNS"}};
     e.tables->tag_counts = {{"PPSS VBD CD NN", 500}, {"PPSS VBD CD NNS", 400}};
@@ -264,8 +266,8 @@ void TestWpAlgo::grammar_favours_plural_after_two()
 
 void TestWpAlgo::long_context_skips_grammar()
 {
-    set_known_word_check([](const QString &) { return true; });
     Engine e = make_engine();
+    e.algo->set_known_word_check([](const QString &) { return true; });
     e.tables->gen[QStringLiteral("saw two d")] = FakeTables::list({{"dog", 100}, {"dogs", 60}});
     e.tables->tags = {{"saw", "VBD"}, {"two", "CD"}, {"dog", "NN"}, {"dogs", "NNS"}};
     e.algo->set_candidates_number(2);
@@ -280,11 +282,11 @@ void TestWpAlgo::long_context_skips_grammar()
 void TestWpAlgo::context_tagged_once_per_call()
 {
     int checks = 0;
-    set_known_word_check([&checks](const QString &) {
+    Engine e = make_engine();
+    e.algo->set_known_word_check([&checks](const QString &) {
         ++checks;
         return true;
     });
-    Engine e = make_engine();
     e.tables->gen[QStringLiteral("saw two d")] = FakeTables::list({{"dog", 100}, {"dogs", 60}});
     e.tables->gen[QStringLiteral("two d")] = FakeTables::list({{"door", 100}, {"doors", 60}});
     e.tables->tags = {{"i", "PPSS"}, {"saw", "VBD"}, {"two", "CD"}, {"dog", "NN"},

@@ -30,6 +30,8 @@ QStringList without_blanks(QStringList l)
 
 } // namespace
 
+Q_DECLARE_METATYPE(CaseMode)
+
 class TestWpAlgoData : public QObject {
     Q_OBJECT
 private:
@@ -51,10 +53,10 @@ void TestWpAlgoData::initTestCase()
     if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
         QSKIP("the prediction maps are not embedded in this build");
     QVERIFY(data_.isValid());
-    OPreferences::set_bundle_path(data_.path());
     OPreferences::instance();
     CommonWordSet::instance()->init();
     WordCompletionMap *map = WordCompletionMap::instance();
+    map->set_copy_dir(data_.path());
     const char stop = 0;
     LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
     LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);
@@ -99,21 +101,21 @@ void TestWpAlgoData::case_modes_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<bool>("capitalise");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("first capital") << "Th" << false << 1;
-    QTest::newRow("capitalise flag") << "th" << true << 1;
-    QTest::newRow("two capitals") << "TH" << false << 2;
+    QTest::addColumn<CaseMode>("mode");
+    QTest::newRow("first capital") << "Th" << false << CaseMode::FirstUpper;
+    QTest::newRow("capitalise flag") << "th" << true << CaseMode::FirstUpper;
+    QTest::newRow("two capitals") << "TH" << false << CaseMode::AllUpper;
 }
 
 void TestWpAlgoData::case_modes()
 {
     QFETCH(QString, prefix);
     QFETCH(bool, capitalise);
-    QFETCH(int, mode);
+    QFETCH(CaseMode, mode);
     const QStringList out = without_blanks(predict(prefix, "in", QString(), QString(), capitalise));
     QVERIFY(!out.isEmpty());
     for (const QString &w : out) {
-        if (mode == 2)
+        if (mode == CaseMode::AllUpper)
             QCOMPARE(w, w.toUpper());
         else
             QVERIFY2(w.at(0).isUpper(), qPrintable(w));

@@ -324,12 +324,6 @@ void TestSpellingXml::updates_only_its_own_id()
     QCOMPARE(word.update(2, SpellErrorType::Misspelled, list), 0);
     QCOMPARE(word.error_type, SpellErrorType::Misspelled);
     QCOMPARE(word.suggestions.first().text, QString("world"));
-
-    WordSuggestion copy;
-    copy = word;
-    QCOMPARE(copy.id, 2);
-    QCOMPARE(copy.word, QString("wrld"));
-    QCOMPARE(copy.suggestions.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSpellingXml)

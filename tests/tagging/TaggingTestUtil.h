@@ -1,7 +1,7 @@
 #ifndef TAGGING_TEST_UTIL_H
 #define TAGGING_TEST_UTIL_H
 
-#include "tagging/Model.h"
+#include "Model.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "TaggingTestUtil.h"
 
-#include "tagging/Postag_Map.h"
-#include "tagging/Postag_Tagger.h"
+#include "Postag_Map.h"
+#include "Postag_Tagger.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "TaggingTestUtil.h"
 
-#include "tagging/Model.h"
+#include "Model.h"
 
 #include <QTest>
 

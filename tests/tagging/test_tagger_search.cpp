@@ -4,10 +4,10 @@
 
 #include "TaggingTestUtil.h"
 
-#include "tagging/HMMTagger.h"
-#include "tagging/Model.h"
-#include "tagging/Postag_Tagger.h"
-#include "tagging/WordHandler.h"
+#include "HMMTagger.h"
+#include "Model.h"
+#include "Postag_Tagger.h"
+#include "WordHandler.h"
 
 #include <QTest>
 
