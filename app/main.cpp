@@ -9,6 +9,7 @@
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
+#include "WordCompletionMap.h"
 #include "WpAlgo.h"
 #include "WpLearning.h"
 
@@ -80,6 +81,9 @@ int main(int argc, char *argv[])
     // Vocabulary: learning and topics, and the word descriptions.
     services.learning = WpLearning::instance();
     services.examples = ExamplesRepo::instance();
+    // Word prediction.
+    services.wp_algo = WpAlgo::instance();
+    services.prediction_map = WordCompletionMap::instance();
 
     TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));

@@ -131,7 +131,7 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
         if (services_.examples)
             services_.examples->init(&no_stop);
     }
-    // The word-prediction progress dialog is made here.
+    alloc_wp_progress_dialog();
     editing_mode_ = true;
 
     qDebug() << "TextEdit::TextEdit - exiting constructor";
