@@ -1,5 +1,6 @@
 #include "EditorServices.h"
 #include "EnglishDictionary.h"
+#include "ExamplesRepo.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -8,7 +9,9 @@
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
+#include "WordCompletionMap.h"
 #include "WpAlgo.h"
+#include "WpLearning.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -75,6 +78,12 @@ int main(int argc, char *argv[])
     services.prefs = prefs;
     services.speech = speech;
     services.prompter = &prompter;
+    // Vocabulary: learning and topics, and the word descriptions.
+    services.learning = WpLearning::instance();
+    services.examples = ExamplesRepo::instance();
+    // Word prediction.
+    services.wp_algo = WpAlgo::instance();
+    services.prediction_map = WordCompletionMap::instance();
 
     TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));

@@ -19,4 +19,9 @@ struct EditorServices
     // (the main window loads them).
     class WpLearning *learning = nullptr;
     class ExamplesRepo *examples = nullptr;
+
+    // Word prediction: the ranking engine and the map store it reads (the
+    // prediction switch loads and releases them).
+    class WpAlgo *wp_algo = nullptr;
+    class WordCompletionMap *prediction_map = nullptr;
 };

@@ -114,6 +114,12 @@ void PredictionSwitch::switch_on()
 {
     if (on_ || is_busy())
         return;
+    if (!map_) {
+        // A window built without the prediction data (tests of other parts).
+        emit message(load_failed_message());
+        emit finished(Outcome::LoadFailed);
+        return;
+    }
     const quint64 available_mb = memory_probe_ ? memory_probe_() >> 20 : 0;
     if (available_mb == 0) {
         emit message(tr("Memory detection error."));

@@ -4,10 +4,12 @@
 
 #include "TextEdit.h"
 
+#include "ExamplesRepo.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "Prompter.h"
 #include "WindowRules.h"
+#include "WpLearning.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -119,7 +121,17 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     // The abbreviation table, the learning data (told the Topics page) and
     // the word-description repository are loaded here, around the icon.
     setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
-    // The word-prediction progress dialog is made here.
+    // Vocabulary: the topics layout with the English word sets, and the
+    // word descriptions of the description and prediction windows. A failure
+    // is logged by each and leaves fewer words known or described.
+    {
+        const bool no_stop = false;
+        if (services_.learning)
+            services_.learning->init(&no_stop, false);
+        if (services_.examples)
+            services_.examples->init(&no_stop);
+    }
+    alloc_wp_progress_dialog();
     editing_mode_ = true;
 
     qDebug() << "TextEdit::TextEdit - exiting constructor";

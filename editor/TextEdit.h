@@ -2,6 +2,7 @@
 
 #include "CmTextEdit.h"
 #include "EditorServices.h"
+#include "PredictionSwitch.h"
 
 #include <QBrush>
 #include <QColor>
@@ -21,6 +22,7 @@ class QIcon;
 class QMenu;
 class QPrinter;
 class QProgressDialog;
+class PredictionTyping;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -307,4 +309,25 @@ public slots:
     void on_apply_approve();
 private:
     TextEditCorrection *correction_ = nullptr; // a child of the window
+
+    // --- Word prediction (TextEditPrediction.cpp) ---
+public:
+    // Tells the ranking engine the English variant of the settings.
+    void set_prediction_spelling_variant();
+    // A new number of candidates from the prediction page.
+    void candidates_number_selected(int n);
+public slots:
+    // The prediction button and the prediction-start timer: switches word
+    // prediction on or off.
+    void on_word_prediction_start();
+
+private:
+    // The switch with its progress dialog, and the typing triggers of the
+    // editor widget.
+    void alloc_wp_progress_dialog();
+    void on_word_prediction_switched(PredictionSwitch::Outcome outcome);
+
+    PredictionSwitch *prediction_switch_ = nullptr;
+    PredictionTyping *prediction_typing_ = nullptr;
+    bool word_prediction_on_ = false;
 };

@@ -283,7 +283,10 @@ void SpellingXml::parse_wd_element(QXmlStreamReader &xml, bool &merged)
         if (at_element(xml, QXmlStreamReader::StartElement, "sugg"))
             parse_sugg_element(xml, list);
     }
-    if (!list.isEmpty())
+    // A word reported without suggestions is still an error: the editor
+    // marks it and offers to ignore it or add it to the dictionary. A word
+    // element cut short by a malformed reply is not taken.
+    if (!xml.hasError())
         words_[id].update(id, type, list);
 }
 

@@ -1,6 +1,8 @@
-// Word prediction from the switch to an inserted candidate, over the real
-// embedded data, loaded by the loader threads as the program loads it.
+// Word prediction in the main window, from the prediction button to an
+// inserted candidate, over the real embedded data loaded by the loader threads.
 #include "CmTextEdit.h"
+#include "TestServices.h"
+#include "TextEdit.h"
 #include "OPreferences.h"
 #include "PredictionSwitch.h"
 #include "PredictionTyping.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -36,66 +39,57 @@ void TestPredictionEndToEnd::initTestCase()
         QSKIP("the prediction maps are not embedded in this build");
     QVERIFY(data_.isValid());
     OPreferences::set_bundle_path(data_.path());
-    QVERIFY(OPreferences::instance());
+    QVERIFY(OPreferences::instance()); // the settings the ranking engine reads
 }
 
 void TestPredictionEndToEnd::switch_type_and_insert()
 {
-    OPreferences *prefs = OPreferences::instance();
-    prefs->set_predict_ahead(false);
-    prefs->set_space_insert(false);
-    QWidget main_window;
-    main_window.resize(800, 500);
-    char stop_loading = 0;
-    EditorServices services;
-    services.prefs = prefs;
-    CmTextEdit editor(services, &main_window);
-    auto typing = std::make_unique<PredictionTyping>(
-        &editor, std::make_unique<WpAlgoCandidates>(WpAlgo::instance()), 
-        &main_window);
-    PredictionTyping *triggers = typing.get();
-    editor.set_typing(std::move(typing));
-    PredictionSwitch prediction(prefs, WordCompletionMap::instance(), WpAlgo::instance(),
-                                &stop_loading, &main_window);
-    // As the main window does: typing stops asking before the maps go.
-    connect(&prediction, &PredictionSwitch::stopping, triggers,
-            [triggers] { triggers->set_prediction_on(false); });
-    connect(&prediction, &PredictionSwitch::finished, triggers,
-            [triggers](PredictionSwitch::Outcome outcome) {
-                if (outcome == PredictionSwitch::Outcome::On)
-                    triggers->set_prediction_on(true);
-            });
-    main_window.show();
-    editor.setFocus();
+    TestServices env;
+    QVERIFY(env.ok());
+    env.prefs->set_predict_ahead(false);
+    env.prefs->set_space_insert(false);
+    env.services.wp_algo = WpAlgo::instance();
+    env.services.prediction_map = WordCompletionMap::instance();
+    TextEdit window(env.services);
+    window.show();
+    CmTextEdit *editor = window.editor();
+    editor->setFocus();
+    auto *button = window.findChild<QToolButton *>(QStringLiteral("word_prediction_button"));
+    auto *prediction = window.findChild<PredictionSwitch *>();
+    QVERIFY(button && prediction);
 
-    QSignalSpy finished(&prediction, &PredictionSwitch::finished);
-    prediction.toggle();
+    QSignalSpy finished(prediction, &PredictionSwitch::finished);
+    button->click();
     QVERIFY(finished.wait(600000));
     QCOMPARE(finished.last().at(0).value<PredictionSwitch::Outcome>(),
              PredictionSwitch::Outcome::On);
-    QVERIFY(triggers->prediction_on());
+    QCOMPARE(button->toolTip(), QStringLiteral("Disable Word Prediction"));
+    QVERIFY(button->isEnabled());
 
-    QTest::keyClicks(&editor, QStringLiteral("The cat sat on the m"));
-    QVERIFY(triggers->prediction_window_shown());
-    WpWidget *rows = triggers->widget();
+    QTest::keyClicks(editor, QStringLiteral("The cat sat on the m"));
+    auto *typing = dynamic_cast<PredictionTyping *>(editor->typing());
+    QVERIFY(typing);
+    QVERIFY(typing->prediction_window_shown());
+    WpWidget *rows = typing->widget();
     const QString first = rows->row_text(0);
     QVERIFY2(first.startsWith(QLatin1Char('m')), qPrintable(first));
     const QString third = rows->row_text(2);
     QVERIFY2(third.startsWith(QLatin1Char('m')), qPrintable(third));
 
-    QTest::keyClick(&editor, Qt::Key_F3);
-    QCOMPARE(editor.toPlainText(), QStringLiteral("The cat sat on the ") + third);
-    QCOMPARE(editor.textCursor().position(), editor.toPlainText().size());
+    QTest::keyClick(editor, Qt::Key_F3);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("The cat sat on the ") + third);
+    QCOMPARE(editor->textCursor().position(), editor->toPlainText().size());
 
     // Switching off releases the maps; typing then asks nothing.
-    prediction.toggle();
+    button->click();
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.last().at(0).value<PredictionSwitch::Outcome>(),
              PredictionSwitch::Outcome::Off);
-    QVERIFY(!triggers->prediction_on());
+    QCOMPARE(button->toolTip(), QStringLiteral("Enable Word Prediction"));
+    QVERIFY(!typing->prediction_on());
     QVERIFY(!WordCompletionMap::instance()->is_ready());
-    QTest::keyClicks(&editor, QStringLiteral(" a"));
-    QVERIFY(!triggers->prediction_window_shown());
+    QTest::keyClicks(editor, QStringLiteral(" a"));
+    QVERIFY(!typing->prediction_window_shown());
 }
 
 QTEST_MAIN(TestPredictionEndToEnd)

@@ -216,13 +216,14 @@ void TestSpellingXml::parses_reply_data()
                                        << QString();
     QTest::newRow("id not a number") << QByteArray("<r><wd id='1x' errType='m'><sugg id='1' val='a'/></wd></r>")
                                      << QString();
-    QTest::newRow("no sugg") << QByteArray("<r><wd id='1' errType='m'></wd></r>") << QString();
+    // A word the service could not suggest anything for is still an error.
+    QTest::newRow("no sugg") << QByteArray("<r><wd id='1' errType='m'></wd></r>") << "1=1[]";
     QTest::newRow("empty val skipped")
         << QByteArray("<r><wd id='1' errType='m'><sugg id='1' val=''/><sugg id='2' val='b'/></wd></r>")
         << "1=1[2:b()]";
     QTest::newRow("only invalid suggs")
         << QByteArray("<r><wd id='1' errType='m'><sugg id='0' val='a'/><sugg val='b'/></wd></r>")
-        << QString();
+        << "1=1[]";
     QTest::newRow("empty desc dropped")
         << QByteArray("<r><wd id='1' errType='m'><sugg id='1' val='a'><desc></desc><desc/><desc>x</desc></sugg></wd></r>")
         << "1=1[1:a(x)]";

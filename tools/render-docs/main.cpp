@@ -89,6 +89,10 @@ Scene::Scene()
     prefs_ = std::make_unique<OPreferences>();
     prefs_->set_screen_facts(15.6, false);
     prefs_->init();
+    // A program that has been set up: no first-run pages.
+    prefs_->set_english_dict_configured(true);
+    prefs_->set_voice_configured(true);
+    prefs_->set_credentials_configured(true);
     // Never heard: the engine is not started and a silent sink plays.
     speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), silent_audio_sinks(1.0));
     services.prefs = prefs_.get();
@@ -100,10 +104,11 @@ Scene::~Scene() = default;
 
 void Scene::show(QWidget *window, const QSize &size)
 {
-    window->resize(size);
     window->move(0, 0);
     window->show();
     wait_exposed(window);
+    settle(100);  // the first show's own timers and sizes
+    window->resize(size);
     settle(50);
 }
 

@@ -5,13 +5,13 @@
 #include "CmTextEdit.h"
 #include "OPreferences.h"
 #include "SpellingXml.h"
+#include "TextEdit.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QRegularExpression>
 #include <QEvent>
 #include <QFrame>
-#include <QMainWindow>
 #include <QMenu>
 
 #include <memory>
@@ -36,7 +36,7 @@ const Marked kMarks[] = {
 
 struct EditorWindow
 {
-    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<TextEdit> window;
     CmTextEdit *editor = nullptr;
 };
 
@@ -45,9 +45,8 @@ struct EditorWindow
 EditorWindow marked_window(Scene &scene)
 {
     EditorWindow w;
-    w.window = std::make_unique<QMainWindow>();
-    w.editor = new CmTextEdit(scene.services, w.window.get());
-    w.window->setCentralWidget(w.editor);
+    w.window = std::make_unique<TextEdit>(scene.services);
+    w.editor = w.window->editor();
     w.editor->setPlainText(kText);
     QFont font = w.editor->font();
     font.setPointSize(14);
@@ -91,7 +90,7 @@ EditorWindow marked_window(Scene &scene)
 QImage main_window(Scene &scene)
 {
     EditorWindow w = marked_window(scene);
-    Scene::show(w.window.get(), QSize(860, 420));
+    Scene::show(w.window.get(), QSize(900, 420));
     return Scene::grab(w.window.get());
 }
 RENDER_PICTURE("main-window.png", main_window);
@@ -99,7 +98,7 @@ RENDER_PICTURE("main-window.png", main_window);
 QImage suggestion_menu(Scene &scene)
 {
     EditorWindow w = marked_window(scene);
-    Scene::show(w.window.get(), QSize(860, 420));
+    Scene::show(w.window.get(), QSize(900, 420));
 
     // The pointer rests on the first row, which shows its frame.
     scene.prompter.on_menu = [](QMenu *menu) {

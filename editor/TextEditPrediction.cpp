@@ -1,0 +1,74 @@
+// The prediction switch of the main window: the prediction button loads the
+// prediction data behind a progress dialog, or releases it; the typing
+// triggers of the editor widget follow.
+#include "TextEdit.h"
+
+#include "OPreferences.h"
+#include "PredictionTyping.h"
+
+#include <QProgressDialog>
+#include <QTimer>
+#include <QToolButton>
+
+void TextEdit::alloc_wp_progress_dialog()
+{
+    auto typing = std::make_unique<PredictionTyping>(
+        editor_, std::make_unique<WpAlgoCandidates>(services_.wp_algo), this);
+    prediction_typing_ = typing.get();
+    editor_->set_typing(std::move(typing));
+
+    prediction_switch_ = new PredictionSwitch(prefs_, services_.prediction_map, services_.wp_algo,
+                                              &stop_loading_, this);
+    wp_progress_dialog_ = prediction_switch_->progress_dialog();
+    // Typing stops asking for candidates before any table is released.
+    connect(prediction_switch_, &PredictionSwitch::stopping, this, [this] {
+        editor_->hide_descriptions();
+        prediction_typing_->set_prediction_on(false);
+    });
+    connect(prediction_switch_, &PredictionSwitch::busyChanged, editor_, &CmTextEdit::set_busy);
+    connect(prediction_switch_, &PredictionSwitch::message, this, &TextEdit::show_message_box);
+    connect(prediction_switch_, &PredictionSwitch::finished, this,
+            &TextEdit::on_word_prediction_switched);
+}
+
+void TextEdit::on_word_prediction_start()
+{
+    if (prediction_start_timer_)
+        prediction_start_timer_->stop();
+    if (!prediction_switch_ || prediction_switch_->is_busy())
+        return;
+    editor_->hide_descriptions();
+    if (word_prediction_button_)
+        word_prediction_button_->setEnabled(false);
+    prediction_switch_->toggle();
+}
+
+void TextEdit::on_word_prediction_switched(PredictionSwitch::Outcome outcome)
+{
+    word_prediction_on_ = outcome == PredictionSwitch::Outcome::On;
+    if (word_prediction_on_) {
+        prediction_typing_->set_main_window_geometry(height(), width(), screen_orientation_);
+        prediction_typing_->set_prediction_on(true);
+    }
+    if (word_prediction_button_) {
+        if (word_prediction_on_ && predict_off_icon_)
+            word_prediction_button_->setIcon(*predict_off_icon_);
+        else if (!word_prediction_on_ && predict_on_icon_)
+            word_prediction_button_->setIcon(*predict_on_icon_);
+        word_prediction_button_->setToolTip(word_prediction_on_ ? tr("Disable Word Prediction")
+                                                                : tr("Enable Word Prediction"));
+        word_prediction_button_->setEnabled(true);
+    }
+}
+
+void TextEdit::set_prediction_spelling_variant()
+{
+    if (prediction_switch_)
+        prediction_switch_->apply_spelling_variant();
+}
+
+void TextEdit::candidates_number_selected(int n)
+{
+    if (prediction_typing_)
+        prediction_typing_->set_candidates_number(n);
+}
