@@ -16,7 +16,7 @@
 
 #include "AudioSink.h"
 #include "CmTextEdit.h"
-#include "CredentialStore.h"
+#include "NoKeyring.h"
 #include "EditorServices.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
@@ -26,15 +26,6 @@
 #include "FakeSpeechEngine.h"
 
 namespace {
-
-class NoKeyring : public Keyring
-{
-public:
-    bool is_available() override { return false; }
-    int write_secret(const QString &, const QString &) override { return -1; }
-    int read_secret(const QString &, QString *) override { return -1; }
-    int delete_secret(const QString &) override { return 0; }
-};
 
 // Counts the messages (none expected); every dialog is declined.
 class QuietPrompter : public WidgetPrompter

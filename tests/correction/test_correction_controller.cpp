@@ -6,22 +6,13 @@
 #include <QTextEdit>
 
 #include "CorrectionController.h"
-#include "CredentialStore.h"
+#include "NoKeyring.h"
 #include "OPreferences.h"
 
 using Outcome = SpellingSender::Outcome;
 using Marks = QList<QPair<QPair<int, int>, QString>>; // (start, end), colour
 
 namespace {
-
-class NoKeyring : public Keyring
-{
-public:
-    bool is_available() override { return false; }
-    int write_secret(const QString &, const QString &) override { return -1; }
-    int read_secret(const QString &, QString *) override { return -1; }
-    int delete_secret(const QString &) override { return 0; }
-};
 
 class Host : public CorrectionHost
 {

@@ -12,7 +12,7 @@
 #include "CmAction.h"
 #include "CmTextEdit.h"
 #include "AudioSink.h"
-#include "CredentialStore.h"
+#include "NoKeyring.h"
 #include "EditorServices.h"
 #include "FakePrompter.h"
 #include "FakeSpeechEngine.h"
@@ -25,15 +25,6 @@ namespace {
 
 const QByteArray kPassword = "correct horse";
 const QString kTyped = QString::fromUtf8("Helo wrld, I can\u2019t go to the libary.");
-
-class NoKeyring : public Keyring
-{
-public:
-    bool is_available() override { return false; }
-    int write_secret(const QString &, const QString &) override { return -1; }
-    int read_secret(const QString &, QString *) override { return -1; }
-    int delete_secret(const QString &) override { return 0; }
-};
 
 // The words carrying a wavy underline, with its colour.
 QStringList marked_words(QTextDocument *document)

@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 
 #include "ConnectionManager.h"
-#include "CredentialStore.h"
+#include "NoKeyring.h"
 #include "FakePrompter.h"
 #include "LocalSpellingService.h"
 #include "LoginDialog.h"
@@ -30,15 +30,6 @@ void keep_log(QtMsgType type, const QMessageLogContext &context, const QString &
     if (g_previous_handler)
         g_previous_handler(type, context, text);
 }
-
-class NoKeyring : public Keyring
-{
-public:
-    bool is_available() override { return false; }
-    int write_secret(const QString &, const QString &) override { return -1; }
-    int read_secret(const QString &, QString *) override { return -1; }
-    int delete_secret(const QString &) override { return 0; }
-};
 
 class FakeHost : public ConnectionHost
 {
