@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include "LocalSpellingService.h"
 #include "SpellingXml.h"
 
 namespace {
@@ -18,80 +19,14 @@ QByteArray login_form(const QByteArray &user, const QByteArray &password)
         + "&affiliate_id=QUILLORY-WIN-X86&rememberme=off&subAction=";
 }
 
-// Runs the service with args and a line of standard input; returns its exit code.
-int run_tool(const QStringList &args, const QByteArray &input, QByteArray *errors = nullptr)
+// A client of the service's encrypted port (the certificate is not checked).
+std::unique_ptr<httplib::Client> https(const LocalSpellingService &service)
 {
-    QProcess p;
-    p.start(SPELLING_SERVER_PATH, args);
-    if (!p.waitForStarted(10000))
-        return -100;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return -101;
-    }
-    if (errors)
-        *errors = p.readAllStandardError();
-    return p.exitCode();
+    auto c = std::make_unique<httplib::Client>("https://127.0.0.1:" + std::to_string(service.https_port));
+    c->enable_server_certificate_verification(false);
+    c->set_read_timeout(30, 0);
+    return c;
 }
-
-class ServerProcess
-{
-public:
-    ~ServerProcess() { stop(); }
-
-    // Starts the service (it stops by itself after two minutes at most) and
-    // reads the ports it reports.
-    bool start(const QStringList &args)
-    {
-        process.start(SPELLING_SERVER_PATH,
-                      args + QStringList{"--port", "0", "--http-port", "0", "--stop-after", "120"});
-        if (!process.waitForStarted(10000))
-            return false;
-        QByteArray line;
-        for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
-            process.waitForReadyRead(300);
-            line += process.readAllStandardOutput();
-            if (process.state() != QProcess::Running)
-                break;
-        }
-        const QRegularExpressionMatch m =
-            QRegularExpression("https [0-9.]+:(\\d+) http [0-9.]+:(\\d+)").match(QString::fromLatin1(line));
-        if (!m.hasMatch())
-            return false;
-        https_port = m.captured(1).toInt();
-        http_port = m.captured(2).toInt();
-        return true;
-    }
-
-    QByteArray stop()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(20000)) {
-                process.kill();
-                process.waitForFinished();
-            }
-        }
-        errors += process.readAllStandardError();
-        return errors;
-    }
-
-    std::unique_ptr<httplib::Client> https() const
-    {
-        auto c = std::make_unique<httplib::Client>("https://127.0.0.1:" + std::to_string(https_port));
-        c->enable_server_certificate_verification(false);
-        c->set_read_timeout(30, 0);
-        return c;
-    }
-
-    QProcess process;
-    QByteArray errors;
-    int https_port = 0;
-    int http_port = 0;
-};
 
 } // namespace
 
@@ -126,32 +61,21 @@ private slots:
     void scripted_replies();
 
 private:
-    QString path(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+    QString path(const char *name) const { return server_.path(name); }
     std::string cookie_for(const QByteArray &user, const QByteArray &password);
     QByteArray post_spelling(httplib::Client &client, const std::string &cookie,
                              const QByteArray &body, int *status = nullptr);
 
-    QTemporaryDir dir_;
-    ServerProcess server_;
+    LocalSpellingService server_{SPELLING_SERVER_PATH};
     std::string cookie_;
 };
 
 void TestSpellingServer::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                              "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", path("key.pem"),
-                              "-out", path("cert.pem"), "-days", "2", "-subj", "/CN=localhost"});
-    QVERIFY(openssl.waitForFinished(30000));
-    QCOMPARE(openssl.exitCode(), 0);
-
-    const QString accounts = path("accounts");
-    for (const char *user : {"alice", "bob", "carol"})
-        QCOMPARE(run_tool({"--accounts", accounts, "--add-user", user, "--iterations", "1000"},
-                          kPassword.toUtf8() + "\n"), 0);
-    QCOMPARE(run_tool({"--accounts", accounts, "--lock-user", "bob"}, {}), 0);
-    QCOMPARE(run_tool({"--accounts", accounts, "--delete-user", "carol"}, {}), 0);
+    QVERIFY2(server_.make_certificate(), qPrintable(server_.errors()));
+    QVERIFY(server_.add_user("alice", kPassword.toUtf8()));
+    QVERIFY(server_.add_user("bob", kPassword.toUtf8(), "--lock-user"));
+    QVERIFY(server_.add_user("carol", kPassword.toUtf8(), "--delete-user"));
 
     QFile descriptions(path("descriptions.txt"));
     QVERIFY(descriptions.open(QIODevice::WriteOnly));
@@ -159,20 +83,19 @@ void TestSpellingServer::initTestCase()
                        "together With each other.\n");
     descriptions.close();
 
-    QVERIFY(server_.start({"--accounts", accounts, "--cert", path("cert.pem"), "--key",
-                           path("key.pem"), "--descriptions", path("descriptions.txt"),
-                           "--proxy", "127.0.0.1",
-                           // Every word gets its suggestions however busy the machine is.
-                           "--spelling-budget-ms", "600000"}));
+    QVERIFY2(server_.start({"--descriptions", path("descriptions.txt"), "--proxy", "127.0.0.1",
+                            // Every word gets its suggestions however busy the machine is.
+                            "--spelling-budget-ms", "600000"}),
+             qPrintable(server_.errors()));
     cookie_ = cookie_for("alice", kPasswordForm);
     QVERIFY(!cookie_.empty());
 }
 
 void TestSpellingServer::cleanupTestCase()
 {
-    const QByteArray log = server_.stop();
-    QCOMPARE(server_.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(server_.process.exitCode(), 0);
+    server_.stop();
+    QCOMPARE(server_.exit_code(), 0);
+    const QByteArray log = server_.log().toUtf8();
     // Neither passwords nor the user's words reach the log.
     QVERIFY(!log.contains("s3cret"));
     QVERIFY(!log.contains("wrld"));
@@ -192,7 +115,7 @@ void TestSpellingServer::cleanupTestCase()
 
 std::string TestSpellingServer::cookie_for(const QByteArray &user, const QByteArray &password)
 {
-    const auto res = server_.https()->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
+    const auto res = https(server_)->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
                                            "application/x-www-form-urlencoded");
     if (!res || !res->has_header("Set-Cookie"))
         return {};
@@ -237,7 +160,7 @@ void TestSpellingServer::login_outcomes()
     QFETCH(QByteArray, user);
     QFETCH(QByteArray, password);
     QFETCH(QString, phrase);
-    const auto res = server_.https()->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
+    const auto res = https(server_)->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
                                            "application/x-www-form-urlencoded");
     QVERIFY(res);
     QCOMPARE(res->status, 200);
@@ -267,7 +190,7 @@ void TestSpellingServer::client_address_from_a_trusted_proxy()
 {
     // The service runs with --proxy 127.0.0.1: the proxy's last entry names
     // the client (the log check is in cleanupTestCase).
-    const auto res = server_.https()->Post("/orvane/cgi/login", {{"X-Forwarded-For", "1.2.3.4, 10.9.8.7"}},
+    const auto res = https(server_)->Post("/orvane/cgi/login", {{"X-Forwarded-For", "1.2.3.4, 10.9.8.7"}},
                                            login_form("proxied", "x").toStdString(),
                                            "application/x-www-form-urlencoded");
     QVERIFY(res);
@@ -288,7 +211,7 @@ void TestSpellingServer::password_in_query_refused()
 {
     QFETCH(QByteArray, query);
     QFETCH(QByteArray, body);
-    const auto res = server_.https()->Post(("/orvane/cgi/login" + query).toStdString(),
+    const auto res = https(server_)->Post(("/orvane/cgi/login" + query).toStdString(),
                                            body.toStdString(), "application/x-www-form-urlencoded");
     QVERIFY(res);
     QCOMPARE(res->status, 400);
@@ -307,35 +230,34 @@ void TestSpellingServer::session_ends_with_its_account()
 {
     QFETCH(QString, command);
     const QString accounts = path("accounts");
-    QCOMPARE(run_tool({"--accounts", accounts, "--add-user", "dave", "--iterations", "1000"},
-                      kPassword.toUtf8() + "\n"), 0);
+    QVERIFY(server_.add_user("dave", kPassword.toUtf8()));
     const std::string cookie = cookie_for("dave", kPasswordForm);
     QVERIFY(!cookie.empty());
     const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
-    QVERIFY(post_spelling(*server_.https(), cookie, body).contains("errType='m'"));
+    QVERIFY(post_spelling(*https(server_), cookie, body).contains("errType='m'"));
 
-    QCOMPARE(run_tool({"--accounts", accounts, command, "dave", "--iterations", "1000"},
+    QCOMPARE(server_.run({"--accounts", accounts, command, "dave", "--iterations", "1000"},
                       "another one\n"), 0);
-    const QByteArray reply = post_spelling(*server_.https(), cookie, body);
+    const QByteArray reply = post_spelling(*https(server_), cookie, body);
     QVERIFY2(reply.contains("<errors>") && reply.contains("Moved Temp"), reply.constData());
     // Made active again, the account does not bring the old session back.
-    QCOMPARE(run_tool({"--accounts", accounts, "--unlock-user", "dave"}, {}), 0);
-    QVERIFY(post_spelling(*server_.https(), cookie, body).contains("Moved Temp"));
+    QCOMPARE(server_.run({"--accounts", accounts, "--unlock-user", "dave"}, {}), 0);
+    QVERIFY(post_spelling(*https(server_), cookie, body).contains("Moved Temp"));
     // Other users' sessions go on.
-    QVERIFY(post_spelling(*server_.https(), cookie_, body).contains("errType='m'"));
+    QVERIFY(post_spelling(*https(server_), cookie_, body).contains("errType='m'"));
 }
 
 void TestSpellingServer::account_commands_at_once_lose_nothing()
 {
     const QString accounts = path("parallel-accounts");
-    QCOMPARE(run_tool({"--accounts", accounts, "--add-user", "first", "--iterations", "1000"}, "pw\n"), 0);
+    QCOMPARE(server_.run({"--accounts", accounts, "--add-user", "first", "--iterations", "1000"}, "pw\n"), 0);
     std::vector<std::unique_ptr<QProcess>> tools;
     for (int i = 0; i < 20; ++i) {
         tools.push_back(std::make_unique<QProcess>());
         const QStringList args = i == 7 ? QStringList{"--accounts", accounts, "--lock-user", "first"}
                                         : QStringList{"--accounts", accounts, "--add-user",
                                                       QStringLiteral("user%1").arg(i), "--iterations", "1000"};
-        tools.back()->start(SPELLING_SERVER_PATH, args);
+        tools.back()->start(server_.server_path(), args);
         tools.back()->write("pw\n");
         tools.back()->closeWriteChannel();
     }
@@ -369,7 +291,7 @@ void TestSpellingServer::spelling_needs_a_session()
     SpellingXml xml;
     QString elements;
     QCOMPARE(xml.text_to_spelling_xml("Helo", elements), 0);
-    const QByteArray reply = post_spelling(*server_.https(), cookie.toStdString(),
+    const QByteArray reply = post_spelling(*https(server_), cookie.toStdString(),
                                            spelling_request_envelope(elements, 1, "US"));
     QVERIFY(reply.toLower().contains("<errors>"));
     QVERIFY(reply.contains("Moved Temp"));
@@ -399,7 +321,7 @@ void TestSpellingServer::corrects_text()
     SpellingXml xml;
     QString elements;
     QCOMPARE(xml.text_to_spelling_xml(text, elements), 0);
-    const QByteArray reply = post_spelling(*server_.https(), cookie_,
+    const QByteArray reply = post_spelling(*https(server_), cookie_,
                                            spelling_request_envelope(elements, 7, language));
     QVERIFY2(!reply.toLower().contains("<errors>"), reply.constData());
     QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
@@ -439,7 +361,7 @@ void TestSpellingServer::spelling_over_plain_http()
 void TestSpellingServer::word_without_suggestions_reported()
 {
     const QByteArray reply = post_spelling(
-        *server_.https(), cookie_,
+        *https(server_), cookie_,
         spelling_request_envelope("<wd id='1' val='xqzt'/><wd id='2' val='" + QByteArray(40, 'q')
                                       + "'/><wd id='3' val='fine'/>", 1, "US"));
     QVERIFY2(reply.contains("<wd id='1' errType='m'>"), reply.constData());
@@ -468,7 +390,7 @@ void TestSpellingServer::bad_requests()
     QFETCH(QByteArray, body);
     QFETCH(QString, phrase);
     int status = 0;
-    const QByteArray reply = post_spelling(*server_.https(), cookie_, body, &status);
+    const QByteArray reply = post_spelling(*https(server_), cookie_, body, &status);
     QCOMPARE(status, 200);
     QVERIFY(reply.startsWith("<errors>"));
     QVERIFY2(QString::fromUtf8(reply).contains(phrase, Qt::CaseInsensitive), reply.constData());
@@ -476,21 +398,22 @@ void TestSpellingServer::bad_requests()
 
 void TestSpellingServer::oversized_body_refused()
 {
-    QVERIFY(server_.https()->Get("/orvane/cgi/x%0D%0Aforged"));
+    QVERIFY(https(server_)->Get("/orvane/cgi/x%0D%0Aforged"));
     int status = 0;
-    post_spelling(*server_.https(), cookie_, QByteArray(2 * 1024 * 1024, 'x'), &status);
+    post_spelling(*https(server_), cookie_, QByteArray(2 * 1024 * 1024, 'x'), &status);
     QCOMPARE(status, 413);
     // The service goes on answering.
-    post_spelling(*server_.https(), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
+    post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
                   &status);
     QCOMPARE(status, 200);
 }
 
 void TestSpellingServer::slow_connections_closed()
 {
-    ServerProcess strict;
-    QVERIFY(strict.start({"--accounts", path("accounts"), "--cert", path("cert.pem"), "--key",
-                          path("key.pem"), "--request-seconds", "1"}));
+    LocalSpellingService strict(SPELLING_SERVER_PATH);
+    QVERIFY(strict.make_certificate());
+    QVERIFY(strict.add_user("alice", kPassword.toUtf8()));
+    QVERIFY(strict.start({"--request-seconds", "1"}));
     // One trickles a request header a byte at a time, well within the
     // library's read time-out; one holds a TLS connection without a
     // handshake; one keeps its connection after a reply.
@@ -511,11 +434,12 @@ void TestSpellingServer::slow_connections_closed()
     holding.waitForDisconnected(3000);
     QCOMPARE(holding.state(), QAbstractSocket::UnconnectedState);
     // A normal request is answered all the while.
-    const auto res = strict.https()->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
+    const auto res = https(strict)->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
                                           "application/x-www-form-urlencoded");
     QVERIFY(res);
     QCOMPARE(res->status, 200);
-    QVERIFY(strict.stop().contains("that sent no whole request in 1 s"));
+    strict.stop();
+    QVERIFY(strict.log().contains("that sent no whole request in 1 s"));
 }
 
 void TestSpellingServer::command_line_errors_data()
@@ -562,28 +486,23 @@ void TestSpellingServer::command_line_errors()
     QFETCH(QByteArray, input);
     QFETCH(int, code);
     QFETCH(QString, message);
-    QByteArray errors;
-    QCOMPARE(run_tool(args, input, &errors), code);
-    QVERIFY2(QString::fromUtf8(errors).contains(message), errors.constData());
+    QString errors;
+    QCOMPARE(server_.run(args, input, &errors), code);
+    QVERIFY2(errors.contains(message), qPrintable(errors));
 }
 
 void TestSpellingServer::scripted_replies()
 {
-    QFile script(path("script.json"));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(R"([
+    LocalSpellingService scripted(SPELLING_SERVER_PATH);
+    QVERIFY(scripted.make_certificate());
+    QVERIFY(scripted.start_script(R"([
         {"status": 200, "headers": {"Set-Cookie": "XORVANEREGISTRATIONy=1; Path=/"}, "body": "signed"},
         {"status": 302, "headers": {"Location": "/orvane/cgi/other"}},
         {"action": "close", "body": "never sent"},
         {"action": "hang"},
         {"status": 500, "body": "<errors>Moved Temp</errors>", "delay_ms": 100}
-    ])");
-    script.close();
-
-    ServerProcess scripted;
-    QVERIFY(scripted.start({"--script", path("script.json"), "--record", path("record.jsonl"),
-                            "--cert", path("cert.pem"), "--key", path("key.pem")}));
-    auto client = scripted.https();
+    ])"));
+    auto client = https(scripted);
 
     auto res = client->Post("/orvane/cgi/login", login_form("u", "p").toStdString(),
                             "application/x-www-form-urlencoded");
@@ -600,25 +519,23 @@ void TestSpellingServer::scripted_replies()
     res = client->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
     QVERIFY(!res || res->body.empty()); // closed before the body
 
-    auto hanging = scripted.https();
+    auto hanging = https(scripted);
     hanging->set_read_timeout(1, 0);
     res = hanging->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
     QVERIFY(!res);
 
     for (int i = 0; i < 2; ++i) { // the last step repeats
-        res = scripted.https()->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
+        res = https(scripted)->Post("/orvane/cgi/wizbridge", "<submitText/>", "text/xml");
         QVERIFY(res);
         QCOMPARE(res->status, 500);
         QCOMPARE(res->body, std::string("<errors>Moved Temp</errors>"));
     }
     scripted.stop();
-    QCOMPARE(scripted.process.exitCode(), 0);
+    QCOMPARE(scripted.exit_code(), 0);
 
-    QFile record(path("record.jsonl"));
-    QVERIFY(record.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = record.readAll().trimmed().split('\n');
-    QCOMPARE(lines.size(), 6);
-    const QJsonObject first = QJsonDocument::fromJson(lines.first()).object();
+    const QList<QJsonObject> requests = scripted.recorded();
+    QCOMPARE(requests.size(), 6);
+    const QJsonObject first = requests.first();
     QCOMPARE(first.value("method").toString(), QString("POST"));
     QCOMPARE(first.value("path").toString(), QString("/orvane/cgi/login"));
     QCOMPARE(first.value("body").toString(), QString::fromLatin1(login_form("u", "p")));

@@ -20,6 +20,12 @@ QByteArray file_bytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool append_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
 // Milliseconds of the quickest of three runs of f.
 template <typename F>
 qint64 quickest_ms(F f)
@@ -122,10 +128,8 @@ void TestSpellingServerParts::accounts_skip_malformed_lines()
     Accounts accounts(path, 1000);
     QString message;
     QCOMPARE(accounts.set_password("ann", "pw", message), 0);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write("garbage line\nann2:active:x:00:00\n:active:1:00:" + QByteArray(64, '0') + "\n");
-    file.close();
+    QVERIFY(append_bytes(path, "garbage line\nann2:active:x:00:00\n:active:1:00:"
+                                   + QByteArray(64, '0') + "\n"));
     QCOMPARE(accounts.check("ann", "pw"), Accounts::Check::Accepted);
     QCOMPARE(accounts.check("ann2", "pw"), Accounts::Check::Rejected);
 }
@@ -153,10 +157,7 @@ void TestSpellingServerParts::accounts_commands_refuse_malformed_file()
     Accounts accounts(path, 1000);
     QString message;
     QCOMPARE(accounts.set_password("ann", "pw", message), 0);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write("# a comment\n" + bad + "\n");
-    file.close();
+    QVERIFY(append_bytes(path, "# a comment\n" + bad + "\n"));
     const QByteArray before = file_bytes(path);
 
     const int result = command == "add" ? accounts.set_password("ben", "pw", message)
@@ -175,10 +176,7 @@ void TestSpellingServerParts::accounts_commands_at_once_lose_nothing()
     const QString path = dir.filePath("accounts");
     QString message;
     QCOMPARE(Accounts(path, 1000).set_password("first", "pw", message), 0);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write("# kept comment\n");
-    file.close();
+    QVERIFY(append_bytes(path, "# kept comment\n"));
 
     // Each thread its own object, as separate commands would be.
     std::vector<std::thread> threads;

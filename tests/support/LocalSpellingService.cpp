@@ -1,5 +1,7 @@
 #include "LocalSpellingService.h"
 
+#include "OPreferences.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -29,7 +31,7 @@ bool LocalSpellingService::make_certificate()
     return true;
 }
 
-int LocalSpellingService::run(const QStringList &args, const QByteArray &input)
+int LocalSpellingService::run(const QStringList &args, const QByteArray &input, QString *errors)
 {
     QProcess p;
     p.start(server_path_, args);
@@ -42,7 +44,7 @@ int LocalSpellingService::run(const QStringList &args, const QByteArray &input)
         p.waitForFinished();
         return -101;
     }
-    errors_ += QString::fromLocal8Bit(p.readAllStandardError());
+    (errors ? *errors : errors_) += QString::fromLocal8Bit(p.readAllStandardError());
     return p.exitCode();
 }
 
@@ -105,7 +107,14 @@ void LocalSpellingService::stop()
             process_.waitForFinished();
         }
     }
-    errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
+    const QString log = QString::fromLocal8Bit(process_.readAllStandardError());
+    log_ += log;
+    errors_ += log;
+}
+
+int LocalSpellingService::exit_code() const
+{
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 QList<QJsonObject> LocalSpellingService::recorded() const
@@ -132,4 +141,16 @@ ConnectionConfig LocalSpellingService::config(bool encrypted, bool trust) const
     if (trust)
         config.trusted_certificates.append(certificate());
     return config;
+}
+
+void LocalSpellingService::configure_editor(OPreferences &prefs) const
+{
+    prefs.set_spelling_host(QStringLiteral("127.0.0.1"));
+    prefs.set_spelling_https_port(https_port);
+    prefs.set_trusted_certificate(certificate());
+    prefs.set_encrypted_connection(true);
+    prefs.set_english_dict_configured(true);
+    prefs.set_voice_configured(true);
+    prefs.set_credentials_configured(true);
+    prefs.set_english_dictionary(QStringLiteral("US"));
 }

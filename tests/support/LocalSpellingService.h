@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class OPreferences;
+
 // Runs quillory-spelling-server on loopback ports (chosen by the service)
 // for tests and benchmarks, with a throw-away certificate made with openssl
 // and a throw-away accounts file in a temporary folder. The process stops
@@ -27,30 +29,44 @@ public:
     // PBKDF2 iterations: the account is thrown away.
     bool add_user(const QString &name, const QByteArray &password,
                   const QString &state_option = QString());
+    // Runs the service's command line once with input on standard input
+    // (e.g. account commands on a file of the test's own); returns its exit
+    // code, negative when it did not start or end in time. What it writes on
+    // standard error goes to *errors when given, else to errors().
+    int run(const QStringList &args, const QByteArray &input, QString *errors = nullptr);
     // The real service, with these extra arguments (e.g. --descriptions).
     bool start(const QStringList &extra = {});
     // Scripted replies (a JSON array of steps); each request is recorded.
     bool start_script(const QByteArray &steps);
     void stop();
+    // After stop(): the exit code of the service, -1 when it crashed.
+    int exit_code() const;
 
     // The requests the scripted service received, in order.
     QList<QJsonObject> recorded() const;
     // The client's address of this service; trusts the certificate when asked.
     ConnectionConfig config(bool encrypted = true, bool trust = true) const;
+    // Points the editor's settings at this service over the encrypted port,
+    // trusting its certificate, with US English and nothing of the first run
+    // left to ask.
+    void configure_editor(OPreferences &prefs) const;
 
     QString certificate() const { return path("cert.pem"); }
     QString path(const char *name) const { return dir_.filePath(QLatin1String(name)); }
     QString errors() const { return errors_; }
+    // What the service wrote on standard error up to stop() (its log).
+    QString log() const { return log_; }
+    QString server_path() const { return server_path_; }
 
     int https_port = 0;
     int http_port = 0;
 
 private:
-    int run(const QStringList &args, const QByteArray &input);
     bool launch(const QStringList &args);
 
     QString server_path_;
     QTemporaryDir dir_;
     QProcess process_;
     QString errors_;
+    QString log_;
 };
