@@ -13,33 +13,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
-#include "AudioSink.h"
 #include "CmTextEdit.h"
-#include "NoKeyring.h"
-#include "EditorServices.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
-#include "OSpeech.h"
-#include "Prompter.h"
+#include "TestServices.h"
 #include "TextEdit.h"
-#include "FakeSpeechEngine.h"
+#include "Timings.h"
 
 namespace {
-
-// Counts the messages (none expected); every dialog is declined.
-class QuietPrompter : public WidgetPrompter
-{
-public:
-    QMessageBox::StandardButton message(QWidget *, const Message &m) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-        ++messages;
-        return QMessageBox::Ok;
-    }
-    int dialog(QDialog *) override { return 0; }
-    int messages = 0;
-};
 
 int count_marks(QTextDocument *document)
 {
@@ -88,31 +71,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QTemporaryDir data;
-    OPreferences::set_bundle_path(data.path());
-    OPreferences prefs;
-    prefs.set_keyring(std::make_unique<NoKeyring>());
-    prefs.set_screen_facts(15.6, false);
-    if (prefs.init() != 0)
+    TestServices env(TestServices::Options(15.6));
+    if (!env.ok())
         return 1;
-    prefs.set_spelling_https_port(service.https_port);
-    prefs.set_trusted_certificate(service.certificate());
-    prefs.set_english_dict_configured(true);
-    prefs.set_voice_configured(true);
-    prefs.set_credentials_configured(true);
-    prefs.set_english_dictionary("US");
-    prefs.set_username("bench");
-    prefs.set_password("bench password");
-    prefs.sync();
-
-    OSpeech speech(std::make_unique<FakeSpeechEngine>(), silent_audio_sinks(50.0));
-    speech.init_with_configuration(QString(), QString());
-    QuietPrompter prompter;
-    EditorServices services;
-    services.prefs = &prefs;
-    services.speech = &speech;
-    services.prompter = &prompter;
-    TextEdit window(services);
+    service.configure_editor(*env.prefs);
+    env.prefs->set_username("bench");
+    env.prefs->set_password("bench password");
+    env.prefs->sync();
+    TextEdit window(env.services);
     window.resize(1000, 700);
     window.show();
     QApplication::processEvents();
@@ -134,18 +100,19 @@ int main(int argc, char *argv[])
     };
 
     const double first = round(); // signs in
-    QList<double> times;
+    std::vector<double> times;
     int marks = 0;
     for (int i = 0; i < rounds; ++i) {
-        times.append(round());
+        times.push_back(round());
         marks = count_marks(editor->document());
-        std::printf("round %d: %.1f ms, %d marks\n", i + 1, times.last(), marks);
+        std::printf("round %d: %.1f ms, %d marks\n", i + 1, times.back(), marks);
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times.at(times.size() / 2)
-                                           : (times.at(times.size() / 2 - 1) + times.at(times.size() / 2)) / 2;
+    const Timings timings(times);
+    for (const QString &message : env.prompter.message_texts())
+        std::fprintf(stderr, "message: %s\n", qPrintable(message));
+    const int messages = int(env.prompter.messages.size());
     std::printf("text=%d characters, first round with sign-in %.1f ms, messages=%d\n",
-                int(text.size()), first, prompter.messages);
-    std::printf("median_ms=%.1f worst_ms=%.1f marks=%d\n", median, times.last(), marks);
-    return prompter.messages == 0 && marks > 0 ? 0 : 1;
+                int(text.size()), first, messages);
+    std::printf("median_ms=%.1f worst_ms=%.1f marks=%d\n", timings.median(), timings.worst(), marks);
+    return messages == 0 && marks > 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "ReadingController.h"
 #include "SpeechClient.h"
 #include "TextEdit.h"
+#include "Timings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,10 +21,10 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
         const bool result = QApplication::notify(receiver, event);
         if (painting && waiting) {
             waiting = false;
-            delays.append(double(since_word.nsecsElapsed()) / 1e6);
+            delays.push_back(double(since_word.nsecsElapsed()) / 1e6);
         }
         return result;
     }
@@ -47,7 +48,7 @@ public:
     QObject *viewport = nullptr;
     QElapsedTimer since_word;
     bool waiting = false;
-    QVector<double> delays;
+    std::vector<double> delays;
 };
 
 QString bench_text()
@@ -117,15 +118,12 @@ int main(int argc, char **argv)
     }
     app.exec();
 
-    QVector<double> delays = app.delays;
-    if (delays.isEmpty()) {
+    const Timings delays(app.delays);
+    if (delays.empty()) {
         std::fprintf(stderr, "highlight-bench: no highlight was painted\n");
         return 1;
     }
-    std::sort(delays.begin(), delays.end());
-    const double median = delays.at(delays.size() / 2);
-    const double worst = delays.last();
     std::printf("notices=%d painted=%d\n", words, int(delays.size()));
-    std::printf("median_ms=%.2f worst_ms=%.2f words=%d\n", median, worst, words);
+    std::printf("median_ms=%.2f worst_ms=%.2f words=%d\n", delays.median(), delays.worst(), words);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "AudioSink.h"
 #include "EspeakEngine.h"
 #include "OSpeech.h"
+#include "Timings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,14 +90,6 @@ bool speak(OSpeech &speech, Run &run, const QString &text)
     return run.ended;
 }
 
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return -1.0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -125,7 +119,7 @@ int main(int argc, char *argv[])
         QStringLiteral("It costs 3.50 dollars, and the shop opens at 9 in the morning."),
         QStringLiteral("Orvane Quillory reads every word of this sentence, one after another."),
     };
-    QVector<double> first_notices;
+    std::vector<double> first_notices;
     QVector<double> drifts;
     int words = 0;
     for (const QString &sentence : sentences) {
@@ -139,7 +133,7 @@ int main(int argc, char *argv[])
             worst = std::max(worst, std::fabs(drift));
         std::printf("%-80s first notice %6.1f ms, %2d words, worst drift %5.1f ms\n",
                     qPrintable(sentence), run.first_notice_ms, int(run.drifts.size()), worst);
-        first_notices.append(run.first_notice_ms);
+        first_notices.push_back(run.first_notice_ms);
         drifts += run.drifts;
         words += int(run.drifts.size());
     }
@@ -151,9 +145,10 @@ int main(int argc, char *argv[])
         drift_max = std::max(drift_max, std::fabs(drift));
     }
     const double drift_mean = drifts.isEmpty() ? -1.0 : drift_sum / drifts.size();
+    const Timings first(first_notices);
     std::printf("sink=%s sentences=%d words=%d first_notice_ms=%.1f first_notice_max_ms=%.1f "
                 "drift_ms=%.1f drift_max_ms=%.1f\n",
-                device ? "device" : "silent", int(sentences.size()), words, median(first_notices),
-                *std::max_element(first_notices.begin(), first_notices.end()), drift_mean, drift_max);
+                device ? "device" : "silent", int(sentences.size()), words, first.median(),
+                first.worst(), drift_mean, drift_max);
     return 0;
 }

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "Timings.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -93,12 +95,6 @@ Run run_once(const std::vector<std::string> &arguments)
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 int bare_window(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -163,7 +159,7 @@ int main(int argc, char *argv[])
         bare_ms.push_back(b.shown_ms);
         rss_kb = std::max(rss_kb, e.max_rss_kb);
     }
-    const double start = median(editor_ms), base = median(bare_ms);
+    const double start = Timings(editor_ms).median(), base = Timings(bare_ms).median();
     std::printf("start_ms=%.1f bare_ms=%.1f start_ratio=%.2f rss_mb=%.1f\n", start, base, start / base,
                 rss_kb / 1024.0);
     return 0;

@@ -5,6 +5,7 @@
 // of the maps built, ranking engine initialised) and a later start.
 //   typing-bench FILE [--max-keys N]
 #include "PredictionBench.h"
+#include "Timings.h"
 
 #include "CmTextEdit.h"
 #include "OPreferences.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -142,11 +142,11 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
-    std::printf("typed %zu keys, %d characters in the editor\n", ms.size(),
+    const Timings keys(ms);
+    std::printf("typed %zu keys, %d characters in the editor\n", keys.size(),
                 int(editor->toPlainText().size()));
     std::printf("p50_ms=%.3f p99_ms=%.3f max_ms=%.3f keys=%zu switch_first_s=%.2f switch_s=%.2f\n",
-                at(0.50), at(0.99), ms.back(), ms.size(), switch_first, switch_later);
+                keys.quantile(0.50), keys.quantile(0.99), keys.worst(), keys.size(), switch_first,
+                switch_later);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <QTextEdit>
 
 #include "CorrectionController.h"
-#include "NoKeyring.h"
 #include "OPreferences.h"
+#include "TestServices.h"
 
 using Outcome = SpellingSender::Outcome;
 using Marks = QList<QPair<QPair<int, int>, QString>>; // (start, end), colour
@@ -101,11 +101,8 @@ private:
 
 void TestCorrectionController::initTestCase()
 {
-    OPreferences::set_bundle_path(dir_.path());
-    prefs_ = std::make_unique<OPreferences>();
-    prefs_->set_keyring(std::make_unique<NoKeyring>());
-    prefs_->set_screen_facts(15.0, false);
-    QCOMPARE(prefs_->init(), 0);
+    prefs_ = test_preferences(dir_.path());
+    QVERIFY(prefs_);
 }
 
 void TestCorrectionController::init()

@@ -11,14 +11,9 @@
 
 #include "CmAction.h"
 #include "CmTextEdit.h"
-#include "AudioSink.h"
-#include "NoKeyring.h"
-#include "EditorServices.h"
-#include "FakePrompter.h"
-#include "FakeSpeechEngine.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
-#include "OSpeech.h"
+#include "TestServices.h"
 #include "TextEdit.h"
 
 namespace {
@@ -66,10 +61,7 @@ private:
     QPoint point_in_word(const QString &word) const;
 
     std::unique_ptr<LocalSpellingService> service_;
-    QTemporaryDir data_dir_;
-    std::unique_ptr<OPreferences> prefs_;
-    std::unique_ptr<OSpeech> speech_;
-    FakePrompter prompter_;
+    std::unique_ptr<TestServices> env_;
     std::unique_ptr<TextEdit> window_;
 };
 
@@ -82,29 +74,10 @@ void TestCorrectionWindow::initTestCase()
                               "--descriptions", DESCRIPTIONS_DIR "/words-descriptions2.txt"}),
              qPrintable(service_->errors()));
 
-    OPreferences::set_bundle_path(data_dir_.path());
-    prefs_ = std::make_unique<OPreferences>();
-    prefs_->set_keyring(std::make_unique<NoKeyring>());
-    prefs_->set_screen_facts(15.6, false);
-    QCOMPARE(prefs_->init(), 0);
-    prefs_->set_spelling_host("127.0.0.1");
-    prefs_->set_spelling_https_port(service_->https_port);
-    prefs_->set_trusted_certificate(service_->certificate());
-    prefs_->set_encrypted_connection(true);
-    // Nothing of the first run is asked for.
-    prefs_->set_english_dict_configured(true);
-    prefs_->set_voice_configured(true);
-    prefs_->set_credentials_configured(true);
-    prefs_->set_english_dictionary("US");
-
-    speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),
-                                        silent_audio_sinks(50.0));
-    speech_->init_with_configuration(QString(), QString());
-    EditorServices services;
-    services.prefs = prefs_.get();
-    services.speech = speech_.get();
-    services.prompter = &prompter_;
-    window_ = std::make_unique<TextEdit>(services);
+    env_ = std::make_unique<TestServices>(TestServices::Options(15.6));
+    QVERIFY(env_->ok());
+    service_->configure_editor(*env_->prefs);
+    window_ = std::make_unique<TextEdit>(env_->services);
     window_->resize(900, 600);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -133,7 +106,7 @@ void TestCorrectionWindow::correct_choose_and_approve()
     editor->moveCursor(QTextCursor::Start);
 
     // The first correction asks for the service's credentials.
-    prompter_.answer_dialog = [](QDialog *dialog) {
+    env_->prompter.answer_dialog = [](QDialog *dialog) {
         dialog->findChild<QLineEdit *>("username")->setText("ann");
         dialog->findChild<QLineEdit *>("password")->setText(QString::fromLatin1(kPassword));
         dialog->accept();
@@ -142,8 +115,8 @@ void TestCorrectionWindow::correct_choose_and_approve()
     auto *correct = window_->findChild<QToolButton *>("correction_button");
     QVERIFY(correct);
     correct->click();
-    QVERIFY2(prompter_.messages.isEmpty(), qPrintable(prompter_.message_texts().join('|')));
-    QCOMPARE(prompter_.dialogs, 1);
+    QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
+    QCOMPARE(env_->prompter.dialogs, 1);
     QVERIFY(correct->isEnabled());
     QCOMPARE(marked_words(editor->document()),
              (QStringList{"Helo #FF0000", "wrld #FF0000", "libary #FF0000"}));
@@ -156,7 +129,7 @@ void TestCorrectionWindow::correct_choose_and_approve()
         QStringList rows;
         QStringList meanings;
         bool speakers = true;
-        prompter_.choose_action = [&](QMenu *menu) -> QAction * {
+        env_->prompter.choose_action = [&](QMenu *menu) -> QAction * {
             for (QAction *action : menu->actions()) {
                 rows.append(action->text());
                 if (auto *row = qobject_cast<CmAction *>(action)) {
@@ -177,7 +150,7 @@ void TestCorrectionWindow::correct_choose_and_approve()
     }
 
     // Choosing "world" replaces the word and removes its mark.
-    prompter_.choose_action = [](QMenu *menu) -> QAction * {
+    env_->prompter.choose_action = [](QMenu *menu) -> QAction * {
         for (QAction *action : menu->actions()) {
             if (action->text() == QLatin1String("world")) {
                 action->trigger();
@@ -198,7 +171,7 @@ void TestCorrectionWindow::correct_choose_and_approve()
     QVERIFY(marked_words(editor->document()).isEmpty());
 
     // The credentials were kept once the service accepted them.
-    QCOMPARE(prefs_->get_username(), QString("ann"));
+    QCOMPARE(env_->prefs->get_username(), QString("ann"));
 }
 
 QTEST_MAIN(TestCorrectionWindow)

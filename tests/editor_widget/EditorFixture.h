@@ -1,11 +1,7 @@
 #pragma once
 
 #include "CmTextEdit.h"
-#include "EditorServices.h"
-#include "FakePrompter.h"
-#include "FakeSpeechEngine.h"
-#include "OPreferences.h"
-#include "OSpeech.h"
+#include "TestServices.h"
 
 #include <QStringList>
 #include <QTextBlock>
@@ -27,20 +23,11 @@ public:
     QStringList added_words;
 };
 
-// Settings without a file, a silent fast speech service and a prompter that
-// answers at once: the services a window test builds the editor on.
-struct EditorFixture
+// The services a window test builds the editor on (see TestServices), and
+// the editor widget in a host window.
+struct EditorFixture : TestServices
 {
-    explicit EditorFixture(double diagonal = 15.6)
-    {
-        prefs.set_screen_facts(diagonal, false);
-        speech = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),
-                                           silent_audio_sinks(50.0));
-        speech->init_with_configuration(QString(), QString());
-        services.prefs = &prefs;
-        services.speech = speech.get();
-        services.prompter = &prompter;
-    }
+    explicit EditorFixture(double diagonal = 15.6) : TestServices(Options(diagonal)) {}
 
     // A host window with the editor widget inside, holding text.
     CmTextEdit *make_editor(const QString &text = QString())
@@ -53,10 +40,6 @@ struct EditorFixture
         return editor;
     }
 
-    OPreferences prefs;
-    std::unique_ptr<OSpeech> speech;
-    FakePrompter prompter;
-    EditorServices services;
     std::unique_ptr<FakeHost> host;
 };
 

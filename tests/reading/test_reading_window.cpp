@@ -5,6 +5,7 @@
 #include "OSpeech.h"
 #include "ReadingController.h"
 #include "SpeechClient.h"
+#include "TestServices.h"
 #include "TextEdit.h"
 
 #include <QAction>
@@ -64,10 +65,8 @@ private:
 void TestReadingWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    OPreferences::set_bundle_path(dir_.path());
-    prefs_ = std::make_unique<OPreferences>();
-    prefs_->set_screen_facts(24.0, false);
-    QCOMPARE(prefs_->init(), 0);
+    prefs_ = test_preferences(dir_.path(), 24.0);
+    QVERIFY(prefs_);
     speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), silent_audio_sinks(8.0));
     QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
 }

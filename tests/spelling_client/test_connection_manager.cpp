@@ -8,12 +8,12 @@
 #include <QTcpSocket>
 
 #include "ConnectionManager.h"
-#include "NoKeyring.h"
 #include "FakePrompter.h"
 #include "LocalSpellingService.h"
 #include "LoginDialog.h"
 #include "OPreferences.h"
 #include "SpellingXml.h"
+#include "TestServices.h"
 
 using Outcome = ConnectionManager::Outcome;
 
@@ -68,11 +68,7 @@ struct Client
 {
     explicit Client(const ConnectionConfig &config)
     {
-        OPreferences::set_bundle_path(dir.path());
-        prefs = std::make_unique<OPreferences>();
-        prefs->set_keyring(std::make_unique<NoKeyring>());
-        prefs->set_screen_facts(15.0, false);
-        prefs->init();
+        prefs = test_preferences(dir.path());
         manager = std::make_unique<ConnectionManager>(&host, prefs.get(), &prompter, config);
         manager->set_wait_indicator(std::make_unique<CountingIndicator>(&shows));
     }

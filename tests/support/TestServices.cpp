@@ -1,11 +1,39 @@
 #include "TestServices.h"
 
+#include "CredentialStore.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
 
 #include <QDir>
 #include <QSettings>
+
+namespace {
+
+// No desktop keyring: the settings store keeps the credentials enciphered in
+// its own file.
+class NoKeyring : public Keyring
+{
+public:
+    bool is_available() override { return false; }
+    int write_secret(const QString &, const QString &) override { return -1; }
+    int read_secret(const QString &, QString *) override { return -1; }
+    int delete_secret(const QString &) override { return 0; }
+};
+
+} // namespace
+
+std::unique_ptr<OPreferences> test_preferences(const QString &data_dir, double screen_diagonal,
+                                               bool portrait)
+{
+    OPreferences::set_bundle_path(data_dir);
+    auto prefs = std::make_unique<OPreferences>();
+    prefs->set_keyring(std::make_unique<NoKeyring>());
+    prefs->set_screen_facts(screen_diagonal, portrait);
+    if (prefs->init() != 0)
+        return nullptr;
+    return prefs;
+}
 
 TestServices::TestServices() : TestServices(Options()) {}
 
@@ -22,10 +50,8 @@ TestServices::TestServices(const Options &options)
         for (const auto &entry : options.settings)
             settings.setValue(entry.first, entry.second);
     }
-    OPreferences::set_bundle_path(data_dir_);
-    prefs = std::make_unique<OPreferences>();
-    prefs->set_screen_facts(options.screen_diagonal, options.portrait);
-    if (prefs->init() != 0)
+    prefs = test_preferences(data_dir_, options.screen_diagonal, options.portrait);
+    if (!prefs)
         return;
     speech = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), silent_audio_sinks(50.0));
     if (speech->init_with_configuration(QString(), QString()) != 0)

@@ -11,15 +11,23 @@
 class OPreferences;
 class OSpeech;
 
-// The services of the window code on fakes: a settings store in a fresh
-// temporary data directory (the screen facts given, no real keyring needed
-// unless credentials are read), the speech service on FakeSpeechEngine with a
-// fast silent sink, and a FakePrompter. `services` points at them.
+// A settings store in data_dir for a screen of this size (inches), started;
+// null when it cannot start. It never touches the desktop keyring: the
+// credentials stay enciphered in its own file.
+std::unique_ptr<OPreferences> test_preferences(const QString &data_dir, double screen_diagonal = 15.0,
+                                               bool portrait = false);
+
+// The services of the window code on fakes: a settings store as above in a
+// fresh temporary data directory, the speech service on FakeSpeechEngine with
+// a fast silent sink, and a FakePrompter. `services` points at them.
 class TestServices
 {
 public:
     struct Options
     {
+        Options() = default;
+        explicit Options(double diagonal) : screen_diagonal(diagonal) {}
+
         double screen_diagonal = 24.0;  // inches; below 6.2 is a small screen
         bool portrait = false;
         // Settings written before the store starts ("Group/key" -> value).

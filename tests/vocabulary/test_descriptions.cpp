@@ -6,6 +6,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechClient.h"
+#include "TestServices.h"
 
 #include <QEnterEvent>
 #include <QFile>
@@ -88,10 +89,8 @@ private slots:
         QCOMPARE(repo_.init(&stop), 0);
         QVERIFY(repo_.is_loaded());
 
-        OPreferences::set_bundle_path(dir_.path());
-        prefs_ = std::make_unique<OPreferences>();
-        prefs_->set_screen_facts(15.0, false);
-        QCOMPARE(prefs_->init(), 0);
+        prefs_ = test_preferences(dir_.path());
+        QVERIFY(prefs_);
         speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), silent_audio_sinks(20.0));
         QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
     }
@@ -249,6 +248,7 @@ private slots:
         QTest::newRow("under 30 to spare") << QPoint(1570, 400) << false << QPoint(1320, 410);
         QTest::newRow("under 100 to spare") << QPoint(1540, 400) << false << QPoint(1340, 410);
         QTest::newRow("small screen margin") << QPoint(20, 400) << true << QPoint(50, 410);
+        QTest::newRow("small screen, right edge") << QPoint(1800, 400) << true << QPoint(1570, 410);
     }
     void placement()
     {

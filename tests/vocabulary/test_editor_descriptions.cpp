@@ -1,12 +1,8 @@
 // The editor widget opens the description window for the word at the caret.
 #include "CmTextEdit.h"
 #include "DescriptionsWindow.h"
-#include "EditorServices.h"
 #include "ExamplesRepo.h"
-#include "FakePrompter.h"
-#include "FakeSpeechEngine.h"
-#include "OPreferences.h"
-#include "OSpeech.h"
+#include "TestServices.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -19,21 +15,14 @@ class TestEditorDescriptions : public QObject
 private slots:
     void word_at_caret()
     {
-        OPreferences prefs;
-        prefs.set_screen_facts(15.6, false);
-        auto speech = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), silent_audio_sinks(50.0));
-        speech->init_with_configuration(QString(), QString());
-        FakePrompter prompter;
+        TestServices env(TestServices::Options(15.6));
+        QVERIFY(env.ok());
         ExamplesRepo examples;
         examples.load_string("dog A domesticated carnivorous mammal.\n");
-        EditorServices services;
-        services.prefs = &prefs;
-        services.speech = speech.get();
-        services.prompter = &prompter;
-        services.examples = &examples;
+        env.services.examples = &examples;
 
         QWidget window;
-        auto *editor = new CmTextEdit(services, &window);
+        auto *editor = new CmTextEdit(env.services, &window);
         editor->setPlainText(QStringLiteral("the Dog runs"));
         window.show();
         QTextCursor caret = editor->textCursor();
