@@ -1,26 +1,13 @@
 // The ranking engine over the embedded language data, loaded the way the
 // main window loads it (two loader threads).
-#include "CommonWordSet.h"
-#include "LoadThread.h"
+#include "EmbeddedPredictionData.h"
 #include "OPreferences.h"
-#include "WordCompletionMap.h"
-#include "WpAlgo.h"
 
-#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QStringList predict(const QString &prefix, const QString &w1 = QString(),
-                    const QString &w2 = QString(), const QString &w3 = QString(),
-                    bool capitalise = false, const QString &context = QString())
-{
-    QStringList out;
-    WpAlgo::instance()->predict(out, capitalise, prefix, w1, w2, w3, context);
-    return out;
-}
 
 QStringList without_blanks(QStringList l)
 {
@@ -50,24 +37,11 @@ private slots:
 
 void TestWpAlgoData::initTestCase()
 {
-    if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
+    if (!prediction_data_embedded())
         QSKIP("the prediction maps are not embedded in this build");
     QVERIFY(data_.isValid());
     OPreferences::instance();
-    CommonWordSet::instance()->init();
-    WordCompletionMap *map = WordCompletionMap::instance();
-    map->set_copy_dir(data_.path());
-    const char stop = 0;
-    LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
-    LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);
-    combined.start();
-    single.start();
-    QVERIFY(combined.wait(600000));
-    QVERIFY(single.wait(600000));
-    map->settle_ready();
-    QVERIFY(map->is_ready());
-    QVERIFY(WpAlgo::instance()->is_ready());
-    QCOMPARE(WpAlgo::instance()->set_candidates_number(8), 0);
+    QVERIFY(load_prediction_data(data_.path()));
 }
 
 void TestWpAlgoData::ranked_candidates_data()

@@ -1,17 +1,14 @@
 // Learning over the embedded language data: a word learned into a topic in
 // use becomes a candidate of the ranking engine; the real dictionaries and
 // descriptions answer as expected.
-#include "CommonWordSet.h"
+#include "EmbeddedPredictionData.h"
 #include "EnglishDictionary.h"
 #include "ExamplesRepo.h"
-#include "LoadThread.h"
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
-#include "WordCompletionMap.h"
-#include "WpAlgo.h"
+#include "TestServices.h"
 #include "WpLearning.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,37 +23,17 @@ private:
     EnglishDictionary dictionary_;
     PersonalDictionary personal_;
 
-    QStringList predict(const QString &prefix, const QString &w1 = QString())
-    {
-        QStringList out;
-        WpAlgo::instance()->predict(out, false, prefix, w1, QString(), QString(), QString());
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
+        if (!prediction_data_embedded())
             QSKIP("the prediction maps are not embedded in this build");
         QVERIFY(data_.isValid());
-        OPreferences::set_bundle_path(data_.path());
-        prefs_ = std::make_unique<OPreferences>();
-        prefs_->set_screen_facts(15.0, false);
-        QCOMPARE(prefs_->init(), 0);
+        prefs_ = test_preferences(data_.path());
+        QVERIFY(prefs_);
         prefs_->set_english_dictionary(QStringLiteral("US"));
         QCOMPARE(dictionary_.init(), 0);
-        CommonWordSet::instance()->init();
-        WordCompletionMap *map = WordCompletionMap::instance();
-        const char stop = 0;
-        LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
-        LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);
-        combined.start();
-        single.start();
-        QVERIFY(combined.wait(600000));
-        QVERIFY(single.wait(600000));
-        map->settle_ready();
-        QVERIFY(map->is_ready());
-        QCOMPARE(WpAlgo::instance()->set_candidates_number(8), 0);
+        QVERIFY(load_prediction_data());
     }
 
     void dictionary_variants_data()
