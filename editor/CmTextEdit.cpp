@@ -263,14 +263,6 @@ void CmTextEdit::window_focus_restore()
     activateWindow();
 }
 
-QPoint CmTextEdit::descriptions_window_position(const QPoint &caret_corner, int line_height,
-                                                int word_width, int window_width,
-                                                int desktop_width, bool small_screen)
-{
-    return ::descriptions_window_position(caret_corner, line_height, word_width, window_width,
-                                          desktop_width, small_screen);
-}
-
 int CmTextEdit::show_descriptions_for_cursor_word()
 {
     QTextCursor cursor = textCursor();

@@ -74,6 +74,13 @@ public:
     // than one character or the paragraph is empty. On the special runs the
     // cursor selects the run and the result is false.
     static bool select_word(QTextCursor &cursor);
+    // The text an action on the text (reading, correcting) works on, by the
+    // caret: the selection widened to whole words; without a selection, from
+    // the start of the caret's word to the end of the document when that
+    // holds more than white space, else the whole document. `area` selects
+    // it, anchored at its start; the result says which of the three it is.
+    enum class ActionArea { Selection, FromCaret, Document };
+    static ActionArea action_area(const QTextCursor &caret, QTextCursor &area);
     // The words after and before the cursor's selection, when there are such
     // words; the strings are left as they were otherwise.
     static void neighbour_words(const QTextCursor &at, QString &previous, QString &next);
@@ -121,11 +128,6 @@ public:
     // Brings the main window back to the front 10 ms after a tool window was
     // shown.
     void start_focus_restore() override;
-    // Where the description window goes: under the word that ends at the
-    // caret's bottom-right corner (global), kept on the desktop.
-    static QPoint descriptions_window_position(const QPoint &caret_corner, int line_height,
-                                               int word_width, int window_width,
-                                               int desktop_width, bool small_screen);
 
     // --- Messages ---
 

@@ -125,6 +125,33 @@ bool CmTextEdit::select_word(QTextCursor &cursor)
     return word;
 }
 
+CmTextEdit::ActionArea CmTextEdit::action_area(const QTextCursor &caret, QTextCursor &area)
+{
+    QTextDocument *document = caret.document();
+    area = QTextCursor(document);
+    // The start (or the end) of the word at position; position itself where
+    // no word is there.
+    const auto word_bound = [document](int position, bool end) {
+        QTextCursor word(document);
+        word.setPosition(position);
+        if (select_word(word))
+            return end ? word.selectionEnd() : word.selectionStart();
+        return position;
+    };
+    if (caret.hasSelection()) {
+        area.setPosition(word_bound(caret.selectionStart(), false));
+        area.setPosition(word_bound(caret.selectionEnd(), true), QTextCursor::KeepAnchor);
+        return ActionArea::Selection;
+    }
+    area.setPosition(word_bound(caret.position(), false));
+    area.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (!area.selectedText().trimmed().isEmpty())
+        return ActionArea::FromCaret;
+    area.setPosition(0);
+    area.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    return ActionArea::Document;
+}
+
 QTextCursor CmTextEdit::find_word_char(const QTextCursor &from, bool backward)
 {
     static const QRegularExpression kWordChar(QStringLiteral("\\w"),

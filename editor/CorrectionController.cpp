@@ -52,44 +52,18 @@ CorrectionController::CorrectionController(QTextEdit *editor, OPreferences *pref
 
 int CorrectionController::text_for_action(QString &text)
 {
-    QTextDocument *document = editor_->document();
-    const QTextCursor caret = editor_->textCursor();
-    correction_area_ = caret;
-
-    if (caret.hasSelection()) {
-        int start = caret.selectionStart();
-        int end = caret.selectionEnd();
-        QTextCursor probe(document);
-        probe.setPosition(start);
-        if (CmTextEdit::select_word(probe))
-            start = probe.selectionStart();
-        probe.setPosition(end);
-        if (CmTextEdit::select_word(probe))
-            end = probe.selectionEnd();
-        correction_area_.setPosition(start);
-        correction_area_.setPosition(end, QTextCursor::KeepAnchor);
+    switch (CmTextEdit::action_area(editor_->textCursor(), correction_area_)) {
+    case CmTextEdit::ActionArea::Selection:
         text = correction_area_.selection().toPlainText();
-        return start;
+        break;
+    case CmTextEdit::ActionArea::FromCaret:
+        text = correction_area_.selection().toPlainText().trimmed();
+        break;
+    case CmTextEdit::ActionArea::Document:
+        text = editor_->toPlainText();
+        break;
     }
-
-    int start = caret.position();
-    QTextCursor probe(document);
-    probe.setPosition(start);
-    if (CmTextEdit::select_word(probe))
-        start = probe.selectionStart();
-    correction_area_.setPosition(start);
-    correction_area_.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    if (correction_area_.hasSelection()) {
-        const QString rest = correction_area_.selection().toPlainText().trimmed();
-        if (!rest.isEmpty()) {
-            text = rest;
-            return correction_area_.selectionStart();
-        }
-    }
-
-    correction_area_.select(QTextCursor::Document);
-    text = editor_->toPlainText();
-    return 0;
+    return correction_area_.anchor();
 }
 
 CorrectionController::Result CorrectionController::on_correct_text()

@@ -71,43 +71,6 @@ QString document_characters(QTextDocument *document)
     return plain_characters(all.selectedText());
 }
 
-// What is read from the caret: with a selection, the selection widened to
-// whole words; otherwise the text from the start of the caret's word to the
-// end of the document when that holds more than white space; otherwise the
-// whole document. Returns where the text starts; `area` selects it.
-int choose_text(const QTextCursor &caret, QTextCursor &area)
-{
-    QTextDocument *document = caret.document();
-    area = QTextCursor(document);
-    if (caret.hasSelection()) {
-        int start = caret.selectionStart();
-        int end = caret.selectionEnd();
-        QTextCursor word(document);
-        word.setPosition(start);
-        if (CmTextEdit::select_word(word))
-            start = word.selectionStart();
-        word = QTextCursor(document);
-        word.setPosition(end);
-        if (CmTextEdit::select_word(word))
-            end = word.selectionEnd();
-        area.setPosition(start);
-        area.setPosition(end, QTextCursor::KeepAnchor);
-        return start;
-    }
-    int start = caret.position();
-    QTextCursor word(document);
-    word.setPosition(start);
-    if (CmTextEdit::select_word(word))
-        start = word.selectionStart();
-    area.setPosition(start);
-    area.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    if (!area.selectedText().trimmed().isEmpty())
-        return start;
-    area.setPosition(0);
-    area.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    return 0;
-}
-
 } // namespace
 
 ReadingController::ReadingController(QTextEdit *editor, OSpeech *speech, OPreferences *prefs,
@@ -193,8 +156,10 @@ bool ReadingController::start_reading()
 {
     if (!editor_)
         return false;
+    // What is read: see CmTextEdit::action_area.
     QTextCursor area;
-    const int start = choose_text(editor_->textCursor(), area);
+    CmTextEdit::action_area(editor_->textCursor(), area);
+    const int start = area.anchor();
     const QString selected = area.selectedText();
     const QString characters = plain_characters(selected);
     int lead = 0;
@@ -203,7 +168,7 @@ bool ReadingController::start_reading()
     int tail = characters.size();
     while (tail > lead && characters.at(tail - 1).isSpace())
         --tail;
-    if (tail == lead || start < 0) {
+    if (tail == lead) {
         emit message(nothing_to_read_message());
         return false;
     }

@@ -92,8 +92,6 @@ private slots:
     void dropped_images_refused_with_message();
     void pasted_text_gets_plain_apostrophes();
     void message_box_dropped_while_busy();
-    void descriptions_window_position_data();
-    void descriptions_window_position();
     void descriptions_without_word_at_caret();
 };
 
@@ -458,29 +456,6 @@ void TestSuggestionMenu::message_box_dropped_while_busy()
     editor->show_message_box("shown");
     QCOMPARE(f.prompter.message_texts(), QStringList{"shown"});
     QVERIFY(!editor->is_busy());
-}
-
-void TestSuggestionMenu::descriptions_window_position_data()
-{
-    QTest::addColumn<QPoint>("corner");
-    QTest::addColumn<bool>("small_screen");
-    QTest::addColumn<QPoint>("position");
-
-    // Line height 20, word width 40, window width 300, desktop width 1920.
-    QTest::newRow("plenty of room") << QPoint(400, 100) << false << QPoint(360, 110);
-    QTest::newRow("room below 100") << QPoint(1500, 100) << false << QPoint(1460 - 150, 110);
-    QTest::newRow("room below 30") << QPoint(1560, 100) << false << QPoint(1520 - 200, 110);
-    QTest::newRow("no room: kept on the desktop") << QPoint(1800, 100) << false << QPoint(1540, 110);
-    QTest::newRow("past the right edge") << QPoint(1950, 100) << false << QPoint(1540, 110);
-    QTest::newRow("left of the desktop") << QPoint(20, 100) << false << QPoint(80, 110);
-    QTest::newRow("small screen margin") << QPoint(1800, 100) << true << QPoint(1570, 110);
-}
-
-void TestSuggestionMenu::descriptions_window_position()
-{
-    QFETCH(QPoint, corner);
-    QFETCH(bool, small_screen);
-    QTEST(CmTextEdit::descriptions_window_position(corner, 20, 40, 300, 1920, small_screen), "position");
 }
 
 void TestSuggestionMenu::descriptions_without_word_at_caret()
