@@ -24,8 +24,6 @@ private slots:
     void bad_records();
     void broken_compressed_payload_is_an_error_data();
     void broken_compressed_payload_is_an_error();
-    void inflation_is_bounded_data();
-    void inflation_is_bounded();
     void empty_text_compressed_round_trip();
     void not_base64_reads_empty();
 };
@@ -172,28 +170,9 @@ void TestCredentialCipher::broken_compressed_payload_is_an_error_data()
     QTest::newRow("no zlib stream") << QByteArray("\x00\x00\x00\x10not a zlib stream", 21);
     QTest::newRow("huge length") << QByteArray("\x7f\xff\xff\xffxyz", 7);
     QTest::newRow("shorter than a length") << QByteArray("ab");
-}
 
-void TestCredentialCipher::broken_compressed_payload_is_an_error()
-{
-    QFETCH(QByteArray, payload);
-
-    // The checksum is right, but the payload marked compressed is no
-    // compressed stream.
-    CredentialCipher cipher(kKey);
-    cipher.set_compression_mode(CredentialCipher::CompressionNever);
-    QByteArray record = cipher.encrypt(payload);
-    record[1] = static_cast<char>(record.at(1) | 0x01);
-    QVERIFY(cipher.decrypt(record).isEmpty());
-    QCOMPARE(cipher.last_error(), int(CredentialCipher::ErrorIntegrity));
-}
-
-void TestCredentialCipher::inflation_is_bounded_data()
-{
-    QTest::addColumn<QByteArray>("payload");
-
-    // A compressed payload whose stream inflates to more than its declared
-    // length, at most 1 MiB: a bomb of 2 KB that would make 2 MiB.
+    // Inflation is bounded: a stream that inflates to more than its
+    // declared length, at most 1 MiB (a bomb of 2 KB that would make 2 MiB).
     const QByteArray bomb = qCompress(QByteArray(2 << 20, 'a'), 9);
     QByteArray small_length = bomb;
     qToBigEndian<quint32>(100, small_length.data());
@@ -210,10 +189,12 @@ void TestCredentialCipher::inflation_is_bounded_data()
     QTest::newRow("3 bytes declared as 4") << short_stream;
 }
 
-void TestCredentialCipher::inflation_is_bounded()
+void TestCredentialCipher::broken_compressed_payload_is_an_error()
 {
     QFETCH(QByteArray, payload);
 
+    // The checksum is right, but the payload marked compressed is no
+    // compressed stream of its declared length.
     CredentialCipher cipher(kKey);
     cipher.set_compression_mode(CredentialCipher::CompressionNever);
     QByteArray record = cipher.encrypt(payload);
