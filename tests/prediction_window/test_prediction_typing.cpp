@@ -223,6 +223,11 @@ void TestPredictionTyping::context_stops_at_sentence_start()
     QCOMPARE(last().w3, QStringLiteral("the"));
     QCOMPARE(last().context.trimmed(), QStringLiteral("Then the cat sat"));
 
+    // A full stop in a number or in "p.m." does not start a sentence.
+    set_text(QStringLiteral("It cost 3.50 at 5 p.m. and then the cat sat "));
+    type(QStringLiteral("o"));
+    QCOMPARE(last().context.trimmed(), QStringLiteral("It cost 3.50 at 5 p.m. and then the cat sat"));
+
     // Two words only in this sentence: no third word, no context.
     set_text(QStringLiteral("It rained. The cat "));
     type(QStringLiteral("s"));
