@@ -69,6 +69,9 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
     window_ = new WpWindow(main_window);
     widget_ = new WpWidget(preferences_, editor->services().speech, editor->services().examples);
     window_->set_widget(widget_);
+    // Sized to its rows now: the first placement reads the window's width
+    // before it was ever shown.
+    window_->adjustSize();
     feedback_ = new SpeechClient(editor->services().speech, this);
     desktop_width_ = editor->desktop_width();
     small_screen_ = editor->is_small_screen();
