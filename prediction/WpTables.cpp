@@ -19,14 +19,14 @@
 
 namespace {
 
-// The tables of the running program: the map and the settings it is given,
-// and the program's word tables, tagger and phonetic data, which init()
-// loads. Every pointer may be null (a table that could not be created or
-// loaded); the questions that need it then answer "nothing".
+// The tables of the running program: the map, the settings and the word
+// tables, tagger and phonetic data it is given, which init() loads. Every
+// pointer may be null (a table that could not be created or loaded); the
+// questions that need it then answer "nothing".
 class ProgramWpTables : public WpTables {
 public:
-    ProgramWpTables(WordCompletionMap *map, OPreferences *preferences)
-        : map_(map), preferences_(preferences)
+    explicit ProgramWpTables(const WpTableSources &sources)
+        : sources_(sources), map_(sources.map), preferences_(sources.preferences)
     {
     }
 
@@ -58,11 +58,11 @@ public:
 
     void fill_spelling_variants(bool british_words) override
     {
-        variants_ = SpellingVariantMap::instance();
+        variants_ = sources_.variants;
         if (variants_)
             variants_->init();
         if (british_words) {
-            british_ = BritishWordMap::instance();
+            british_ = sources_.british;
             if (british_)
                 british_->init();
         }
@@ -152,6 +152,7 @@ private:
         return tags;
     }
 
+    const WpTableSources sources_;
     WordCompletionMap *map_ = nullptr;
     OPreferences *preferences_ = nullptr;
     SpellingVariantMap *variants_ = nullptr;
@@ -170,7 +171,7 @@ private:
 
 int ProgramWpTables::init(const char *stop)
 {
-    CapitalizationMap *capitals = CapitalizationMap::instance();
+    CapitalizationMap *capitals = sources_.capitals;
     if (stop_requested(stop))
         return -1;
     if (!capitals || capitals->init() != 0) {
@@ -181,7 +182,7 @@ int ProgramWpTables::init(const char *stop)
     if (stop_requested(stop))
         return -1;
 
-    Postag_Map *tag_counts = Postag_Map::instance();
+    Postag_Map *tag_counts = sources_.tag_counts;
     if (!tag_counts || tag_counts->init(stop) != 0) {
         if (!stop_requested(stop))
             qCritical() << "WpAlgo::init - Postag_Map::instance()->init() failed.";
@@ -190,7 +191,7 @@ int ProgramWpTables::init(const char *stop)
     if (stop_requested(stop))
         return -1;
 
-    Postag_Tagger *tagger = Postag_Tagger::instance();
+    Postag_Tagger *tagger = sources_.tagger;
     if (!tagger || tagger->init() != 0) {
         qCritical() << "WpAlgo::init - Postag_Tagger::instance()->init () failed.";
         return -1;
@@ -208,17 +209,17 @@ int ProgramWpTables::init(const char *stop)
         }
     }
 
-    overrides_ = Postag_Overrides::instance();
+    overrides_ = sources_.overrides;
     if (stop_requested(stop))
         return -1;
     if (overrides_)
         overrides_->init(preferences_ ? preferences_->get_english_dictionary() : QString());
 
-    prefixes_ = PhoneticPrefixMap::instance();
+    prefixes_ = sources_.prefixes;
     if (stop_requested(stop))
         return -1;
 
-    PhoneticCompletion *phonetic = PhoneticCompletion::instance();
+    PhoneticCompletion *phonetic = sources_.phonetic;
     if (phonetic && phonetic->init(stop) != 0) {
         qCritical() << "WpAlgo::init - phonetic_completion_->init() failed.";
         return -1;
@@ -235,7 +236,7 @@ int ProgramWpTables::init(const char *stop)
 
 } // namespace
 
-std::unique_ptr<WpTables> make_default_wp_tables(WordCompletionMap *map, OPreferences *preferences)
+std::unique_ptr<WpTables> make_default_wp_tables(const WpTableSources &sources)
 {
-    return std::make_unique<ProgramWpTables>(map, preferences);
+    return std::make_unique<ProgramWpTables>(sources);
 }

@@ -79,13 +79,36 @@ public:
     virtual int configured_candidates_number() = 0;
 };
 
+class BritishWordMap;
 class OPreferences;
+class PhoneticCompletion;
+class PhoneticPrefixMap;
+class Postag_Map;
+class Postag_Overrides;
+class Postag_Tagger;
+class SpellingVariantMap;
 class WordCompletionMap;
 
-// The tables of the running program: the prediction maps of `map`, the
-// settings of `preferences` (either may be null: no candidates, default
-// settings) and the program's word tables, tagger and phonetic data, which
-// init() loads.
-std::unique_ptr<WpTables> make_default_wp_tables(WordCompletionMap *map, OPreferences *preferences);
+// What the program's tables are made of: the prediction maps, the settings
+// and the word tables, tagger and phonetic data. Every pointer may be null
+// (no candidates, default settings, a table that is missing answers
+// "nothing"); init() fails when the capitalisation table, the tag counts or
+// the tagger are missing.
+struct WpTableSources {
+    WordCompletionMap *map = nullptr;
+    OPreferences *preferences = nullptr;
+    CapitalizationMap *capitals = nullptr;
+    SpellingVariantMap *variants = nullptr;
+    BritishWordMap *british = nullptr;
+    Postag_Map *tag_counts = nullptr;
+    Postag_Tagger *tagger = nullptr;
+    Postag_Overrides *overrides = nullptr;
+    PhoneticPrefixMap *prefixes = nullptr;
+    PhoneticCompletion *phonetic = nullptr;
+};
+
+// The tables of the running program over `sources`; init() loads the word
+// tables, the tagger and the phonetic data it is given.
+std::unique_ptr<WpTables> make_default_wp_tables(const WpTableSources &sources);
 
 #endif

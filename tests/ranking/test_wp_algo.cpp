@@ -178,7 +178,7 @@ void TestWpAlgo::fallbacks_in_order()
 
 void TestWpAlgo::missing_tables()
 {
-    WpAlgo algo(make_default_wp_tables(nullptr, nullptr));
+    WpAlgo algo(make_default_wp_tables(WpTableSources()));
     QCOMPARE(algo.init(nullptr), -1);
     QVERIFY(!algo.is_ready());
     QStringList out;

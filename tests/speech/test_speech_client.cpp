@@ -1,6 +1,7 @@
 #include "FakeSpeechEngine.h"
 #include "OSpeech.h"
 #include "SpeechClient.h"
+#include "WatchedSinks.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -9,13 +10,21 @@
 
 namespace {
 
-std::unique_ptr<OSpeech> fast_service()
+// The service on the fake engine with a fast silent sink; quiet(n) waits
+// until n utterances are over and every notice on its way has arrived.
+struct FastService
 {
-    auto speech = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),
-                                            silent_audio_sinks(50.0));
-    speech->init_with_configuration(QString(), QString());
-    return speech;
-}
+    FastService()
+        : speech(std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), sinks.factory()))
+    {
+        speech->init_with_configuration(QString(), QString());
+    }
+    OSpeech *get() const { return speech.get(); }
+    bool quiet(int utterances) const { return sinks.quiet(utterances); }
+
+    WatchedSinks sinks{50.0};
+    std::unique_ptr<OSpeech> speech;
+};
 
 } // namespace
 
@@ -33,7 +42,7 @@ private slots:
 
 void TestSpeechClient::words_then_one_end()
 {
-    auto speech = fast_service();
+    FastService speech;
     SpeechClient client(speech.get());
     QSignalSpy words(&client, &SpeechClient::wordStarted);
     QSignalSpy ends(&client, &SpeechClient::finished);
@@ -48,7 +57,7 @@ void TestSpeechClient::words_then_one_end()
 
 void TestSpeechClient::another_client_takes_over()
 {
-    auto speech = fast_service();
+    FastService speech;
     SpeechClient first(speech.get());
     SpeechClient second(speech.get());
     QSignalSpy first_ends(&first, &SpeechClient::finished);
@@ -60,14 +69,14 @@ void TestSpeechClient::another_client_takes_over()
     QTRY_COMPARE(first_ends.size(), 1);
     QVERIFY(!first.speaking());
     const int heard = first_words.size();
-    QTest::qWait(100);
+    QVERIFY(speech.quiet(2));
     QCOMPARE(first_words.size(), heard);
     QCOMPARE(first_ends.size(), 1);
 }
 
 void TestSpeechClient::stop_ends_own_speech()
 {
-    auto speech = fast_service();
+    FastService speech;
     SpeechClient client(speech.get());
     QSignalSpy ends(&client, &SpeechClient::finished);
     QCOMPARE(client.speak(QStringLiteral("one two three four five six seven eight nine ten")), 0);
@@ -78,7 +87,7 @@ void TestSpeechClient::stop_ends_own_speech()
 
 void TestSpeechClient::destroyed_client_hears_nothing()
 {
-    auto speech = fast_service();
+    FastService speech;
     SpeechClient keeper(speech.get());
     QSignalSpy keeper_ends(&keeper, &SpeechClient::finished);
     {
@@ -87,20 +96,20 @@ void TestSpeechClient::destroyed_client_hears_nothing()
     }
     // Notices still on their way to the destroyed client are dropped; the
     // other client's registration is untouched and it speaks as usual.
-    QTest::qWait(50);
+    QVERIFY(speech.quiet(1));
     QCOMPARE(keeper.speak(QStringLiteral("seven eight")), 0);
     QVERIFY(keeper_ends.wait(5000));
 }
 
 void TestSpeechClient::slot_may_delete_the_client()
 {
-    auto speech = fast_service();
+    FastService speech;
     auto *client = new SpeechClient(speech.get());
     QPointer<SpeechClient> watch(client);
     connect(client, &SpeechClient::wordStarted, client, [client] { delete client; });
     QCOMPARE(client->speak(QStringLiteral("one two three")), 0);
     QTRY_VERIFY(watch.isNull());
-    QTest::qWait(50);
+    QVERIFY(speech.quiet(1));  // later notices reach nobody
 }
 
 QTEST_GUILESS_MAIN(TestSpeechClient)

@@ -1,6 +1,7 @@
 #include "EspeakEngine.h"
 #include "OSpeech.h"
 #include "SpeechRecorder.h"
+#include "WatchedSinks.h"
 
 #include <QtTest>
 
@@ -19,12 +20,14 @@ private slots:
     void process_wide_service();
 
 private:
+    WatchedSinks sinks_{10.0};
+    int spoken_ = 0;  // utterances given to speech_
     std::unique_ptr<OSpeech> speech_;
 };
 
 void TestSpeechEspeak::initTestCase()
 {
-    speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), silent_audio_sinks(10.0));
+    speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), sinks_.factory());
     QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
     QVERIFY(!speech_->voice().isEmpty());
     QCOMPARE(speech_->rate(), 170);  // espeak-ng's own 175 words per minute
@@ -67,8 +70,9 @@ void TestSpeechEspeak::speaks_words()
     SpeechRecorder client(speech_.get());
     QCOMPARE(client.register_with_service(), 0);
     QCOMPARE(speech_->speak_text(text), 0);
+    ++spoken_;
     QTRY_COMPARE_WITH_TIMEOUT(client.ends(), 1, 20000);
-    QTest::qWait(30);
+    QVERIFY(sinks_.quiet(spoken_));
     QCOMPARE(client.heard.last(), end_of_speech());
     QCOMPARE(client.ends(), 1);
     QVERIFY(!client.before_audio);

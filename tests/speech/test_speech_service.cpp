@@ -2,6 +2,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechRecorder.h"
+#include "WatchedSinks.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,11 +19,17 @@ struct Service
 {
     explicit Service(const FakeSpeechEngine::Options &options = FakeSpeechEngine::Options(),
                      double speed = kFast)
+        : sinks(speed)
     {
         auto owned = std::make_unique<FakeSpeechEngine>(options);
         engine = owned.get();
-        speech = std::make_unique<OSpeech>(std::move(owned), silent_audio_sinks(speed));
+        speech = std::make_unique<OSpeech>(std::move(owned), sinks.factory());
     }
+    // Waits until the given number of utterances are over and every notice
+    // on its way has arrived, so that a check that nothing more arrives holds.
+    bool quiet(int utterances) const { return sinks.quiet(utterances); }
+
+    WatchedSinks sinks;
     FakeSpeechEngine *engine = nullptr;
     std::unique_ptr<OSpeech> speech;
 };
@@ -32,12 +39,6 @@ FakeSpeechEngine::Options slow_default_options()
     FakeSpeechEngine::Options options;
     options.default_rate = 2;  // the voice's own rate: 194 words per minute
     return options;
-}
-
-// Lets notices that are already on their way arrive.
-void settle()
-{
-    QTest::qWait(30);
 }
 
 QString long_text()
@@ -221,7 +222,7 @@ void TestSpeechService::set_voice()
     QCOMPARE(service.speech->set_voice(description), result);
     QCOMPARE(service.speech->voice(), voice);
     QTRY_COMPARE(client.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(1));
     QCOMPARE(client.heard.last(), end_of_speech());
     QCOMPARE(client.heard.size(), 1);
 }
@@ -246,7 +247,7 @@ void TestSpeechService::words_in_order_then_end()
     client.register_with_service();
     QCOMPARE(service.speech->speak_text(QStringLiteral("one two  three")), 0);
     QTRY_COMPARE(client.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(1));
     const QVector<Heard> expected{word(0, 3), word(4, 3), word(9, 5), end_of_speech()};
     QCOMPARE(client.heard, expected);
     QVERIFY(!client.bad_first_value);
@@ -291,7 +292,7 @@ void TestSpeechService::stop_always_ends()
     QCOMPARE(service.speech->stop(), 0);
     QTRY_COMPARE(client.ends(), 1);
     QCOMPARE(OSpeech::stop_speaking(), 0);  // no process-wide service here: nothing happens
-    settle();
+    QVERIFY(service.quiet(0));
     QCOMPARE(client.heard, QVector<Heard>{end_of_speech()});
 }
 
@@ -305,7 +306,7 @@ void TestSpeechService::stop_while_speaking()
     QTRY_VERIFY(client.words() >= 2);
     QCOMPARE(service.speech->stop(), 0);
     QTRY_COMPARE(client.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(1));
     QCOMPARE(client.heard.last(), end_of_speech());
     QVERIFY(client.words() < 200);
     QVERIFY(!client.before_audio);
@@ -321,7 +322,7 @@ void TestSpeechService::last_registration_wins()
     second.register_with_service();
     service.speech->speak_text(QStringLiteral("a b"));
     QTRY_COMPARE(second.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(1));
     QCOMPARE(second.heard, (QVector<Heard>{word(0, 1), word(2, 1), end_of_speech()}));
     QVERIFY(first.heard.isEmpty());
 }
@@ -336,13 +337,13 @@ void TestSpeechService::replaced_client_hears_end()
     service.speech->speak_text(long_text());
     second.register_with_service();  // while the first client's speech runs
     QTRY_COMPARE(first.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(1));
     QCOMPARE(first.heard, QVector<Heard>{end_of_speech()});
     QVERIFY(second.heard.isEmpty());
 
     service.speech->speak_text(QStringLiteral("mine"));
     QTRY_COMPARE(second.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(2));
     QCOMPARE(second.heard, (QVector<Heard>{word(0, 4), end_of_speech()}));
     QCOMPARE(first.heard.size(), 1);
 }
@@ -362,7 +363,7 @@ void TestSpeechService::unset_only_by_owner()
     QCOMPARE(owner.unregister(), 0);
     service.speech->speak_text(QStringLiteral("nobody hears"));
     service.speech->stop();
-    settle();
+    QVERIFY(service.quiet(2));
     QCOMPARE(owner.ends(), 1);
     QCOMPARE(owner.words(), 2);
     QVERIFY(other.heard.isEmpty());
@@ -397,7 +398,7 @@ void TestSpeechService::purge_never_reaches_newer_registration()
     next.register_with_service();
     service.speech->speak_text(QStringLiteral("new words"));
     QTRY_COMPARE(next.ends(), 1);
-    settle();
+    QVERIFY(service.quiet(2));
 
     if (same_client) {
         // The old speech's end never reaches the new registration.
@@ -432,7 +433,7 @@ void TestSpeechService::unset_drops_notices_on_their_way()
         service.speech->stop();
         QTRY_COMPARE(staying.ends(), 1);
     }
-    settle();
+    QVERIFY(service.quiet(1));
     QCOMPARE(staying.heard.size(), another_notice_follows ? 1 : 0);
 }
 
