@@ -145,7 +145,7 @@ say "start 1: main window $main_window mapped"
 close_window
 deadline=$((SECONDS + WAIT_STEP))
 while running; do
-  has_question && fail "closing an unchanged document asked a question"
+  has_question && fail "a window \"$(xdotool getwindowname "$question")\" came up on closing an unchanged document"
   [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within ${WAIT_STEP} s after closing"
   sleep 0.1
 done
