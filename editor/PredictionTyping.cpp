@@ -1,6 +1,7 @@
 #include "PredictionTyping.h"
 
 #include "OPreferences.h"
+#include "PhraseSplit.h"
 #include "SpeechClient.h"
 #include "WpAlgo.h"
 #include "WpWidget.h"
@@ -16,14 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-// The start of the sentence holding pos: just after the last sentence mark
-// or line break before it.
-int plain_sentence_start(int pos, const QString &text)
-{
-    static const QRegularExpression mark(QStringLiteral("[.?!:;\\n]"));
-    return text.lastIndexOf(mark, pos) + 1;
-}
 
 const QString kBlank = QStringLiteral(" ");
 
@@ -71,12 +64,14 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
                                    QWidget *main_window)
     : editor_(editor),
       preferences_(editor->services().prefs),
-      candidates_(std::move(candidates)),
-      sentence_start_(plain_sentence_start)
+      candidates_(std::move(candidates))
 {
     window_ = new WpWindow(main_window);
     widget_ = new WpWidget(preferences_, editor->services().speech, editor->services().examples);
     window_->set_widget(widget_);
+    // Sized to its rows now: the first placement reads the window's width
+    // before it was ever shown.
+    window_->adjustSize();
     feedback_ = new SpeechClient(editor->services().speech, this);
     desktop_width_ = editor->desktop_width();
     small_screen_ = editor->is_small_screen();
@@ -393,9 +388,12 @@ PredictionTyping::Context PredictionTyping::context_words(const QTextCursor &k,
 
 int PredictionTyping::sentence_start(int pos, const QString &text) const
 {
-    if (pos < 0 || text.isEmpty() || pos >= text.size() || !sentence_start_)
-        return -1;
-    return sentence_start_(pos, text);
+    // The phrase rule of reading aloud: a full stop in "3.50", "a.m.", an
+    // initial or "Mr." does not start a new sentence.
+    int start = -1;
+    int end = -1;
+    split_phrase_at(pos, text, start, end);
+    return start;
 }
 
 QString PredictionTyping::text_between(int from, int to) const

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QTextCursor>
 
-#include <functional>
 #include <memory>
 
 class OPreferences;
@@ -81,8 +80,6 @@ class PredictionTyping : public QObject, public CmTextEditTyping
 {
     Q_OBJECT
 public:
-    // The start of the sentence holding pos in text.
-    using SentenceStart = std::function<int(int pos, const QString &text)>;
     struct Context
     {
         QString w1, w2, w3, context;
@@ -125,8 +122,6 @@ public:
     // The main window's size and screen orientation, for placing a
     // stand-alone window.
     void set_main_window_geometry(int height, int width, int orientation);
-    // The sentence rule of reading aloud (a plain one by default).
-    void set_sentence_start(SentenceStart rule) { sentence_start_ = std::move(rule); }
 
     // The candidates shown belong to the caret as it is now.
     bool prediction_current() const;
@@ -159,7 +154,6 @@ private:
     std::unique_ptr<CandidateSource> candidates_;
     QPointer<WpWindow> window_;
     WpWidget *widget_;
-    SentenceStart sentence_start_;
     SpeechClient *feedback_;
 
     bool prediction_on_ = false;

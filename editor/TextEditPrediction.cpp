@@ -5,6 +5,7 @@
 
 #include "OPreferences.h"
 #include "PredictionTyping.h"
+#include "WpLearning.h"
 
 #include <QProgressDialog>
 #include <QTimer>
@@ -47,6 +48,10 @@ void TextEdit::on_word_prediction_switched(PredictionSwitch::Outcome outcome)
 {
     word_prediction_on_ = outcome == PredictionSwitch::Outcome::On;
     if (word_prediction_on_) {
+        // The freshly loaded maps know nothing of the user's topics yet: the
+        // topics in use are fed in again after every load.
+        if (services_.learning)
+            services_.learning->push_topics_in_use_to_prediction();
         prediction_typing_->set_main_window_geometry(height(), width(), screen_orientation_);
         prediction_typing_->set_prediction_on(true);
     }

@@ -8,6 +8,7 @@
 #include "PredictionTyping.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
+#include "WpLearning.h"
 #include "WpWidget.h"
 #include "WpWindow.h"
 
@@ -50,6 +51,28 @@ void TestPredictionEndToEnd::switch_type_and_insert()
     env.prefs->set_space_insert(false);
     env.services.wp_algo = WpAlgo::instance();
     env.services.prediction_map = WordCompletionMap::instance();
+
+    // A topic put in use in an earlier run, while prediction was off.
+    LearningServices learning_services;
+    learning_services.prefs = env.prefs.get();
+    learning_services.data_dir = env.data_dir();
+    {
+        WpLearning earlier_run(learning_services);
+        const bool stop = false;
+        QCOMPARE(earlier_run.init(&stop, true), 0);
+        QString message;
+        QVERIFY(earlier_run.add_new_topic(QStringLiteral("school"), message));
+        QCOMPARE(earlier_run.learn_from_editor_text_to_topic(
+                     QStringLiteral("school"), message,
+                     QStringLiteral("We walk to the kinderschule. The kinderschule is near.")),
+                 0);
+        QCOMPARE(earlier_run.load_all_topics(message), 0);
+        QCOMPARE(earlier_run.push_topic_to_use(QStringLiteral("school"), message), 0);
+    }
+    learning_services.prediction = WordCompletionMap::instance();
+    WpLearning learning(learning_services);
+    env.services.learning = &learning;
+
     TextEdit window(env.services);
     window.show();
     CmTextEdit *editor = window.editor();
@@ -79,6 +102,10 @@ void TestPredictionEndToEnd::switch_type_and_insert()
     QTest::keyClick(editor, Qt::Key_F3);
     QCOMPARE(editor->toPlainText(), QStringLiteral("The cat sat on the ") + third);
     QCOMPARE(editor->textCursor().position(), editor->toPlainText().size());
+
+    // The topic in use reached the freshly loaded maps.
+    QTest::keyClicks(editor, QStringLiteral(". The kinders"));
+    QVERIFY2(rows->row_text(0) == QStringLiteral("kinderschule"), qPrintable(rows->row_text(0)));
 
     // Switching off releases the maps; typing then asks nothing.
     button->click();

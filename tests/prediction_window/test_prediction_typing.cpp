@@ -89,6 +89,7 @@ private slots:
     void erase_keys();
     void word_end_hides_window();
     void function_key_replaces_typed_word();
+    void window_placed_beside_caret();
     void predict_ahead_f2_with_space_insert();
     void f1_on_blank_row();
     void ctrl_function_key_ignored();
@@ -221,6 +222,11 @@ void TestPredictionTyping::context_stops_at_sentence_start()
     type(QStringLiteral("o"));
     QCOMPARE(last().w3, QStringLiteral("the"));
     QCOMPARE(last().context.trimmed(), QStringLiteral("Then the cat sat"));
+
+    // A full stop in a number or in "p.m." does not start a sentence.
+    set_text(QStringLiteral("It cost 3.50 at 5 p.m. and then the cat sat "));
+    type(QStringLiteral("o"));
+    QCOMPARE(last().context.trimmed(), QStringLiteral("It cost 3.50 at 5 p.m. and then the cat sat"));
 
     // Two words only in this sentence: no third word, no context.
     set_text(QStringLiteral("It rained. The cat "));
@@ -432,6 +438,21 @@ void TestPredictionTyping::prediction_off_asks_nothing()
     QTest::keyClick(editor_.get(), Qt::Key_F1);
     QVERIFY(ranking_->requests.isEmpty());
     QCOMPARE(editor_->toPlainText(), QStringLiteral("the c"));
+}
+
+
+void TestPredictionTyping::window_placed_beside_caret()
+{
+    editor_->resize(600, 200);
+    set_text(QStringLiteral("Some words before the "));
+    type(QStringLiteral("t"));
+    QVERIFY(typing_->prediction_window_shown());
+    const QRect caret = editor_->cursorRect();
+    const QPoint corner = editor_->viewport()->mapToGlobal(caret.bottomRight());
+    // Right of and below the caret, inside the screen with a margin.
+    QVERIFY2(window_->x() > corner.x(), qPrintable(QStringLiteral("%1 <= %2").arg(window_->x()).arg(corner.x())));
+    QVERIFY(window_->y() > corner.y());
+    QVERIFY(window_->x() + window_->width() <= editor_->desktop_width() - 80);
 }
 
 QTEST_MAIN(TestPredictionTyping)

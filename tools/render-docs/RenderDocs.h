@@ -70,6 +70,11 @@ public:
     static QImage grab(QWidget *window);
     // The window's image with the last pop-up menu drawn where it opened.
     QImage grab_with_menu(QWidget *window) const;
+    // `image` of a window at the global position `origin` with `top`, the
+    // image of another window at `top_position`, drawn over it in a grey
+    // frame; the picture grows to hold both.
+    static QImage overlay(const QImage &image, const QPoint &origin, const QImage &top,
+                          const QPoint &top_position);
 
 private:
     QTemporaryDir data_dir_;

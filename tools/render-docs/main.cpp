@@ -119,20 +119,26 @@ QImage Scene::grab(QWidget *window)
 
 QImage Scene::grab_with_menu(QWidget *window) const
 {
-    QImage image = grab(window);
+    const QImage image = grab(window);
     if (prompter.menu_image.isNull())
         return image;
-    // The menu may reach past the window: the picture grows to hold it.
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    const QRect menu(prompter.menu_position - origin, prompter.menu_image.size());
-    const QRect whole = QRect(QPoint(0, 0), image.size()).united(menu);
+    // The menu may reach past the window.
+    return overlay(image, window->mapToGlobal(QPoint(0, 0)), prompter.menu_image,
+                   prompter.menu_position);
+}
+
+QImage Scene::overlay(const QImage &image, const QPoint &origin, const QImage &top,
+                      const QPoint &top_position)
+{
+    const QRect placed(top_position - origin, top.size());
+    const QRect whole = QRect(QPoint(0, 0), image.size()).united(placed);
     QImage composed(whole.size(), QImage::Format_ARGB32_Premultiplied);
     composed.fill(Qt::white);
     QPainter painter(&composed);
     painter.drawImage(-whole.topLeft(), image);
-    painter.drawImage(menu.topLeft() - whole.topLeft(), prompter.menu_image);
+    painter.drawImage(placed.topLeft() - whole.topLeft(), top);
     painter.setPen(QColor(120, 120, 120));
-    painter.drawRect(menu.translated(-whole.topLeft()).adjusted(0, 0, -1, -1));
+    painter.drawRect(placed.translated(-whole.topLeft()).adjusted(0, 0, -1, -1));
     return composed;
 }
 
