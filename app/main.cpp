@@ -5,6 +5,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "PersonalDictionary.h"
+#include "PreferencesTabWidget.h"
 #include "Prompter.h"
 #include "Startup.h"
 #include "TextEdit.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -81,12 +83,16 @@ int main(int argc, char *argv[])
     // Vocabulary: learning and topics, and the word descriptions.
     services.learning = WpLearning::instance();
     services.examples = ExamplesRepo::instance();
+    services.personal = PersonalDictionary::instance();
     // Word prediction.
     services.wp_algo = WpAlgo::instance();
     services.prediction_map = WordCompletionMap::instance();
 
     TextEdit window(services);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
+    // The preference window and its pages; gone before the window.
+    const std::unique_ptr<PreferencesTabWidget> preferences =
+        PreferencesTabWidget::build(&window, services);
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);

@@ -19,6 +19,9 @@ struct EditorServices
     // (the main window loads them).
     class WpLearning *learning = nullptr;
     class ExamplesRepo *examples = nullptr;
+    // The personal dictionary (its words are never marked; the English page
+    // edits it).
+    class PersonalDictionary *personal = nullptr;
 
     // Word prediction: the ranking engine and the map store it reads (the
     // prediction switch loads and releases them).

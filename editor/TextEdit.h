@@ -58,6 +58,14 @@ public:
     // key): not minimised, raised and active.
     void bring_to_front();
 
+    // The preference window, built by main after the window (it lives
+    // longer than nothing that points at it: main destroys it first).
+    void set_preferences_tabs(QTabWidget *tabs) { preferences_tabs_ = tabs; }
+    QTabWidget *preferences_tabs() const { return preferences_tabs_; }
+    // Cleared by the preference window when it closes or hides.
+    void set_preferences_shown(bool shown) { preferences_shown_ = shown; }
+    bool preferences_shown() const { return preferences_shown_; }
+
     // What the editor widget asks of the window.
     void hide_wp_progress_dialog() override;
     void set_hook_prediction_window(QWidget *window) override;
@@ -330,4 +338,14 @@ private:
     PredictionSwitch *prediction_switch_ = nullptr;
     PredictionTyping *prediction_typing_ = nullptr;
     bool word_prediction_on_ = false;
+
+    // Vocabulary: the word lists and descriptions load in the background.
+public:
+    bool vocabulary_loading() const;
+signals:
+    // The word lists and the word descriptions have loaded.
+    void vocabularyLoaded();
+
+private:
+    class VocabularyLoader *vocabulary_loader_ = nullptr;
 };

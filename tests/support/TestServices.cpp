@@ -26,8 +26,7 @@ public:
 std::unique_ptr<OPreferences> test_preferences(const QString &data_dir, double screen_diagonal,
                                                bool portrait)
 {
-    OPreferences::set_bundle_path(data_dir);
-    auto prefs = std::make_unique<OPreferences>();
+    auto prefs = std::make_unique<OPreferences>(data_dir);
     prefs->set_keyring(std::make_unique<NoKeyring>());
     prefs->set_screen_facts(screen_diagonal, portrait);
     if (prefs->init() != 0)

@@ -33,7 +33,7 @@ private slots:
         QVERIFY(prefs_);
         prefs_->set_english_dictionary(QStringLiteral("US"));
         QCOMPARE(dictionary_.init(), 0);
-        QVERIFY(load_prediction_data());
+        QVERIFY(load_prediction_data(data_.path()));
     }
 
     void dictionary_variants_data()

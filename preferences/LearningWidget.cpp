@@ -1,0 +1,7 @@
+#include "LearningWidget.h"
+
+LearningWidget::LearningWidget(const EditorServices &services, QWidget *parent)
+    : PreferencesPage(services, parent)
+{
+    setObjectName(QStringLiteral("LearningPreferences"));
+}

@@ -1,0 +1,7 @@
+#include "TopicsWidget.h"
+
+TopicsWidget::TopicsWidget(const EditorServices &services, QWidget *parent)
+    : PreferencesPage(services, parent)
+{
+    setObjectName(QStringLiteral("TopicsPreferences"));
+}

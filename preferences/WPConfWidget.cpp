@@ -1,0 +1,7 @@
+#include "WPConfWidget.h"
+
+WPConfWidget::WPConfWidget(const EditorServices &services, QWidget *parent)
+    : PreferencesPage(services, parent)
+{
+    setObjectName(QStringLiteral("PredictionPreferences"));
+}
