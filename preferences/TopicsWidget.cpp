@@ -263,11 +263,6 @@ QStringList TopicsWidget::selected_names(const QItemSelectionModel *selection, c
     return result;
 }
 
-void TopicsWidget::show_summary(const QString &text)
-{
-    inform(text);
-}
-
 void TopicsWidget::on_import_topic()
 {
     if (!learning_ || !services_.prompter)
@@ -298,7 +293,7 @@ void TopicsWidget::on_import_topic()
                                   "To review the imported topic/s,\nselect tab Learning.");
         refresh_topics_list();
     }
-    show_summary(summary);
+    inform(summary);
 }
 
 void TopicsWidget::on_export_topic()
@@ -325,7 +320,7 @@ void TopicsWidget::on_export_topic()
         summary += QStringLiteral("Failed to export ") + counted(failed);
     if (exported > 0)
         summary += QStringLiteral("\nFind the exported topic/s,\nat your Desktop\n");
-    show_summary(summary);
+    inform(summary);
 }
 
 void TopicsWidget::on_load_topic()

@@ -49,8 +49,6 @@ protected:
     void page_shown() override;
 
 private:
-    // Shows a summary as the page's message box.
-    void show_summary(const QString &text);
     void set_all_buttons_enabled(bool enabled);
     // The names of the selected rows, in the order of the selection.
     static QStringList selected_names(const QItemSelectionModel *selection, const QStringList &names);
