@@ -338,4 +338,14 @@ private:
     PredictionSwitch *prediction_switch_ = nullptr;
     PredictionTyping *prediction_typing_ = nullptr;
     bool word_prediction_on_ = false;
+
+    // Vocabulary: the word lists and descriptions load in the background.
+public:
+    bool vocabulary_loading() const;
+signals:
+    // The word lists and the word descriptions have loaded.
+    void vocabularyLoaded();
+
+private:
+    class VocabularyLoader *vocabulary_loader_ = nullptr;
 };
