@@ -104,6 +104,8 @@ public:
 
     // ---- Topics ------------------------------------------------------------
     int init(const bool *stop, bool skip_dictionary);
+    // The English word lists learning checks words against (may be null).
+    EnglishDictionary *dictionary() const { return services_.dictionary; }
     QStringList get_list_of_topics();
     bool add_new_topic(const QString &name, QString &message);
     int load_all_topics(QString &message);
