@@ -280,7 +280,7 @@ bool EnglishWidget::validate_and_correct_word(QString &word)
 
 bool EnglishWidget::personal_dict_open_or_create()
 {
-    const QDir dir(OPreferences::get_bundle_path());
+    const QDir dir(services_.prefs->data_dir());
     if (make_private_dir(dir.absoluteFilePath(QStringLiteral("Personal"))) != 0) {
         qCritical().noquote() << "VocabularyWidget::personal_dict_create - failed to create personal dict directory: \""
                                      + dir.absolutePath() + QLatin1Char('"');

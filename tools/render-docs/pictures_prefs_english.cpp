@@ -14,7 +14,7 @@ namespace {
 QImage english_page(Scene &scene)
 {
     // A personal dictionary with a few words of its own.
-    const QString dir = OPreferences::get_bundle_path() + QStringLiteral("/Personal");
+    const QString dir = scene.services.prefs->data_dir() + QStringLiteral("/Personal");
     QDir().mkpath(dir);
     QFile file(dir + QStringLiteral("/personal-dict.txt"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
