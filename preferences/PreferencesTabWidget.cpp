@@ -50,8 +50,10 @@ std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main
                                   static_cast<PreferencesPage *>(tabs->learning_),
                                   static_cast<PreferencesPage *>(tabs->topics_)})
         connect(tabs.get(), &QTabWidget::currentChanged, page, &PreferencesPage::currentTabChanged);
-    if (main_window)
+    if (main_window) {
         main_window->set_preferences_tabs(tabs.get());
+        main_window->set_english_page(english);
+    }
     return tabs;
 }
 
