@@ -288,7 +288,7 @@ void TextEdit::on_descriptions()
 
 void TextEdit::on_preferences()
 {
-    // The speech and dictionary pages load their settings here.
+    emit preferences_opening();
     if (!preferences_tabs_)
         return;
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -338,4 +338,10 @@ private:
     PredictionSwitch *prediction_switch_ = nullptr;
     PredictionTyping *prediction_typing_ = nullptr;
     bool word_prediction_on_ = false;
+
+    // --- Speech and Advanced pages ---
+signals:
+    // "Preferences..." is about to show the preference window: the pages
+    // put their stored settings on their controls.
+    void preferences_opening();
 };
