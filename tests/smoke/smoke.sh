@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Smoke test of the whole program on a real X server (Xvfb): starts the editor
+# as built with a fresh data directory and home, and acts as a user would,
+# with the X keyboard (XTEST) and the clipboard.
+#
+#   smoke.sh PROGRAM
+#
+# First start: the main window maps with its title; Ctrl+Q on the unchanged
+# document ends the program at once with status 0, and the settings file
+# holds the stored window layout. Second start (same data directory): typed
+# text reaches the editor (select all, copy, read the clipboard); Ctrl+Q
+# asks whether to save; Escape cancels and the window stays; Ctrl+Q again,
+# "Don't Save", and the program ends with status 0 without writing a
+# document. The weekday log must hold no critical line.
+#
+# Called from outside an X session of its own, the script runs itself under
+# xvfb-run. Nothing here talks to the spelling service or the network.
+set -euo pipefail
+
+program=${1:?usage: smoke.sh PROGRAM}
+say() { echo "smoke: $*"; }
+
+if [ -z "${QUILLORY_SMOKE_XVFB:-}" ]; then
+  for tool in xvfb-run xauth xdotool xclip; do
+    if ! command -v "$tool" >/dev/null; then
+      say "FAIL: $tool is missing (./scripts/setup installs it)" >&2
+      exit 1
+    fi
+  done
+  export QUILLORY_SMOKE_XVFB=1
+  # -a takes the first free display from -n on; a random start keeps runs in
+  # other build trees from racing for the same number.
+  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+# Generous limits for a loaded machine; every wait polls and ends early.
+WAIT_START=90
+WAIT_STEP=30
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillory-smoke.XXXXXX")
+data="$work/data"
+user=smoke
+dir="$data/$user"
+pid=""
+run=0
+mkdir -p "$data" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  say "FAIL (start $run): $*" >&2
+  for err in "$work"/err.*; do
+    [ -s "$err" ] || continue
+    echo "--- $(basename "$err"): standard error (last lines)" >&2
+    tail -n 40 "$err" >&2
+  done
+  for log in "$dir"/orvane-logfile-*.txt; do
+    [ -e "$log" ] || continue
+    echo "--- $(basename "$log") (last lines)" >&2
+    tail -n 40 "$log" >&2
+  done
+  exit 1
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# fails when the time is up.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+running() {
+  kill -0 "$pid" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" != Z ]
+}
+ended() { ! running; }
+
+# The program's visible top-level windows.
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
+main_window() { xdotool search --onlyvisible --pid "$pid" --name '^Orvane Quillory 4$' 2>/dev/null | head -n 1; }
+has_main_window() { main_window=$(main_window) && [ -n "$main_window" ]; }
+shown_or_ended() { has_main_window || ended; }
+# A visible window of the program besides the main window (the question).
+other_window() { visible_windows | grep -vx "$main_window" | head -n 1; }
+has_question() { question=$(other_window) && [ -n "$question" ]; }
+no_question() { ! has_question; }
+
+# Gives a window the keyboard focus, as a click into it would.
+focus() { timeout "$WAIT_STEP" xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+keys() { xdotool key --clearmodifiers "$@"; }
+
+start() {
+  run=$((run + 1))
+  # Only what the program needs: no session bus, no sound server, no
+  # spelling-service settings of the caller. The generic platform theme fixes
+  # the order of the question's buttons (Save, Don't Save, Cancel).
+  env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
+    HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" USERNAME="$user" LANG=C.UTF-8 \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+    QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    "$program" -n "$data" >"$work/out.$run" 2>"$work/err.$run" &
+  pid=$!
+  wait_until "$WAIT_START" shown_or_ended || fail "no main window titled \"Orvane Quillory 4\" within ${WAIT_START} s"
+  running || fail "the program ended at start"
+  focus "$main_window" || fail "the main window does not take the keyboard focus"
+}
+
+# expect_exit: waits for the program's end and checks its status.
+expect_exit() {
+  wait_until "$WAIT_STEP" ended || fail "the program did not end within ${WAIT_STEP} s after closing"
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+close_window() {
+  focus "$main_window" || fail "the main window does not take the keyboard focus"
+  keys ctrl+q
+}
+
+clipboard_is() {
+  [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]
+}
+
+started_at=$SECONDS
+
+# First start: fresh data directory, nothing to save.
+start
+say "start 1: main window $main_window mapped"
+close_window
+deadline=$((SECONDS + WAIT_STEP))
+while running; do
+  has_question && fail "a window \"$(xdotool getwindowname "$question")\" came up on closing an unchanged document"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within ${WAIT_STEP} s after closing"
+  sleep 0.1
+done
+expect_exit
+settings="$dir/Orvane.Quillory.ini"
+[ -s "$settings" ] || fail "no settings file $settings"
+grep -q '^Geometry=' "$settings" || fail "the settings file holds no window geometry"
+say "start 1: ended with status 0, settings written"
+
+# Second start: the settings of the first are read back.
+start
+text="hello smoke world"
+xdotool type --delay 20 "$text"
+keys ctrl+a ctrl+c
+wait_until "$WAIT_STEP" clipboard_is "$text" \
+  || fail "the editor holds \"$(timeout 5 xclip -o -selection clipboard 2>/dev/null)\", not the typed \"$text\""
+say "start 2: typed text reached the editor"
+
+close_window
+wait_until "$WAIT_STEP" has_question || fail "closing the changed document asked nothing"
+focus "$question" || fail "the question does not take the keyboard focus"
+keys Escape
+wait_until "$WAIT_STEP" no_question || fail "Escape did not close the question"
+if ! running || ! has_main_window; then
+  fail "the window did not stay after the question was cancelled"
+fi
+say "start 2: save question shown and cancelled, window stayed"
+
+close_window
+wait_until "$WAIT_STEP" has_question || fail "closing the changed document again asked nothing"
+focus "$question" || fail "the question does not take the keyboard focus"
+# Save is the default button; the next one is "Don't Save".
+keys Tab space
+expect_exit
+say "start 2: \"Don't Save\" ended the program with status 0"
+
+written=$(find "$work" -path "$work/runtime" -prune -o -type f -iname 'untitled*' -print)
+[ -z "$written" ] || fail "a document was written: $written"
+critical=$(grep -hE '^[^ ]* (Critical|Fatal):' "$dir"/orvane-logfile-*.txt || true)
+[ -z "$critical" ] || fail "critical lines in the log:"$'\n'"$critical"
+grep -hE '^[^ ]* Warning:' "$dir"/orvane-logfile-*.txt | sed 's/^/smoke: log: /' || true
+say "passed in $((SECONDS - started_at)) s"
