@@ -148,9 +148,17 @@ QString OPreferences::get_bundle_path()
     return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
 }
 
-OPreferences::OPreferences()
-    : credentials_(std::make_unique<CredentialStore>(std::make_unique<SecretServiceKeyring>()))
+OPreferences::OPreferences() : OPreferences(QString()) {}
+
+OPreferences::OPreferences(const QString &data_dir)
+    : data_dir_(data_dir),
+      credentials_(std::make_unique<CredentialStore>(std::make_unique<SecretServiceKeyring>()))
 {
+}
+
+QString OPreferences::data_dir() const
+{
+    return data_dir_.isEmpty() ? get_bundle_path() : data_dir_;
 }
 
 OPreferences::~OPreferences()
@@ -183,7 +191,7 @@ int OPreferences::get_max_candidates_number() const
 
 int OPreferences::test_bundle_config_writable_readable()
 {
-    const QString dir = get_bundle_path();
+    const QString dir = data_dir();
     if (dir.isEmpty()) {
         qCritical() << "OPreferences::test_bundle_config_writable_readable - bundlePath.isEmpty()";
         return -1;
@@ -225,7 +233,7 @@ int OPreferences::init()
 {
     test_bundle_config_writable_readable();
 
-    const QString dir = get_bundle_path();
+    const QString dir = data_dir();
     if (dir.isEmpty()) {
         qCritical() << "OPreferences::init - bundlePath.isEmpty()";
         return -1;
@@ -456,7 +464,7 @@ QString OPreferences::get_credential(const char *name)
     if (stored.isEmpty())
         return QString();
     bool outdated = false;
-    const QString plain = credentials_->open(key, stored, get_bundle_path(), &outdated);
+    const QString plain = credentials_->open(key, stored, data_dir(), &outdated);
     if (outdated && !plain.isEmpty())
         set_credential(name, plain); // reaches the file with the next sync
     return plain;
@@ -467,7 +475,7 @@ void OPreferences::set_credential(const char *name, const QString &value)
     if (value.isEmpty())
         return;
     const QString key = QLatin1String(name);
-    const QString sealed = credentials_->seal(key, value, get_bundle_path());
+    const QString sealed = credentials_->seal(key, value, data_dir());
     if (sealed.isEmpty()) {
         qCritical() << "OPreferences::set_credential - could not store" << key;
         return;

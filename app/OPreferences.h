@@ -36,11 +36,16 @@ public:
 
     // Usually reached through instance(); tests make their own.
     OPreferences();
+    // A store on a data directory of its own instead of the bundle path.
+    explicit OPreferences(const QString &data_dir);
     ~OPreferences();
     OPreferences(const OPreferences &) = delete;
     OPreferences &operator=(const OPreferences &) = delete;
 
     int init();
+    // Where the settings file and the other data files of this store are:
+    // its own data directory when it was given one, else get_bundle_path().
+    QString data_dir() const;
     int test_bundle_config_writable_readable();
     int write_defaults(QSettings *settings);
     // Writes pending changes to the file; -1 when the file could not be written.
@@ -182,6 +187,7 @@ public:
     void clear_main_window_layout();
 
 private:
+    const QString data_dir_;  // empty: the bundle path
     // Puts `settings` in place of the current object; the mutex is held.
     void replace_settings(QSettings *settings);
     QVariant read(const QString &path);

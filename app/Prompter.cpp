@@ -29,6 +29,12 @@ QString WidgetPrompter::open_file_name(QWidget *parent, const QString &caption, 
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selected_filter);
 }
 
+QStringList WidgetPrompter::open_file_names(QWidget *parent, const QString &caption, const QString &dir,
+                                           const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
 QString WidgetPrompter::save_file_name(QWidget *parent, const QString &caption, const QString &dir,
                                        const QString &filter, QString *selected_filter)
 {

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QDialog;
@@ -41,6 +42,14 @@ public:
                                    const QString &filter, QString *selected_filter = nullptr) = 0;
     virtual QString save_file_name(QWidget *parent, const QString &caption, const QString &dir,
                                    const QString &filter, QString *selected_filter = nullptr) = 0;
+    // Several existing files at once; empty when cancelled. Unless a prompter
+    // offers more, the one file of open_file_name.
+    virtual QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter)
+    {
+        const QString path = open_file_name(parent, caption, dir, filter, nullptr);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
     // A colour, or an invalid colour when cancelled. A dialog with a title
     // of its own is Qt's own dialog, never the desktop's.
     virtual QColor color(QWidget *parent, const QColor &initial, const QString &title = QString()) = 0;
@@ -69,6 +78,8 @@ public:
                            const QString &filter, QString *selected_filter) override;
     QString save_file_name(QWidget *parent, const QString &caption, const QString &dir,
                            const QString &filter, QString *selected_filter) override;
+    QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir,
+                                const QString &filter) override;
     QColor color(QWidget *parent, const QColor &initial, const QString &title = QString()) override;
     QFont font(QWidget *parent, const QFont &initial, bool *ok) override;
     QAction *menu(QMenu *menu, const QPoint &global_position) override;

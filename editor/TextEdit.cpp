@@ -8,6 +8,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "Prompter.h"
+#include "VocabularyLoader.h"
 #include "WindowRules.h"
 #include "WpLearning.h"
 
@@ -121,20 +122,33 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     // The abbreviation table, the learning data (told the Topics page) and
     // the word-description repository are loaded here, around the icon.
     setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
-    // Vocabulary: the topics layout with the English word sets, and the
-    // word descriptions of the description and prediction windows. A failure
-    // is logged by each and leaves fewer words known or described.
+    // Vocabulary: the topics layout here; the English word lists and the
+    // word descriptions of the description and prediction windows load on a
+    // thread of their own, so the window shows at once. A failure is logged
+    // and leaves fewer words known or described.
     {
         const bool no_stop = false;
         if (services_.learning)
-            services_.learning->init(&no_stop, false);
-        if (services_.examples)
-            services_.examples->init(&no_stop);
+            services_.learning->init(&no_stop, true);
+        vocabulary_loader_ = new VocabularyLoader(
+            services_.learning ? services_.learning->dictionary() : nullptr, services_.examples, this);
+        connect(vocabulary_loader_, &VocabularyLoader::loaded, this, [this] {
+            // Learned words the word lists know are learned no more.
+            if (services_.learning)
+                services_.learning->prune_learned_words();
+            emit vocabularyLoaded();
+        });
+        vocabulary_loader_->start();
     }
     alloc_wp_progress_dialog();
     editing_mode_ = true;
 
     qDebug() << "TextEdit::TextEdit - exiting constructor";
+}
+
+bool TextEdit::vocabulary_loading() const
+{
+    return vocabulary_loader_ && vocabulary_loader_->is_running();
 }
 
 TextEdit::~TextEdit()

@@ -339,6 +339,16 @@ private:
     PredictionTyping *prediction_typing_ = nullptr;
     bool word_prediction_on_ = false;
 
+    // Vocabulary: the word lists and descriptions load in the background.
+public:
+    bool vocabulary_loading() const;
+signals:
+    // The word lists and the word descriptions have loaded.
+    void vocabularyLoaded();
+
+private:
+    class VocabularyLoader *vocabulary_loader_ = nullptr;
+
     // --- Speech and Advanced pages ---
 signals:
     // "Preferences..." is about to show the preference window: the pages

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -34,6 +38,26 @@ inline QList<QByteArray> fuzz_parts(const QByteArray &input, int count)
     while (parts.size() < count)
         parts.append(QByteArray());
     return parts;
+}
+
+// A folder of the run's own for targets that read files; removed at exit.
+// In memory where the system offers it: the program syncs what it saves.
+inline QString fuzz_scratch_dir()
+{
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/quillory-fuzz-XXXXXX")
+                                 : QString());
+    if (!dir.isValid())
+        std::abort();
+    return dir.path();
+}
+
+// Writes a file a reader is then given, replacing what it held.
+inline void fuzz_write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
 }
 
 // A property of the parser does not hold: a finding like a crash.

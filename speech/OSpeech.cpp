@@ -81,9 +81,14 @@ int OSpeech::parse_configured_rate(const QString &text)
 
 int OSpeech::init()
 {
+    return init(OPreferences::instance());
+}
+
+int OSpeech::init(OPreferences *prefs)
+{
     QString voice;
     QString rate;
-    if (OPreferences *prefs = OPreferences::instance()) {
+    if (prefs) {
         voice = prefs->get_voice();
         rate = prefs->get_voice_rate();
     }

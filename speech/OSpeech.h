@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class OPreferences;
 class QObject;
 class SpeechEngine;
 class SpeechPipeline;
@@ -51,8 +52,10 @@ public:
     OSpeech(const OSpeech &) = delete;
     OSpeech &operator=(const OSpeech &) = delete;
 
-    // Starts the engine with the configured voice and rate; 0 or -1.
+    // Starts the engine with the configured voice and rate; 0 or -1. The
+    // settings are the process-wide store's unless a store is given.
     int init();
+    int init(OPreferences *prefs);
     // The start-up decision, given the configured voice and rate texts.
     int init_with_configuration(const QString &configured_voice, const QString &configured_rate);
     int init_named(const QString &description);

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -29,18 +30,25 @@ EnglishDictionary::~EnglishDictionary()
 
 int EnglishDictionary::init()
 {
-    if (loaded_)
+    const std::lock_guard<std::mutex> lock(init_mutex_);
+    if (is_loaded())
         return 0;
     if (!open_files())
         return -1;
+    auto lists = std::unique_ptr<Lists>(new (std::nothrow) Lists());
+    if (!lists) {
+        qCritical() << "EnglishDictionary::init - failed to allocate the word lists";
+        return -1;
+    }
     for (int i = 0; i < kLists; ++i) {
-        load_file(files_[i], sets_[i]);
+        load_file(files_[i], (*lists)[i]);
         delete files_[i];
         files_[i] = nullptr;
     }
-    for (QSet<QByteArray> &set : sets_)
+    for (QSet<QByteArray> &set : *lists)
         set.squeeze();
-    loaded_ = true;
+    owned_ = std::move(lists);
+    lists_.store(owned_.get(), std::memory_order_release);
     return 0;
 }
 
@@ -65,9 +73,17 @@ int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set)
     if (!file)
         return 0;
     while (!file->atEnd()) {
-        const QString line = QString::fromUtf8(file->readLine());
-        if (line.isEmpty())
+        const QByteArray raw = file->readLine();
+        if (raw.isEmpty())
             continue;
+        // Most lines are plain ASCII: lower-cased and trimmed as bytes.
+        if (std::all_of(raw.cbegin(), raw.cend(), [](char c) { return uchar(c) < 0x80; })) {
+            const QByteArray word = raw.toLower().left(255).trimmed();
+            if (!word.isEmpty())
+                set.insert(word);
+            continue;
+        }
+        const QString line = QString::fromUtf8(raw);
         // UTF-8 throughout, like every other word list of the program.
         QByteArray bytes = line.toLower().toUtf8().left(255);
         if (bytes.endsWith('\n'))
@@ -86,14 +102,15 @@ int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set)
 
 bool EnglishDictionary::contains(const QString &word, const QString &variant) const
 {
-    if (word.isEmpty())
+    const Lists *lists = lists_.load(std::memory_order_acquire);
+    if (!lists || word.isEmpty())
         return false;
     const QByteArray key = word.toLower().toUtf8();
-    if (sets_[0].contains(key))
+    if ((*lists)[0].contains(key))
         return true;
     for (int i = 0; i < kLists - 1; ++i) {
         if (variant == QLatin1String(kVariantCodes[i]))
-            return sets_[i + 1].contains(key);
+            return (*lists)[i + 1].contains(key);
     }
     return false;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 class QFile;
 
@@ -22,23 +25,29 @@ public:
     EnglishDictionary &operator=(const EnglishDictionary &) = delete;
 
     // Loads the seven lists once; 0, or -1 when a list cannot be opened.
+    // Any thread may call it: a second caller waits until the first one's
+    // load is done.
     int init();
     // The word is in the common list or in the list of the variant code
     // ("US", "UK", "CA", "AU", "NZ", "ZA", compared exactly); case is ignored.
+    // Never waits: false for every word until the lists are loaded.
     bool contains(const QString &word, const QString &variant) const;
 
     bool open_files();
     int load_file(QFile *file, QSet<QByteArray> &set);
 
-    bool is_loaded() const { return loaded_; }
+    bool is_loaded() const { return lists_.load(std::memory_order_acquire) != nullptr; }
 
 private:
-
     // Order: common, AU, CA, NZ, UK, US, ZA.
     static constexpr int kLists = 7;
-    bool loaded_ = false;
+    using Lists = std::array<QSet<QByteArray>, kLists>;
+
+    std::mutex init_mutex_;
     std::array<QFile *, kLists> files_{};
-    std::array<QSet<QByteArray>, kLists> sets_;
+    // Filled once by init(), then published and never changed.
+    std::unique_ptr<Lists> owned_;
+    std::atomic<const Lists *> lists_{nullptr};
 };
 
 #endif

@@ -39,6 +39,14 @@ public:
     int init(const bool *stop);
     // Where the files are (":/db" by default; tests give a folder of their own).
     void set_source_dir(const QString &dir) { source_dir_ = dir; }
+    QString source_dir() const { return source_dir_; }
+    // Takes over what another repository loaded (on another thread, say:
+    // the caller makes sure that load has ended).
+    void take_loaded(ExamplesRepo &&loaded)
+    {
+        examples_.swap(loaded.examples_);
+        loaded_ = loaded.loaded_;
+    }
 
     // The word's descriptions (owned by the repository), or null.
     const Examples *find_examples(const QString &word) const;

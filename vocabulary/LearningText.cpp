@@ -1,5 +1,7 @@
 #include "LearningText.h"
 
+#include <limits>
+
 namespace {
 
 bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -19,13 +21,19 @@ bool all_decimal_digits(const QString &s, int from, int to)
 
 void increment_count(CountMap &map, const QString &key)
 {
-    ++map[key];
+    // A count read from a topic file may already be the largest a count holds.
+    qint32 &count = map[key];
+    if (count < std::numeric_limits<qint32>::max())
+        ++count;
 }
 
 void merge_counts(CountMap &target, const CountMap &source)
 {
-    for (auto it = source.cbegin(); it != source.cend(); ++it)
-        target[it.key()] += it.value();
+    for (auto it = source.cbegin(); it != source.cend(); ++it) {
+        qint32 &count = target[it.key()];
+        count = qint32(qBound<qint64>(std::numeric_limits<qint32>::min(), qint64(count) + it.value(),
+                                      std::numeric_limits<qint32>::max()));
+    }
 }
 
 void clear_counts(CountMap &map)

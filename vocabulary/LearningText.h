@@ -16,9 +16,11 @@ using CountMap = QHash<QString, qint32>;
 // A set of words; learned and approved words are lower case.
 using WordSet = QSet<QString>;
 
-// Sets a missing key to 1, adds 1 to a present one.
+// Sets a missing key to 1, adds 1 to a present one (a count at the largest
+// value stays there).
 void increment_count(CountMap &map, const QString &key);
-// Adds every entry of source to target (a missing key takes the source's count).
+// Adds every entry of source to target (a missing key takes the source's
+// count; a sum beyond the range of a count stops at its end).
 void merge_counts(CountMap &target, const CountMap &source);
 void clear_counts(CountMap &map);
 

@@ -89,6 +89,10 @@ int WpLearning::learn_from_text(CountMap &known_counts, CountMap &new_counts, co
     split_text_to_tokens(normalise_learning_text(text), tokens);
     if (tokens.isEmpty())
         return 0;
+    // The word lists may still be loading in the background: they are
+    // waited for, so that no known word is learned as new.
+    if (services_.dictionary && !services_.dictionary->is_loaded())
+        load_dictionary();
 
     bool learned_changed = false;
     QVector<LearnToken> words;

@@ -78,6 +78,7 @@ public:
 
     // The page told when a topic was created (none before the pages exist).
     void set_topics_page(TopicsPage *page) { topics_page_ = page; }
+    TopicsPage *topics_page() const { return topics_page_; }
     // Where exported topics go; the user's desktop unless set (tests).
     void set_desktop_dir(const QString &dir) { desktop_dir_ = dir; }
 
@@ -104,6 +105,8 @@ public:
 
     // ---- Topics ------------------------------------------------------------
     int init(const bool *stop, bool skip_dictionary);
+    // The English word lists learning checks words against (may be null).
+    EnglishDictionary *dictionary() const { return services_.dictionary; }
     QStringList get_list_of_topics();
     bool add_new_topic(const QString &name, QString &message);
     int load_all_topics(QString &message);

@@ -28,7 +28,7 @@ private:
     }
     std::unique_ptr<OPreferences> start(bool keyring_available)
     {
-        auto prefs = std::make_unique<OPreferences>();
+        auto prefs = std::make_unique<OPreferences>(dir_);
         prefs->set_keyring(std::make_unique<FakeKeyring>(keyring_available, &keyring_));
         prefs->set_screen_facts(24.0, false);
         if (prefs->init() != 0)
@@ -55,7 +55,6 @@ void TestCredentials::init()
     temp_ = std::make_unique<QTemporaryDir>();
     QVERIFY(temp_->isValid());
     dir_ = temp_->path() + "/data";
-    OPreferences::set_bundle_path(dir_);
     keyring_.clear();
 }
 

@@ -35,7 +35,7 @@ private:
     }
     std::unique_ptr<OPreferences> start(double diagonal = kLargeScreen)
     {
-        auto prefs = std::make_unique<OPreferences>();
+        auto prefs = std::make_unique<OPreferences>(dir_);
         prefs->set_keyring(std::make_unique<FakeKeyring>(false));
         prefs->set_screen_facts(diagonal, false);
         if (prefs->init() != 0)
@@ -78,7 +78,6 @@ void TestPreferences::init()
     temp_ = std::make_unique<QTemporaryDir>();
     QVERIFY(temp_->isValid());
     dir_ = temp_->path() + "/data";
-    OPreferences::set_bundle_path(dir_);
 }
 
 void TestPreferences::fresh_file_holds_every_default()
@@ -589,7 +588,7 @@ void TestPreferences::unwritable_directory_is_reported()
     QFile blocker(temp_->path() + "/blocker");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    OPreferences::set_bundle_path(blocker.fileName() + "/data");
+    dir_ = blocker.fileName() + "/data";
 
     auto prefs = start();
     QVERIFY(prefs); // the store still starts and works in memory

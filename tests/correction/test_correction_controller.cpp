@@ -101,8 +101,7 @@ private:
 
 void TestCorrectionController::initTestCase()
 {
-    OPreferences::set_bundle_path(dir_.path());
-    prefs_ = std::make_unique<OPreferences>();
+    prefs_ = std::make_unique<OPreferences>(dir_.path());
     prefs_->set_keyring(std::make_unique<NoKeyring>());
     prefs_->set_screen_facts(15.0, false);
     QCOMPARE(prefs_->init(), 0);

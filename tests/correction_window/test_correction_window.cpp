@@ -82,8 +82,7 @@ void TestCorrectionWindow::initTestCase()
                               "--descriptions", DESCRIPTIONS_DIR "/words-descriptions2.txt"}),
              qPrintable(service_->errors()));
 
-    OPreferences::set_bundle_path(data_dir_.path());
-    prefs_ = std::make_unique<OPreferences>();
+    prefs_ = std::make_unique<OPreferences>(data_dir_.path());
     prefs_->set_keyring(std::make_unique<NoKeyring>());
     prefs_->set_screen_facts(15.6, false);
     QCOMPARE(prefs_->init(), 0);

@@ -58,8 +58,7 @@ void TestPredictionSwitch::initTestCase()
     qRegisterMetaType<PredictionSwitch::Outcome>();
     QVERIFY(sources_.isValid() && data_.isValid());
     QVERIFY(fixtures::write_map_sources(sources_.path()));
-    OPreferences::set_bundle_path(data_.path());
-    prefs_ = std::make_unique<OPreferences>();
+    prefs_ = std::make_unique<OPreferences>(data_.path());
     prefs_->set_screen_facts(15.6, false);
     QCOMPARE(prefs_->init(), 0);
 }
@@ -71,6 +70,7 @@ void TestPredictionSwitch::init()
     main_window_->resize(600, 400);
     map_ = std::make_unique<WordCompletionMap>();
     map_->set_source_dir(sources_.path());
+    map_->set_copy_dir(data_.path());
     switch_ = new PredictionSwitch(prefs_.get(), map_.get(), nullptr, &stop_loading_,
                                    main_window_.get());
     switch_->set_memory_probe([] { return 4096 * kMb; });
@@ -205,12 +205,11 @@ void TestPredictionSwitch::failed_load_releases_maps()
     QTemporaryDir empty;
     map_->set_source_dir(empty.path());
     QTemporaryDir other_data;
-    OPreferences::set_bundle_path(other_data.path());
+    map_->set_copy_dir(other_data.path());
     QSignalSpy finished(switch_, &PredictionSwitch::finished);
     QSignalSpy messages(switch_, &PredictionSwitch::message);
     switch_->switch_on();
     QVERIFY(finished.wait(20000));
-    OPreferences::set_bundle_path(data_.path());
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::LoadFailed);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).at(0).toString(), PredictionSwitch::load_failed_message());

@@ -101,8 +101,7 @@ private slots:
 void TestPredictionTyping::initTestCase()
 {
     QVERIFY(data_.isValid());
-    OPreferences::set_bundle_path(data_.path());
-    prefs_ = std::make_unique<OPreferences>();
+    prefs_ = std::make_unique<OPreferences>(data_.path());
     prefs_->set_screen_facts(15.6, false);
     QCOMPARE(prefs_->init(), 0);
     speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(),

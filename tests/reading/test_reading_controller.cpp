@@ -43,7 +43,6 @@ struct Reader
 {
     explicit Reader(double speed = 50.0)
     {
-        OPreferences::set_bundle_path(dir.path());
         prefs.set_screen_facts(24.0, false);
         prefs.init();
         prefs.set_dual_highlighting(false);
@@ -91,7 +90,7 @@ struct Reader
     int caret() const { return editor.textCursor().position(); }
 
     QTemporaryDir dir;
-    OPreferences prefs;
+    OPreferences prefs{dir.path()};
     QTextEdit editor;
     FakeSpeechEngine *engine = nullptr;
     std::unique_ptr<OSpeech> speech;

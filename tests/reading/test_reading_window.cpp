@@ -64,8 +64,7 @@ private:
 void TestReadingWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    OPreferences::set_bundle_path(dir_.path());
-    prefs_ = std::make_unique<OPreferences>();
+    prefs_ = std::make_unique<OPreferences>(dir_.path());
     prefs_->set_screen_facts(24.0, false);
     QCOMPARE(prefs_->init(), 0);
     speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), silent_audio_sinks(8.0));

@@ -131,16 +131,14 @@ void TestSpeechService::start_up_reads_settings()
 {
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    OPreferences::set_bundle_path(data.path());
-    OPreferences *prefs = OPreferences::instance();
-    QVERIFY(prefs);
-    prefs->set_screen_facts(24.0, false);
-    QCOMPARE(prefs->init(), 0);
-    prefs->set_voice(QStringLiteral("Voice Two"));
-    prefs->set_voice_rate(QStringLiteral("230"));
+    OPreferences prefs(data.path());
+    prefs.set_screen_facts(24.0, false);
+    QCOMPARE(prefs.init(), 0);
+    prefs.set_voice(QStringLiteral("Voice Two"));
+    prefs.set_voice_rate(QStringLiteral("230"));
 
     Service service(slow_default_options());
-    QCOMPARE(service.speech->init(), 0);
+    QCOMPARE(service.speech->init(&prefs), 0);
     QCOMPARE(service.speech->voice(), QStringLiteral("Voice Two"));
     QCOMPARE(service.speech->rate(), 230);
 }

@@ -68,8 +68,7 @@ struct Client
 {
     explicit Client(const ConnectionConfig &config)
     {
-        OPreferences::set_bundle_path(dir.path());
-        prefs = std::make_unique<OPreferences>();
+        prefs = std::make_unique<OPreferences>(dir.path());
         prefs->set_keyring(std::make_unique<NoKeyring>());
         prefs->set_screen_facts(15.0, false);
         prefs->init();

@@ -24,6 +24,15 @@ QString FakePrompter::open_file_name(QWidget *, const QString &caption, const QS
     return paths.isEmpty() ? QString() : paths.takeFirst();
 }
 
+QStringList FakePrompter::open_file_names(QWidget *parent, const QString &caption, const QString &dir,
+                                          const QString &filter)
+{
+    if (path_lists.isEmpty())
+        return Prompter::open_file_names(parent, caption, dir, filter);
+    captions.append(caption);
+    return path_lists.takeFirst();
+}
+
 QString FakePrompter::save_file_name(QWidget *parent, const QString &caption, const QString &dir,
                                      const QString &filter, QString *selected_filter)
 {

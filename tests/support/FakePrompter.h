@@ -21,6 +21,8 @@ public:
                            const QString &filter, QString *selected_filter) override;
     QString save_file_name(QWidget *parent, const QString &caption, const QString &dir,
                            const QString &filter, QString *selected_filter) override;
+    QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir,
+                                const QString &filter) override;
     QColor color(QWidget *parent, const QColor &initial, const QString &title = QString()) override;
     QFont font(QWidget *parent, const QFont &initial, bool *ok) override;
     QAction *menu(QMenu *menu, const QPoint &global_position) override;
@@ -30,6 +32,8 @@ public:
     QList<QMessageBox::StandardButton> buttons;
     QStringList paths;
     QStringList filters;      // the selected filter given back with each path
+    // Answers of the several-files dialog; when empty, one path of `paths`.
+    QList<QStringList> path_lists;
     QList<QColor> colors;
     QList<QFont> fonts;
     // Chooses a menu's action; by default none.

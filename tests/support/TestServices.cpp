@@ -22,8 +22,7 @@ TestServices::TestServices(const Options &options)
         for (const auto &entry : options.settings)
             settings.setValue(entry.first, entry.second);
     }
-    OPreferences::set_bundle_path(data_dir_);
-    prefs = std::make_unique<OPreferences>();
+    prefs = std::make_unique<OPreferences>(data_dir_);
     prefs->set_screen_facts(options.screen_diagonal, options.portrait);
     if (prefs->init() != 0)
         return;

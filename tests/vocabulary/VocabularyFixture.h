@@ -26,8 +26,7 @@ struct LearningFixture
     {
         if (!dir.isValid())
             return false;
-        OPreferences::set_bundle_path(dir.path());
-        prefs = std::make_unique<OPreferences>();
+        prefs = std::make_unique<OPreferences>(dir.path());
         prefs->set_screen_facts(15.0, false);
         if (prefs->init() != 0 || dictionary.init() != 0)
             return false;

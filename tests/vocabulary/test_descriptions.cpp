@@ -88,8 +88,7 @@ private slots:
         QCOMPARE(repo_.init(&stop), 0);
         QVERIFY(repo_.is_loaded());
 
-        OPreferences::set_bundle_path(dir_.path());
-        prefs_ = std::make_unique<OPreferences>();
+        prefs_ = std::make_unique<OPreferences>(dir_.path());
         prefs_->set_screen_facts(15.0, false);
         QCOMPARE(prefs_->init(), 0);
         speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), silent_audio_sinks(20.0));

@@ -186,6 +186,29 @@ private slots:
         QCOMPARE(describe(topic->new_counts_), QStringLiteral("beta qorx:1,qorx:1"));
     }
 
+    void counts_stop_at_their_largest_value()
+    {
+        // A topic file may hold any count; learning more of it, or writing
+        // it with the same phrase counted as known and as new, keeps the
+        // largest count instead of overflowing.
+        QString message;
+        QVERIFY(write_file(f_.topic_path(QStringLiteral("full")),
+                           "alpha 2147483647\r\nalpha zibbet 2147483647\r\n"));
+        QCOMPARE(f_.learning->learn_from_file_to_topic(QStringLiteral("full"), message,
+                                                       QStringLiteral("alpha alpha zibbet"), true), 0);
+        const TopicData *topic = f_.learning->loaded_topic(QStringLiteral("full"));
+        QVERIFY(topic);
+        QCOMPARE(topic->known_counts_.value(QStringLiteral("alpha")), 2147483647);
+        QCOMPARE(read_file(f_.topic_path(QStringLiteral("full"))),
+                 QByteArray("zibbet L\r\nalpha 2147483647\r\nalpha alpha 1\r\nalpha alpha zibbet 1\r\n"
+                            "alpha zibbet 2147483647\r\nzibbet 1\r\n"));
+
+        CountMap target{{QStringLiteral("a"), 2147483000}, {QStringLiteral("b"), -2147483000}};
+        merge_counts(target, CountMap{{QStringLiteral("a"), 1000}, {QStringLiteral("b"), -1000}});
+        QCOMPARE(target.value(QStringLiteral("a")), 2147483647);
+        QCOMPARE(target.value(QStringLiteral("b")), -2147483647 - 1);
+    }
+
     void approval_path_saves_its_lists()
     {
         // The topics were initialised first: the approval lists still load

@@ -39,14 +39,14 @@ private slots:
         if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
             QSKIP("the prediction maps are not embedded in this build");
         QVERIFY(data_.isValid());
-        OPreferences::set_bundle_path(data_.path());
-        prefs_ = std::make_unique<OPreferences>();
+        prefs_ = std::make_unique<OPreferences>(data_.path());
         prefs_->set_screen_facts(15.0, false);
         QCOMPARE(prefs_->init(), 0);
         prefs_->set_english_dictionary(QStringLiteral("US"));
         QCOMPARE(dictionary_.init(), 0);
         CommonWordSet::instance()->init();
         WordCompletionMap *map = WordCompletionMap::instance();
+        map->set_copy_dir(data_.path());
         const char stop = 0;
         LoadThread combined(nullptr, 1, map, WpAlgo::instance(), true, &stop);
         LoadThread single(nullptr, 0, map, WpAlgo::instance(), true, &stop);

@@ -1,0 +1,135 @@
+// The word lists and word descriptions load in the background while the
+// window is already shown: nothing reads half-loaded data, a second loader
+// waits for the first, and a learning run started meanwhile learns no known
+// word as new.
+#include "EnglishDictionary.h"
+#include "ExamplesRepo.h"
+#include "OPreferences.h"
+#include "TestServices.h"
+#include "TextEdit.h"
+#include "VocabularyLoader.h"
+#include "WpLearning.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Two description files of a few words in a folder of their own.
+bool write_descriptions(const QString &dir)
+{
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("words-descriptions1.txt"), "dog A domesticated carnivorous mammal.\n"},
+        {QStringLiteral("words-descriptions2.txt"), "school An educational institution.\n"},
+    };
+    for (const auto &entry : files) {
+        QFile file(dir + QLatin1Char('/') + entry.first);
+        if (!file.open(QIODevice::WriteOnly) || file.write(entry.second) != entry.second.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestVocabularyLoading : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dictionary_answers_only_when_loaded()
+    {
+        EnglishDictionary dictionary;
+        QVERIFY(!dictionary.is_loaded());
+        QVERIFY(!dictionary.contains(QStringLiteral("school"), QStringLiteral("US")));
+        // Two loaders at once: both succeed, the lists are read once.
+        int results[2] = {-2, -2};
+        std::unique_ptr<QThread> first(QThread::create([&] { results[0] = dictionary.init(); }));
+        std::unique_ptr<QThread> second(QThread::create([&] { results[1] = dictionary.init(); }));
+        first->start();
+        second->start();
+        QVERIFY(first->wait(60000));
+        QVERIFY(second->wait(60000));
+        QCOMPARE(results[0], 0);
+        QCOMPARE(results[1], 0);
+        QVERIFY(dictionary.is_loaded());
+        QVERIFY(dictionary.contains(QStringLiteral("School"), QStringLiteral("US")));
+        QVERIFY(dictionary.contains(QStringLiteral("don't"), QStringLiteral("US")));
+        QVERIFY(dictionary.contains(QStringLiteral("color"), QStringLiteral("US")));
+        QVERIFY(!dictionary.contains(QStringLiteral("color"), QStringLiteral("UK")));
+    }
+
+    void loader_hands_over_the_descriptions()
+    {
+        QTemporaryDir dir;
+        QVERIFY(write_descriptions(dir.path()));
+        EnglishDictionary dictionary;
+        ExamplesRepo examples;
+        examples.set_source_dir(dir.path());
+        VocabularyLoader loader(&dictionary, &examples, nullptr);
+        QSignalSpy loaded(&loader, &VocabularyLoader::loaded);
+        loader.start();
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(!loader.is_running());
+        QVERIFY(dictionary.is_loaded());
+        QVERIFY(examples.is_loaded());
+        QVERIFY(examples.find_examples(QStringLiteral("dog")));
+        QVERIFY(examples.find_examples(QStringLiteral("school")));
+    }
+
+    void loader_gone_while_loading()
+    {
+        QTemporaryDir dir;
+        QVERIFY(write_descriptions(dir.path()));
+        EnglishDictionary dictionary;
+        ExamplesRepo examples;
+        examples.set_source_dir(dir.path());
+        {
+            VocabularyLoader loader(&dictionary, &examples, nullptr);
+            loader.start();
+        }
+        // The thread was waited for; its descriptions never reached the
+        // program's repository, the word lists did.
+        QVERIFY(dictionary.is_loaded());
+        QVERIFY(!examples.is_loaded());
+    }
+
+    void window_shows_before_the_vocabulary_and_learns_nothing_known()
+    {
+        TestServices env;
+        QVERIFY(env.ok());
+        QTemporaryDir dir;
+        QVERIFY(write_descriptions(dir.path()));
+        EnglishDictionary dictionary;
+        ExamplesRepo examples;
+        examples.set_source_dir(dir.path());
+        LearningServices learning_services;
+        learning_services.prefs = env.prefs.get();
+        learning_services.dictionary = &dictionary;
+        learning_services.data_dir = env.data_dir();
+        WpLearning learning(learning_services);
+        env.services.learning = &learning;
+        env.services.examples = &examples;
+
+        TextEdit window(env.services);
+        QSignalSpy loaded(&window, &TextEdit::vocabularyLoaded);
+        // A learning run at once: it waits for the word lists if needed.
+        QString message;
+        QVERIFY(learning.add_new_topic(QStringLiteral("pets"), message));
+        QCOMPARE(learning.learn_from_editor_text_to_topic(QStringLiteral("pets"), message,
+                                                          QStringLiteral("My dog and the cat go home.")),
+                 0);
+        QVERIFY2(message.contains(QStringLiteral("There are 0 new words learned")), qPrintable(message));
+
+        QVERIFY(loaded.count() == 1 || loaded.wait(60000));
+        QVERIFY(!window.vocabulary_loading());
+        QVERIFY(examples.find_examples(QStringLiteral("dog")));
+    }
+};
+
+QTEST_MAIN(TestVocabularyLoading)
+#include "test_vocabulary_loading.moc"
