@@ -2,14 +2,8 @@
 
 #include "Singleton.h"
 
-#include "BritishWordMap.h"
 #include "GrammarRules.h"
 #include "OPreferences.h"
-#include "PhoneticCompletion.h"
-#include "PhoneticPrefixMap.h"
-#include "Postag_Map.h"
-#include "Postag_Tagger.h"
-#include "SpellingVariantMap.h"
 #include "SubjectNumber.h"
 #include "WordCompletionMap.h"
 
@@ -59,18 +53,8 @@ QByteArray to_8bit(const QString &text, int max_bytes)
 WpAlgo *WpAlgo::instance()
 {
     return ProcessSingleton<WpAlgo>::get([] {
-        WpTableSources sources;
-        sources.map = WordCompletionMap::instance();
-        sources.preferences = OPreferences::instance();
-        sources.capitals = CapitalizationMap::instance();
-        sources.variants = SpellingVariantMap::instance();
-        sources.british = BritishWordMap::instance();
-        sources.tag_counts = Postag_Map::instance();
-        sources.tagger = Postag_Tagger::instance();
-        sources.overrides = Postag_Overrides::instance();
-        sources.prefixes = PhoneticPrefixMap::instance();
-        sources.phonetic = PhoneticCompletion::instance();
-        return new (std::nothrow) WpAlgo(make_default_wp_tables(sources));
+        return new (std::nothrow) WpAlgo(make_default_wp_tables(
+            program_wp_table_sources(WordCompletionMap::instance(), OPreferences::instance())));
     });
 }
 

@@ -240,3 +240,19 @@ std::unique_ptr<WpTables> make_default_wp_tables(const WpTableSources &sources)
 {
     return std::make_unique<ProgramWpTables>(sources);
 }
+
+WpTableSources program_wp_table_sources(WordCompletionMap *map, OPreferences *preferences)
+{
+    WpTableSources sources;
+    sources.map = map;
+    sources.preferences = preferences;
+    sources.capitals = CapitalizationMap::instance();
+    sources.variants = SpellingVariantMap::instance();
+    sources.british = BritishWordMap::instance();
+    sources.tag_counts = Postag_Map::instance();
+    sources.tagger = Postag_Tagger::instance();
+    sources.overrides = Postag_Overrides::instance();
+    sources.prefixes = PhoneticPrefixMap::instance();
+    sources.phonetic = PhoneticCompletion::instance();
+    return sources;
+}

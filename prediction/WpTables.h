@@ -110,5 +110,8 @@ struct WpTableSources {
 // The tables of the running program over `sources`; init() loads the word
 // tables, the tagger and the phonetic data it is given.
 std::unique_ptr<WpTables> make_default_wp_tables(const WpTableSources &sources);
+// The program's word tables, tagger and phonetic data (their process-wide
+// objects) with the given map and settings.
+WpTableSources program_wp_table_sources(WordCompletionMap *map, OPreferences *preferences);
 
 #endif

@@ -1,9 +1,10 @@
 // Word prediction in the main window, from the prediction button to an
 // inserted candidate, over the real embedded data loaded by the loader threads.
 #include "CmTextEdit.h"
+#include "CommonWordSet.h"
+#include "OPreferences.h"
 #include "TestServices.h"
 #include "TextEdit.h"
-#include "OPreferences.h"
 #include "PredictionSwitch.h"
 #include "PredictionTyping.h"
 #include "WordCompletionMap.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,9 +25,6 @@ Q_DECLARE_METATYPE(PredictionSwitch::Outcome)
 class TestPredictionEndToEnd : public QObject
 {
     Q_OBJECT
-private:
-    QTemporaryDir data_;
-
 private slots:
     void initTestCase();
     void switch_type_and_insert();
@@ -38,9 +35,6 @@ void TestPredictionEndToEnd::initTestCase()
     qRegisterMetaType<PredictionSwitch::Outcome>();
     if (!QFile::exists(QStringLiteral(":/db/se-prediction-map.txt.sorted")))
         QSKIP("the prediction maps are not embedded in this build");
-    QVERIFY(data_.isValid());
-    OPreferences::set_bundle_path(data_.path());
-    QVERIFY(OPreferences::instance()); // the settings the ranking engine reads
 }
 
 void TestPredictionEndToEnd::switch_type_and_insert()
@@ -49,8 +43,12 @@ void TestPredictionEndToEnd::switch_type_and_insert()
     QVERIFY(env.ok());
     env.prefs->set_predict_ahead(false);
     env.prefs->set_space_insert(false);
-    env.services.wp_algo = WpAlgo::instance();
-    env.services.prediction_map = WordCompletionMap::instance();
+    // The maps and the ranking engine of this test, over its own settings.
+    WordCompletionMap map(CommonWordSet::instance());
+    map.set_copy_dir(env.data_dir());
+    WpAlgo algo(make_default_wp_tables(program_wp_table_sources(&map, env.prefs.get())));
+    env.services.wp_algo = &algo;
+    env.services.prediction_map = &map;
 
     // A topic put in use in an earlier run, while prediction was off.
     LearningServices learning_services;
@@ -69,7 +67,7 @@ void TestPredictionEndToEnd::switch_type_and_insert()
         QCOMPARE(earlier_run.load_all_topics(message), 0);
         QCOMPARE(earlier_run.push_topic_to_use(QStringLiteral("school"), message), 0);
     }
-    learning_services.prediction = WordCompletionMap::instance();
+    learning_services.prediction = &map;
     WpLearning learning(learning_services);
     env.services.learning = &learning;
 
@@ -114,7 +112,7 @@ void TestPredictionEndToEnd::switch_type_and_insert()
              PredictionSwitch::Outcome::Off);
     QCOMPARE(button->toolTip(), QStringLiteral("Enable Word Prediction"));
     QVERIFY(!typing->prediction_on());
-    QVERIFY(!WordCompletionMap::instance()->is_ready());
+    QVERIFY(!map.is_ready());
     QTest::keyClicks(editor, QStringLiteral(" a"));
     QVERIFY(!typing->prediction_window_shown());
 }

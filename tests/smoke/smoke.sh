@@ -29,9 +29,25 @@ if [ -z "${QUILLORY_SMOKE_XVFB:-}" ]; then
   done
   export QUILLORY_SMOKE_XVFB=1
   # -a takes the first free display from -n on; a random start keeps runs in
-  # other build trees from racing for the same number.
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" "$@"
+  # other build trees from racing for the same number. Should another run
+  # take the display after all (the script then exits 75), a new one is
+  # tried.
+  for attempt in 1 2 3; do
+    status=0
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" "$@" || status=$?
+    [ "$status" -eq 75 ] || exit "$status"
+    say "the X server could not be reached (attempt $attempt); trying another display"
+  done
+  exit 1
 fi
+
+# The X server answers before anything else happens.
+x_ready() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+deadline=$((SECONDS + 15))
+until x_ready; do
+  [ "$SECONDS" -lt "$deadline" ] || exit 75
+  sleep 0.1
+done
 
 # Generous limits for a loaded machine; every wait polls and ends early.
 WAIT_START=90

@@ -20,20 +20,29 @@
 
 namespace {
 
-// Two description files of a few words in a folder of their own.
-bool write_descriptions(const QString &dir)
+// Unloaded word lists (the tests' small ones) and a descriptions
+// repository over two files of a few words in a folder of their own.
+struct Vocabulary
 {
-    const QList<QPair<QString, QByteArray>> files = {
-        {QStringLiteral("words-descriptions1.txt"), "dog A domesticated carnivorous mammal.\n"},
-        {QStringLiteral("words-descriptions2.txt"), "school An educational institution.\n"},
-    };
-    for (const auto &entry : files) {
-        QFile file(dir + QLatin1Char('/') + entry.first);
-        if (!file.open(QIODevice::WriteOnly) || file.write(entry.second) != entry.second.size())
-            return false;
+    QTemporaryDir dir;
+    EnglishDictionary dictionary;
+    ExamplesRepo examples;
+
+    bool ok()
+    {
+        examples.set_source_dir(dir.path());
+        const QList<QPair<QString, QByteArray>> files = {
+            {QStringLiteral("words-descriptions1.txt"), "dog A domesticated carnivorous mammal.\n"},
+            {QStringLiteral("words-descriptions2.txt"), "school An educational institution.\n"},
+        };
+        for (const auto &entry : files) {
+            QFile file(dir.path() + QLatin1Char('/') + entry.first);
+            if (!file.open(QIODevice::WriteOnly) || file.write(entry.second) != entry.second.size())
+                return false;
+        }
+        return true;
     }
-    return true;
-}
+};
 
 } // namespace
 
@@ -65,55 +74,46 @@ private slots:
 
     void loader_hands_over_the_descriptions()
     {
-        QTemporaryDir dir;
-        QVERIFY(write_descriptions(dir.path()));
-        EnglishDictionary dictionary;
-        ExamplesRepo examples;
-        examples.set_source_dir(dir.path());
-        VocabularyLoader loader(&dictionary, &examples, nullptr);
+        Vocabulary v;
+        QVERIFY(v.ok());
+        VocabularyLoader loader(&v.dictionary, &v.examples, nullptr);
         QSignalSpy loaded(&loader, &VocabularyLoader::loaded);
         loader.start();
         QVERIFY(loaded.wait(60000));
         QVERIFY(!loader.is_running());
-        QVERIFY(dictionary.is_loaded());
-        QVERIFY(examples.is_loaded());
-        QVERIFY(examples.find_examples(QStringLiteral("dog")));
-        QVERIFY(examples.find_examples(QStringLiteral("school")));
+        QVERIFY(v.dictionary.is_loaded());
+        QVERIFY(v.examples.is_loaded());
+        QVERIFY(v.examples.find_examples(QStringLiteral("dog")));
+        QVERIFY(v.examples.find_examples(QStringLiteral("school")));
     }
 
     void loader_gone_while_loading()
     {
-        QTemporaryDir dir;
-        QVERIFY(write_descriptions(dir.path()));
-        EnglishDictionary dictionary;
-        ExamplesRepo examples;
-        examples.set_source_dir(dir.path());
+        Vocabulary v;
+        QVERIFY(v.ok());
         {
-            VocabularyLoader loader(&dictionary, &examples, nullptr);
+            VocabularyLoader loader(&v.dictionary, &v.examples, nullptr);
             loader.start();
         }
         // The thread was waited for; its descriptions never reached the
         // program's repository, the word lists did.
-        QVERIFY(dictionary.is_loaded());
-        QVERIFY(!examples.is_loaded());
+        QVERIFY(v.dictionary.is_loaded());
+        QVERIFY(!v.examples.is_loaded());
     }
 
     void window_shows_before_the_vocabulary_and_learns_nothing_known()
     {
         TestServices env;
         QVERIFY(env.ok());
-        QTemporaryDir dir;
-        QVERIFY(write_descriptions(dir.path()));
-        EnglishDictionary dictionary;
-        ExamplesRepo examples;
-        examples.set_source_dir(dir.path());
+        Vocabulary v;
+        QVERIFY(v.ok());
         LearningServices learning_services;
         learning_services.prefs = env.prefs.get();
-        learning_services.dictionary = &dictionary;
+        learning_services.dictionary = &v.dictionary;
         learning_services.data_dir = env.data_dir();
         WpLearning learning(learning_services);
         env.services.learning = &learning;
-        env.services.examples = &examples;
+        env.services.examples = &v.examples;
 
         TextEdit window(env.services);
         QSignalSpy loaded(&window, &TextEdit::vocabularyLoaded);
@@ -127,7 +127,7 @@ private slots:
 
         QVERIFY(loaded.count() == 1 || loaded.wait(60000));
         QVERIFY(!window.vocabulary_loading());
-        QVERIFY(examples.find_examples(QStringLiteral("dog")));
+        QVERIFY(v.examples.find_examples(QStringLiteral("dog")));
     }
 };
 
