@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QToolButton>
 #include <QtTest>
@@ -255,9 +256,9 @@ void TestSpeechPage::switches_are_stored()
     page.feedback_box()->setChecked(false);
     QVERIFY(!s.prefs().get_speech_feedback());
     // Stored at once: a fresh store on the same file reads them.
-    OPreferences reread;
-    QCOMPARE(reread.init(), 0);
-    QVERIFY(!reread.get_dual_highlighting());
+    QSettings file(s.env.data_dir() + QLatin1Char('/') + QLatin1String(OPreferences::kSettingsFileName),
+                   QSettings::IniFormat);
+    QCOMPARE(file.value("Speech/dualHighlighting").toString(), QStringLiteral("no"));
 }
 
 void TestSpeechPage::colors_data()
