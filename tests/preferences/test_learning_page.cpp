@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -65,6 +66,7 @@ private slots:
     void converted_names_data();
     void converted_names();
     void converting_keeps_the_users_files();
+    void converting_a_web_page();
     void converter_failures_data();
     void converter_failures();
     void deleting_words();
@@ -265,6 +267,25 @@ void TestLearningPage::converting_keeps_the_users_files()
     QCOMPARE(read_file(documents + "/notes.txt"), QByteArray("mine\n"));
     QCOMPARE(read_file(documents + "/notes (2).txt"), QByteArray("quibble\n"));
     QCOMPARE(page.words(), (QStringList{"plinkety", "quibble"}));
+}
+
+void TestLearningPage::converting_a_web_page()
+{
+    if (QStandardPaths::findExecutable(TextConverter().program).isEmpty())
+        QSKIP("the text converter is not installed (scripts/deps/app.apt)");
+    PageFixture f;
+    QVERIFY(f.ok());
+    QVERIFY(f.create(QStringLiteral("animals")));
+    LearningWidget page(f.env.services);
+    choose_topic(page, QStringLiteral("animals"));
+    const QString input = f.env.file(QStringLiteral("page.html"));
+    QVERIFY(write_file(input, "<html><body><p>A <b>zorbling</b> wuggle</p></body></html>"));
+    f.env.prompter.paths << input;
+    child<QToolButton>(&page, "learnFromFileButton")->click();
+    QVERIFY(page.words().contains(QStringLiteral("wuggle")));
+    QVERIFY(page.words().contains(QStringLiteral("zorbling")));
+    QVERIFY(!page.words().contains(QStringLiteral("html")));
+    QVERIFY(QFile::exists(LearningWidget::converted_documents_dir() + "/page.txt"));
 }
 
 void TestLearningPage::converter_failures_data()
