@@ -4,6 +4,7 @@
 
 #include "TextEdit.h"
 
+#include "EnglishPagePort.h"
 #include "ExamplesRepo.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -259,11 +260,6 @@ void TextEdit::set_hook_prediction_window(QWidget *)
     // The function-key integration object is told the window here.
 }
 
-void TextEdit::add_word_from_context_menu(const QString &)
-{
-    // The English preference page stores the word here.
-}
-
 void TextEdit::bring_to_front()
 {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -303,6 +299,8 @@ void TextEdit::on_descriptions()
 void TextEdit::on_preferences()
 {
     emit preferences_opening();
+    if (EnglishPagePort *page = english_page())
+        page->load_dictionary_setting();
     if (!preferences_tabs_)
         return;
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -29,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class ReadingController;
 class ConnectionManager;
+class EnglishPagePort;
 class TextEditCorrection;
 
 // The application's one main window: the editor widget in the middle, the
@@ -348,6 +349,20 @@ signals:
 
 private:
     class VocabularyLoader *vocabulary_loader_ = nullptr;
+
+    // --- The English preference page (TextEditPreferencesEnglish.cpp) ---
+public:
+    // The English page chose another variant: the spelling service client
+    // (when there is one) asks in it from now on.
+    void dictionary_selected();
+    // The page that shows the variant and keeps the personal dictionary
+    // (a QObject; the window forgets it when it is destroyed).
+    void set_english_page(EnglishPagePort *page);
+private:
+    EnglishPagePort *english_page() const;
+
+    QPointer<QObject> english_page_object_;
+    EnglishPagePort *english_page_ = nullptr;
 
     // --- Speech and Advanced pages ---
 signals:

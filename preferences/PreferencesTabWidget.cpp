@@ -54,6 +54,7 @@ std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main
         connect(main_window, &TextEdit::preferences_opening, tabs->speech_,
                 &SpeechWidget::load_voice_settings);
         main_window->set_preferences_tabs(tabs.get());
+        main_window->set_english_page(english);
     }
     return tabs;
 }
