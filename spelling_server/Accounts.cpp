@@ -289,6 +289,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     }
     if (r.name.isEmpty()) {
         pbkdf2(password, dummy_salt, dummy_iterations);
+        iterations_spent_ += quint64(dummy_iterations);
         return Check::Rejected;
     }
     if (r.state == "deleted")
@@ -296,6 +297,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     if (r.state == "locked")
         return Check::Locked;
     const QByteArray hash = pbkdf2(password, r.salt, r.iterations);
+    iterations_spent_ += quint64(r.iterations);
     if (hash.size() != r.hash.size()
         || CRYPTO_memcmp(hash.constData(), r.hash.constData(), hash.size()) != 0)
         return Check::Rejected;

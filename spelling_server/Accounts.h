@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 // The accounts file of the spelling service: one line per user,
@@ -48,6 +49,10 @@ public:
 
     static bool valid_user_name(const QString &user);
 
+    // The PBKDF2 iterations all checks have spent so far (what an unknown
+    // user costs is seen here, not in a clock).
+    quint64 iterations_spent() const { return iterations_spent_.load(); }
+
     // One line of the file.
     struct Record
     {
@@ -78,4 +83,5 @@ private:
     QHash<QString, Record> records_;
     int dummy_iterations_ = 0;
     QByteArray dummy_salt_;
+    std::atomic<quint64> iterations_spent_{0};
 };

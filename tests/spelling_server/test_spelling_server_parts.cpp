@@ -20,20 +20,6 @@ QByteArray file_bytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Milliseconds of the quickest of three runs of f.
-template <typename F>
-qint64 quickest_ms(F f)
-{
-    qint64 best = -1;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = best < 0 ? t.elapsed() : std::min(best, t.elapsed());
-    }
-    return best;
-}
-
 QList<RequestWord> request_words(const QString &text)
 {
     SpellingXml xml;
@@ -205,17 +191,33 @@ void TestSpellingServerParts::accounts_commands_at_once_lose_nothing()
 
 void TestSpellingServerParts::accounts_unknown_user_costs_a_hash()
 {
-    // Hashing dominates at this count, so an unknown user and a wrong
-    // password take about as long; a factor of three leaves room for a busy
-    // machine, while skipping the hash would be hundreds of times quicker.
+    // An unknown user is hashed with the iterations most accounts have, so
+    // that the answer does not tell which user names exist.
     QTemporaryDir dir;
-    Accounts accounts(dir.filePath("accounts"), 200000);
+    const QString path = dir.filePath("accounts");
     QString message;
-    QCOMPARE(accounts.set_password("ann", "pw", message), 0);
-    const qint64 wrong = quickest_ms([&] { accounts.check("ann", "nope"); });
-    const qint64 unknown = quickest_ms([&] { accounts.check("nobody", "nope"); });
-    QVERIFY2(unknown * 3 >= wrong && wrong * 3 >= unknown,
-             qPrintable(QStringLiteral("wrong password %1 ms, unknown user %2 ms").arg(wrong).arg(unknown)));
+    {
+        Accounts older(path, 1000);
+        QCOMPARE(older.set_password("ann", "pw", message), 0);
+        QCOMPARE(older.set_password("bob", "pw", message), 0);
+    }
+    Accounts accounts(path, 3000);
+    QCOMPARE(accounts.set_password("carl", "pw", message), 0);
+    const struct
+    {
+        const char *user;
+        Accounts::Check result;
+        quint64 iterations;
+    } cases[] = {
+        {"ann", Accounts::Check::Rejected, 1000},
+        {"carl", Accounts::Check::Rejected, 3000},
+        {"nobody", Accounts::Check::Rejected, 1000},
+    };
+    for (const auto &c : cases) {
+        const quint64 before = accounts.iterations_spent();
+        QCOMPARE(accounts.check(c.user, "nope"), c.result);
+        QCOMPARE(accounts.iterations_spent() - before, c.iterations);
+    }
 }
 
 void TestSpellingServerParts::accounts_sessions_end_with_the_account()
