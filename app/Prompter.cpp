@@ -41,8 +41,10 @@ QString WidgetPrompter::save_file_name(QWidget *parent, const QString &caption, 
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected_filter);
 }
 
-QColor WidgetPrompter::color(QWidget *parent, const QColor &initial)
+QColor WidgetPrompter::color(QWidget *parent, const QColor &initial, const QString &title)
 {
+    if (!title.isEmpty())
+        return QColorDialog::getColor(initial, parent, title, QColorDialog::DontUseNativeDialog);
     return QColorDialog::getColor(initial, parent);
 }
 

@@ -50,8 +50,9 @@ public:
         const QString path = open_file_name(parent, caption, dir, filter, nullptr);
         return path.isEmpty() ? QStringList() : QStringList{path};
     }
-    // A colour, or an invalid colour when cancelled.
-    virtual QColor color(QWidget *parent, const QColor &initial) = 0;
+    // A colour, or an invalid colour when cancelled. A dialog with a title
+    // of its own is Qt's own dialog, never the desktop's.
+    virtual QColor color(QWidget *parent, const QColor &initial, const QString &title = QString()) = 0;
     // A font; *ok false when cancelled.
     virtual QFont font(QWidget *parent, const QFont &initial, bool *ok) = 0;
     // Runs a pop-up menu at a global position; the chosen action or null.
@@ -79,7 +80,7 @@ public:
                            const QString &filter, QString *selected_filter) override;
     QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir,
                                 const QString &filter) override;
-    QColor color(QWidget *parent, const QColor &initial) override;
+    QColor color(QWidget *parent, const QColor &initial, const QString &title = QString()) override;
     QFont font(QWidget *parent, const QFont &initial, bool *ok) override;
     QAction *menu(QMenu *menu, const QPoint &global_position) override;
     int dialog(QDialog *dialog) override;

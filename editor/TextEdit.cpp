@@ -298,7 +298,7 @@ void TextEdit::on_descriptions()
 
 void TextEdit::on_preferences()
 {
-    // The speech page loads its settings here.
+    emit preferences_opening();
     if (EnglishPagePort *page = english_page())
         page->load_dictionary_setting();
     if (!preferences_tabs_)

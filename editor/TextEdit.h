@@ -363,4 +363,10 @@ private:
 
     QPointer<QObject> english_page_object_;
     EnglishPagePort *english_page_ = nullptr;
+
+    // --- Speech and Advanced pages ---
+signals:
+    // "Preferences..." is about to show the preference window: the pages
+    // put their stored settings on their controls.
+    void preferences_opening();
 };

@@ -51,6 +51,8 @@ std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main
                                   static_cast<PreferencesPage *>(tabs->topics_)})
         connect(tabs.get(), &QTabWidget::currentChanged, page, &PreferencesPage::currentTabChanged);
     if (main_window) {
+        connect(main_window, &TextEdit::preferences_opening, tabs->speech_,
+                &SpeechWidget::load_voice_settings);
         main_window->set_preferences_tabs(tabs.get());
         main_window->set_english_page(english);
     }

@@ -39,8 +39,10 @@ QString FakePrompter::save_file_name(QWidget *parent, const QString &caption, co
     return open_file_name(parent, caption, dir, filter, selected_filter);
 }
 
-QColor FakePrompter::color(QWidget *, const QColor &)
+QColor FakePrompter::color(QWidget *, const QColor &initial, const QString &title)
 {
+    color_titles << title;
+    color_initials << initial;
     return colors.isEmpty() ? QColor() : colors.takeFirst();
 }
 

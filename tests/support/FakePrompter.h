@@ -23,7 +23,7 @@ public:
                            const QString &filter, QString *selected_filter) override;
     QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir,
                                 const QString &filter) override;
-    QColor color(QWidget *parent, const QColor &initial) override;
+    QColor color(QWidget *parent, const QColor &initial, const QString &title = QString()) override;
     QFont font(QWidget *parent, const QFont &initial, bool *ok) override;
     QAction *menu(QMenu *menu, const QPoint &global_position) override;
     int dialog(QDialog *dialog) override;
@@ -46,6 +46,8 @@ public:
     // What was asked.
     QList<Message> messages;
     QStringList captions;     // of file dialogs
+    QStringList color_titles; // of colour dialogs
+    QList<QColor> color_initials;
     QList<QMenu *> menus;     // menus shown (valid only during the call)
     QStringList menu_texts;   // the action texts of the last menu shown
     int dialogs = 0;

@@ -36,7 +36,7 @@ public:
                            QString *) override { return QString(); }
     QString save_file_name(QWidget *, const QString &, const QString &, const QString &,
                            QString *) override { return QString(); }
-    QColor color(QWidget *, const QColor &) override { return QColor(); }
+    QColor color(QWidget *, const QColor &, const QString & = QString()) override { return QColor(); }
     QFont font(QWidget *, const QFont &initial, bool *ok) override;
     QAction *menu(QMenu *menu, const QPoint &global_position) override;
     int dialog(QDialog *) override { return 0; }
