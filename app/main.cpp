@@ -5,6 +5,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "PersonalDictionary.h"
+#include "FirstRunPageMaker.h"
 #include "PreferencesTabWidget.h"
 #include "Prompter.h"
 #include "Startup.h"
@@ -88,7 +89,10 @@ int main(int argc, char *argv[])
     services.wp_algo = WpAlgo::instance();
     services.prediction_map = WordCompletionMap::instance();
 
+    // The first-run pages the window shows on a first start.
+    FirstRunPageMaker first_run_pages(services);
     TextEdit window(services);
+    window.set_first_run_pages(&first_run_pages);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
     // The preference window and its pages; gone before the window.
     const std::unique_ptr<PreferencesTabWidget> preferences =

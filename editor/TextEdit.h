@@ -369,4 +369,28 @@ signals:
     // "Preferences..." is about to show the preference window: the pages
     // put their stored settings on their controls.
     void preferences_opening();
+
+    // --- First run and notices (TextEditFirstRun.cpp) ---
+public:
+    // The first-run pages, made by the preferences (main hands them over).
+    void set_first_run_pages(class FirstRunPages *pages) { first_run_pages_ = pages; }
+    // After a reply of the spelling service: the welcome text after new
+    // credentials, else once per run the hint to apply the corrections.
+    void on_reply_hints();
+public slots:
+    // The first-run steps: dictionary, voice, credentials.
+    void initial_configuration();
+    // The credentials menu entry: asks for new service credentials.
+    void presentLoginDialog();
+private:
+    // Runs a first-run page or dialog as a window-modal sheet.
+    int run_first_run_dialog(QDialog *dialog);
+    // Speaks a first-run text (with the product name respelled).
+    void speak_notice(const QString &text);
+
+    class FirstRunPages *first_run_pages_ = nullptr;
+    class SpeechClient *notice_voice_ = nullptr;
+    class LoginDialog *login_dialog_ = nullptr;
+    bool welcome_pending_ = false;
+    bool apply_hint_pending_ = true;
 };

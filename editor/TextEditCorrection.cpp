@@ -71,6 +71,11 @@ void TextEditCorrection::hide_tool_windows()
         window_->editor()->hide_descriptions();
 }
 
+void TextEditCorrection::after_reply()
+{
+    window_->on_reply_hints();
+}
+
 // ---- TextEdit --------------------------------------------------------------
 
 TextEditCorrection *TextEdit::correction()

@@ -30,6 +30,7 @@ public:
     void show_message_box(const QString &text) override;
     void set_suggestions(const QMap<int, WordSuggestion> &words) override;
     void hide_tool_windows() override;
+    void after_reply() override;
 
 private:
     TextEdit *window_;

@@ -2,7 +2,16 @@
 
 #include "TextEdit.h"
 
+#include "FirstRunPages.h"
+#include "LoginDialog.h"
+#include "OPreferences.h"
+#include "Prompter.h"
+#include "SpeechClient.h"
+#include "TextEditCorrection.h"
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -21,4 +30,173 @@ void TextEdit::on_font_layout_and_color_timer()
         editor_->setTextCursor(cursor);
     }
     qDebug() << "TextEdit::on_font_layout_and_color_timer - exited";
+}
+
+namespace {
+
+const char *const kWelcomeText = "Welcome to Orvane.";
+
+// The product's name as the voice should say it.
+QString respelled(const QString &text)
+{
+    QString spoken = text;
+    spoken.replace(QStringLiteral("Orvane"), QStringLiteral("or vane"));
+    return spoken;
+}
+
+} // namespace
+
+int TextEdit::run_first_run_dialog(QDialog *dialog)
+{
+    dialog->setWindowFlags(dialog->windowFlags() | Qt::Sheet);
+    dialog->setWindowModality(Qt::WindowModal);
+    editor_->set_busy(true);
+    const int result = prompter_->dialog(dialog);
+    editor_->set_busy(false);
+    return result;
+}
+
+void TextEdit::speak_notice(const QString &text)
+{
+    if (!notice_voice_)
+        notice_voice_ = new SpeechClient(speech_engine_, this);
+    notice_voice_->stop();
+    notice_voice_->speak(respelled(text));
+}
+
+void TextEdit::initial_configuration()
+{
+    if (initial_config_timer_)
+        initial_config_timer_->stop();
+    if (!prefs_->is_ini_writable()) {
+        qDebug() << "TextEdit::initial_configuration - bundle is not writable";
+        if (prefs_->get_credentials_configured())
+            return;
+        qCritical() << "TextEdit::initial_configuration - bundle is not writable and Admin config is required";
+        qDebug() << "TextEdit::initial_configuration - prior to message box to user";
+        show_message_box(tr("Orvane Quillory cannot store its settings here.\n"
+                            "Please ask your administrator to set it up\n"
+                            "from an account with administrative rights for this location."));
+        force_close_ = true;
+        close();
+        return;
+    }
+    qDebug() << "TextEdit::initial_configuration - bundle is writable";
+    if (!first_run_pages_) {
+        qDebug() << "TextEdit::initial_configuration - no first-run pages were given";
+        return;
+    }
+
+    if (!prefs_->get_english_dict_configured()) {
+        const QString first = tr("Welcome to Orvane Quillory");
+        const QString second = tr("Before you can start using Quillory, you will need to configure:\n\n"
+                                  "1. The English dictionary of your preference\n"
+                                  "2. The text to speech voice.");
+        const QString third = tr("You will be able to change the configuration\n"
+                                 "at any time by going to Edit menu and selecting Preferences.");
+        const auto welcome = first_run_pages_->notice_page(false, first, second, third, this);
+        speak_notice(first + second + third);
+        run_first_run_dialog(welcome.get());
+        const auto english = first_run_pages_->english_page(this);
+        run_first_run_dialog(english.get());
+        prefs_->set_english_dict_configured(true);
+        prefs_->sync();
+        if (correction_)
+            connection_manager()->set_language();
+    }
+
+    if (!prefs_->get_voice_configured()) {
+        const auto speech = first_run_pages_->speech_page(this);
+        run_first_run_dialog(speech.get());
+        prefs_->set_voice_configured(true);
+        prefs_->sync();
+    }
+
+    if (prefs_->get_credentials_configured())
+        return;
+    welcome_pending_ = false;
+    if (!prefs_->get_username().isEmpty()) {
+        prefs_->set_credentials_configured(true);
+        prefs_->sync();
+        return;
+    }
+    const QString first = tr("To finish setting up Orvane Quillory,");
+    const QString second = tr("please enter the user name and password\nof your spelling service account.");
+    const QString third = tr("Please check that you are connected to the Internet.");
+    const auto credentials = first_run_pages_->notice_page(false, first, second, third, this);
+    speak_notice(first + second + third);
+    run_first_run_dialog(credentials.get());
+    welcome_pending_ = true;
+    send_text_to_server(QString::fromLatin1(kWelcomeText), true);
+}
+
+void TextEdit::presentLoginDialog()
+{
+    if (!prefs_->is_ini_writable()) {
+        qCritical() << "TextEdit::presentLoginDialog - bundle is not writable and user cannot login";
+        show_message_box(tr("Contact your Admin in order to change credentials\n"
+                            "from a user with administrative preveledges:\n"
+                            "true for this Orvane.app location."));
+        return;
+    }
+    if (!login_dialog_) {
+        login_dialog_ = new LoginDialog(this);
+        login_dialog_->setObjectName(QStringLiteral("loginDialog"));
+    }
+    login_dialog_->clearFields();
+    if (run_first_run_dialog(login_dialog_) != QDialog::Accepted) {
+        force_close_ = true;
+        close();
+        return;
+    }
+    const QString username = login_dialog_->getUsername();
+    const QString password = login_dialog_->getPassword();
+    login_dialog_->clearFields();
+    if (username.isEmpty() || password.isEmpty())
+        return;
+    prefs_->set_username(username);
+    prefs_->set_password(password);
+    prefs_->sync();
+    connection_manager()->set_credentials(username, password);
+    welcome_pending_ = true;
+    send_text_to_server(QString::fromLatin1(kWelcomeText), true);
+}
+
+void TextEdit::on_reply_hints()
+{
+    if (welcome_pending_) {
+        welcome_pending_ = false;
+        if (!prefs_->get_username().isEmpty()) {
+            prefs_->set_credentials_configured(true);
+            prefs_->sync();
+        }
+        const QString folder = QCoreApplication::applicationDirPath();
+        const bool download_folder = folder.contains(QLatin1String("Downloads"))
+                                     || folder.contains(QLatin1String("temp"));
+        const QString text =
+            download_folder
+                ? tr("Welcome to Orvane.\nThe software seems to be downloaded to\n"
+                     "the default or temporary browser location.\n"
+                     "Therefore, move or re-download the software file to Desktop.\n\n"
+                     "It is recommended to read the manual and follow the Best Practices.")
+                : tr("Welcome to Orvane.\nIt is recommended to read the manual and follow the Best Practices.");
+        editor_->setPlainText(text);
+        QTextCursor cursor = editor_->textCursor();
+        cursor.setPosition(11);
+        editor_->setTextCursor(cursor);
+        on_voice_text();
+        return;
+    }
+    if (!apply_hint_pending_)
+        return;
+    apply_hint_pending_ = false;
+    if (prefs_->get_apply_understood() || !first_run_pages_)
+        return;
+    const QString first = tr("Correct your text and apply the corrections\n");
+    const QString second = tr("by clicking the Apply button:");
+    const auto page = first_run_pages_->notice_page(true, first, second, QString(), this);
+    speak_notice(first + second + tr("Select the checkbox: Don't show me this again."));
+    if (correction_)
+        connection_manager()->close_progress_dialog();
+    run_first_run_dialog(page.get());
 }

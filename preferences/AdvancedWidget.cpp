@@ -1,7 +1,7 @@
 #include "AdvancedWidget.h"
 
-#include "ColorSwatch.h"
 #include "OPreferences.h"
+#include "PageControls.h"
 #include "Prompter.h"
 #include "TextEdit.h"
 
@@ -19,14 +19,6 @@ namespace {
 
 const char *const kKeyNames[] = {"Disabled", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
 constexpr int kKeyCount = int(sizeof kKeyNames / sizeof kKeyNames[0]);
-
-template <typename W>
-W *named(W *widget, const char *object_name, const QString &accessible_name)
-{
-    widget->setObjectName(QLatin1String(object_name));
-    widget->setAccessibleName(accessible_name);
-    return widget;
-}
 
 // Selects the exact (case-sensitive) text in a box; false when it lists no
 // such item.

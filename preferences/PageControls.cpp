@@ -1,6 +1,7 @@
 #include "PageControls.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QToolButton>
 
 #include <algorithm>
@@ -20,4 +21,11 @@ QModelIndexList sorted_by_row(QModelIndexList indexes)
     std::sort(indexes.begin(), indexes.end(),
               [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     return indexes;
+}
+
+QIcon color_swatch(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
 }

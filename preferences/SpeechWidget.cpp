@@ -1,7 +1,7 @@
 #include "SpeechWidget.h"
 
-#include "ColorSwatch.h"
 #include "OPreferences.h"
+#include "PageControls.h"
 #include "OSpeech.h"
 #include "Prompter.h"
 #include "SpeechClient.h"
@@ -19,18 +19,6 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <typename W>
-W *named(W *widget, const char *object_name, const QString &accessible_name)
-{
-    widget->setObjectName(QLatin1String(object_name));
-    widget->setAccessibleName(accessible_name);
-    return widget;
-}
-
-} // namespace
 
 SpeechWidget::SpeechWidget(const EditorServices &services, bool first_run, QWidget *parent)
     : PreferencesPage(services, parent), settings_(services.prefs), speech_(services.speech)

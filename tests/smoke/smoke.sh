@@ -5,7 +5,7 @@
 #
 #   smoke.sh PROGRAM
 #
-# First start: the main window maps with its title; Ctrl+Q on the unchanged
+# First start (the first-run steps marked done): the main window maps with its title; Ctrl+Q on the unchanged
 # document ends the program at once with status 0, and the settings file
 # holds the stored window layout. Second start (same data directory): typed
 # text reaches the editor (select all, copy, read the clipboard); Ctrl+Q
@@ -61,6 +61,10 @@ pid=""
 run=0
 mkdir -p "$data" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
+# A program set up already: the first-run pages are not what this test is about.
+mkdir -p "$dir"
+printf '[InitialConfig]\nenglishDictConfigured=yes\nvoiceConfigured=yes\ncredentailsConfigured=yes\n' \
+  >"$dir/Orvane.Quillory.ini"
 
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then

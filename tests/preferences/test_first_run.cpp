@@ -1,0 +1,191 @@
+// The first run of the main window: the pages in their order, the flags
+// they set, the credentials entry of the menu and the hints after a reply.
+#include "DialogWithNext.h"
+#include "EnglishWidget.h"
+#include "FirstRunPageMaker.h"
+#include "LoginDialog.h"
+#include "NoKeyring.h"
+#include "OPreferences.h"
+#include "OSpeech.h"
+#include "SpeechWidget.h"
+#include "TestServices.h"
+#include "TextEdit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+// A window on the test services with the preferences' first-run pages.
+struct FirstRunEnv
+{
+    explicit FirstRunEnv(const TestServices::Options &options) : env(options)
+    {
+        env.prefs->set_keyring(std::make_unique<NoKeyring>());
+        pages = std::make_unique<FirstRunPageMaker>(env.services);
+        window = std::make_unique<TextEdit>(env.services);
+        window->set_first_run_pages(pages.get());
+        // Each dialog is noted and closed as its own button would.
+        env.prompter.answer_dialog = [this](QDialog *dialog) {
+            shown << QString::fromLatin1(dialog->metaObject()->className());
+            sheets << (dialog->windowFlags().testFlag(Qt::Sheet)
+                       && dialog->windowModality() == Qt::WindowModal);
+            busy << window->editor()->is_busy();
+            return answer ? answer(dialog) : int(QDialog::Rejected);
+        };
+    }
+
+    TestServices env;
+    std::unique_ptr<FirstRunPageMaker> pages;
+    std::unique_ptr<TextEdit> window;
+    std::function<int(QDialog *)> answer;
+    QStringList shown;
+    QList<bool> sheets;
+    QList<bool> busy;
+    OPreferences &prefs() { return *env.prefs; }
+};
+
+TestServices::Options first_start()
+{
+    TestServices::Options options;
+    options.settings = {{"InitialConfig/englishDictConfigured", "no"},
+                        {"InitialConfig/voiceConfigured", "no"},
+                        {"InitialConfig/credentailsConfigured", "no"},
+                        {"InitialConfig/applyUnderstood", "no"}};
+    return options;
+}
+
+} // namespace
+
+class TestFirstRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void first_start_shows_dictionary_and_voice_pages();
+    void configured_steps_are_skipped();
+    void declining_new_credentials_closes_the_window();
+    void new_credentials_with_an_empty_field_do_nothing();
+    void welcome_text_after_new_credentials();
+    void apply_hint_once_per_run_data();
+    void apply_hint_once_per_run();
+};
+
+void TestFirstRun::first_start_shows_dictionary_and_voice_pages()
+{
+    FirstRunEnv f(first_start());
+    QVERIFY(f.env.ok());
+    f.prefs().set_username(QStringLiteral("someone"));
+    f.window->initial_configuration();
+    QCOMPARE(f.shown, (QStringList{"DialogWithNext", "EnglishWidget", "SpeechWidget"}));
+    QCOMPARE(f.sheets, (QList<bool>{true, true, true}));
+    QCOMPARE(f.busy, (QList<bool>{true, true, true}));
+    QVERIFY(!f.window->editor()->is_busy());
+    QVERIFY(f.prefs().get_english_dict_configured());
+    QVERIFY(f.prefs().get_voice_configured());
+    // A user name is stored: the credentials count as configured.
+    QVERIFY(f.prefs().get_credentials_configured());
+    // The voice page stored the voice the service started with.
+    QCOMPARE(f.prefs().get_voice(), f.env.speech->voice());
+}
+
+void TestFirstRun::configured_steps_are_skipped()
+{
+    TestServices::Options options = first_start();
+    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
+                        {"InitialConfig/voiceConfigured", "no"},
+                        {"InitialConfig/credentailsConfigured", "yes"}};
+    FirstRunEnv f(options);
+    QVERIFY(f.env.ok());
+    f.window->initial_configuration();
+    QCOMPARE(f.shown, QStringList{"SpeechWidget"});
+    f.shown.clear();
+    f.window->initial_configuration();
+    QVERIFY(f.shown.isEmpty());
+}
+
+void TestFirstRun::declining_new_credentials_closes_the_window()
+{
+    FirstRunEnv f(first_start());
+    QVERIFY(f.env.ok());
+    f.window->show();
+    f.window->presentLoginDialog();
+    QCOMPARE(f.shown, QStringList{"LoginDialog"});
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(f.env.prompter.messages.isEmpty());  // closed without the save question
+}
+
+void TestFirstRun::new_credentials_with_an_empty_field_do_nothing()
+{
+    FirstRunEnv f(first_start());
+    QVERIFY(f.env.ok());
+    f.window->show();
+    f.answer = [](QDialog *dialog) {
+        const auto edits = dialog->findChildren<QLineEdit *>();
+        if (!edits.isEmpty())
+            edits.first()->setText(QStringLiteral("someone"));
+        dialog->accept();
+        return int(QDialog::Accepted);
+    };
+    f.window->presentLoginDialog();
+    QCOMPARE(f.shown, QStringList{"LoginDialog"});
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.prefs().get_username(), QString());
+}
+
+void TestFirstRun::welcome_text_after_new_credentials()
+{
+    FirstRunEnv f(first_start());
+    QVERIFY(f.env.ok());
+    f.prefs().set_voice_configured(true);
+    f.prefs().set_english_dict_configured(true);
+    // No user name: the credentials page, then the welcome text is sent.
+    f.window->initial_configuration();
+    QCOMPARE(f.shown.first(), QStringLiteral("DialogWithNext"));
+    // The reply after new credentials: the editor shows the welcome.
+    f.prefs().set_username(QStringLiteral("someone"));
+    f.shown.clear();
+    f.window->on_reply_hints();
+    QVERIFY(f.window->editor()->toPlainText().startsWith(QStringLiteral("Welcome to Orvane.\n")));
+    QVERIFY(f.window->editor()->toPlainText().endsWith(
+        QStringLiteral("It is recommended to read the manual and follow the Best Practices.")));
+    QCOMPARE(f.window->editor()->textCursor().position(), 11);
+    QVERIFY(f.prefs().get_credentials_configured());
+    QVERIFY(f.shown.isEmpty());
+}
+
+void TestFirstRun::apply_hint_once_per_run_data()
+{
+    QTest::addColumn<QString>("understood");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("not yet understood") << "no" << 1;
+    QTest::newRow("understood") << "yes" << 0;
+}
+
+void TestFirstRun::apply_hint_once_per_run()
+{
+    QFETCH(QString, understood);
+    QFETCH(int, pages);
+    TestServices::Options options;
+    options.settings = {{"InitialConfig/applyUnderstood", understood}};
+    FirstRunEnv f(options);
+    QVERIFY(f.env.ok());
+    QString first_text;
+    f.answer = [&first_text](QDialog *dialog) {
+        first_text = dialog->findChild<QLabel *>(QStringLiteral("firstText"))->text();
+        // Ticking the box stores the choice.
+        dialog->findChild<QCheckBox *>(QStringLiteral("dontShowAgain"))->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    f.window->on_reply_hints();
+    f.window->on_reply_hints();
+    QCOMPARE(f.shown.size(), pages);
+    if (pages) {
+        QCOMPARE(first_text, QStringLiteral("Correct your text and apply the corrections\n"));
+        QVERIFY(f.prefs().get_apply_understood());
+    }
+}
+
+QTEST_MAIN(TestFirstRun)
+#include "test_first_run.moc"
