@@ -4,7 +4,6 @@
 #include "EnglishWidget.h"
 #include "FirstRunPageMaker.h"
 #include "LoginDialog.h"
-#include "NoKeyring.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechWidget.h"
@@ -23,7 +22,6 @@ struct FirstRunEnv
 {
     explicit FirstRunEnv(const TestServices::Options &options) : env(options)
     {
-        env.prefs->set_keyring(std::make_unique<NoKeyring>());
         pages = std::make_unique<FirstRunPageMaker>(env.services);
         window = std::make_unique<TextEdit>(env.services);
         window->set_first_run_pages(pages.get());
