@@ -51,5 +51,5 @@ QImage advanced_page(Scene &scene)
 
 } // namespace
 
-RENDER_PICTURE("prefs-speech.png", speech_page);
-RENDER_PICTURE("prefs-advanced.png", advanced_page);
+RENDER_PICTURE("preferences-speech.png", speech_page);
+RENDER_PICTURE("preferences-advanced.png", advanced_page);
