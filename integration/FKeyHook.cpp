@@ -1,0 +1,259 @@
+#include "FKeyHook.h"
+
+#include "ClipboardExchange.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+
+const char *role_name(const KeyMatch &match)
+{
+    return match.role == KeyMatch::Role::Spelling ? "F-Key-Spelling" : "F-Key-Reading";
+}
+
+} // namespace
+
+FKeyHook::FKeyHook(FKeyPorts ports, const FKeyHookHost &host, QObject *parent)
+    : QObject(parent), ports_(std::move(ports)), host_(host)
+{
+    setObjectName(QStringLiteral("fkeyHook"));
+    copy_timer_.setSingleShot(true);
+    connect(&copy_timer_, &QTimer::timeout, this, [this] {
+        qDebug() << "FKeyHook - nothing copied: the clipboard did not change within" << kCopyWaitMs
+                 << "ms";
+        finish_copy(CopyOutcome::NothingCopied);
+    });
+    focus_timer_.setInterval(10);
+    connect(&focus_timer_, &QTimer::timeout, this, &FKeyHook::on_focus_poll);
+    ports_.clipboard->set_change_handler([this] { on_clipboard_changed(); });
+}
+
+FKeyHook::~FKeyHook()
+{
+    ports_.clipboard->set_change_handler({});
+    ports_.keys->stop();
+}
+
+bool FKeyHook::watching() const
+{
+    return ports_.keys->running();
+}
+
+int FKeyHook::set_fkeys(const QString &spelling_key, const QString &reading_key)
+{
+    const QLatin1Char f('F');
+    if (!spelling_key.startsWith(f) && !reading_key.startsWith(f)) {
+        matcher_.set_keys(-1, -1);
+        ports_.keys->stop();
+        qDebug() << "FKeyHook::set_fkeys - both keys disabled: the keyboard is not watched";
+        return -1;
+    }
+    matcher_.set_keys(FKeys::fkey_code(spelling_key), FKeys::fkey_code(reading_key));
+    if (matcher_.active())
+        start_watching();
+    else
+        ports_.keys->stop();
+    return 0;
+}
+
+void FKeyHook::start_watching()
+{
+    if (ports_.keys->running())
+        return;
+    if (ports_.keys->start([this](const KeyEvent &event) { on_key_event(event); }))
+        qDebug() << "FKeyHook - watching the keyboard for the function keys";
+}
+
+void FKeyHook::reconnect_keyboard()
+{
+    // The observer never stops for an action, so there is nothing to put
+    // back unless it stopped by itself.
+    if (matcher_.active())
+        start_watching();
+}
+
+void FKeyHook::clear_appl_handle()
+{
+    appl_handle_ = 0;
+}
+
+void FKeyHook::set_prediction_window(quint64 window)
+{
+    prediction_window_ = window;
+}
+
+void FKeyHook::on_key_event(const KeyEvent &event)
+{
+    const KeyMatch match = matcher_.feed(event);
+    if (!match)
+        return;
+    qDebug().noquote() << QStringLiteral("FKeyHook - %1 DOWN: %2")
+                              .arg(QLatin1String(role_name(match)))
+                              .arg(match.code);
+    if (action_running_) {
+        qDebug() << "FKeyHook - the last function key is still being handled; this one is left";
+        return;
+    }
+    // The action runs after the observer's report has returned.
+    action_running_ = true;
+    pending_ = match;
+    QTimer::singleShot(0, this, [this] { on_fkey_pressed(pending_); });
+}
+
+void FKeyHook::on_fkey_pressed(const KeyMatch &match)
+{
+    qDebug() << "FKeyHook::on_fkey_pressed - entered";
+    appl_handle_ = 0;
+    const quint64 window = ports_.focus->focused_window();
+    if (!window) {
+        qCritical() << "FKeyHook::on_fkey_pressed - no window has the keyboard focus";
+        finish_copy(CopyOutcome::NoFocus);
+        return;
+    }
+    qDebug() << "FKeyHook::on_fkey_pressed - focus window:" << window;
+    if (window == host_.main_window || window == prediction_window_
+        || ports_.focus->is_own_window(window)) {
+        qDebug() << (window == host_.main_window ? "FKeyHook::on_fkey_pressed - F-key in main window"
+                     : window == prediction_window_
+                         ? "FKeyHook::on_fkey_pressed - F-key in prediction window"
+                         : "FKeyHook::on_fkey_pressed - F-key in one of the program's windows");
+        finish_copy(CopyOutcome::OwnWindow);
+        return;
+    }
+    copy_source_ = window;
+    copy_start_count_ = ports_.clipboard->change_count();
+    if (!ports_.injection->send_copy()) {
+        qCritical() << "FKeyHook::on_fkey_pressed - Ctrl+C could not be sent";
+        finish_copy(CopyOutcome::InjectionFailed);
+        return;
+    }
+    qDebug() << "FKeyHook::on_fkey_pressed - Ctrl+C sent";
+    if (ports_.clipboard->change_count() != copy_start_count_)
+        take_copied_text(match);
+    else
+        copy_timer_.start(kCopyWaitMs);
+}
+
+void FKeyHook::on_clipboard_changed()
+{
+    if (!copy_timer_.isActive() || ports_.clipboard->change_count() == copy_start_count_)
+        return;
+    copy_timer_.stop();
+    take_copied_text(pending_);
+}
+
+void FKeyHook::take_copied_text(const KeyMatch &match)
+{
+    using namespace ClipboardExchange;
+    const ClipboardData data = ports_.clipboard->read();
+    QString text = cut_utf16(data.text, kMaxTextUnits);
+    QString html;
+    if (!text.isEmpty())
+        html = QString::fromUtf8(fragment_between_markers(html_as_utf8(data.html)));
+    else if (!data.bytes.isEmpty())
+        text = QString::fromUtf8(cut_utf8(data.bytes, kMax8BitBytes));
+    if (text.isEmpty()) {
+        qDebug() << "FKeyHook::on_fkey_pressed - textToCorrect: empty";
+        finish_copy(CopyOutcome::Empty);
+        return;
+    }
+    qDebug() << "FKeyHook::on_fkey_pressed - text copied:" << text.size() << "characters, HTML"
+             << html.size() << "characters";
+    appl_handle_ = copy_source_;
+    const QPointer<FKeyHook> self(this);
+    if (host_.callback)
+        host_.callback(text, host_.user_data, html, match.role == KeyMatch::Role::Spelling,
+                       match.digit);
+    if (self)
+        finish_copy(CopyOutcome::Delivered);
+}
+
+void FKeyHook::finish_copy(CopyOutcome outcome)
+{
+    action_running_ = false;
+    copy_source_ = 0;
+    emit copyFinished(outcome);
+}
+
+QString FKeyHook::paste_failed_message()
+{
+    return tr("The corrected text could not be pasted back:\n"
+              "the application it came from is closed\n"
+              "or did not take the keyboard focus.\n\n"
+              "The text is on the clipboard;\n"
+              "paste it there with Ctrl+V.");
+}
+
+void FKeyHook::back_corrected_text(const QString &text, const QString &html)
+{
+    if (text.isEmpty())
+        return;
+    if (!appl_handle_) {
+        qDebug() << "FKeyHook::back_corrected_text - no application to give the text back to";
+        emit pasteFinished(PasteOutcome::NoTarget);
+        return;
+    }
+    using namespace ClipboardExchange;
+    const QByteArray fragment = paste_fragment(html).toUtf8();
+    ports_.clipboard->write(text, fragment.isEmpty() ? QByteArray() : html_document(fragment),
+                            fragment.isEmpty() ? QByteArray() : html_format_block(fragment));
+    qDebug() << "FKeyHook::back_corrected_text - on the clipboard:" << text.size()
+             << "characters, HTML fragment" << fragment.size() << "bytes";
+    paste_target_ = appl_handle_;
+    appl_handle_ = 0;
+    if (host_.minimise)
+        host_.minimise();
+    if (!ports_.focus->request_activation(paste_target_)) {
+        paste_failed(PasteOutcome::TargetGone, "the window is gone");
+        return;
+    }
+    focus_clock_.start();
+    last_request_ms_ = 0;
+    on_focus_poll();
+    if (paste_target_)
+        focus_timer_.start();
+}
+
+void FKeyHook::on_focus_poll()
+{
+    if (!paste_target_) {
+        focus_timer_.stop();
+        return;
+    }
+    if (ports_.focus->focused_window() == paste_target_) {
+        focus_timer_.stop();
+        paste_target_ = 0;
+        if (!ports_.injection->send_paste()) {
+            paste_failed(PasteOutcome::InjectionFailed, "Ctrl+V could not be sent");
+            return;
+        }
+        qDebug() << "FKeyHook::back_corrected_text - Ctrl+V sent";
+        emit pasteFinished(PasteOutcome::Pasted);
+        return;
+    }
+    const qint64 elapsed = focus_clock_.elapsed();
+    if (elapsed >= kFocusWaitMs) {
+        focus_timer_.stop();
+        paste_failed(PasteOutcome::NoFocus, "the window did not take the focus");
+        return;
+    }
+    // The window manager may have moved the focus on after the minimising:
+    // the request is repeated now and then.
+    if (elapsed - last_request_ms_ >= 200) {
+        last_request_ms_ = elapsed;
+        if (!ports_.focus->request_activation(paste_target_)) {
+            focus_timer_.stop();
+            paste_failed(PasteOutcome::TargetGone, "the window is gone");
+        }
+    }
+}
+
+void FKeyHook::paste_failed(PasteOutcome outcome, const char *why)
+{
+    qCritical() << "FKeyHook::back_corrected_text - nothing pasted back:" << why;
+    paste_target_ = 0;
+    if (host_.message)
+        host_.message(paste_failed_message());
+    emit pasteFinished(outcome);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FKeyPorts.h"
+#include "FKeys.h"
+#include "PlatformHook.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+// The function keys at work on any platform's ports: a recognised key
+// copies the selection of the application with the focus (Ctrl+C, then the
+// clipboard as soon as it changes) and hands it to the main window; an
+// approve puts the corrected text on the clipboard, activates that
+// application again and, once it has the focus, sends Ctrl+V.
+//
+// Everything runs on the GUI thread, after the key observer has returned:
+// the observer only reports, so the application still gets its key. A key
+// pressed in one of this program's windows, or while an earlier key is
+// still being handled, is only logged. Neither the copied text nor the
+// clipboard's content is ever logged, only lengths.
+class FKeyHook : public QObject, public PlatformHook
+{
+    Q_OBJECT
+public:
+    // The longest wait for the application to fill the clipboard, and for
+    // the recorded window to take the focus again.
+    static constexpr int kCopyWaitMs = 1000;
+    static constexpr int kFocusWaitMs = 1000;
+
+    enum class CopyOutcome { Delivered, Empty, NothingCopied, OwnWindow, NoFocus, InjectionFailed };
+    Q_ENUM(CopyOutcome)
+    enum class PasteOutcome { Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed };
+    Q_ENUM(PasteOutcome)
+
+    FKeyHook(FKeyPorts ports, const FKeyHookHost &host, QObject *parent = nullptr);
+    ~FKeyHook() override;
+
+    int set_fkeys(const QString &spelling_key, const QString &reading_key) override;
+    void back_corrected_text(const QString &text, const QString &html) override;
+    void clear_appl_handle() override;
+    void reconnect_keyboard() override;
+    void set_prediction_window(quint64 window) override;
+
+    // The window the last text came from (0 when none).
+    quint64 appl_handle() const { return appl_handle_; }
+    bool watching() const;
+    const KeyMatcher &matcher() const { return matcher_; }
+
+    // The message shown when the text cannot be pasted back.
+    static QString paste_failed_message();
+
+signals:
+    // A key's action is over (the callback, when there was text, has returned).
+    void copyFinished(FKeyHook::CopyOutcome outcome);
+    void pasteFinished(FKeyHook::PasteOutcome outcome);
+
+private:
+    void on_key_event(const KeyEvent &event);
+    void on_fkey_pressed(const KeyMatch &match);
+    void on_clipboard_changed();
+    void take_copied_text(const KeyMatch &match);
+    void finish_copy(CopyOutcome outcome);
+    void on_focus_poll();
+    void paste_failed(PasteOutcome outcome, const char *why);
+    void start_watching();
+
+    FKeyPorts ports_;
+    FKeyHookHost host_;
+    KeyMatcher matcher_;
+    quint64 appl_handle_ = 0;
+    quint64 prediction_window_ = 0;
+
+    // A key's action, from the key to the end of the callback.
+    bool action_running_ = false;
+    KeyMatch pending_;
+    quint64 copy_source_ = 0;
+    quint64 copy_start_count_ = 0;
+    QTimer copy_timer_;
+
+    // The paste-back, while the recorded window takes the focus.
+    quint64 paste_target_ = 0;
+    QTimer focus_timer_;
+    QElapsedTimer focus_clock_;
+    qint64 last_request_ms_ = 0;
+};

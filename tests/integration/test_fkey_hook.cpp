@@ -1,0 +1,383 @@
+// The flow of the function keys on the in-memory ports: a key pressed in
+// another application brings its selection to the window's callback, an
+// approve pastes the corrected text back into that application.
+#include "FakeFKeyPorts.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+
+namespace {
+
+constexpr quint64 kMainWindow = 100;
+constexpr quint64 kPredictionWindow = 101;
+constexpr quint64 kPreferencesWindow = 102;
+constexpr quint64 kBrowser = 500;
+
+const int kF5 = FKeys::fkey_code(QStringLiteral("F5"));
+const int kF6 = FKeys::fkey_code(QStringLiteral("F6"));
+
+struct Delivered
+{
+    QString text;
+    QString html;
+    bool spelling = false;
+    bool digit = false;
+};
+
+// The window's side: what the callback received.
+struct Window
+{
+    QList<Delivered> received;
+    QStringList messages;
+    int minimised = 0;
+
+    static void callback(const QString &text, void *user_data, const QString &html, bool spelling,
+                         bool digit)
+    {
+        static_cast<Window *>(user_data)->received.append({text, html, spelling, digit});
+    }
+};
+
+// Log lines of the test, to prove what never reaches the log.
+QStringList *captured_log = nullptr;
+void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (captured_log)
+        captured_log->append(message);
+}
+
+} // namespace
+
+class TestFKeyHook : public QObject
+{
+    Q_OBJECT
+
+    FakeFKeyRig rig_;
+    Window window_;
+    std::unique_ptr<FKeyHook> hook_;
+
+    // The other application: its selection goes to the clipboard on Ctrl+C.
+    void browser_copies(const QString &text, const QByteArray &html = QByteArray())
+    {
+        rig_.injection->on_copy = [this, text, html] {
+            ClipboardData data;
+            data.text = text;
+            data.html = html;
+            rig_.clipboard->set_by_application(data);
+        };
+    }
+
+    // Presses a key and waits until its action is over.
+    FKeyHook::CopyOutcome press(int code, bool ctrl_digit = false)
+    {
+        QSignalSpy done(hook_.get(), &FKeyHook::copyFinished);
+        if (ctrl_digit)
+            rig_.keys->tap(FKeys::fkey_to_digit(code), true);
+        else
+            rig_.keys->tap(code);
+        if (!done.wait(5000))
+            return FKeyHook::CopyOutcome(-1);
+        return done.first().first().value<FKeyHook::CopyOutcome>();
+    }
+
+    FKeyHook::PasteOutcome approve(const QString &text, const QString &html = QString())
+    {
+        QSignalSpy done(hook_.get(), &FKeyHook::pasteFinished);
+        hook_->back_corrected_text(text, html);
+        if (done.isEmpty() && !done.wait(5000))
+            return FKeyHook::PasteOutcome(-1);
+        return done.first().first().value<FKeyHook::PasteOutcome>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<FKeyHook::CopyOutcome>();
+        qRegisterMetaType<FKeyHook::PasteOutcome>();
+    }
+
+    void init()
+    {
+        window_ = Window();
+        FKeyHookHost host;
+        host.callback = &Window::callback;
+        host.user_data = &window_;
+        host.main_window = kMainWindow;
+        host.minimise = [this] { ++window_.minimised; };
+        host.message = [this](const QString &text) { window_.messages.append(text); };
+        hook_ = std::make_unique<FKeyHook>(rig_.make_ports(), host);
+        hook_->set_prediction_window(kPredictionWindow);
+        rig_.focus->own = {kMainWindow, kPredictionWindow, kPreferencesWindow};
+        rig_.focus->focused = kBrowser;
+        QCOMPARE(hook_->set_fkeys(QStringLiteral("F6"), QStringLiteral("F5")), 0);
+        QVERIFY(hook_->watching());
+    }
+    void cleanup() { hook_.reset(); }
+
+    void correction_key_brings_the_selection()
+    {
+        browser_copies(QStringLiteral("Ths is wrong"),
+                       "<html><body><!--StartFragment--><b>Ths</b> is wrong<!--EndFragment--></body></html>");
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(rig_.injection->copies, 1);
+        QCOMPARE(window_.received.size(), 1);
+        QCOMPARE(window_.received[0].text, QStringLiteral("Ths is wrong"));
+        QCOMPARE(window_.received[0].html, QStringLiteral("<b>Ths</b> is wrong"));
+        QVERIFY(window_.received[0].spelling);
+        QVERIFY(!window_.received[0].digit);
+        QCOMPARE(hook_->appl_handle(), kBrowser);
+    }
+
+    void reading_key_and_digit_forms_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("digit");
+        QTest::addColumn<bool>("spelling");
+        QTest::newRow("F5 reads") << kF5 << false << false;
+        QTest::newRow("Ctrl and 5 reads") << kF5 << true << false;
+        QTest::newRow("Ctrl and 6 corrects") << kF6 << true << true;
+    }
+    void reading_key_and_digit_forms()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, digit);
+        QFETCH(bool, spelling);
+        browser_copies(QStringLiteral("Read me"));
+        QCOMPARE(press(key, digit), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(window_.received.size(), 1);
+        QCOMPARE(window_.received[0].spelling, spelling);
+        QCOMPARE(window_.received[0].digit, digit);
+    }
+
+    void a_later_clipboard_change_is_waited_for()
+    {
+        rig_.injection->on_copy = [this] {
+            QTimer::singleShot(50, [this] {
+                ClipboardData data;
+                data.text = QStringLiteral("slow app");
+                rig_.clipboard->set_by_application(data);
+            });
+        };
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(window_.received.value(0).text, QStringLiteral("slow app"));
+    }
+
+    void nothing_copied_is_not_the_old_clipboard()
+    {
+        ClipboardData old;
+        old.text = QStringLiteral("copied an hour ago");
+        rig_.clipboard->set_by_application(old);
+        // Nothing is selected: Ctrl+C leaves the clipboard alone.
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::NothingCopied);
+        QVERIFY(window_.received.isEmpty());
+        QCOMPARE(hook_->appl_handle(), quint64(0));
+    }
+
+    void empty_copy_and_byte_only_text()
+    {
+        browser_copies(QString());
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Empty);
+        QVERIFY(window_.received.isEmpty());
+
+        rig_.injection->on_copy = [this] {
+            ClipboardData data;
+            data.bytes = "only bytes";
+            data.html = "<!--StartFragment-->x<!--EndFragment-->";
+            rig_.clipboard->set_by_application(data);
+        };
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(window_.received.value(0).text, QStringLiteral("only bytes"));
+        QCOMPARE(window_.received.value(0).html, QString());
+    }
+
+    void html_without_markers_gives_plain_text_only()
+    {
+        browser_copies(QStringLiteral("plain"), "<meta charset='utf-8'><b>plain</b>");
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(window_.received.value(0).html, QString());
+    }
+
+    void long_selection_is_cut_on_a_character()
+    {
+        browser_copies(QString(8189, QLatin1Char('a')) + QString::fromUtf8("😀tail"));
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(window_.received.value(0).text.size(), 8189);
+    }
+
+    void key_in_our_own_windows_records_nothing_data()
+    {
+        QTest::addColumn<quint64>("window");
+        QTest::newRow("main window") << kMainWindow;
+        QTest::newRow("prediction window") << kPredictionWindow;
+        QTest::newRow("preference window") << kPreferencesWindow;
+    }
+    void key_in_our_own_windows_records_nothing()
+    {
+        QFETCH(quint64, window);
+        browser_copies(QStringLiteral("should not be copied"));
+        rig_.focus->focused = window;
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::OwnWindow);
+        QCOMPARE(rig_.injection->copies, 0);
+        QVERIFY(window_.received.isEmpty());
+        QCOMPARE(hook_->appl_handle(), quint64(0));
+        // An approve afterwards pastes nowhere.
+        QCOMPARE(approve(QStringLiteral("text")), FKeyHook::PasteOutcome::NoTarget);
+        QCOMPARE(rig_.injection->pastes, 0);
+    }
+
+    void no_focus_and_failed_injection()
+    {
+        rig_.focus->focused = 0;
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::NoFocus);
+        rig_.focus->focused = kBrowser;
+        rig_.injection->fail = true;
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::InjectionFailed);
+        QVERIFY(window_.received.isEmpty());
+    }
+
+    void a_key_during_an_action_is_left()
+    {
+        // The first key waits for the clipboard; a second one meanwhile is
+        // only logged.
+        QSignalSpy done(hook_.get(), &FKeyHook::copyFinished);
+        rig_.injection->on_copy = [this] {
+            QTimer::singleShot(100, [this] {
+                ClipboardData data;
+                data.text = QStringLiteral("once");
+                rig_.clipboard->set_by_application(data);
+            });
+        };
+        rig_.keys->tap(kF6);
+        QTest::qWait(20);
+        rig_.keys->tap(kF5);
+        QVERIFY(done.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(rig_.injection->copies, 1);
+        QCOMPARE(window_.received.size(), 1);
+    }
+
+    void approve_pastes_back_into_the_application()
+    {
+        browser_copies(QStringLiteral("Ths is wrong"));
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        // Meanwhile the user works in the editor.
+        rig_.focus->focused = kMainWindow;
+        QString pasted;
+        rig_.injection->on_paste = [this, &pasted] {
+            if (rig_.focus->focused == kBrowser)
+                pasted = rig_.clipboard->read().text;
+        };
+        const QString html = QStringLiteral(
+            "<html><body style=\"font-family:'Sans';\">\n<p style=\"margin:0\">"
+            "<span style=\" font-family:'Arial,Helvetica';\">This is wrong</span></p></body></html>");
+        QCOMPARE(approve(QStringLiteral("This is wrong"), html), FKeyHook::PasteOutcome::Pasted);
+        QCOMPARE(pasted, QStringLiteral("This is wrong"));
+        QCOMPARE(window_.minimised, 1);
+        QCOMPARE(rig_.focus->activations.value(0), kBrowser);
+        QCOMPARE(hook_->appl_handle(), quint64(0));
+        QVERIFY(window_.messages.isEmpty());
+        // The HTML forms carry the fragment with its font list quoted.
+        QVERIFY(rig_.clipboard->written_html_format.startsWith("Version:0.9\r\n"));
+        QVERIFY(rig_.clipboard->written_html_format.contains("font-family:'Arial','Helvetica';"));
+        QVERIFY(rig_.clipboard->written_html.contains("<!--StartFragment--><p style=\"margin:0\">"));
+        // A second approve has nowhere to go.
+        QCOMPARE(approve(QStringLiteral("This is wrong")), FKeyHook::PasteOutcome::NoTarget);
+        QCOMPARE(rig_.injection->pastes, 1);
+    }
+
+    void focus_taken_later_is_waited_for()
+    {
+        browser_copies(QStringLiteral("abc"));
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        rig_.focus->focused = kMainWindow;
+        rig_.focus->takes_focus = false;
+        QTimer::singleShot(100, [this] { rig_.focus->focused = kBrowser; });
+        QCOMPARE(approve(QStringLiteral("abc")), FKeyHook::PasteOutcome::Pasted);
+    }
+
+    void target_gone_or_unfocused_pastes_nothing_and_says_so_data()
+    {
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<FKeyHook::PasteOutcome>("outcome");
+        QTest::newRow("window closed") << true << FKeyHook::PasteOutcome::TargetGone;
+        QTest::newRow("window keeps away from the focus") << false << FKeyHook::PasteOutcome::NoFocus;
+    }
+    void target_gone_or_unfocused_pastes_nothing_and_says_so()
+    {
+        QFETCH(bool, gone);
+        QFETCH(FKeyHook::PasteOutcome, outcome);
+        browser_copies(QStringLiteral("Ths"));
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        rig_.focus->focused = kMainWindow;
+        if (gone)
+            rig_.focus->gone.insert(kBrowser);
+        else
+            rig_.focus->takes_focus = false;
+        QCOMPARE(approve(QStringLiteral("This")), outcome);
+        QCOMPARE(rig_.injection->pastes, 0);
+        QCOMPARE(window_.messages, QStringList{FKeyHook::paste_failed_message()});
+        // The corrected text stays on the clipboard.
+        QCOMPARE(rig_.clipboard->read().text, QStringLiteral("This"));
+    }
+
+    void approve_without_text_or_after_editing_mode_does_nothing()
+    {
+        browser_copies(QStringLiteral("abc"));
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QSignalSpy done(hook_.get(), &FKeyHook::pasteFinished);
+        hook_->back_corrected_text(QString(), QString());
+        QVERIFY(done.isEmpty());
+        QCOMPARE(hook_->appl_handle(), kBrowser);
+        hook_->clear_appl_handle();
+        QCOMPARE(approve(QStringLiteral("abc")), FKeyHook::PasteOutcome::NoTarget);
+        QCOMPARE(rig_.clipboard->writes, 0);
+    }
+
+    void both_keys_disabled_watch_nothing()
+    {
+        QCOMPARE(hook_->set_fkeys(QStringLiteral("Disabled"), QStringLiteral("Disabled")), -1);
+        QVERIFY(!hook_->watching());
+        browser_copies(QStringLiteral("abc"));
+        rig_.keys->tap(kF6);
+        QTest::qWait(20);
+        QCOMPARE(rig_.injection->copies, 0);
+        // One key again: watched again.
+        QCOMPARE(hook_->set_fkeys(QStringLiteral("Disabled"), QStringLiteral("F2")), 0);
+        QVERIFY(hook_->watching());
+    }
+
+    void observer_that_cannot_start_is_tried_again()
+    {
+        QCOMPARE(hook_->set_fkeys(QStringLiteral("Disabled"), QStringLiteral("Disabled")), -1);
+        rig_.keys->refuse_start = true;
+        QCOMPARE(hook_->set_fkeys(QStringLiteral("F6"), QStringLiteral("F5")), 0);
+        QVERIFY(!hook_->watching());
+        rig_.keys->refuse_start = false;
+        hook_->reconnect_keyboard();
+        QVERIFY(hook_->watching());
+    }
+
+    void selected_text_never_reaches_the_log()
+    {
+        QStringList log;
+        captured_log = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        const QString secret = QStringLiteral("my private words");
+        browser_copies(secret, "<!--StartFragment-->" + secret.toUtf8() + "<!--EndFragment-->");
+        const auto copied = press(kF6);
+        rig_.focus->gone.insert(kBrowser);
+        const auto pasted = approve(secret + QStringLiteral(" fixed"));
+        qInstallMessageHandler(previous);
+        captured_log = nullptr;
+        QCOMPARE(copied, FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(pasted, FKeyHook::PasteOutcome::TargetGone);
+        QVERIFY(!log.isEmpty());
+        for (const QString &line : log)
+            QVERIFY2(!line.contains(QStringLiteral("private")), qPrintable(line));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFKeyHook)
+#include "test_fkey_hook.moc"

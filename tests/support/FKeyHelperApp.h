@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The other application of the function-key tests and benchmark
+// (tests/fkey_x11/fkey_helper): one text field with a selected text, on the
+// X server of DISPLAY. It reports every change of its text; keys go to it
+// through xdotool (XTEST), as the user's would.
+class FKeyHelperApp
+{
+public:
+    explicit FKeyHelperApp(const QString &program) : program_(program) {}
+    ~FKeyHelperApp();
+
+    // Starts it with the text selected; true once its window is mapped.
+    bool start(const QString &text, const QString &title = QStringLiteral("fkey-helper"));
+    // Its window's id (decimal, as xdotool prints it).
+    QString window() const { return window_; }
+    // Gives it the keyboard focus; true once it has it.
+    bool focus();
+    // Key strokes as xdotool names them ("F6", "ctrl+a"), to the focused window.
+    static bool key(const QString &keys);
+    // Runs xdotool with arguments; its standard output in *out.
+    static bool xdotool(const QStringList &args, QString *out = nullptr);
+
+    // The text last reported (after the event loop ran), and how many
+    // changes were reported.
+    QString text();
+    int changes();
+
+private:
+    void read_lines();
+
+    QString program_;
+    QProcess process_;
+    QString window_;
+    QString text_;
+    int changes_ = 0;
+    QByteArray pending_;
+};

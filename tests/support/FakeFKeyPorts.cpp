@@ -1,0 +1,116 @@
+#include "FakeFKeyPorts.h"
+
+bool FakeKeys::start(std::function<void(const KeyEvent &)> on_event)
+{
+    ++starts;
+    if (refuse_start)
+        return false;
+    on_event_ = std::move(on_event);
+    running_ = true;
+    return true;
+}
+
+void FakeKeys::stop()
+{
+    running_ = false;
+    on_event_ = {};
+}
+
+void FakeKeys::event(int code, bool press, bool ctrl, bool alt)
+{
+    if (!running_ || !on_event_)
+        return;
+    KeyEvent key;
+    key.code = code;
+    key.press = press;
+    key.ctrl = ctrl;
+    key.alt = alt;
+    on_event_(key);
+}
+
+void FakeKeys::tap(int code, bool ctrl, bool alt)
+{
+    if (ctrl)
+        event(FKeys::kControl, true);
+    event(code, true, ctrl, alt);
+    event(code, false, ctrl, alt);
+    if (ctrl)
+        event(FKeys::kControl, false, true);
+}
+
+bool FakeFocus::request_activation(quint64 window)
+{
+    activations.append(window);
+    if (gone.contains(window))
+        return false;
+    if (takes_focus)
+        focused = window;
+    return true;
+}
+
+void FakeClipboard::write(const QString &text, const QByteArray &html, const QByteArray &html_format)
+{
+    ++writes;
+    data = ClipboardData();
+    data.text = text;
+    data.html = html;
+    written_html = html;
+    written_html_format = html_format;
+    ++count_;
+    if (handler_)
+        handler_();
+}
+
+void FakeClipboard::set_by_application(const ClipboardData &content)
+{
+    data = content;
+    ++count_;
+    if (handler_)
+        handler_();
+}
+
+bool FakeInjection::send_copy()
+{
+    if (fail)
+        return false;
+    ++copies;
+    if (on_copy)
+        on_copy();
+    return true;
+}
+
+bool FakeInjection::send_paste()
+{
+    if (fail)
+        return false;
+    ++pastes;
+    if (on_paste)
+        on_paste();
+    return true;
+}
+
+FKeyPorts FakeFKeyRig::make_ports()
+{
+    FKeyPorts ports;
+    auto keys_port = std::make_unique<FakeKeys>();
+    auto focus_port = std::make_unique<FakeFocus>();
+    auto injection_port = std::make_unique<FakeInjection>();
+    auto clipboard_port = std::make_unique<FakeClipboard>();
+    keys = keys_port.get();
+    focus = focus_port.get();
+    injection = injection_port.get();
+    clipboard = clipboard_port.get();
+    ports.keys = std::move(keys_port);
+    ports.focus = std::move(focus_port);
+    ports.injection = std::move(injection_port);
+    ports.clipboard = std::move(clipboard_port);
+    return ports;
+}
+
+std::unique_ptr<PlatformHook> FakeFKeyPlatform::create_hook(const FKeyHookHost &host)
+{
+    ++hooks_made;
+    auto made = std::make_unique<FKeyHook>(rig.make_ports(), host);
+    hook = made.get();
+    return made;
+}
