@@ -81,6 +81,8 @@ private slots:
     void three_context_words();
     void context_stops_at_sentence_start();
     void context_cut_at_300_characters();
+    void context_words_data();
+    void context_words();
     void prefix_is_word_up_to_caret_data();
     void prefix_is_word_up_to_caret();
     void backtick_types_apostrophe();
@@ -249,6 +251,58 @@ void TestPredictionTyping::context_cut_at_300_characters()
     QVERIFY(text.trimmed().endsWith(context));
 }
 
+void TestPredictionTyping::context_words_data()
+{
+    QTest::addColumn<QString>("text");  // the caret at its end
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("w1");
+    QTest::addColumn<QString>("w2");
+    QTest::addColumn<QString>("w3");
+    QTest::addColumn<bool>("capitalise");
+    QTest::addColumn<QString>("context");
+
+    // No context word reaches back into the sentence before.
+    QTest::newRow("first word of a sentence") << "Dogs bark. The " << "c" << "The" << "" << ""
+                                              << false << "";
+    QTest::newRow("after a question mark") << "Is it wet? The " << "c" << "The" << "" << "" << false
+                                           << "";
+    QTest::newRow("after an exclamation mark") << "Run! The " << "c" << "The" << "" << "" << false
+                                               << "";
+    QTest::newRow("after a colon") << "Note: the " << "c" << "the" << "" << "" << false << "";
+    QTest::newRow("second word of a sentence") << "Dogs bark! The cat " << "s" << "cat" << "The"
+                                               << "" << false << "";
+    QTest::newRow("first word typed after a question mark") << "Is it wet? " << "T" << "" << ""
+                                                            << "" << true << "";
+    QTest::newRow("no blank after the full stop") << "Dogs bark.The " << "c" << "The" << "" << ""
+                                                  << false << "";
+    // The full stop of "Mr." stops the context words; the sentence text
+    // goes on past it.
+    QTest::newRow("after an abbreviation") << "I saw Mr. Brown " << "a" << "Brown" << "" << ""
+                                           << false << "";
+    QTest::newRow("sentence with an abbreviation")
+        << "I saw Mr. Brown and the cat " << "s" << "cat" << "the" << "and" << false
+        << "I saw Mr. Brown and the cat";
+    QTest::newRow("sentence after a question mark")
+        << "Is it wet? The cat sat " << "o" << "sat" << "cat" << "The" << false << "The cat sat";
+    // A new paragraph starts a new sentence text; the words run on.
+    QTest::newRow("sentence in the second paragraph")
+        << "Dogs bark\nthe cat sat " << "o" << "sat" << "cat" << "the" << false << "the cat sat";
+}
+
+void TestPredictionTyping::context_words()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    set_text(text);
+    type(key);
+    QCOMPARE(last().prefix, key);
+    QTEST(last().w1, "w1");
+    QTEST(last().w2, "w2");
+    QTEST(last().w3, "w3");
+    QTEST(last().capitalise, "capitalise");
+    QTEST(last().context.trimmed(), "context");
+}
+
 void TestPredictionTyping::prefix_is_word_up_to_caret_data()
 {
     QTest::addColumn<QString>("text");
@@ -261,6 +315,10 @@ void TestPredictionTyping::prefix_is_word_up_to_caret_data()
     QTest::newRow("after a blank") << "the cat" << 4 << "b" << "b";
     QTest::newRow("after an apostrophe") << "John'" << 5 << "s" << "John's";
     QTest::newRow("inside a contraction") << "don't" << 4 << "t" << "don't";
+    // Every paragraph but the first starts past position 0.
+    QTest::newRow("second paragraph") << "first line\nthe ca" << 17 << "t" << "cat";
+    QTest::newRow("third paragraph, inside a word") << "one\ntwo\nthe helo" << 15 << "l" << "hell";
+    QTest::newRow("second paragraph, after an apostrophe") << "first\nJohn'" << 11 << "s" << "John's";
 }
 
 void TestPredictionTyping::prefix_is_word_up_to_caret()
@@ -314,6 +372,10 @@ void TestPredictionTyping::erase_keys_data()
     QTest::newRow("Backspace at 0") << "cat" << 0 << int(Qt::Key_Backspace) << "";
     QTest::newRow("Delete inside") << "the cats" << 6 << int(Qt::Key_Delete) << "ca";
     QTest::newRow("Delete at 0") << "cat" << 0 << int(Qt::Key_Delete) << "";
+    QTest::newRow("Backspace in the second paragraph") << "first line\nthe cats" << 19
+                                                       << int(Qt::Key_Backspace) << "cat";
+    QTest::newRow("Delete in the third paragraph") << "a\nb\nthe cats" << 10 << int(Qt::Key_Delete)
+                                                   << "ca";
 }
 
 void TestPredictionTyping::erase_keys()
@@ -360,6 +422,13 @@ void TestPredictionTyping::function_key_replaces_typed_word()
     type(QStringLiteral("ca"));
     emit window_->widget()->candidateChosen(2);
     QCOMPARE(editor_->toPlainText(), QStringLiteral("the care"));
+
+    // In a later paragraph the typed word is the one replaced.
+    set_text(QStringLiteral("one\ntwo\nthe "));
+    type(QStringLiteral("ca"));
+    QTest::keyClick(editor_.get(), Qt::Key_F2);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("one\ntwo\nthe car"));
+    QCOMPARE(editor_->textCursor().position(), 15);
 }
 
 void TestPredictionTyping::predict_ahead_f2_with_space_insert()
