@@ -210,6 +210,18 @@ void TestCorrectionController::marking_data()
     QTest::newRow("personal dictionary word") << "Quillory wrld" << "1:m 2:m"
                                               << Marks{{{9, 13}, red}};
     QTest::newRow("several lines") << "Helo\nwrld" << "2:m" << Marks{{{5, 9}, red}};
+    QTest::newRow("third line") << "one\ntwo\nHelo wrld" << "4:m" << Marks{{{13, 17}, red}};
+    // The same misspelling again: each report marks its own place.
+    QTest::newRow("same misspelling twice in a row") << "teh teh" << "1:m 2:m"
+                                                     << Marks{{{0, 3}, red}, {{4, 7}, red}};
+    QTest::newRow("same misspelling twice apart") << "teh cat teh" << "1:m 3:m"
+                                                  << Marks{{{0, 3}, red}, {{8, 11}, red}};
+    QTest::newRow("same misspelling three times") << "teh teh, teh" << "1:m 2:m 3:m"
+                                                  << Marks{{{0, 3}, red}, {{4, 7}, red}, {{9, 12}, red}};
+    QTest::newRow("same word twice, first reported") << "teh cat teh" << "1:m"
+                                                     << Marks{{{0, 3}, red}};
+    QTest::newRow("same word on two lines") << "teh\nteh" << "1:m 2:m"
+                                            << Marks{{{0, 3}, red}, {{4, 7}, red}};
 }
 
 void TestCorrectionController::marking()
