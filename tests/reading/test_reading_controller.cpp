@@ -156,6 +156,15 @@ void TestReadingController::reads_and_highlights_words_data()
                                             << QStringList{"hi", "there"} << 5;
     QTest::newRow("caret after the text") << "One two\n\n" << -1 << 9 << "One two"
                                           << QStringList{"One", "two"} << 4;
+    // Paragraphs after the first: document positions past their start.
+    QTest::newRow("from the caret in the second paragraph") << "One two\nthree four" << -1 << 12
+                                                            << "three four"
+                                                            << QStringList{"three", "four"} << 14;
+    QTest::newRow("across paragraphs") << "One two\nthree four" << -1 << 4 << "two\nthree four"
+                                       << QStringList{"two", "three", "four"} << 14;
+    QTest::newRow("selection in the third paragraph") << "One\ntwo\nsix seven eight" << 13 << 19
+                                                      << "seven eight"
+                                                      << QStringList{"seven", "eight"} << 18;
 }
 
 void TestReadingController::reads_and_highlights_words()
