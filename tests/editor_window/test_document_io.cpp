@@ -70,6 +70,22 @@ void TestDocumentIo::decoding_data()
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 na\xc3\xafve") << false << QStringLiteral("café naïve");
     QTest::newRow("windows-1252") << QByteArray("caf\xe9 \x93quoted\x94") << false
                                   << QStringLiteral("café “quoted”");
+    // The last bytes of a file decide as much as the others.
+    QTest::newRow("utf-8, accented last letter") << QByteArray("caf\xc3\xa9") << false << QStringLiteral("café");
+    QTest::newRow("utf-8, 4-byte last character") << QByteArray("ok \xf0\x9f\x98\x80") << false
+                                                  << QStringLiteral("ok \U0001F600");
+    QTest::newRow("windows-1252, accented last letter") << QByteArray("caf\xe9") << false
+                                                        << QStringLiteral("café");
+    QTest::newRow("windows-1252, quote at the end") << QByteArray("he said \x93yes\x94") << false
+                                                    << QStringLiteral("he said “yes”");
+    QTest::newRow("windows-1252, two letters at the end") << QByteArray("na\xefve d\xe9j\xe0") << false
+                                                          << QStringLiteral("naïve déjà");
+    QTest::newRow("utf-8 cut after a lead byte") << QByteArray("caf\xc3") << false
+                                                 << QStringLiteral("caf\u00c3");
+    QTest::newRow("utf-8 cut inside a 3-byte character") << QByteArray("price \xe2\x82") << false
+                                                         << QStringLiteral("price \u00e2\u201a");
+    QTest::newRow("utf-8 then a cut character") << QByteArray("caf\xc3\xa9 \xc3") << false
+                                                << QStringLiteral("caf\u00c3\u00a9 \u00c3");
     QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbfh\xc3\xa9llo") << false << QStringLiteral("héllo");
     QTest::newRow("utf-16le with bom") << QByteArray("\xff\xfeh\0i\0", 6) << false << QStringLiteral("hi");
     QTest::newRow("html, charset") << QByteArray("<html><head><meta http-equiv=\"Content-Type\" "
@@ -78,6 +94,8 @@ void TestDocumentIo::decoding_data()
                                    << true << QStringLiteral("café");
     QTest::newRow("html, utf-8 without charset") << QByteArray("<html><body>caf\xc3\xa9</body></html>") << true
                                                  << QStringLiteral("café");
+    QTest::newRow("html, windows-1252 at the end") << QByteArray("<b>caf\xe9") << true << QStringLiteral("café");
+    QTest::newRow("html, utf-8 at the end") << QByteArray("<b>caf\xc3\xa9") << true << QStringLiteral("café");
     QTest::newRow("html, file scheme") << QByteArray("<html><body><img src=\"file:///C:/pic.png\"></body></html>")
                                        << true << QStringLiteral("src=\"/C:/pic.png\"");
     QTest::newRow("html, FILE scheme") << QByteArray("<html><body><IMG SRC=\"FILE:///tmp/a.png\"></body></html>")
