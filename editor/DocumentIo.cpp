@@ -64,6 +64,14 @@ bool write_odf(const QTextDocument &document, const QString &path, QString *erro
     return write_bytes(path, buffer.data(), error);
 }
 
+// Whether a PDF file ends with its end-of-file marker.
+bool ends_as_pdf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(qMax<qint64>(0, file.size() - 64))
+           && file.readAll().trimmed().endsWith("%%EOF");
+}
+
 const char *suffix_of(ExportKind kind)
 {
     switch (kind) {
@@ -274,6 +282,12 @@ bool print_to_pdf(const QTextDocument &document, const QString &path, QString *e
     }
     if (QFileInfo(temporary.fileName()).size() == 0) {
         *error = QStringLiteral("nothing was printed");
+        return false;
+    }
+    // The printer says nothing of a write that failed part-way (a full
+    // disk): only a whole file ends with the end-of-file marker.
+    if (!ends_as_pdf(temporary.fileName())) {
+        *error = QStringLiteral("the file could not be written in full");
         return false;
     }
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(),

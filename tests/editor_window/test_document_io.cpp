@@ -1,9 +1,11 @@
 #include "DocumentIo.h"
+#include "FileSizeLimit.h"
 #include "Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -19,6 +21,21 @@ QString run(const QString &program, const QStringList &arguments)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Words of random letters: the text stays large in a compressed form too.
+QString random_words(int characters)
+{
+    QRandomGenerator random(28);
+    QString text;
+    text.reserve(characters);
+    while (text.size() < characters) {
+        const int length = 2 + random.bounded(8);
+        for (int i = 0; i < length; ++i)
+            text += QChar(QLatin1Char(char('a' + random.bounded(26))));
+        text += text.size() % 80 < 10 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    return text;
 }
 
 } // namespace
@@ -43,6 +60,8 @@ private slots:
     void saves_utf8_plain_and_html();
     void save_replaces_the_whole_file();
     void failed_save_keeps_what_was_there();
+    void write_failing_part_way_keeps_the_old_file_data();
+    void write_failing_part_way_keeps_the_old_file();
 
     void export_targets_data();
     void export_targets();
@@ -250,6 +269,51 @@ void TestDocumentIo::failed_save_keeps_what_was_there()
     QCOMPARE(read_all(path(QStringLiteral("a.txt/inside"))), QByteArray("old"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("a.txt")});
+}
+
+void TestDocumentIo::write_failing_part_way_keeps_the_old_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");  // an export kind; None: a save, in the name's format
+    QTest::addColumn<int>("characters");
+    const int none = int(ExportKind::None);
+    QTest::newRow("save, plain text") << "a.txt" << none << 60000;
+    QTest::newRow("save, HTML") << "a.html" << none << 60000;
+    QTest::newRow("export, DOC") << "a.doc" << int(ExportKind::Doc) << 60000;
+    QTest::newRow("export, ODT") << "a.odt" << int(ExportKind::Odt) << 60000;
+    QTest::newRow("export, PDF") << "a.pdf" << int(ExportKind::Pdf) << 60000;
+}
+
+void TestDocumentIo::write_failing_part_way_keeps_the_old_file()
+{
+    // The disk fills up after the first bytes of the new content: the write
+    // fails, says so, and the file holds its old content, not a part of the
+    // new one.
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(int, characters);
+    const QByteArray old("the old content, which must survive\n");
+    QVERIFY(write_all(path(name), old));
+    QTextDocument document;
+    document.setPlainText(random_words(characters));
+    QString error;
+    bool written = true;
+    bool limited = false;
+    {
+        FileSizeLimit limit(4096);
+        limited = limit.active();
+        if (kind == int(ExportKind::None))
+            written = save_document(document, path(name), save_format_for(name, SaveFormat::PlainText),
+                                    &error);
+        else
+            written = export_document(document, ExportTarget{ExportKind(kind), path(name)}, &error);
+    }
+    QVERIFY(limited);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(read_all(path(name)), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
 }
 
 void TestDocumentIo::export_targets_data()
