@@ -211,7 +211,10 @@ int WpLearning::write_topic_file(const TopicData &topic, const QString &path)
     CountMap merged;
     merge_counts(merged, topic.known_counts_);
     merge_counts(merged, topic.new_counts_);
-    if (store_lmap_to_file(merged, file) == -1)
+    // commit() misses a failure of the last buffered write (a full disk)
+    // and would put the part written in the topic's place: flushed and
+    // checked here, before the backup is touched.
+    if (store_lmap_to_file(merged, file) == -1 || !file.flush())
         return -2;
     // The previous version becomes the backup; the topic file is replaced
     // in one rename and never absent.
@@ -275,7 +278,8 @@ int WpLearning::store_WP_HASH_MAP_to_file(const WordSet &words, const QString &p
             return -1;
         }
     }
-    if (!file.commit()) {
+    // flush() first: commit() misses a failure of the last buffered write.
+    if (!file.flush() || !file.commit()) {
         qCritical().noquote() << "WpLearning::store_WP_HASH_MAP_to_file - failed to replace file: " + path;
         return -1;
     }

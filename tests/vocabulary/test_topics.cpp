@@ -1,6 +1,7 @@
 // Topics: their files with the backup, reading lines, names that must not
 // leave the topics folder, and creating, loading, using, deleting, importing
 // and exporting them with their messages.
+#include "FileSizeLimit.h"
 #include "VocabularyFixture.h"
 
 #include <QDir>
@@ -177,6 +178,52 @@ private slots:
         QCOMPARE(message, QStringLiteral("Failed to open the file"));
         QCOMPARE(read_file(f_->topic_path(QStringLiteral("kept"))), before);
         QVERIFY(!QFile::exists(f_->topic_path(QStringLiteral("kept")) + ".kept"));
+    }
+
+    void a_write_failing_part_way_keeps_the_old_files_data()
+    {
+        QTest::addColumn<int>("words");
+        // Written as it goes, or first kept whole in the file's buffer.
+        QTest::newRow("large") << 5000;
+        QTest::newRow("small") << 700;
+    }
+    void a_write_failing_part_way_keeps_the_old_files()
+    {
+        // The disk fills up while a topic or a word list is written: the
+        // file keeps its old content and no part of the new one is left.
+        QFETCH(int, words);
+        QVERIFY(create(QStringLiteral("big")));
+        QCOMPARE(learn(QStringLiteral("big"), QStringLiteral("fish")), 0);
+        const QString topic_path = f_->topic_path(QStringLiteral("big"));
+        const QByteArray old_topic = read_file(topic_path);
+        QVERIFY(!old_topic.isEmpty());
+        const QString list_path = f_->path(QStringLiteral("words.txt"));
+        QVERIFY(write_file(list_path, "old\r\n"));
+        TopicData *topic = const_cast<TopicData *>(f_->learning->loaded_topic(QStringLiteral("big")));
+        WordSet list;
+        for (int i = 0; i < words; ++i) {
+            const QString word = QStringLiteral("word%1").arg(i);
+            topic->known_counts_.insert(word, i);
+            list.insert(word);
+        }
+        int topic_saved = 0;
+        int list_saved = 0;
+        bool limited = false;
+        {
+            FileSizeLimit limit(4096);
+            limited = limit.active();
+            topic_saved = f_->learning->save_topic(QStringLiteral("big"));
+            list_saved = f_->learning->store_WP_HASH_MAP_to_file(list, list_path);
+        }
+        QVERIFY(limited);
+        QCOMPARE(topic_saved, -1);
+        QCOMPARE(list_saved, -1);
+        QCOMPARE(read_file(topic_path), old_topic);
+        QCOMPARE(read_file(list_path), QByteArray("old\r\n"));
+        QCOMPARE(QDir(QFileInfo(topic_path).path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("big.ovtopic"), QStringLiteral("big.ovtopic.kept")}));
+        QCOMPARE(QDir(f_->path(QString())).entryList({QStringLiteral("words.txt*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("words.txt")});
     }
 
     void unsafe_names_data()
