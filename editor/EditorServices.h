@@ -1,5 +1,6 @@
 #pragma once
 
+class ConnectionManager;
 class OPreferences;
 class OSpeech;
 class Prompter;
@@ -13,6 +14,8 @@ struct EditorServices
     OPreferences *prefs = nullptr;
     OSpeech *speech = nullptr;
     Prompter *prompter = nullptr;
+    // The spelling service client (the correction lends it the window).
+    ConnectionManager *spelling = nullptr;
 
     // Vocabulary: learning and topics (the main window initialises it), and
     // the word descriptions shown by the description and prediction windows

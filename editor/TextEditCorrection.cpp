@@ -7,7 +7,6 @@
 
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
-#include "WordCompletionMap.h"
 #include "WpLearning.h"
 
 #include <QCoreApplication>
@@ -17,19 +16,20 @@
 TextEditCorrection::TextEditCorrection(TextEdit *window)
     : QObject(window)
     , window_(window)
-    , client_(new ConnectionManager(this, window->services().prefs, window->services().prompter,
-                                    ConnectionConfig::from_preferences(window->services().prefs),
-                                    this))
+    , client_(window->services().spelling)
     , controller_(window->editor(), window->services().prefs, client_, this,
-                  [](const QString &word) {
-                      const PersonalDictionary *personal = PersonalDictionary::instance();
+                  [personal = window->services().personal](const QString &word) {
                       return personal && personal->contains(word);
                   })
 {
     setObjectName(QStringLiteral("correction"));
+    client_->set_host(this);
 }
 
-TextEditCorrection::~TextEditCorrection() = default;
+TextEditCorrection::~TextEditCorrection()
+{
+    client_->set_host(nullptr);
+}
 
 QWidget *TextEditCorrection::dialog_parent()
 {
@@ -110,10 +110,8 @@ void TextEdit::on_apply_approve()
     QString text;
     if (!correction()->controller()->on_apply_approve(text))
         return;
-    if (prefs_->get_learn_from_writing() && services_.learning) {
-        if (WordCompletionMap *map = WordCompletionMap::instance())
-            services_.learning->approve_text(map, text);
-    }
+    if (prefs_->get_learn_from_writing() && services_.learning && services_.prediction_map)
+        services_.learning->approve_text(services_.prediction_map, text);
 }
 
 void TextEdit::set_correction_button_enabled(bool on)

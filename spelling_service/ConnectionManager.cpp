@@ -203,11 +203,6 @@ ConnectionManager::ConnectionManager(ConnectionHost *host, OPreferences *prefs, 
         password_ = prefs_->get_password();
         language_ = prefs_->get_english_dictionary();
     }
-    QWidget *window = host_ ? host_->dialog_parent() : nullptr;
-    credentials_dialog_ = new LoginDialog(window);
-    credentials_dialog_->setObjectName(QStringLiteral("CredentialsDialog"));
-    proxy_dialog_ = new LoginDialog(window);
-    proxy_dialog_->setObjectName(QStringLiteral("ProxyCredentialsDialog"));
 
     connection_timer_.setSingleShot(true);
     connection_timer_.setInterval(config_.timeout_ms);
@@ -215,23 +210,48 @@ ConnectionManager::ConnectionManager(ConnectionHost *host, OPreferences *prefs, 
             &ConnectionManager::on_connection_timer_check_status);
 }
 
-ConnectionManager::~ConnectionManager()
+ConnectionManager::~ConnectionManager() = default;
+
+void ConnectionManager::set_host(ConnectionHost *host)
 {
-    delete credentials_dialog_;
-    delete proxy_dialog_;
+    host_ = host;
+    // The progress dialog belongs to the window it is shown over.
+    if (default_indicator_)
+        indicator_.reset();
 }
 
 void ConnectionManager::set_wait_indicator(std::unique_ptr<WaitIndicator> indicator)
 {
     indicator_ = std::move(indicator);
+    default_indicator_ = false;
 }
 
 WaitIndicator *ConnectionManager::indicator()
 {
-    if (!indicator_)
-        indicator_ = std::make_unique<ProgressDialogIndicator>(host_ ? host_->dialog_parent()
-                                                                     : nullptr);
+    if (!indicator_) {
+        indicator_ = std::make_unique<ProgressDialogIndicator>(dialog_parent());
+        default_indicator_ = true;
+    }
     return indicator_.get();
+}
+
+QWidget *ConnectionManager::dialog_parent() const
+{
+    return host_ ? host_->dialog_parent() : nullptr;
+}
+
+int ConnectionManager::ask_login(const QString &name, QString *username, QString *password)
+{
+    QPointer<LoginDialog> dialog = new LoginDialog(dialog_parent());
+    dialog->setObjectName(name);
+    const int result = prompter_->dialog(dialog);
+    if (!dialog) // gone with its window
+        return QDialog::Rejected;
+    *username = dialog->getUsername();
+    *password = dialog->getPassword();
+    dialog->clearFields();
+    delete dialog;
+    return result;
 }
 
 void ConnectionManager::set_system_proxy()
@@ -314,11 +334,10 @@ void ConnectionManager::login()
                 end_exchange(Outcome::Failed);
                 return;
             }
-            credentials_dialog_->clearFields();
-            const int result = prompter_->dialog(credentials_dialog_);
-            const QString username = credentials_dialog_->getUsername();
-            const QString password = credentials_dialog_->getPassword();
-            credentials_dialog_->clearFields();
+            QString username;
+            QString password;
+            const int result =
+                ask_login(QStringLiteral("CredentialsDialog"), &username, &password);
             if (result != QDialog::Accepted || username.trimmed().isEmpty()
                 || password.trimmed().isEmpty()) {
                 qDebug() << "ConnectionManager::login - no credentials given";
@@ -612,7 +631,7 @@ void ConnectionManager::show_message_box(const QString &text)
     Prompter::Message message;
     message.text = text;
     message.sheet = true;
-    prompter_->message(host_ ? host_->dialog_parent() : nullptr, message);
+    prompter_->message(dialog_parent(), message);
 }
 
 void ConnectionManager::on_connection_timer_check_status()
@@ -637,11 +656,9 @@ void ConnectionManager::proxyAuthenticationRequired(const QNetworkProxy &proxy,
     const bool timing = connection_timer_.isActive();
     connection_timer_.stop();
     show_message_box(QString::fromLatin1(kProxy).arg(proxy.hostName().toHtmlEscaped()));
-    proxy_dialog_->clearFields();
-    const int result = prompter_->dialog(proxy_dialog_);
-    const QString user = proxy_dialog_->getUsername();
-    const QString password = proxy_dialog_->getPassword();
-    proxy_dialog_->clearFields();
+    QString user;
+    QString password;
+    const int result = ask_login(QStringLiteral("ProxyCredentialsDialog"), &user, &password);
     if (result == QDialog::Accepted && !user.isEmpty() && !password.isEmpty()) {
         authenticator->setUser(user);
         authenticator->setPassword(password);

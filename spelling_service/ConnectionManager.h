@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class LoginDialog;
 class OPreferences;
 class Prompter;
 class QAuthenticator;
@@ -108,6 +107,8 @@ public:
     void close_progress_dialog();
     void set_system_proxy();
 
+    // The window the client works for (null: none, dialogs without parent).
+    void set_host(ConnectionHost *host);
     // Replaces the progress dialog (tests).
     void set_wait_indicator(std::unique_ptr<WaitIndicator> indicator);
 
@@ -139,6 +140,10 @@ private:
     void communication_failed();
     void show_message_box(const QString &text);
     WaitIndicator *indicator();
+    QWidget *dialog_parent() const;
+    // Asks for a user name and password in a login dialog named name;
+    // returns the dialog's result.
+    int ask_login(const QString &name, QString *username, QString *password);
 
     ConnectionHost *host_;
     OPreferences *prefs_;
@@ -163,10 +168,9 @@ private:
     QString username_;
     QString password_;
     QString language_;
-    LoginDialog *credentials_dialog_ = nullptr;
     bool new_credentials_ = false;
-    LoginDialog *proxy_dialog_ = nullptr;
     std::unique_ptr<WaitIndicator> indicator_;
+    bool default_indicator_ = false; // indicator_ is the progress dialog
     bool busy_ = false;         // an exchange is under way
     QEventLoop *wait_loop_ = nullptr; // the running wait, if any
     Outcome outcome_ = Outcome::Failed;

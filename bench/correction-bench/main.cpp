@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     TestServices env(TestServices::Options(15.6));
     if (!env.ok())
         return 1;
-    service.configure_editor(*env.prefs);
+    env.use_spelling_service(service);
     env.prefs->set_username("bench");
     env.prefs->set_password("bench password");
     env.prefs->sync();

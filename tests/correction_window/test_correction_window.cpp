@@ -76,7 +76,7 @@ void TestCorrectionWindow::initTestCase()
 
     env_ = std::make_unique<TestServices>(TestServices::Options(15.6));
     QVERIFY(env_->ok());
-    service_->configure_editor(*env_->prefs);
+    env_->use_spelling_service(*service_);
     window_ = std::make_unique<TextEdit>(env_->services);
     window_->resize(900, 600);
     window_->show();

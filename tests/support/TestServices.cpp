@@ -1,7 +1,9 @@
 #include "TestServices.h"
 
+#include "ConnectionManager.h"
 #include "CredentialStore.h"
 #include "FakeSpeechEngine.h"
+#include "LocalSpellingService.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
 
@@ -58,7 +60,18 @@ TestServices::TestServices(const Options &options)
     services.prefs = prefs.get();
     services.speech = speech.get();
     services.prompter = &prompter;
+    spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter,
+                                                   ConnectionConfig::from_preferences(prefs.get()));
+    services.spelling = spelling.get();
     ok_ = true;
+}
+
+void TestServices::use_spelling_service(const LocalSpellingService &service)
+{
+    service.configure_editor(*prefs);
+    spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter,
+                                                   ConnectionConfig::from_preferences(prefs.get()));
+    services.spelling = spelling.get();
 }
 
 TestServices::~TestServices() = default;

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class ConnectionManager;
+class LocalSpellingService;
 class OPreferences;
 class OSpeech;
 
@@ -19,7 +21,8 @@ std::unique_ptr<OPreferences> test_preferences(const QString &data_dir, double s
 
 // The services of the window code on fakes: a settings store as above in a
 // fresh temporary data directory, the speech service on FakeSpeechEngine with
-// a fast silent sink, and a FakePrompter. `services` points at them.
+// a fast silent sink, a FakePrompter and a spelling client of the configured
+// (by default unreachable) service. `services` points at them.
 class TestServices
 {
 public:
@@ -42,10 +45,14 @@ public:
     QString data_dir() const { return data_dir_; }
     // A path for a test file in a temporary folder of its own.
     QString file(const QString &name) const;
+    // Points the settings and a new spelling client at a running local
+    // spelling service (before the window is built).
+    void use_spelling_service(const LocalSpellingService &service);
 
     std::unique_ptr<OPreferences> prefs;
     std::unique_ptr<OSpeech> speech;
     FakePrompter prompter;
+    std::unique_ptr<ConnectionManager> spelling;
     EditorServices services;
 
 private:

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class ConnectionManager;
 class OPreferences;
 class OSpeech;
 class QMenu;
@@ -80,6 +81,7 @@ private:
     QTemporaryDir data_dir_;
     std::unique_ptr<OPreferences> prefs_;
     std::unique_ptr<OSpeech> speech_;
+    std::unique_ptr<ConnectionManager> spelling_;
 };
 
 // Marks the characters [start, end) of a document as a correction does for

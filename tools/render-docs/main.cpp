@@ -4,6 +4,7 @@
 #include "RenderDocs.h"
 
 #include "AudioSink.h"
+#include "ConnectionManager.h"
 #include "EspeakEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -98,6 +99,9 @@ Scene::Scene()
     services.prefs = prefs_.get();
     services.speech = speech_.get();
     services.prompter = &prompter;
+    spelling_ = std::make_unique<ConnectionManager>(nullptr, prefs_.get(), &prompter,
+                                                    ConnectionConfig::from_preferences(prefs_.get()));
+    services.spelling = spelling_.get();
 }
 
 Scene::~Scene() = default;

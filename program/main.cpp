@@ -1,3 +1,4 @@
+#include "ConnectionManager.h"
 #include "EditorServices.h"
 #include "EnglishDictionary.h"
 #include "ExamplesRepo.h"
@@ -77,10 +78,13 @@ int main(int argc, char *argv[])
                                                       PersonalDictionary::instance()));
 
     WidgetPrompter prompter;
+    // The spelling service client; the window lends it its dialogs.
+    ConnectionManager spelling(nullptr, prefs, &prompter, ConnectionConfig::from_preferences(prefs));
     EditorServices services;
     services.prefs = prefs;
     services.speech = speech;
     services.prompter = &prompter;
+    services.spelling = &spelling;
     // Vocabulary: learning and topics, and the word descriptions.
     services.learning = WpLearning::instance();
     services.examples = ExamplesRepo::instance();
