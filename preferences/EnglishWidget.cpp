@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStringListModel>
 
 namespace {
@@ -443,31 +444,28 @@ void EnglishWidget::dump_string_list_to_file()
         qCritical() << "VocabularyWidget::dump_string_list_to_file - personal_dict_open_or_create failed";
         return;
     }
-    if (!personal_file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the file and put in its place whole: a disk that fills
+    // up part-way leaves the dictionary as it was. commit() misses a failure
+    // of the last buffered write, so the data is flushed and checked first.
+    close_file();
+    QSaveFile file(personal_path_);
+    if (!file.open(QIODevice::WriteOnly)) {
         personal_file_.reset();
-        qCritical().noquote() << "VocabularyWidget::dump_string_list_to_file - personal_file_->open failed for file: "
+        qCritical().noquote() << "VocabularyWidget::dump_string_list_to_file - open failed for file: "
                                      + personal_path_;
         personal_path_.clear();
         inform(QStringLiteral("Error when trying to store\nthe data at persistant storage."));
         return;
     }
-    for (const QString &word : qAsConst(word_list_)) {
-        const QByteArray line = personal_dictionary_file::line_of(word);
-        if (personal_file_->write(line) != line.size()) {
-            close_file();
-            qCritical().noquote() << "VocabularyWidget::dump_string_list_to_file - personal_file_->write failed for a line of "
-                                         + QString::number(line.size()) + QStringLiteral(" bytes");
-            inform(QStringLiteral("Error writing the data."));
-            return;
-        }
-    }
-    if (!personal_file_->flush()) {
-        close_file();
-        qCritical() << "VocabularyWidget::dump_string_list_to_file - personal_file_->flush failed";
+    QByteArray bytes;
+    for (const QString &word : qAsConst(word_list_))
+        bytes += personal_dictionary_file::line_of(word);
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        qCritical().noquote() << "VocabularyWidget::dump_string_list_to_file - writing "
+                                     + QString::number(bytes.size()) + QStringLiteral(" bytes failed: ")
+                                     + file.errorString();
         inform(QStringLiteral("Error writing the data."));
-        return;
     }
-    close_file();
 }
 
 void EnglishWidget::speak_word()

@@ -3,6 +3,7 @@
 // the word check, adding from the page and from the editor, deleting, and
 // files that are odd, damaged or cannot be opened.
 #include "EnglishWidget.h"
+#include "FileSizeLimit.h"
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
 #include "PreferencesTabWidget.h"
@@ -119,6 +120,8 @@ private slots:
     void answering_no_adds_nothing();
     void deleting_rewrites_the_file_sorted();
     void a_word_held_twice_stays_after_one_is_deleted();
+    void a_rewrite_failing_part_way_keeps_the_file_data();
+    void a_rewrite_failing_part_way_keeps_the_file();
     void adding_from_the_editor();
     void a_file_that_cannot_be_opened();
     void selections_exclude_each_other();
@@ -399,6 +402,8 @@ void TestEnglishPage::deleting_rewrites_the_file_sorted()
     Fixture f;
     QVERIFY(f.env.ok());
     f.write_file("melon\r\nbanana\r\n");
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+    QVERIFY(QFile::setPermissions(f.path(), mode));
     EnglishWidget page(f.env.services, false);
     add_from_page(f, page, QStringLiteral("apple"));
     add_from_page(f, page, QStringLiteral("cherry"));
@@ -421,6 +426,46 @@ void TestEnglishPage::deleting_rewrites_the_file_sorted()
     QVERIFY(!f.personal.contains("melon"));
     QVERIFY(!f.personal.contains("Melon"));
     QVERIFY(!button(page, "deleteWord")->isEnabled());
+    // The file written again is the user's alone, as before.
+    QCOMPARE(QFile::permissions(f.path()) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser), mode);
+}
+
+void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file_data()
+{
+    QTest::addColumn<int>("words");
+    // Written as it goes, or first kept whole in the file's buffer.
+    QTest::newRow("large") << 4000;
+    QTest::newRow("small") << 600;
+}
+
+void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file()
+{
+    // The disk fills up while the list is written again after a delete: the
+    // file keeps every word it had, and the user is told.
+    QFETCH(int, words);
+    Fixture f;
+    QVERIFY(f.env.ok());
+    QByteArray old;
+    for (int i = 0; i < words; ++i)
+        old += "personal" + QByteArray::number(i) + "\r\n";
+    f.write_file(old);
+    EnglishWidget page(f.env.services, false);
+    QCOMPARE(page.word_list().size(), words);
+    select_row(page, 0);
+    f.env.prompter.messages.clear();
+    f.env.prompter.buttons = {QMessageBox::Yes};
+    bool limited = false;
+    {
+        FileSizeLimit limit(4096);
+        limited = limit.active();
+        button(page, "deleteWord")->click();
+    }
+    QVERIFY(limited);
+    QCOMPARE(f.file(), old);
+    QCOMPARE(f.env.prompter.message_texts().size(), 2);
+    QCOMPARE(f.env.prompter.message_texts().last(), QStringLiteral("Error writing the data."));
+    QCOMPARE(QDir(f.env.data_dir() + QStringLiteral("/Personal")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("personal-dict.txt")});
 }
 
 void TestEnglishPage::a_word_held_twice_stays_after_one_is_deleted()
