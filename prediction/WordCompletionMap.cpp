@@ -244,7 +244,8 @@ int WordCompletionMap::build_copy(const QString &path, const QStringList &source
         if (got < 0 || total != in.size())
             return fail(source, in.errorString());
     }
-    if (!out.commit())
+    // commit() misses a failure of the last buffered write: flushed first.
+    if (!out.flush() || !out.commit())
         return fail(path, out.errorString());
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "CommonWordSet.h"
+#include "FileSizeLimit.h"
 #include "PredictionData.h"
 #include "PredictionFixtures.h"
 #include "StringItem.h"
@@ -172,6 +173,27 @@ private slots:
         QCOMPARE(describe(map->completion_words_from_gen("do")), QStringLiteral("dog:80,door:40"));
         // No temporary file is left beside the copy.
         QCOMPARE(QDir(data_.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    void copyFailingPartWayIsNotUsed()
+    {
+        // The disk fills up while the copy is written: the map does not load
+        // from the part written, and no part is left to be mapped later.
+        auto map = make_map(sources_.path());
+        int loaded = 0;
+        bool limited = false;
+        {
+            FileSizeLimit limit(16);
+            limited = limit.active();
+            loaded = map->initSet_1(nullptr);
+        }
+        QVERIFY(limited);
+        QCOMPARE(loaded, -1);
+        QVERIFY(!map->gen_loaded());
+        QVERIFY(QDir(data_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // With room again, the copy is built whole.
+        QCOMPARE(map->initSet_1(nullptr), 0);
+        QCOMPARE(describe(map->completion_words_from_gen("do")), QStringLiteral("dog:80,door:40"));
     }
 
     void missingSourcesFail()
