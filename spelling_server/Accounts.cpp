@@ -195,7 +195,9 @@ int rewrite(const QString &path, QString &message, Change change)
         file.write(QByteArray(kHeader) + '\n');
     for (const Line &line : qAsConst(lines))
         file.write(line.is_record ? line.record.line() : line.raw + '\n');
-    if (!file.commit()) {
+    // A failed write shows in flush() (commit() misses a failure of the
+    // last buffered write and would put the part written in place).
+    if (!file.flush() || !file.commit()) {
         message = QStringLiteral("cannot write accounts file %1: %2").arg(path, file.errorString());
         return -1;
     }

@@ -4,6 +4,7 @@
 
 #include "Accounts.h"
 #include "Checker.h"
+#include "FileSizeLimit.h"
 #include "LogFile.h"
 #include "Protocol.h"
 #include "Sessions.h"
@@ -52,6 +53,7 @@ private slots:
     void accounts_sessions_end_with_the_account();
     void accounts_refuse_bad_names_data();
     void accounts_refuse_bad_names();
+    void accounts_write_failing_part_way_keeps_the_file();
     void sessions_end_when_idle();
     void parses_request_data();
     void parses_request();
@@ -277,6 +279,32 @@ void TestSpellingServerParts::accounts_refuse_bad_names()
     QCOMPARE(accounts.set_password(user, password, message), -1);
     QVERIFY(!message.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath("accounts")));
+}
+
+void TestSpellingServerParts::accounts_write_failing_part_way_keeps_the_file()
+{
+    // The disk fills up while an account is added: the command fails and
+    // every account there was is still there.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("accounts");
+    Accounts accounts(path, 1000);
+    QString message;
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(accounts.set_password(QStringLiteral("user%1").arg(i), "pw", message), 0);
+    const QByteArray before = file_bytes(path);
+    QVERIFY(before.size() > 4096);
+    int added = 0;
+    bool limited = false;
+    {
+        FileSizeLimit limit(4096);
+        limited = limit.active();
+        added = accounts.set_password("newcomer", "pw", message);
+    }
+    QVERIFY(limited);
+    QCOMPARE(added, -1);
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(file_bytes(path), before);
+    QCOMPARE(accounts.check("user59", "pw"), Accounts::Check::Accepted);
 }
 
 void TestSpellingServerParts::sessions_end_when_idle()
