@@ -88,7 +88,8 @@ bool check_topic_file(const QString &path, QString &message)
     const QByteArray bytes = file.readAll();
     QTextCodec::ConverterState state;
     const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    bool valid = state.invalidChars == 0 && !bytes.contains('\0');
+    // A sequence cut at the end is no UTF-8 either.
+    bool valid = state.invalidChars == 0 && state.remainingChars == 0 && !bytes.contains('\0');
     if (valid) {
         TopicData scratch;
         const QStringList lines = text.split(QLatin1Char('\n'));

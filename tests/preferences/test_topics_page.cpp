@@ -84,6 +84,13 @@ void TestTopicsPage::importing_data()
                                   << QStringList{not_topic.arg("latin1.ovtopic"),
                                                  "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
                                   << QStringList{"animals"};
+    QTest::newRow("a character cut at the end") << QStringList{"cut.ovtopic"}
+                                                << QStringList{not_topic.arg("cut.ovtopic"),
+                                                               "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
+                                                << QStringList{"animals"};
+    QTest::newRow("utf-8 letter at the end") << QStringList{"cafe.ovtopic"}
+                                             << QStringList{"Successfully imported 1 topic.\n" + kLoadHint}
+                                             << QStringList{"animals", "cafe"};
     QTest::newRow("hidden name") << QStringList{".hidden.ovtopic"}
                                  << QStringList{"The topic name is not valid.\nUse letters, digits, blanks, underscores and hyphens.",
                                                 "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
@@ -112,6 +119,8 @@ void TestTopicsPage::importing()
         {"binary.ovtopic", QByteArray("gnu L\r\n\0\x01\x02", 10)},
         {"words.ovtopic", "just words\r\nwithout counts\r\n"},
         {"latin1.ovtopic", "caf\xE9 L\r\n"},
+        {"cut.ovtopic", "kiwi L\r\nkiwi 1\r\n\xC3"},
+        {"cafe.ovtopic", "kiwi 1\r\ncaf\xC3\xA9 L"},
         {".hidden.ovtopic", "gnu L\r\n"},
     };
     for (const auto &file : contents)
