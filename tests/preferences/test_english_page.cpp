@@ -318,6 +318,13 @@ void TestEnglishPage::loading_the_file_data()
     QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "first\r\nsecond\r\n")
                                      << QStringList{"first", "second"};
     QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n") << QStringList{QString("caf") + QChar(0xE9)};
+    // The last bytes of the file, with no line end after them.
+    QTest::newRow("Latin-1 at the end of the file") << QByteArray("tea\r\ncaf\xe9")
+                                                    << QStringList{QString("caf") + QChar(0xE9), "tea"};
+    QTest::newRow("UTF-8 at the end of the file") << QByteArray("tea\r\ncaf\xc3\xa9")
+                                                  << QStringList{QString("caf") + QChar(0xE9), "tea"};
+    QTest::newRow("UTF-8 cut at the end of a line") << QByteArray("caf\xc3\r\n")
+                                                    << QStringList{QString("caf") + QChar(0xC3)};
     // A line no word could make is skipped; the lines after it are read.
     QTest::newRow("line too long") << QByteArray(5000, 'x') + "\r\nafter\r\n" << QStringList{"after"};
     QTest::newRow("253 bytes") << QByteArray(253, 'y') + "\r\n" << QStringList{QString(253, 'y')};
