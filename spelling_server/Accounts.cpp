@@ -294,15 +294,17 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
         iterations_spent_ += quint64(dummy_iterations);
         return Check::Rejected;
     }
-    if (r.state == "deleted")
-        return Check::Deleted;
-    if (r.state == "locked")
-        return Check::Locked;
+    // The password first: an account's state is told only to someone who
+    // knows it, and a locked account costs the same hashing as any other.
     const QByteArray hash = pbkdf2(password, r.salt, r.iterations);
     iterations_spent_ += quint64(r.iterations);
     if (hash.size() != r.hash.size()
         || CRYPTO_memcmp(hash.constData(), r.hash.constData(), hash.size()) != 0)
         return Check::Rejected;
+    if (r.state == "deleted")
+        return Check::Deleted;
+    if (r.state == "locked")
+        return Check::Locked;
     if (stamp)
         *stamp = r.salt;
     return Check::Accepted;

@@ -32,7 +32,8 @@ public:
 
     // Checks the password of user against the accounts as the file holds
     // them now (read again whenever it has changed). An unknown user costs
-    // the same hashing as a wrong password. On Accepted, stamp receives what
+    // the same hashing as a wrong password; Locked and Deleted come only with
+    // the right password (Rejected otherwise). On Accepted, stamp receives what
     // changes when the password is set again (see still_valid).
     Check check(const QString &user, const QByteArray &password, QByteArray *stamp = nullptr);
 

@@ -65,7 +65,7 @@ Script::Step Script::next_step()
     return step;
 }
 
-void Script::record(const httplib::Request &req)
+void Script::record(const httplib::Request &req, const std::string &body)
 {
     if (record_path_.isEmpty())
         return;
@@ -76,17 +76,17 @@ void Script::record(const httplib::Request &req)
         {QStringLiteral("method"), QString::fromStdString(req.method)},
         {QStringLiteral("path"), QString::fromStdString(req.path)},
         {QStringLiteral("headers"), headers},
-        {QStringLiteral("body"), QString::fromUtf8(req.body.data(), int(req.body.size()))}};
+        {QStringLiteral("body"), QString::fromUtf8(body.data(), int(body.size()))}};
     std::lock_guard<std::mutex> lock(mutex_);
     QFile file(record_path_);
     if (file.open(QIODevice::Append))
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
-void Script::handle(const httplib::Request &req, httplib::Response &res,
-                    const std::atomic<bool> &stopping)
+void Script::handle(const httplib::Request &req, const std::string &body,
+                    httplib::Response &res, const std::atomic<bool> &stopping)
 {
-    record(req);
+    record(req, body);
     const Step step = next_step();
     wait_unless_stopping(step.delay_ms, stopping);
     if (step.action == QLatin1String("hang")) {

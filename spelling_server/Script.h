@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace httplib {
 struct Request;
@@ -35,12 +36,13 @@ public:
     // 0, or -1 with message when the file cannot be read or is malformed.
     int load(const QString &path, const QString &record_path, QString &message);
 
-    void handle(const httplib::Request &req, httplib::Response &res,
+    // Answers req (whose body is body) with the next step.
+    void handle(const httplib::Request &req, const std::string &body, httplib::Response &res,
                 const std::atomic<bool> &stopping);
 
 private:
     Step next_step();
-    void record(const httplib::Request &req);
+    void record(const httplib::Request &req, const std::string &body);
 
     std::mutex mutex_;
     QList<Step> steps_;

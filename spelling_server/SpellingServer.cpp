@@ -14,7 +14,7 @@
 #include "Checker.h"
 #include "Clock.h"
 #include "ConnectionThreads.h"
-#include "ConnectionWatch.h"
+#include "Connections.h"
 #include "Protocol.h"
 #include "Script.h"
 #include "Sessions.h"
@@ -48,6 +48,27 @@ QString cookie_token(const httplib::Request &req)
 void set_error_reply(httplib::Response &res, const char *text)
 {
     res.set_content(error_reply(QLatin1String(text)).toStdString(), kXmlType);
+}
+
+// Reads the request's body into body, refusing it past the limit however it
+// is framed (a declared length, chunks, or none), while it is being read.
+// False when it is refused or cannot be read: the reply is set and the
+// connection closes after it.
+bool read_body(const httplib::Request &req, httplib::Response &res,
+               const httplib::ContentReader &content, std::string &body)
+{
+    bool too_large = req.has_header("Content-Length")
+        && req.get_header_value<uint64_t>("Content-Length") > SpellingServer::kMaxBodyBytes;
+    if (!too_large && content([&](const char *data, size_t size) {
+            too_large = body.size() + size > SpellingServer::kMaxBodyBytes;
+            if (!too_large)
+                body.append(data, size);
+            return !too_large;
+        }))
+        return true;
+    res.status = too_large ? 413 : 400;
+    Connections::close_after_reply(res);
+    return false;
 }
 
 bool readable_file(const QString &path, const char *what, QString &message)
@@ -101,36 +122,44 @@ int SpellingServer::start(QString &message)
         }
     }
 
-    https_ = std::make_unique<httplib::SSLServer>(
-        QFile::encodeName(QFileInfo(options_.cert).absoluteFilePath()).constData(),
-        QFile::encodeName(QFileInfo(options_.key).absoluteFilePath()).constData());
-    if (!https_->is_valid()) {
-        message = QStringLiteral("cannot use certificate %1 with key %2").arg(options_.cert, options_.key);
-        return -1;
-    }
-    install_routes(*https_, true);
-    if (options_.http_port >= 0) {
-        http_ = std::make_unique<httplib::Server>();
-        install_routes(*http_, false);
-    }
-    const auto bind = [this, &message](httplib::Server &server, int port) {
+    ConnectionLimits limits;
+    limits.per_address = options_.max_connections_per_address;
+    limits.unlimited = QSet<QString>(options_.proxies.begin(), options_.proxies.end());
+    limits.handshake_ms = kHandshakeSeconds * 1000;
+    limits.request_ms = qint64(options_.request_seconds) * 1000;
+    limits.silence_ms = kReadTimeoutSeconds * 1000;
+    connections_ = std::make_unique<Connections>(limits);
+
+    const auto bind = [this, &message](auto &server, int port) {
         const std::string host = options_.bind.toStdString();
         const int bound = port == 0 ? server.bind_to_any_port(host)
                                     : (server.bind_to_port(host, port) ? port : -1);
         if (bound <= 0)
             message = QStringLiteral("cannot listen on %1 port %2").arg(options_.bind).arg(port);
+        else if (!server.use_system_backlog())
+            qWarning() << "SpellingServer::start - the listen backlog stays the library's";
         return bound;
     };
-    https_port_ = bind(*https_, options_.port);
+    auto https = std::make_unique<GuardedServer<httplib::SSLServer>>(
+        *connections_, QFile::encodeName(QFileInfo(options_.cert).absoluteFilePath()).constData(),
+        QFile::encodeName(QFileInfo(options_.key).absoluteFilePath()).constData());
+    if (!https->is_valid()) {
+        message = QStringLiteral("cannot use certificate %1 with key %2").arg(options_.cert, options_.key);
+        return -1;
+    }
+    install_routes(*https, true);
+    https_port_ = bind(*https, options_.port);
+    https_ = std::move(https);
     if (https_port_ <= 0)
         return -2;
-    if (http_) {
-        http_port_ = bind(*http_, options_.http_port);
+    if (options_.http_port >= 0) {
+        auto http = std::make_unique<GuardedServer<httplib::Server>>(*connections_);
+        install_routes(*http, false);
+        http_port_ = bind(*http, options_.http_port);
+        http_ = std::move(http);
         if (http_port_ <= 0)
             return -2;
     }
-    watch_ = std::make_unique<ConnectionWatch>(QSet<int>{https_port_, http_port_},
-                                               options_.request_seconds);
     https_thread_ = std::thread([this] { https_->listen_after_bind(); });
     if (http_)
         http_thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -148,7 +177,6 @@ void SpellingServer::stop()
         https_thread_.join();
     if (http_thread_.joinable())
         http_thread_.join();
-    watch_.reset();
 }
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
@@ -160,16 +188,14 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_payload_max_length(kMaxBodyBytes);
-    server.set_read_timeout(kReadTimeoutSeconds, 0);
-    server.set_write_timeout(kReadTimeoutSeconds, 0);
+    // What the replies' Keep-Alive header tells (Connections holds to it).
     server.set_keep_alive_timeout(kReadTimeoutSeconds);
-    server.set_keep_alive_max_count(100);
+    server.set_keep_alive_max_count(ConnectionLimits().requests_per_connection);
     const int threads = options_.connection_threads;
     server.new_task_queue = [threads] { return new ConnectionThreads(threads); };
     // Method, path, status and client only: bodies carry passwords and the
     // user's text.
     server.set_logger([this, secure](const httplib::Request &req, const httplib::Response &res) {
-        watch_->request_done(req.remote_addr, req.remote_port);
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
                            << log_text(QString::fromStdString(req.method))
                            << log_text(QString::fromStdString(req.path)) << res.status
@@ -179,29 +205,38 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         if (res.status == 413)
             set_error_reply(res, "Server Reject: request too large.");
     });
+    // Bodies are read by the handlers below, within the limit: other
+    // methods that may carry one are refused before it is read.
+    server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "GET" || req.method == "HEAD" || req.method == "POST")
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 405;
+        Connections::close_after_reply(res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
 
-    // Each handler tells the watch that a whole request has come.
-    const auto started = [this](const httplib::Request &req) {
-        watch_->request_started(req.remote_addr, req.remote_port);
-    };
     if (script_) {
-        const auto scripted = [this, started](const httplib::Request &req, httplib::Response &res) {
-            started(req);
-            script_->handle(req, res, stopping_);
-        };
-        server.Get(".*", scripted);
-        server.Post(".*", scripted);
+        server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
+            script_->handle(req, req.body, res, stopping_);
+        });
+        server.Post(".*", [this](const httplib::Request &req, httplib::Response &res,
+                                 const httplib::ContentReader &content) {
+            std::string body;
+            if (read_body(req, res, content, body))
+                script_->handle(req, body, res, stopping_);
+        });
         return;
     }
-    server.Post("/orvane/cgi/login", [this, secure, started](const httplib::Request &req,
-                                                             httplib::Response &res) {
-        started(req);
-        handle_login(req, res, secure);
-    });
-    server.Post("/orvane/cgi/wizbridge", [this, started](const httplib::Request &req,
-                                                         httplib::Response &res) {
-        started(req);
-        handle_spelling(req, res);
+    server.Post(".*", [this, secure](const httplib::Request &req, httplib::Response &res,
+                                     const httplib::ContentReader &content) {
+        if (req.path == "/orvane/cgi/login") {
+            handle_login(req, res, content, secure);
+        } else if (req.path == "/orvane/cgi/wizbridge") {
+            handle_spelling(req, res, content);
+        } else {
+            res.status = 404;
+            Connections::close_after_reply(res);
+        }
     });
 }
 
@@ -215,12 +250,14 @@ QString SpellingServer::client_address(const httplib::Request &req) const
         .section(QLatin1Char(','), -1).trimmed();
 }
 
-void SpellingServer::handle_login(const httplib::Request &req, httplib::Response &res, bool secure)
+void SpellingServer::handle_login(const httplib::Request &req, httplib::Response &res,
+                                  const httplib::ContentReader &content, bool secure)
 {
     if (!secure) {
         // Passwords travel over the encrypted port only.
         res.status = 403;
         res.set_content(html("Sign in over HTTPS."), kHtmlType);
+        Connections::close_after_reply(res);
         return;
     }
     // The password comes in the body only: a query string ends up in
@@ -234,13 +271,17 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Send the password in the body of the request."), kHtmlType);
         qDebug().noquote() << "SpellingServer::handle_login - password in the query refused, from"
                            << log_text(client_address(req));
+        Connections::close_after_reply(res);
         return;
     }
+    std::string body;
+    if (!read_body(req, res, content, body))
+        return;
     // The library also mixes the query's fields into req.params: the form
     // is read from the body alone.
-    httplib::Params body;
-    httplib::detail::parse_query_text(req.body, body);
-    const SignInForm form = sign_in_form(body);
+    httplib::Params fields;
+    httplib::detail::parse_query_text(body, fields);
+    const SignInForm form = sign_in_form(fields);
     if (form.form != QLatin1String("signinAction")) {
         res.status = 400;
         res.set_content(html("Unknown form."), kHtmlType);
@@ -249,9 +290,10 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QString &user = form.user;
     const QByteArray &password = form.password;
     const QString address = client_address(req);
-    const QStringList keys{Throttle::user_key(user), Throttle::address_key(address)};
 
-    const qint64 wait = throttle_->admit(keys, monotonic_ms());
+    // Counted before the password is checked: attempts sent at once are
+    // all counted.
+    const qint64 wait = throttle_->admit(user, address, monotonic_ms());
     if (wait < 0) {
         res.status = 429;
         res.set_header("Retry-After", std::to_string(Throttle::kMaxWaitMs / 1000));
@@ -277,7 +319,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
             res.status = 500;
             return;
         }
-        throttle_->forget(Throttle::user_key(user));
+        throttle_->succeeded(user, address);
         res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
                                       + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
                                          .toStdString());
@@ -286,6 +328,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
                            << "from" << log_text(address);
         return;
     }
+    // The account's state is told only with the right password.
     case Accounts::Check::Locked:
         res.set_content(html("This account has been locked."), kHtmlType);
         break;
@@ -300,33 +343,40 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
         break;
     }
-    if (check != Accounts::Check::Unreadable)
-        throttle_->failed(keys, monotonic_ms());
+    if (check == Accounts::Check::Unreadable)
+        throttle_->uncounted(user, address);
     qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
                        << "from" << log_text(address);
 }
 
-void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res)
+void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res,
+                                     const httplib::ContentReader &content)
 {
-    // The time budget runs from the arrival of the request: time spent
-    // waiting for a turn counts.
-    const QDeadlineTimer deadline(options_.spelling_budget_ms);
+    // The session is checked before the body is read: without one, the body
+    // is never read and the connection closes after the reply.
     const QString token = cookie_token(req);
     Sessions::Owner owner;
-    if (token.isEmpty() || !sessions_->touch(token, Sessions::monotonic_now(), &owner)) {
-        set_error_reply(res, "Session ended: Moved Temporarily.");
-        return;
-    }
-    if (!accounts_->still_valid(owner.user, owner.stamp)) {
+    bool session = !token.isEmpty() && sessions_->touch(token, Sessions::monotonic_now(), &owner);
+    if (session && !accounts_->still_valid(owner.user, owner.stamp)) {
         // Locked, deleted or given a new password since the sign-in.
         sessions_->end_user(owner.user);
         qDebug().noquote() << "SpellingServer::handle_spelling - sessions ended: user"
                            << log_text(owner.user);
+        session = false;
+    }
+    if (!session) {
         set_error_reply(res, "Session ended: Moved Temporarily.");
+        Connections::close_after_reply(res);
         return;
     }
+    std::string body;
+    if (!read_body(req, res, content, body))
+        return;
+    // The time budget runs from the arrival of the whole request: time spent
+    // waiting for a turn counts.
+    const QDeadlineTimer deadline(options_.spelling_budget_ms);
     SpellingRequest request;
-    const ParseResult parsed = parse_spelling_request(QByteArray::fromStdString(req.body), request);
+    const ParseResult parsed = parse_spelling_request(QByteArray::fromStdString(body), request);
     if (parsed == ParseResult::TooLarge) {
         set_error_reply(res, "Server Reject: too many words.");
         return;

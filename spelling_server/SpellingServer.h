@@ -8,13 +8,14 @@
 #include <thread>
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Request;
 struct Response;
 }
 class Accounts;
 class Checker;
-class ConnectionWatch;
+class Connections;
 class Script;
 class Sessions;
 class Throttle;
@@ -43,9 +44,12 @@ struct ServerOptions
     int spelling_at_once = 0; // 0: one per processor
     int sign_ins_at_once = 4; // each hashes on a processor for a fifth of a second
     // Threads serving connections (one per open connection).
-    int connection_threads = 1000;
-    // A connection that has had no request being handled for this long
-    // (since it opened or since its last reply) is closed.
+    int connection_threads = 5000;
+    // Open connections of one client address (0: no limit); trusted
+    // proxies have none.
+    int max_connections_per_address = 50;
+    // A connection whose whole request has not come this long after it
+    // opened or after its last reply is closed.
     int request_seconds = 15;
 };
 
@@ -70,11 +74,15 @@ public:
     // Seconds a connection may stay silent while a request is read or
     // between two requests.
     static constexpr int kReadTimeoutSeconds = 5;
+    // Seconds a TLS handshake may take from the connection's opening.
+    static constexpr int kHandshakeSeconds = 5;
 
 private:
     void install_routes(httplib::Server &server, bool secure);
-    void handle_login(const httplib::Request &req, httplib::Response &res, bool secure);
-    void handle_spelling(const httplib::Request &req, httplib::Response &res);
+    void handle_login(const httplib::Request &req, httplib::Response &res,
+                      const httplib::ContentReader &content, bool secure);
+    void handle_spelling(const httplib::Request &req, httplib::Response &res,
+                         const httplib::ContentReader &content);
     // The client's address: the peer's, or the one a trusted proxy names.
     QString client_address(const httplib::Request &req) const;
 
@@ -85,7 +93,7 @@ private:
     std::unique_ptr<Script> script_;
     std::unique_ptr<Throttle> throttle_;
     std::unique_ptr<Turns> sign_in_turns_;
-    std::unique_ptr<ConnectionWatch> watch_;
+    std::unique_ptr<Connections> connections_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

@@ -1,52 +1,66 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <mutex>
 
-// Slows down repeated failed sign-ins. Each attempt names its keys (the user
-// name and the client's address); after a few failures of a key, each further
-// attempt of it waits its turn, the turns spaced by a delay that doubles with
-// every failure. An attempt whose turn is too far off is refused at once.
+// Slows down password guessing without locking honest users out. Every
+// sign-in attempt counts as a failure from the moment it is admitted, before
+// its password is checked, so attempts sent at once are all counted; one that
+// succeeds is taken back.
+// - One user from one address: after a few failures each further attempt
+//   waits its turn, the turns spaced by a delay that doubles with every
+//   failure; an attempt whose turn is too far off is refused at once.
+// - One user from anywhere: after more failures each attempt is delayed (by a
+//   delay doubling up to kMaxWaitMs), never refused, so that nobody can lock
+//   another user out by knowing the name.
+// - One address: once it has failed with many different user names (it is
+//   guessing), every attempt from it is refused until it has been quiet for
+//   a while; a class behind one address where some mistype their password
+//   is not held up.
 // Times are milliseconds on a monotonic clock, passed in.
 class Throttle
 {
 public:
-    // Failures before attempts of a key are delayed: a user name, and an
-    // address (where a whole class may sit behind one).
-    static constexpr int kFreeUserFailures = 5;
-    static constexpr int kFreeAddressFailures = 20;
+    static constexpr int kFreePairFailures = 5;
+    static constexpr int kFreeUserFailures = 20;
+    static constexpr int kGuessingNames = 10;
     static constexpr qint64 kFirstDelayMs = 1000;
     static constexpr qint64 kMaxDelayMs = 60 * 1000;
-    // Attempts that would wait longer are refused.
+    // Attempts that would wait longer for their turn are refused; the
+    // longest a user's own delay gets.
     static constexpr qint64 kMaxWaitMs = 5000;
     // Failures are forgotten after this quiet time.
     static constexpr qint64 kForgetMs = 15 * 60 * 1000;
     static constexpr int kMaxKeys = 10000;
 
-    static QString user_key(const QString &user) { return QStringLiteral("u:") + user; }
-    static QString address_key(const QString &address) { return QStringLiteral("a:") + address; }
+    // Admits an attempt of user from address: the milliseconds it must wait
+    // before its password is checked (its turn then taken), or -1 when it is
+    // refused (and not counted).
+    qint64 admit(const QString &user, const QString &address, qint64 now_ms);
 
-    // Milliseconds the attempt must wait before it is checked, its turn then
-    // taken; -1 when it is refused.
-    qint64 admit(const QStringList &keys, qint64 now_ms);
+    // The admitted attempt succeeded: the failures of user from address are
+    // forgotten, and the attempt is taken back from the user's and the
+    // address's.
+    void succeeded(const QString &user, const QString &address);
 
-    // Counts a failed attempt against each key.
-    void failed(const QStringList &keys, qint64 now_ms);
-
-    // Forgets the failures of key (after a successful sign-in).
-    void forget(const QString &key);
+    // The admitted attempt could not be checked (the service's fault): it
+    // is taken back.
+    void uncounted(const QString &user, const QString &address);
 
 private:
     struct Entry
     {
         int failures = 0;
         qint64 next_turn_ms = 0; // attempts wait until then
-        qint64 last_failure_ms = 0;
+        qint64 last_ms = 0;
+        QSet<QString> names; // of an address: the user names that failed
     };
-    qint64 delay(const QString &key, int failures) const;
+    // The entry of key, its failures forgotten when it has been quiet.
+    Entry &entry(const QString &key, qint64 now_ms);
+    void take_back(const QString &user, const QString &address, bool succeeded);
     void forget_old(qint64 now_ms);
 
     std::mutex mutex_;

@@ -1,6 +1,7 @@
 // quillory-spelling-server: the local spelling service of the editor.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 #include <climits>
@@ -36,12 +37,28 @@ bool number_value(const QCommandLineParser &parser, const char *name, int min, i
     return ok && value >= min && value <= max;
 }
 
-// Where log lines go when --log is given.
+// Where log lines go when --log is given (else to standard error).
 LogFile *log_file = nullptr;
 
-void log_to_file(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// Each log line starts with its local time in ISO 8601 with the offset from
+// UTC, e.g. 2026-12-14T01:02:03.456+01:00.
+void write_log_line(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    log_file->write(qFormatLogMessage(type, context, message));
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset_minutes = now.offsetFromUtc() / 60;
+    const QString line = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+        + (offset_minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        + QStringLiteral("%1:%2")
+              .arg(qAbs(offset_minutes) / 60, 2, 10, QLatin1Char('0'))
+              .arg(qAbs(offset_minutes) % 60, 2, 10, QLatin1Char('0'))
+        + QLatin1Char(' ') + qFormatLogMessage(type, context, message);
+    if (log_file) {
+        log_file->write(line);
+    } else {
+        const QByteArray bytes = line.toLocal8Bit() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
 }
 
 int fail(int code, const QString &message)
@@ -107,7 +124,8 @@ int main(int argc, char *argv[])
     // Log lines go to standard error (a service manager or the caller keeps
     // them) or to the --log file, each with its time.
     qSetMessagePattern(QStringLiteral(
-        "%{time yyyy-MM-ddTHH:mm:ss.zzz} %{if-critical}critical: %{endif}%{if-warning}warning: %{endif}%{message}"));
+        "%{if-critical}critical: %{endif}%{if-warning}warning: %{endif}%{message}"));
+    qInstallMessageHandler(write_log_line);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quillory-spelling-server");
 
@@ -143,8 +161,11 @@ int main(int argc, char *argv[])
         {"script", "Answer with the scripted replies of this JSON file (for client tests).", "file"},
         {"record", "With --script: append each request to this file.", "file"},
         {"stop-after", "Stop after this many seconds.", "n"},
-        {"request-seconds", "Close a connection that has had no request handled for this many "
-                            "seconds since it opened or since its last reply (default 15).", "n"},
+        {"request-seconds", "Close a connection whose whole request has not come this many "
+                            "seconds after it opened or after its last reply (default 15).", "n"},
+        {"max-connections-per-address", "Open connections allowed from one client address; "
+                                        "more are closed at once (default 50, 0: no limit; "
+                                        "--proxy addresses have none).", "n"},
     });
     parser.process(app);
 
@@ -189,6 +210,9 @@ int main(int argc, char *argv[])
         return fail(Usage, "--spelling-budget-ms takes a number from 1 to 600000");
     if (!number_value(parser, "request-seconds", 1, 3600, options.request_seconds))
         return fail(Usage, "--request-seconds takes a number from 1 to 3600");
+    if (!number_value(parser, "max-connections-per-address", 0, 1000000,
+                      options.max_connections_per_address))
+        return fail(Usage, "--max-connections-per-address takes a number from 0 to 1000000");
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");
@@ -212,18 +236,13 @@ int main(int argc, char *argv[])
     struct LogScope
     {
         std::unique_ptr<LogFile> file;
-        ~LogScope()
-        {
-            if (file)
-                qInstallMessageHandler(nullptr);
-        }
+        ~LogScope() { log_file = nullptr; }
     } log;
     if (parser.isSet("log")) {
         log.file = std::make_unique<LogFile>(parser.value("log"));
         if (!log.file->open())
             return fail(FileProblem, "cannot write log file " + parser.value("log"));
         log_file = log.file.get();
-        qInstallMessageHandler(log_to_file);
     }
 
     SpellingServer server(options);

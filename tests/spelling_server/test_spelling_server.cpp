@@ -5,6 +5,13 @@
 
 #include <httplib.h>
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "LocalSpellingService.h"
 #include "SpellingXml.h"
 
@@ -26,6 +33,108 @@ std::unique_ptr<httplib::Client> https(const LocalSpellingService &service)
     c->enable_server_certificate_verification(false);
     c->set_read_timeout(30, 0);
     return c;
+}
+
+// A sign-in from address (named by the trusted proxy's header); the reply's
+// status, and "signed in" or the reply's text.
+QString sign_in_from(const LocalSpellingService &service, const QByteArray &address,
+                     const QByteArray &user, const QByteArray &password)
+{
+    const auto res = https(service)->Post("/orvane/cgi/login", {{"X-Forwarded-For", address.toStdString()}},
+                                           login_form(user, password).toStdString(),
+                                           "application/x-www-form-urlencoded");
+    if (!res)
+        return QStringLiteral("no reply");
+    if (res->has_header("Set-Cookie"))
+        return QStringLiteral("signed in");
+    return QString::number(res->status) + ' ' + QString::fromStdString(res->body);
+}
+
+// A socket to the service, over TLS (any certificate) when secure.
+std::unique_ptr<QTcpSocket> raw_socket(const LocalSpellingService &service, bool secure)
+{
+    if (!secure) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(service.http_port));
+        socket->waitForConnected(10000);
+        return socket;
+    }
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket->connectToHostEncrypted("127.0.0.1", quint16(service.https_port));
+    socket->waitForEncrypted(10000);
+    return socket;
+}
+
+// Sends head and then body, and returns all the service answers until it
+// closes the connection (or 30 s pass): the body is never finished, so only
+// a service that answers while reading it replies at all.
+QByteArray send_unfinished(QTcpSocket &socket, const QByteArray &head, const QByteArray &body)
+{
+    socket.write(head);
+    for (int at = 0; at < body.size() && socket.state() == QAbstractSocket::ConnectedState;
+         at += 64 * 1024) {
+        socket.write(body.mid(at, 64 * 1024));
+        socket.waitForBytesWritten(10000);
+    }
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 30000) {
+        socket.waitForReadyRead(1000);
+        reply += socket.readAll();
+    }
+    return reply + socket.readAll();
+}
+
+// The listen backlog of the TCP socket listening on 127.0.0.1:port, as the
+// kernel's socket diagnostics tell it; -1 when it cannot be found.
+int listen_backlog(int port)
+{
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return -1;
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } query{};
+    query.header.nlmsg_len = sizeof query;
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    query.request.sdiag_family = AF_INET;
+    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.idiag_states = 1 << 10; // listening
+    int backlog = -1;
+    if (send(fd, &query, sizeof query, 0) == ssize_t(sizeof query)) {
+        alignas(nlmsghdr) char buffer[65536];
+        for (bool done = false; !done;) {
+            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, size_t(got));
+                 h = NLMSG_NEXT(h, got)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                const auto *m = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
+                if (ntohs(m->id.idiag_sport) == port)
+                    backlog = int(m->idiag_wqueue);
+            }
+        }
+    }
+    close(fd);
+    return backlog;
+}
+
+// Chunks of 64 KiB making about bytes.
+QByteArray chunks(int bytes)
+{
+    QByteArray body;
+    for (int sent = 0; sent < bytes; sent += 64 * 1024)
+        body += "10000\r\n" + QByteArray(64 * 1024, 'x') + "\r\n";
+    return body;
 }
 
 } // namespace
@@ -55,6 +164,13 @@ private slots:
     void bad_requests_data();
     void bad_requests();
     void oversized_body_refused();
+    void bodies_refused_while_read_data();
+    void bodies_refused_while_read();
+    void parallel_wrong_passwords_counted();
+    void throttle_fair_to_honest_users_data();
+    void throttle_fair_to_honest_users();
+    void connections_limited_per_address();
+    void tls_handshake_has_its_own_deadline();
     void slow_connections_closed();
     void command_line_errors_data();
     void command_line_errors();
@@ -108,7 +224,7 @@ void TestSpellingServer::cleanupTestCase()
     QVERIFY2(log.contains("user eve\\x0a2026-01-01T00:00:00.000 signed in: user root from"), log.constData());
     QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
     for (const QByteArray &line : log.trimmed().split('\n'))
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ")
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d ")
                      .match(QString::fromUtf8(line)).hasMatch(),
                  line.constData());
 }
@@ -150,6 +266,11 @@ void TestSpellingServer::login_outcomes_data()
                                     << "username or password, please try again";
     QTest::newRow("locked") << QByteArray("bob") << QByteArray(kPasswordForm) << "has been locked";
     QTest::newRow("deleted") << QByteArray("carol") << QByteArray(kPasswordForm) << "has been deleted";
+    // The state is told only to someone who knows the password.
+    QTest::newRow("locked, wrong password") << QByteArray("bob") << QByteArray("guess")
+                                            << "username or password, please try again";
+    QTest::newRow("deleted, wrong password") << QByteArray("carol") << QByteArray("guess")
+                                             << "username or password, please try again";
     QTest::newRow("forged log line") << QByteArray("eve%0A2026-01-01T00:00:00.000+signed+in:+user+root")
                                      << QByteArray(kPasswordForm)
                                      << "username or password, please try again";
@@ -406,6 +527,190 @@ void TestSpellingServer::oversized_body_refused()
     post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
                   &status);
     QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::bodies_refused_while_read_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body"); // sent, never finished
+    QTest::addColumn<QString>("reply");
+    const QByteArray cookie = "Cookie: " + QByteArray::fromStdString(cookie_) + "\r\n";
+    const QByteArray post = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n";
+    const QByteArray chunked = "Transfer-Encoding: chunked\r\n";
+    const QByteArray past_limit = chunks(1536 * 1024);
+    QTest::newRow("chunks past the limit") << false << post + cookie + chunked + "\r\n" << past_limit
+                                           << "413";
+    QTest::newRow("chunks past the limit, https") << true << post + cookie + chunked + "\r\n"
+                                                  << past_limit << "413";
+    QTest::newRow("no length past the limit") << false << post + cookie + "\r\n"
+                                              << QByteArray(1536 * 1024, 'x') << "413";
+    // Without a session the body is never read.
+    QTest::newRow("chunks, no cookie") << false << post + chunked + "\r\n" << chunks(64 * 1024)
+                                       << "Moved Temp";
+    QTest::newRow("chunks, no cookie, https") << true << post + chunked + "\r\n"
+                                              << chunks(64 * 1024) << "Moved Temp";
+    QTest::newRow("chunks to sign in over http")
+        << false << "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n" + chunked + "\r\n"
+        << past_limit << "403";
+    QTest::newRow("chunks to another path")
+        << false << "POST /orvane/cgi/other HTTP/1.1\r\nHost: x\r\n" + chunked + "\r\n"
+        << past_limit << "404";
+    QTest::newRow("chunks with another method")
+        << false << "PUT /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n" + cookie + chunked + "\r\n"
+        << past_limit << "405";
+}
+
+void TestSpellingServer::bodies_refused_while_read()
+{
+    QFETCH(bool, secure);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reply);
+    const auto socket = raw_socket(server_, secure);
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    const QByteArray got = send_unfinished(*socket, head, body);
+    QVERIFY2(got.startsWith("HTTP/1.1 ") && got.contains(reply.toLatin1()), got.left(300).constData());
+    QVERIFY(got.contains("Connection: close"));
+    // The service goes on answering.
+    int status = 0;
+    post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
+                  &status);
+    QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::parallel_wrong_passwords_counted()
+{
+    // Sent at once, the attempts are all counted before any password is
+    // checked: a few are checked, the others refused.
+    // Slow hashing, as real accounts have: all the attempts arrive while
+    // the first is being checked.
+    QCOMPARE(server_.run({"--accounts", path("accounts"), "--add-user", "burst", "--iterations",
+                          "300000"}, kPassword.toUtf8() + "\n"), 0);
+    std::vector<std::thread> threads;
+    QStringList replies;
+    std::mutex mutex;
+    for (int i = 0; i < 40; ++i) {
+        threads.emplace_back([&] {
+            const QString reply = sign_in_from(server_, "10.20.0.1", "burst", "guess");
+            std::lock_guard<std::mutex> lock(mutex);
+            replies << reply;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const int checked = int(std::count_if(replies.begin(), replies.end(), [](const QString &r) {
+        return r.contains("username or password");
+    }));
+    // Five free, two waiting their turns (a few more only on a machine so
+    // slow that the attempts arrive seconds apart).
+    QVERIFY2(checked <= 10, qPrintable(replies.join('\n')));
+    QCOMPARE(int(std::count_if(replies.begin(), replies.end(),
+                               [](const QString &r) { return r.startsWith("429 "); })),
+             40 - checked);
+}
+
+void TestSpellingServer::throttle_fair_to_honest_users_data()
+{
+    QTest::addColumn<QByteArrayList>("names"); // each fails once from the address
+    QTest::addColumn<int>("repeat");           // times over
+    QTest::addColumn<QByteArray>("user");      // then signs in with the right password
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QString>("outcome");
+    QByteArrayList guesses;
+    for (int i = 0; i < 15; ++i)
+        guesses << "guess" + QByteArray::number(i);
+    QTest::newRow("user failing elsewhere") << QByteArrayList{"frank"} << 12 << QByteArray("frank")
+                                            << QByteArray("10.30.0.2") << "signed in";
+    // Some 25 failures, but by a few users only: not guessing.
+    QTest::newRow("other users failing at the address")
+        << QByteArrayList{"gina", "gus", "gwen", "gail"} << 7 << QByteArray("hank")
+        << QByteArray("10.31.0.1") << "signed in";
+    QTest::newRow("guessing address, user elsewhere") << guesses << 1 << QByteArray("ivan")
+                                                      << QByteArray("10.32.0.2") << "signed in";
+    QTest::newRow("guessing address, user there") << guesses << 1 << QByteArray("ivan")
+                                                  << QByteArray("10.32.0.1") << "429 ";
+}
+
+void TestSpellingServer::throttle_fair_to_honest_users()
+{
+    QFETCH(QByteArrayList, names);
+    QFETCH(int, repeat);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, from);
+    QFETCH(QString, outcome);
+    QVERIFY(server_.add_user(QString::fromLatin1(user), kPassword.toUtf8()));
+    // The failures come from the first address of from's network.
+    const QByteArray guessing = from.left(from.lastIndexOf('.')) + ".1";
+    std::vector<std::thread> threads;
+    for (const QByteArray &name : names) {
+        for (int i = 0; i < repeat; ++i)
+            threads.emplace_back([&, name] { sign_in_from(server_, guessing, name, "guess"); });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const QString reply = sign_in_from(server_, from, user, kPasswordForm);
+    QVERIFY2(reply.startsWith(outcome), qPrintable(reply));
+}
+
+void TestSpellingServer::connections_limited_per_address()
+{
+    LocalSpellingService limited(SPELLING_SERVER_PATH);
+    QVERIFY(limited.make_certificate());
+    QVERIFY(limited.add_user("alice", kPassword.toUtf8()));
+    QVERIFY2(limited.start({"--max-connections-per-address", "3"}), qPrintable(limited.errors()));
+    // Three idle connections are kept; a fourth is closed at once, before
+    // anything is read from it.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(raw_socket(limited, i % 2 == 1));
+    for (const auto &socket : held)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    const auto refused = raw_socket(limited, false);
+    refused->waitForDisconnected(10000);
+    QCOMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!https(limited)->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
+                                  "application/x-www-form-urlencoded"));
+    // Once one closes, a sign-in gets through.
+    held.front()->disconnectFromHost();
+    held.front()->waitForDisconnected(10000);
+    QString reply;
+    for (int i = 0; i < 50 && reply != "signed in"; ++i) {
+        reply = sign_in_from(limited, "", "alice", kPasswordForm);
+        QTest::qWait(100);
+    }
+    QCOMPARE(reply, QString("signed in"));
+
+    // The system's listen backlog, not a handful, so that a burst of
+    // connections does not wait for SYN retries.
+    for (const int port : {limited.https_port, limited.http_port}) {
+        const int backlog = listen_backlog(port);
+        QVERIFY2(backlog > 100, qPrintable(QString::number(backlog)));
+    }
+}
+
+void TestSpellingServer::tls_handshake_has_its_own_deadline()
+{
+    // Well within the time for a whole request (15 s), a TLS hello trickled
+    // a byte at a time is cut off by the handshake's own deadline.
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("alice", kPassword.toUtf8()));
+    QVERIFY(service.start());
+    QTcpSocket trickling;
+    trickling.connectToHost(QHostAddress::LocalHost, quint16(service.https_port));
+    QVERIFY(trickling.waitForConnected(5000));
+    const QByteArray hello = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
+        + QByteArray(500, '\x01');
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < hello.size() && trickling.state() == QAbstractSocket::ConnectedState
+                    && clock.elapsed() < 12000; ++i) {
+        trickling.write(hello.mid(i, 1));
+        trickling.waitForDisconnected(500);
+    }
+    QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(sign_in_from(service, "", "alice", kPasswordForm), QString("signed in"));
 }
 
 void TestSpellingServer::slow_connections_closed()

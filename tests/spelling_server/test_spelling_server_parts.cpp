@@ -66,7 +66,9 @@ private slots:
     void checker_reports_words_without_suggestions();
     void checker_past_its_budget_reports_without_suggestions();
     void checker_runs_requests_at_once();
-    void throttle_delays_repeated_failures();
+    void throttle_counts_attempts_when_admitted();
+    void throttle_is_fair_to_honest_users_data();
+    void throttle_is_fair_to_honest_users();
     void log_text_escapes_data();
     void log_text_escapes();
     void log_file_keeps_its_size();
@@ -100,8 +102,16 @@ void TestSpellingServerParts::accounts_check_passwords_and_states()
 
     QCOMPARE(accounts.set_state("ann", Accounts::State::Locked, message), 0);
     QCOMPARE(accounts.check("ann", "second"), Accounts::Check::Locked);
+    // The state is told only to someone who knows the password, for the
+    // same hashing.
+    quint64 before = accounts.iterations_spent();
+    QCOMPARE(accounts.check("ann", "wrong"), Accounts::Check::Rejected);
+    QCOMPARE(accounts.iterations_spent() - before, quint64(1000));
     QCOMPARE(accounts.set_state("ann", Accounts::State::Deleted, message), 0);
     QCOMPARE(accounts.check("ann", "second"), Accounts::Check::Deleted);
+    before = accounts.iterations_spent();
+    QCOMPARE(accounts.check("ann", "wrong"), Accounts::Check::Rejected);
+    QCOMPARE(accounts.iterations_spent() - before, quint64(1000));
     QCOMPARE(accounts.set_state("ann", Accounts::State::Active, message), 0);
     QCOMPARE(accounts.check("ann", "second"), Accounts::Check::Accepted);
     QCOMPARE(accounts.set_state("zed", Accounts::State::Locked, message), -1);
@@ -534,44 +544,67 @@ void TestSpellingServerParts::checker_runs_requests_at_once()
     }
 }
 
-void TestSpellingServerParts::throttle_delays_repeated_failures()
+void TestSpellingServerParts::throttle_counts_attempts_when_admitted()
 {
+    // Attempts sent at once are counted before any password is checked:
+    // past the free ones, two wait their turns and the rest are refused.
     Throttle throttle;
-    const QStringList ann{Throttle::user_key("ann"), Throttle::address_key("10.0.0.1")};
-    const QStringList ben{Throttle::user_key("ben"), Throttle::address_key("10.0.0.1")};
-    qint64 now = 1000;
-    for (int i = 0; i < Throttle::kFreeUserFailures; ++i) {
-        QCOMPARE(throttle.admit(ann, now), qint64(0));
-        throttle.failed(ann, now);
-    }
-    // Now each attempt waits its turn, and the turns move further apart.
-    const qint64 first = throttle.admit(ann, now);
-    QVERIFY(first > 0);
-    const qint64 second = throttle.admit(ann, now); // sent at once beside it
-    QVERIFY(second > first);
-    // Too far off: refused at once.
-    qint64 wait = 0;
-    for (int i = 0; i < 10 && wait >= 0; ++i) {
-        throttle.failed(ann, now);
-        wait = throttle.admit(ann, now);
-    }
-    QCOMPARE(wait, qint64(-1));
-    // Another user from the same address is not held up yet...
-    QCOMPARE(throttle.admit(ben, now), qint64(0));
-    // ...and the wait ends with time.
-    now += Throttle::kMaxDelayMs * 4;
-    QVERIFY(throttle.admit(ann, now) >= 0);
-    // A sign-in that succeeds forgets the user's failures.
-    throttle.forget(Throttle::user_key("ann"));
-    QCOMPARE(throttle.admit({Throttle::user_key("ann")}, now), qint64(0));
+    const qint64 now = 1000;
+    QList<qint64> waits;
+    for (int i = 0; i < 50; ++i)
+        waits << throttle.admit("ann", "10.0.0.1", now);
+    QCOMPARE(waits.count(0), Throttle::kFreePairFailures);
+    QCOMPARE(waits.count(-1), 50 - Throttle::kFreePairFailures - 2);
+    for (int i = Throttle::kFreePairFailures; i < Throttle::kFreePairFailures + 2; ++i)
+        QVERIFY(waits[i] > 0 && waits[i] <= Throttle::kMaxWaitMs);
+    // The same user from another address is not held up...
+    QCOMPARE(throttle.admit("ann", "10.0.0.2", now), qint64(0));
+    // ...and the pair's turns come again with time.
+    QVERIFY(throttle.admit("ann", "10.0.0.1", now + Throttle::kMaxDelayMs * 4) >= 0);
 
-    // Many failures from one address, each for another user, slow that
-    // address down too.
-    Throttle by_address;
-    for (int i = 0; i < Throttle::kFreeAddressFailures; ++i)
-        by_address.failed({Throttle::user_key(QString::number(i)), Throttle::address_key("a")}, now);
-    QVERIFY(by_address.admit({Throttle::user_key("new"), Throttle::address_key("a")}, now) > 0);
-    QCOMPARE(by_address.admit({Throttle::user_key("new"), Throttle::address_key("b")}, now), qint64(0));
+    // A sign-in that succeeds is taken back: the pair starts afresh.
+    Throttle fresh;
+    for (int i = 0; i < Throttle::kFreePairFailures - 1; ++i)
+        QCOMPARE(fresh.admit("ben", "10.0.0.1", now), qint64(0));
+    fresh.succeeded("ben", "10.0.0.1");
+    for (int i = 0; i < Throttle::kFreePairFailures; ++i)
+        QCOMPARE(fresh.admit("ben", "10.0.0.1", now), qint64(0));
+    QVERIFY(fresh.admit("ben", "10.0.0.1", now) > 0);
+}
+
+void TestSpellingServerParts::throttle_is_fair_to_honest_users_data()
+{
+    QTest::addColumn<int>("names");       // different user names failing from the address
+    QTest::addColumn<int>("addresses");   // addresses failing for "ann", once each
+    QTest::addColumn<QString>("from");    // where ann then signs in from
+    QTest::addColumn<QString>("outcome"); // "at once", "delayed" or "refused"
+
+    QTest::newRow("failures for ann elsewhere") << 0 << 40 << "10.9.9.9" << "delayed";
+    QTest::newRow("a few names mistyped behind one address") << Throttle::kGuessingNames - 1 << 0
+                                                            << "10.0.0.1" << "at once";
+    QTest::newRow("guessing address, ann elsewhere") << 30 << 0 << "10.9.9.9" << "at once";
+    QTest::newRow("guessing address, ann there") << 30 << 0 << "10.0.0.1" << "refused";
+}
+
+void TestSpellingServerParts::throttle_is_fair_to_honest_users()
+{
+    QFETCH(int, names);
+    QFETCH(int, addresses);
+    QFETCH(QString, from);
+    QFETCH(QString, outcome);
+    Throttle throttle;
+    const qint64 now = 1000;
+    for (int i = 0; i < names; ++i)
+        throttle.admit(QStringLiteral("user%1").arg(i), "10.0.0.1", now);
+    for (int i = 0; i < addresses; ++i)
+        QVERIFY(throttle.admit("ann", QStringLiteral("10.1.0.%1").arg(i), now) >= 0);
+    const qint64 wait = throttle.admit("ann", from, now);
+    if (outcome == "at once")
+        QCOMPARE(wait, qint64(0));
+    else if (outcome == "delayed")
+        QVERIFY2(wait > 0 && wait <= Throttle::kMaxWaitMs, qPrintable(QString::number(wait)));
+    else
+        QCOMPARE(wait, qint64(-1));
 }
 
 void TestSpellingServerParts::log_text_escapes_data()

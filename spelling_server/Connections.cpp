@@ -1,0 +1,305 @@
+#include "Connections.h"
+
+#include "Clock.h"
+
+#include <QDebug>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace {
+
+// Set by a handler on its connection's thread: close after this reply.
+thread_local bool closing_after_reply = false;
+
+// Slices of a wait, so that a stopping server is noticed.
+constexpr qint64 kWaitSliceMs = 250;
+// After a reply that closes the connection: what the client still sends
+// is read and dropped for this long, at most kDrainBytes of it.
+constexpr qint64 kDrainMs = 2000;
+constexpr size_t kDrainBytes = 8 * 1024 * 1024;
+
+// The numeric host and port of a socket address.
+void host_and_port(const sockaddr_storage &address, socklen_t size, std::string &host, int &port)
+{
+    char text[NI_MAXHOST] = {};
+    char service[NI_MAXSERV] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr *>(&address), size, text, sizeof text,
+                    service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+        host = text;
+        port = atoi(service);
+    }
+}
+
+// Waits until fd is ready for events; false when deadline_ms passed first
+// or the server stopped.
+bool wait_for(int fd, short events, qint64 deadline_ms, const std::atomic<int> &listening)
+{
+    for (;;) {
+        const qint64 left = deadline_ms - monotonic_ms();
+        if (left <= 0 || listening == INVALID_SOCKET)
+            return false;
+        pollfd p{fd, events, 0};
+        const int ready = poll(&p, 1, int(std::min(left, kWaitSliceMs)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// A connection's byte stream (TLS or plain) as the library reads and writes
+// it, on a non-blocking socket, within the connection's time limits.
+class ConnectionStream : public httplib::Stream
+{
+public:
+    ConnectionStream(int fd, SSL *ssl, const ConnectionLimits &limits,
+                     const std::atomic<int> &listening)
+        : fd_(fd), ssl_(ssl), limits_(limits), listening_(listening)
+    {
+    }
+
+    // Reading stops at deadline_ms (the whole request's time).
+    void set_request_deadline(qint64 deadline_ms) { request_deadline_ms_ = deadline_ms; }
+    // True when a read failed because the request's time was over.
+    bool request_time_over() const { return request_time_over_; }
+
+    bool is_readable() const override
+    {
+        return (ssl_ && SSL_pending(ssl_) > 0) || wait(POLLIN, read_deadline());
+    }
+    bool is_writable() const override
+    {
+        return wait(POLLOUT, monotonic_ms() + limits_.silence_ms);
+    }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        const int n = int(std::min<size_t>(size, INT_MAX));
+        for (;;) {
+            short want = POLLIN;
+            if (ssl_) {
+                const int got = SSL_read(ssl_, ptr, n);
+                if (got > 0)
+                    return got;
+                const int error = SSL_get_error(ssl_, got);
+                if (error == SSL_ERROR_ZERO_RETURN)
+                    return 0;
+                if (error == SSL_ERROR_WANT_WRITE)
+                    want = POLLOUT;
+                else if (error != SSL_ERROR_WANT_READ)
+                    return -1;
+            } else {
+                const ssize_t got = ::recv(fd_, ptr, size_t(n), 0);
+                if (got >= 0)
+                    return got;
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    return -1;
+            }
+            if (!wait(want, read_deadline())) {
+                request_time_over_ = monotonic_ms() >= request_deadline_ms_;
+                return -1;
+            }
+        }
+    }
+
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        const int n = int(std::min<size_t>(size, INT_MAX));
+        for (;;) {
+            short want = POLLOUT;
+            if (ssl_) {
+                const int put = SSL_write(ssl_, ptr, n);
+                if (put > 0)
+                    return put;
+                const int error = SSL_get_error(ssl_, put);
+                if (error == SSL_ERROR_WANT_READ)
+                    want = POLLIN;
+                else if (error != SSL_ERROR_WANT_WRITE)
+                    return -1;
+            } else {
+                const ssize_t put = ::send(fd_, ptr, size_t(n), MSG_NOSIGNAL);
+                if (put >= 0)
+                    return put;
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    return -1;
+            }
+            if (!wait(want, monotonic_ms() + limits_.silence_ms))
+                return -1;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (getpeername(fd_, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            host_and_port(address, size, ip, port);
+    }
+    void get_local_ip_and_port(std::string &ip, int &port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            host_and_port(address, size, ip, port);
+    }
+    socket_t socket() const override { return fd_; }
+
+private:
+    qint64 read_deadline() const
+    {
+        return std::min(monotonic_ms() + limits_.silence_ms, request_deadline_ms_);
+    }
+    bool wait(short events, qint64 deadline_ms) const
+    {
+        return wait_for(fd_, events, deadline_ms, listening_);
+    }
+
+    const int fd_;
+    SSL *const ssl_;
+    const ConnectionLimits &limits_;
+    const std::atomic<int> &listening_;
+    qint64 request_deadline_ms_ = 0;
+    bool request_time_over_ = false;
+};
+
+// The TLS handshake, over by deadline_ms; false when it failed or took too long.
+bool handshake(SSL *ssl, int fd, qint64 deadline_ms, const std::atomic<int> &listening)
+{
+    for (;;) {
+        const int done = SSL_accept(ssl);
+        if (done == 1)
+            return true;
+        const int error = SSL_get_error(ssl, done);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+            return false;
+        if (!wait_for(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline_ms, listening))
+            return false;
+    }
+}
+
+// Reads and drops what the client still sends, for a moment, so that closing
+// the socket with unread bytes does not reset the connection before the
+// client has read its reply.
+void drain(int fd, const std::atomic<int> &listening)
+{
+    shutdown(fd, SHUT_WR);
+    const qint64 deadline = monotonic_ms() + kDrainMs;
+    char buffer[16384];
+    size_t total = 0;
+    while (total < kDrainBytes && wait_for(fd, POLLIN, deadline, listening)) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+        total += size_t(std::max<ssize_t>(got, 0));
+    }
+}
+
+} // namespace
+
+void Connections::close_after_reply(httplib::Response &res)
+{
+    res.set_header("Connection", "close");
+    closing_after_reply = true;
+}
+
+int Connections::open_from(const QString &address)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_.value(address);
+}
+
+bool Connections::admit(const QString &address)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int &open = open_[address];
+    if (limits_.per_address > 0 && open >= limits_.per_address
+        && !limits_.unlimited.contains(address))
+        return false;
+    ++open;
+    return true;
+}
+
+void Connections::release(const QString &address)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = open_.find(address);
+    if (it != open_.end() && --it.value() <= 0)
+        open_.erase(it);
+}
+
+void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listening,
+                        const Process &process)
+{
+    const qint64 opened = monotonic_ms();
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    std::string host;
+    int port = -1;
+    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &peer_size) == 0)
+        host_and_port(peer, peer_size, host, port);
+    const QString address = QString::fromStdString(host);
+    if (!admit(address)) {
+        {
+            // One line for every so many refused, so that a flood does not
+            // fill the log.
+            static std::atomic<quint64> refused{0};
+            if (refused++ % 1000 == 0)
+                qDebug().noquote() << "Connections - refused a connection from" << address
+                                   << "past its" << limits_.per_address << "open ones";
+        }
+        ::close(sock);
+        return;
+    }
+    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    SSL *ssl = nullptr;
+    bool ok = true;
+    if (tls) {
+        ssl = SSL_new(tls);
+        ok = ssl && SSL_set_fd(ssl, sock) == 1;
+        if (ok) {
+            SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            ok = handshake(ssl, sock,
+                           opened + std::min(limits_.handshake_ms, limits_.request_ms), listening);
+        }
+        ERR_clear_error();
+    }
+    closing_after_reply = false;
+    const QString peer_text = address + QLatin1Char(' ') + QString::number(port);
+    ConnectionStream stream(sock, ssl, limits_, listening);
+    for (int left = limits_.requests_per_connection; ok && left > 0; --left) {
+        const bool first = left == limits_.requests_per_connection;
+        stream.set_request_deadline((first ? opened : monotonic_ms()) + limits_.request_ms);
+        bool closed = false;
+        ok = process(stream, left == 1, closed) && !closed && !closing_after_reply;
+        if (stream.request_time_over())
+            qDebug().noquote() << "Connections - closed a connection from" << peer_text
+                               << "that sent no whole request in" << limits_.request_ms / 1000
+                               << "s";
+    }
+    if (ssl) {
+        if (SSL_is_init_finished(ssl))
+            SSL_shutdown(ssl); // close_notify, not waiting for the client's
+        SSL_free(ssl);
+        ERR_clear_error();
+    }
+    if (closing_after_reply)
+        drain(sock, listening);
+    closing_after_reply = false;
+    shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    release(address);
+}
