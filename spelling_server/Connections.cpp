@@ -216,12 +216,6 @@ void Connections::close_after_reply(httplib::Response &res)
     closing_after_reply = true;
 }
 
-int Connections::open_from(const QString &address)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return open_.value(address);
-}
-
 bool Connections::admit(const QString &address)
 {
     std::lock_guard<std::mutex> lock(mutex_);

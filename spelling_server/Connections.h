@@ -59,9 +59,6 @@ public:
     // still sends is drained for a moment so that the reply reaches it.
     static void close_after_reply(httplib::Response &res);
 
-    // Open connections of address now (for tests of the limit).
-    int open_from(const QString &address);
-
 private:
     bool admit(const QString &address);
     void release(const QString &address);

@@ -345,6 +345,8 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     }
     if (check == Accounts::Check::Unreadable)
         throttle_->uncounted(user, address);
+    else if (check != Accounts::Check::Rejected)
+        throttle_->succeeded(user, address); // the right password: not a guess
     qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
                        << "from" << log_text(address);
 }

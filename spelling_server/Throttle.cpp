@@ -65,8 +65,8 @@ qint64 Throttle::admit(const QString &user, const QString &address, qint64 now_m
     if (wait > kMaxWaitMs || by_address.names.size() >= kGuessingNames)
         return -1;
 
-    // Counted now; the next attempt of a delayed pair or address waits
-    // until this one's turn is over.
+    // Counted now; the next attempt of a delayed pair waits until this one's
+    // turn is over.
     ++pair.failures;
     ++by_user.failures;
     by_address.names.insert(name_key(user));

@@ -6,15 +6,24 @@
 // client signs in again and again. Then it opens many slow connections (half
 // of them trickling a request header over HTTP, half holding a TLS connection
 // without a handshake) and times normal requests beside them (a sign-in, and
-// a sentence checked over HTTPS and over HTTP).
+// a sentence checked over HTTPS and over HTTP). The load clients all come
+// from 127.0.0.1 but stand for many users, so these runs lift the service's
+// limit of connections per address. Then, on a service with its default
+// limits: a flood of connections trickling a TLS hello a byte a second (from
+// 127.0.0.2 on, as many per address as the service allows, each reopened
+// when the service closes it) while a sign-in and a check are timed from
+// 127.0.0.1; and the service's peak memory while 20 signed-in clients send
+// 16 MiB chunked bodies at once.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS]
+//                      [--budget MS] [--flood N]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
-// suggestion, give a large one). Only 127.0.0.1 is
-// contacted. The last line holds the figures:
+// suggestion, give a large one); --flood sets the flood's connections
+// (default 3000). All connections go to 127.0.0.1. The last line holds the
+// figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
+//   flood_probe_ms=… chunked_peak_mb=…
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +48,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -227,6 +237,8 @@ public:
         return cookie.substr(0, cookie.find(';'));
     }
 
+    qint64 pid() const { return process_.processId(); }
+
     int https_port = 0;
     int http_port = 0;
 
@@ -384,6 +396,152 @@ void hold_slow_connections(const Service &service, int count, const std::atomic<
         ::close(fd);
 }
 
+// Connections the service allows from one address by default.
+constexpr int kPerAddress = 50;
+
+// A socket from source (host order) to 127.0.0.1:port, connecting without
+// waiting; -1 on failure.
+int open_from(quint32 source, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    to.sin_port = htons(quint16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Holds count connections to the HTTPS port, each trickling a TLS hello a
+// byte a second from 127.0.0.2 on (kPerAddress per address), reopening those
+// the service closes, until stop is set.
+void flood(const Service &service, int count, const std::atomic<bool> &stop,
+           std::atomic<int> &open, std::atomic<int> &reopened)
+{
+    const QByteArray hello = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
+        + QByteArray(500, '\x01');
+    struct Held
+    {
+        int fd = -1;
+        int sent = 0;
+    };
+    std::vector<Held> held(static_cast<size_t>(count));
+    const auto source = [](size_t i) { return quint32(0x7F000002u + i / kPerAddress); };
+    while (!stop) {
+        int now_open = 0;
+        for (size_t i = 0; i < held.size() && !stop; ++i) {
+            Held &h = held[i];
+            char byte;
+            if (h.fd >= 0 && ::recv(h.fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0) {
+                ::close(h.fd); // closed by the service
+                h.fd = -1;
+                ++reopened;
+            }
+            if (h.fd < 0) {
+                h.fd = open_from(source(i), service.https_port);
+                h.sent = 0;
+            }
+            if (h.fd < 0)
+                continue;
+            ++now_open;
+            if (::send(h.fd, hello.constData() + std::min(h.sent, int(hello.size()) - 1), 1,
+                       MSG_NOSIGNAL) == 1)
+                ++h.sent;
+        }
+        open = now_open;
+        for (int i = 0; i < 10 && !stop; ++i)
+            QThread::msleep(100);
+    }
+    for (Held &h : held) {
+        if (h.fd >= 0)
+            ::close(h.fd);
+    }
+}
+
+// The most a sign-in and then a check over HTTPS took, of a few, from
+// 127.0.0.1 while count connections trickle; -1 when one failed.
+qint64 flood_probe(const Service &service, int count, const QByteArray &sentence)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> open{0}, reopened{0};
+    std::thread flooding(flood, std::cref(service), count, std::cref(stop), std::ref(open),
+                         std::ref(reopened));
+    for (int i = 0; i < 100 && open < count; ++i)
+        QThread::msleep(100);
+    QThread::sleep(2);
+    qint64 worst = 0;
+    for (int i = 0; i < 5 && worst >= 0; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const std::string cookie = service.sign_in("load2");
+        auto client = service.client();
+        if (cookie.empty() || !check(*client, cookie, sentence))
+            worst = -1;
+        else
+            worst = std::max(worst, t.elapsed());
+        QThread::sleep(1);
+    }
+    stop = true;
+    flooding.join();
+    out << open << " of " << count << " flood connections open (" << reopened
+        << " reopened after the service closed them): a sign-in and a check took at most "
+        << worst << " ms" << Qt::endl;
+    return worst;
+}
+
+// The service's peak resident memory in MB (VmHWM), -1 when unknown.
+double peak_mb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The service's peak memory after 20 signed-in clients sent 16 MiB chunked
+// bodies at once.
+double chunked_peak(const Service &service)
+{
+    std::vector<std::thread> senders;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 20; ++i) {
+        senders.emplace_back([&, i] {
+            const std::string cookie = service.sign_in(QStringLiteral("load%1").arg(10 + i));
+            const std::string piece(64 * 1024, 'x');
+            auto client = service.client();
+            const auto res = client->Post(
+                "/orvane/cgi/wizbridge", {{"Cookie", cookie}},
+                [&piece](size_t offset, httplib::DataSink &sink) {
+                    if (offset >= 16 * 1024 * 1024)
+                        sink.done();
+                    else
+                        sink.write(piece.data(), piece.size());
+                    return true;
+                },
+                "text/xml");
+            if (res)
+                ++answered;
+        });
+    }
+    for (std::thread &t : senders)
+        t.join();
+    const double peak = peak_mb(service.pid());
+    out << "20 clients sent 16 MiB chunked bodies (" << answered
+        << " got a reply before the service closed the connection): service peak "
+        << QString::number(peak, 'f', 1) << " MB" << Qt::endl;
+    return peak;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -392,7 +550,7 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules("*.debug=false");
     QString server = QCoreApplication::applicationDirPath()
         + "/../../spelling_server/quillory-spelling-server";
-    int seconds = 20, clients = 50, slow = 200;
+    int seconds = 20, clients = 50, slow = 200, flood_count = 3000;
     QStringList extra;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -406,6 +564,14 @@ int main(int argc, char *argv[])
             slow = std::max(0, args[i + 1].toInt());
         else if (args[i] == "--budget")
             extra = QStringList{"--spelling-budget-ms", args[i + 1]};
+        else if (args[i] == "--flood")
+            flood_count = std::max(0, args[i + 1].toInt());
+    }
+    // A descriptor per flood connection.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     if (!QFile::exists(server)) {
         QTextStream(stderr) << "spelling-load: no service at " << server << " (build it, or give --server)\n";
@@ -442,8 +608,10 @@ int main(int argc, char *argv[])
         << kMisspellings << " misspellings each; " << seconds << " s per run; "
         << QThread::idealThreadCount() << " processors" << Qt::endl;
 
+    // The load clients stand for many users: no limit per address.
+    const QStringList unlimited = extra + QStringList{"--max-connections-per-address", "0"};
     Service one;
-    if (!one.start(server, d, extra)) {
+    if (!one.start(server, d, unlimited)) {
         QTextStream(stderr) << "spelling-load: the service did not start (" << d << "/server.log)\n";
         return 1;
     }
@@ -463,7 +631,7 @@ int main(int argc, char *argv[])
     out << "1 client: " << describe(single) << Qt::endl;
 
     Service many;
-    if (!many.start(server, d, extra))
+    if (!many.start(server, d, unlimited))
         return 1;
     RunFigures load;
     run_clients(many, bodies.mid(1), clients, seconds, load);
@@ -511,6 +679,18 @@ int main(int argc, char *argv[])
     out << opened << " slow connections open: a sign-in, a check over HTTPS and one over HTTP "
         << "each took at most " << slow_probe << " ms, errors " << slow_errors << Qt::endl;
 
+    // The service with its default limits.
+    Service guarded;
+    if (!guarded.start(server, d, extra))
+        return 1;
+    const qint64 flood_probe_ms = flood_probe(guarded, flood_count, sentence);
+    guarded.stop();
+    Service chunked;
+    if (!chunked.start(server, d, extra))
+        return 1;
+    const double chunked_peak_mb = chunked_peak(chunked);
+    chunked.stop();
+
     const double scale = single.rps > 0 ? load.rps / single.rps : 0;
     out << "single_rps=" << QString::number(single.rps, 'f', 2)
         << " rps_" << clients << "=" << QString::number(load.rps, 'f', 2)
@@ -518,7 +698,8 @@ int main(int argc, char *argv[])
         << " p50_ms=" << percentile(load.latencies, 0.5)
         << " p99_ms=" << percentile(load.latencies, 0.99)
         << " login_p99_ms=" << percentile(load.logins, 0.99)
-        << " errors=" << single.errors + load.errors + slow_errors
-        << " slow_probe_ms=" << slow_probe << Qt::endl;
+        << " errors=" << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0)
+        << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
+        << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1) << Qt::endl;
     return 0;
 }
