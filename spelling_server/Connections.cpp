@@ -28,13 +28,16 @@ constexpr qint64 kWaitSliceMs = 250;
 constexpr qint64 kDrainMs = 2000;
 constexpr size_t kDrainBytes = 8 * 1024 * 1024;
 
-// The numeric host and port of a socket address.
-void host_and_port(const sockaddr_storage &address, socklen_t size, std::string &host, int &port)
+// The numeric host and port of the socket's peer, or of its own end.
+void host_and_port(int fd, bool peer, std::string &host, int &port)
 {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
     char text[NI_MAXHOST] = {};
     char service[NI_MAXSERV] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr *>(&address), size, text, sizeof text,
-                    service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+    if ((peer ? getpeername : getsockname)(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0
+        && getnameinfo(reinterpret_cast<const sockaddr *>(&address), size, text, sizeof text,
+                       service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
         host = text;
         port = atoi(service);
     }
@@ -82,83 +85,60 @@ public:
         return wait(POLLOUT, monotonic_ms() + limits_.silence_ms);
     }
 
-    ssize_t read(char *ptr, size_t size) override
-    {
-        const int n = int(std::min<size_t>(size, INT_MAX));
-        for (;;) {
-            short want = POLLIN;
-            if (ssl_) {
-                const int got = SSL_read(ssl_, ptr, n);
-                if (got > 0)
-                    return got;
-                const int error = SSL_get_error(ssl_, got);
-                if (error == SSL_ERROR_ZERO_RETURN)
-                    return 0;
-                if (error == SSL_ERROR_WANT_WRITE)
-                    want = POLLOUT;
-                else if (error != SSL_ERROR_WANT_READ)
-                    return -1;
-            } else {
-                const ssize_t got = ::recv(fd_, ptr, size_t(n), 0);
-                if (got >= 0)
-                    return got;
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    return -1;
-            }
-            if (!wait(want, read_deadline())) {
-                request_time_over_ = monotonic_ms() >= request_deadline_ms_;
-                return -1;
-            }
-        }
-    }
-
+    ssize_t read(char *ptr, size_t size) override { return transfer(true, ptr, size); }
+    // (The bytes are only read when writing.)
     ssize_t write(const char *ptr, size_t size) override
     {
-        const int n = int(std::min<size_t>(size, INT_MAX));
-        for (;;) {
-            short want = POLLOUT;
-            if (ssl_) {
-                const int put = SSL_write(ssl_, ptr, n);
-                if (put > 0)
-                    return put;
-                const int error = SSL_get_error(ssl_, put);
-                if (error == SSL_ERROR_WANT_READ)
-                    want = POLLIN;
-                else if (error != SSL_ERROR_WANT_WRITE)
-                    return -1;
-            } else {
-                const ssize_t put = ::send(fd_, ptr, size_t(n), MSG_NOSIGNAL);
-                if (put >= 0)
-                    return put;
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    return -1;
-            }
-            if (!wait(want, monotonic_ms() + limits_.silence_ms))
-                return -1;
-        }
+        return transfer(false, const_cast<char *>(ptr), size);
     }
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        sockaddr_storage address{};
-        socklen_t size = sizeof address;
-        if (getpeername(fd_, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-            host_and_port(address, size, ip, port);
+        host_and_port(fd_, true, ip, port);
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        sockaddr_storage address{};
-        socklen_t size = sizeof address;
-        if (getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-            host_and_port(address, size, ip, port);
+        host_and_port(fd_, false, ip, port);
     }
     socket_t socket() const override { return fd_; }
 
 private:
+    // One read or write: the bytes moved, 0 at the end of a read, -1 on an
+    // error or when the time is over.
+    ssize_t transfer(bool reading, char *ptr, size_t size)
+    {
+        const int n = int(std::min<size_t>(size, INT_MAX));
+        for (;;) {
+            short want = reading ? POLLIN : POLLOUT;
+            if (ssl_) {
+                const int done = reading ? SSL_read(ssl_, ptr, n) : SSL_write(ssl_, ptr, n);
+                if (done > 0)
+                    return done;
+                const int error = SSL_get_error(ssl_, done);
+                if (error == SSL_ERROR_ZERO_RETURN && reading)
+                    return 0;
+                if (error == SSL_ERROR_WANT_READ)
+                    want = POLLIN;
+                else if (error == SSL_ERROR_WANT_WRITE)
+                    want = POLLOUT;
+                else
+                    return -1;
+            } else {
+                const ssize_t done = reading ? ::recv(fd_, ptr, size_t(n), 0)
+                                             : ::send(fd_, ptr, size_t(n), MSG_NOSIGNAL);
+                if (done >= 0)
+                    return done;
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    return -1;
+            }
+            if (!wait(want, reading ? read_deadline() : monotonic_ms() + limits_.silence_ms)) {
+                request_time_over_ = reading && monotonic_ms() >= request_deadline_ms_;
+                return -1;
+            }
+        }
+    }
     qint64 read_deadline() const
     {
         return std::min(monotonic_ms() + limits_.silence_ms, request_deadline_ms_);
@@ -239,12 +219,9 @@ void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listenin
                         const Process &process)
 {
     const qint64 opened = monotonic_ms();
-    sockaddr_storage peer{};
-    socklen_t peer_size = sizeof peer;
     std::string host;
     int port = -1;
-    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &peer_size) == 0)
-        host_and_port(peer, peer_size, host, port);
+    host_and_port(sock, true, host, port);
     const QString address = QString::fromStdString(host);
     if (!admit(address)) {
         {

@@ -128,6 +128,19 @@ int listen_backlog(int port)
     return backlog;
 }
 
+// Sends bytes one at a time, step_ms apart, until the service closes the
+// connection, all are sent or at most max_ms have passed.
+void trickle(QTcpSocket &socket, const QByteArray &bytes, int step_ms, int max_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < bytes.size() && socket.state() == QAbstractSocket::ConnectedState
+                    && clock.elapsed() < max_ms; ++i) {
+        socket.write(bytes.mid(i, 1));
+        socket.waitForDisconnected(step_ms);
+    }
+}
+
 // Chunks of 64 KiB making about bytes.
 QByteArray chunks(int bytes)
 {
@@ -700,15 +713,8 @@ void TestSpellingServer::tls_handshake_has_its_own_deadline()
     QTcpSocket trickling;
     trickling.connectToHost(QHostAddress::LocalHost, quint16(service.https_port));
     QVERIFY(trickling.waitForConnected(5000));
-    const QByteArray hello = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
-        + QByteArray(500, '\x01');
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < hello.size() && trickling.state() == QAbstractSocket::ConnectedState
-                    && clock.elapsed() < 12000; ++i) {
-        trickling.write(hello.mid(i, 1));
-        trickling.waitForDisconnected(500);
-    }
+    trickle(trickling, QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
+                           + QByteArray(500, '\x01'), 500, 12000);
     QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(sign_in_from(service, "", "alice", kPasswordForm), QString("signed in"));
 }
@@ -727,14 +733,8 @@ void TestSpellingServer::slow_connections_closed()
     holding.connectToHost(QHostAddress::LocalHost, quint16(strict.https_port));
     QVERIFY(trickling.waitForConnected(5000));
     QVERIFY(holding.waitForConnected(5000));
-    const QByteArray header = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaa";
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < header.size() && trickling.state() == QAbstractSocket::ConnectedState
-                    && clock.elapsed() < 8000; ++i) {
-        trickling.write(header.mid(i, 1));
-        trickling.waitForDisconnected(300);
-    }
+    trickle(trickling, "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaa",
+            300, 8000);
     QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
     holding.waitForDisconnected(3000);
     QCOMPARE(holding.state(), QAbstractSocket::UnconnectedState);
