@@ -30,4 +30,8 @@ struct EditorServices
     // prediction switch loads and releases them).
     class WpAlgo *wp_algo = nullptr;
     class WordCompletionMap *prediction_map = nullptr;
+
+    // Function keys in other applications: the platform's way to watch them
+    // (main chooses it); the window makes its hook from it. None: no keys.
+    class FKeyPlatform *fkeys = nullptr;
 };

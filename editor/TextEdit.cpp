@@ -155,8 +155,8 @@ bool TextEdit::vocabulary_loading() const
 TextEdit::~TextEdit()
 {
     prefs_->sync();
-    // The speech callbacks and the function-key integration object are
-    // released here.
+    // The speech callbacks are released here.
+    platform_hook_.reset();
     delete voice_on_icon_;
     delete voice_off_icon_;
     delete predict_on_icon_;
@@ -189,7 +189,7 @@ void TextEdit::showEvent(QShowEvent *event)
     const bool all_configured = prefs_->get_english_dict_configured()
         && prefs_->get_voice_configured() && prefs_->get_credentials_configured();
     const FirstShowPlan plan = first_show_plan(
-        all_configured, prefs_->get_word_prediction_configured(), false /* no hook yet */);
+        all_configured, prefs_->get_word_prediction_configured(), platform_hook_ != nullptr);
 
     // Each deferred start runs once: the timers are single-shot.
     auto start_timer = [this](QTimer *&timer, const char *name, int interval, const char *slot) {
@@ -206,7 +206,8 @@ void TextEdit::showEvent(QShowEvent *event)
     if (plan.prediction_start)
         start_timer(prediction_start_timer_, "prediction_start_timer", 400,
                     SLOT(on_word_prediction_start()));
-    // Otherwise the function-key integration is created here, at once.
+    if (plan.create_fkey_hook)
+        create_fkey_hook();
 
     first_show_done_ = true;
     qDebug() << "TextEdit::showEvent - exiting";
@@ -253,11 +254,6 @@ void TextEdit::hide_wp_progress_dialog()
 {
     if (wp_progress_dialog_)
         wp_progress_dialog_->hide();
-}
-
-void TextEdit::set_hook_prediction_window(QWidget *)
-{
-    // The function-key integration object is told the window here.
 }
 
 void TextEdit::bring_to_front()

@@ -2,6 +2,7 @@
 
 #include "CmTextEdit.h"
 #include "EditorServices.h"
+#include "PlatformHook.h"
 #include "PredictionSwitch.h"
 
 #include <QBrush>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTextCharFormat>
+
+#include <memory>
 
 class OPreferences;
 class OSpeech;
@@ -393,4 +396,28 @@ private:
     class LoginDialog *login_dialog_ = nullptr;
     bool welcome_pending_ = false;
     bool apply_hint_pending_ = true;
+
+    // --- Function keys in other applications (TextEditFKeys.cpp) ---
+public:
+    // Makes the function-key hook from the platform of the services and
+    // gives it the configured keys (replacing an existing hook).
+    void create_fkey_hook();
+    PlatformHook *platform_hook() const { return platform_hook_.get(); }
+    // The hook's callback: text copied from another application, to be
+    // corrected (spelling) or read aloud; user_data is the window.
+    static void fkey_text_callback(const QString &text, void *user_data, const QString &html,
+                                   bool spelling, bool digit);
+    // Puts the copied text into the editor and corrects it or reads it.
+    void copy_text_and_spellcheck(const QString &text, const QString &html, bool reading);
+    // The document holds text brought from another application (and not
+    // saved under a name since).
+    bool document_from_application() const { return document_from_application_; }
+private:
+    void close_spelling_progress();
+    // Approve: the text goes back to the application it came from.
+    void give_back_corrected_text(const QString &text);
+
+    std::unique_ptr<PlatformHook> platform_hook_;
+    bool document_from_application_ = false;
+    QString application_text_;  // the text as it came
 };

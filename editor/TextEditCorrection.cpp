@@ -112,6 +112,7 @@ void TextEdit::on_apply_approve()
         return;
     if (prefs_->get_learn_from_writing() && services_.learning && services_.prediction_map)
         services_.learning->approve_text(services_.prediction_map, text);
+    give_back_corrected_text(text);
 }
 
 void TextEdit::set_correction_button_enabled(bool on)

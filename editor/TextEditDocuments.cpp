@@ -19,6 +19,7 @@
 void TextEdit::set_current_file_name(const QString &file_name)
 {
     file_name_ = file_name;
+    document_from_application_ = false;
     editor_->document()->setModified(false);
     // Clearing the editor reports a modification without taking it back.
     action_save_->setEnabled(false);

@@ -30,6 +30,11 @@ void TextEdit::alloc_wp_progress_dialog()
     connect(prediction_switch_, &PredictionSwitch::message, this, &TextEdit::show_message_box);
     connect(prediction_switch_, &PredictionSwitch::finished, this,
             &TextEdit::on_word_prediction_switched);
+    // Loaded, or refused for want of memory: the function keys start now.
+    connect(prediction_switch_, &PredictionSwitch::hookWanted, this, [this] {
+        if (!platform_hook_)
+            create_fkey_hook();
+    });
 }
 
 void TextEdit::on_word_prediction_start()

@@ -97,7 +97,9 @@ void TextEdit::on_to_editing_mode()
     to_editing_mode();
     if (!prefs_->get_descriptions_standalone())
         editor_->hide_descriptions();
-    // The function-key hook forgets the application the text came from here.
+    // An approve from now on gives nothing back to another application.
+    if (platform_hook_)
+        platform_hook_->clear_appl_handle();
 }
 
 void TextEdit::to_reading_mode()

@@ -2,6 +2,7 @@
 #include "EditorServices.h"
 #include "EnglishDictionary.h"
 #include "ExamplesRepo.h"
+#include "FKeyPlatformChoice.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -92,6 +93,9 @@ int main(int argc, char *argv[])
     // Word prediction.
     services.wp_algo = WpAlgo::instance();
     services.prediction_map = WordCompletionMap::instance();
+    // Function keys in other applications: X11 sessions only.
+    const std::unique_ptr<FKeyPlatform> fkeys = choose_fkey_platform();
+    services.fkeys = fkeys.get();
 
     // The first-run pages the window shows on a first start.
     FirstRunPageMaker first_run_pages(services);

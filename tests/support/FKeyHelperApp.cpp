@@ -6,6 +6,11 @@
 
 FKeyHelperApp::~FKeyHelperApp()
 {
+    if (keyboard_.state() != QProcess::NotRunning) {
+        keyboard_.closeWriteChannel();
+        if (!keyboard_.waitForFinished(5000))
+            keyboard_.kill();
+    }
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(5000);
@@ -44,13 +49,22 @@ bool FKeyHelperApp::start(const QString &text, const QString &title)
                  &found))
         return false;
     window_ = found.split(QLatin1Char('\n')).value(0);
-    return !window_.isEmpty();
+    keyboard_.start(QStringLiteral("xdotool"), {QStringLiteral("-")});
+    return !window_.isEmpty() && keyboard_.waitForStarted(10000);
 }
 
 bool FKeyHelperApp::focus()
 {
     return xdotool({QStringLiteral("windowraise"), window_})
         && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window_});
+}
+
+bool FKeyHelperApp::key_now(const QString &keys)
+{
+    if (keyboard_.state() != QProcess::Running)
+        return false;
+    const QByteArray line = "key " + keys.toUtf8() + "\n";
+    return keyboard_.write(line) == line.size() && keyboard_.waitForBytesWritten(5000);
 }
 
 bool FKeyHelperApp::key(const QString &keys)

@@ -14,7 +14,8 @@ public:
     explicit FKeyHelperApp(const QString &program) : program_(program) {}
     ~FKeyHelperApp();
 
-    // Starts it with the text selected; true once its window is mapped.
+    // Starts it with the text selected; true once its window is mapped (and
+    // the xdotool of key_now has started).
     bool start(const QString &text, const QString &title = QStringLiteral("fkey-helper"));
     // Its window's id (decimal, as xdotool prints it).
     QString window() const { return window_; }
@@ -24,6 +25,10 @@ public:
     static bool key(const QString &keys);
     // Runs xdotool with arguments; its standard output in *out.
     static bool xdotool(const QStringList &args, QString *out = nullptr);
+    // Key strokes through one xdotool that keeps running (reading its
+    // commands from standard input), so that the key is sent at once
+    // rather than after a program start.
+    bool key_now(const QString &keys);
 
     // The text last reported (after the event loop ran), and how many
     // changes were reported.
@@ -35,6 +40,7 @@ private:
 
     QString program_;
     QProcess process_;
+    QProcess keyboard_;
     QString window_;
     QString text_;
     int changes_ = 0;

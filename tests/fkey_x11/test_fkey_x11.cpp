@@ -1,0 +1,216 @@
+// End to end on a real X server: another application (fkey_helper) holds a
+// selected sentence with spelling mistakes. The correction key pressed there
+// brings the sentence into the real main window, corrected against the real
+// local spelling service; choosing the suggestions and approving pastes the
+// corrected sentence back into the application. The reading key (and Ctrl
+// with its digit) brings its selection in reading mode and reads it aloud.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "FKeyHelperApp.h"
+#include "FKeyHook.h"
+#include "LocalSpellingService.h"
+#include "OPreferences.h"
+#include "ReadingController.h"
+#include "TestServices.h"
+#include "TextEdit.h"
+#include "X11FKeyPlatform.h"
+
+namespace {
+
+const QByteArray kPassword = "correct horse";
+const QString kSentence = QStringLiteral("The wrld has a big libary.");
+const QString kCorrected = QStringLiteral("The world has a big library.");
+
+QStringList marked_words(QTextDocument *document)
+{
+    QStringList marked;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().underlineStyle() == QTextCharFormat::WaveUnderline)
+                marked.append(f.text());
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+class TestFKeyX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void correction_key_corrects_and_approve_pastes_back();
+    void reading_key_reads_in_reading_mode();
+    void key_in_the_main_window_copies_nothing();
+
+private:
+    FKeyHook *hook() const { return qobject_cast<FKeyHook *>(dynamic_cast<QObject *>(window_->platform_hook())); }
+    // Chooses the suggestion `word` in the menu of the marked word `marked`.
+    bool choose(const QString &marked, const QString &word);
+
+    std::unique_ptr<LocalSpellingService> service_;
+    std::unique_ptr<TestServices> env_;
+    X11FKeyPlatform platform_;
+    std::unique_ptr<TextEdit> window_;
+    std::unique_ptr<FKeyHelperApp> helper_;
+};
+
+void TestFKeyX11::initTestCase()
+{
+    qRegisterMetaType<FKeyHook::CopyOutcome>();
+    qRegisterMetaType<FKeyHook::PasteOutcome>();
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
+    QVERIFY(service_->make_certificate());
+    QVERIFY(service_->add_user("ann", kPassword));
+    QVERIFY2(service_->start({"--spelling-budget-ms", "60000"}), qPrintable(service_->errors()));
+
+    env_ = std::make_unique<TestServices>(TestServices::Options(15.6));
+    QVERIFY(env_->ok());
+    env_->use_spelling_service(*service_);
+    env_->prefs->set_f_key_spelling(QStringLiteral("F6"));
+    env_->prefs->set_f_key_reading(QStringLiteral("F2"));
+    env_->services.fkeys = &platform_;
+    env_->prompter.answer_dialog = [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("username")->setText("ann");
+        dialog->findChild<QLineEdit *>("password")->setText(QString::fromLatin1(kPassword));
+        dialog->accept();
+        return int(QDialog::Accepted);
+    };
+    window_ = std::make_unique<TextEdit>(env_->services);
+    window_->setWindowTitle(QStringLiteral("Orvane Quillory 4"));
+    window_->resize(700, 400);
+    window_->move(20, 20);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    // Prediction is not configured: the first show makes the hook at once.
+    QVERIFY(hook());
+    QVERIFY2(hook()->watching(), "the X server offers no RECORD extension");
+
+    helper_ = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
+    QVERIFY(helper_->start(kSentence));
+}
+
+void TestFKeyX11::cleanupTestCase()
+{
+    helper_.reset();
+    window_.reset();
+    service_.reset();
+}
+
+bool TestFKeyX11::choose(const QString &marked, const QString &word)
+{
+    CmTextEdit *editor = window_->editor();
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->toPlainText().indexOf(marked) + 1);
+    bool chosen = false;
+    QStringList offered;
+    env_->prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        for (QAction *action : menu->actions()) {
+            offered.append(action->text());
+            if (action->text() == word) {
+                action->trigger();
+                chosen = true;
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    editor->contextMenu(editor->cursorRect(cursor).center());
+    env_->prompter.choose_action = nullptr;
+    if (!chosen)
+        qWarning() << marked << "offers" << offered;
+    return chosen;
+}
+
+void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
+{
+    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
+    QVERIFY(helper_->focus());
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("F6")));
+    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 1, 60000);
+    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+
+    // The sentence is in the editor, corrected: the two mistakes are marked.
+    CmTextEdit *editor = window_->editor();
+    QCOMPARE(editor->toPlainText(), kSentence);
+    QVERIFY(window_->is_editing_mode());
+    QCOMPARE(marked_words(editor->document()), (QStringList{"wrld", "libary"}));
+    QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
+
+    QVERIFY(choose(QStringLiteral("wrld"), QStringLiteral("world")));
+    QVERIFY(choose(QStringLiteral("libary"), QStringLiteral("library")));
+    QCOMPARE(editor->toPlainText(), kCorrected);
+
+    QSignalSpy pasted(hook(), &FKeyHook::pasteFinished);
+    auto *approve = window_->findChild<QToolButton *>("approve_button");
+    QVERIFY(approve);
+    approve->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 10000);
+    QCOMPARE(pasted.first().first().value<FKeyHook::PasteOutcome>(), FKeyHook::PasteOutcome::Pasted);
+    QTRY_COMPARE_WITH_TIMEOUT(helper_->text(), kCorrected, 10000);
+    QVERIFY(marked_words(editor->document()).isEmpty());
+    QVERIFY(env_->prompter.messages.isEmpty());
+}
+
+void TestFKeyX11::reading_key_reads_in_reading_mode()
+{
+    ReadingController *reading = window_->reading_controller();
+    QSignalSpy speaking(reading, &ReadingController::speakingChanged);
+    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
+    QVERIFY(helper_->focus());
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+a")));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("F2")));
+    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 1, 30000);
+    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+
+    QVERIFY(!window_->is_editing_mode());
+    auto *reading_bar = window_->findChild<QToolBar *>("tbReadingActions");
+    QVERIFY(reading_bar && reading_bar->isVisible());
+    QCOMPARE(window_->editor()->toPlainText(), helper_->text());
+    QVERIFY(!speaking.isEmpty() && speaking.first().first().toBool());
+    QCOMPARE(reading->reading_text(), helper_->text());
+    // The silent voice reads to the end.
+    QTRY_VERIFY_WITH_TIMEOUT(!reading->reading(), 30000);
+
+    // Ctrl with the key's digit does the same.
+    window_->on_to_editing_mode();
+    QVERIFY(window_->is_editing_mode());
+    QVERIFY(helper_->focus());
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+a")));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+2")));
+    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 2, 30000);
+    QCOMPARE(copied.last().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+    QVERIFY(!window_->is_editing_mode());
+    QTRY_VERIFY_WITH_TIMEOUT(!reading->reading(), 30000);
+
+    // Back to editing mode: an approve now gives nothing back.
+    window_->on_to_editing_mode();
+    QVERIFY(window_->is_editing_mode());
+    QCOMPARE(hook()->appl_handle(), quint64(0));
+}
+
+void TestFKeyX11::key_in_the_main_window_copies_nothing()
+{
+    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
+    const QString before = window_->editor()->toPlainText();
+    QVERIFY(FKeyHelperApp::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                    QString::number(window_->winId())}));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("F6")));
+    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 1, 10000);
+    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::OwnWindow);
+    QCOMPARE(window_->editor()->toPlainText(), before);
+}
+
+QTEST_MAIN(TestFKeyX11)
+#include "test_fkey_x11.moc"
