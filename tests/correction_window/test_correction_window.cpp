@@ -6,11 +6,11 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextBlock>
 #include <QToolButton>
 
 #include "CmAction.h"
 #include "CmTextEdit.h"
+#include "DocumentMarks.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
 #include "TestServices.h"
@@ -20,20 +20,6 @@ namespace {
 
 const QByteArray kPassword = "correct horse";
 const QString kTyped = QString::fromUtf8("Helo wrld, I can\u2019t go to the libary.");
-
-// The words carrying a wavy underline, with its colour.
-QStringList marked_words(QTextDocument *document)
-{
-    QStringList marked;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().underlineStyle() == QTextCharFormat::WaveUnderline)
-                marked.append(f.text() + ' ' + f.charFormat().underlineColor().name().toUpper());
-        }
-    }
-    return marked;
-}
 
 // Types text key by key (a character outside ASCII as a key event carrying it).
 void type(QWidget *widget, const QString &text)
@@ -118,7 +104,7 @@ void TestCorrectionWindow::correct_choose_and_approve()
     QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
     QCOMPARE(env_->prompter.dialogs, 1);
     QVERIFY(correct->isEnabled());
-    QCOMPARE(marked_words(editor->document()),
+    QCOMPARE(marked_words(editor->document(), true),
              (QStringList{"Helo #FF0000", "wrld #FF0000", "libary #FF0000"}));
 
     // The suggestion menu of each marked word offers the right word, with a
@@ -162,13 +148,13 @@ void TestCorrectionWindow::correct_choose_and_approve()
     editor->contextMenu(point_in_word("wrld"));
     QCOMPARE(editor->toPlainText(),
              QString::fromUtf8("Helo world, I can\u2019t go to the libary."));
-    QCOMPARE(marked_words(editor->document()), (QStringList{"Helo #FF0000", "libary #FF0000"}));
+    QCOMPARE(marked_words(editor->document(), true), (QStringList{"Helo #FF0000", "libary #FF0000"}));
 
     // Approve clears the marks.
     auto *approve = window_->findChild<QToolButton *>("approve_button");
     QVERIFY(approve);
     approve->click();
-    QVERIFY(marked_words(editor->document()).isEmpty());
+    QVERIFY(marked_words(editor->document(), true).isEmpty());
 
     // The credentials were kept once the service accepted them.
     QCOMPARE(env_->prefs->get_username(), QString("ann"));

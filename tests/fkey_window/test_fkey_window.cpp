@@ -32,24 +32,9 @@ class TestFKeyWindow : public QObject
 
     // The mail program with the focus; its selection goes to the clipboard
     // on Ctrl+C.
-    void mail_selects(const QString &text)
-    {
-        rig().focus->focused = kMail;
-        rig().injection->on_copy = [this, text] {
-            ClipboardData data;
-            data.text = text;
-            rig().clipboard->set_by_application(data);
-        };
-    }
+    void mail_selects(const QString &text) { rig().application_selects(kMail, text); }
 
-    FKeyHook::CopyOutcome press(int key)
-    {
-        QSignalSpy done(platform_.hook, &FKeyHook::copyFinished);
-        rig().keys->tap(key);
-        if (!done.wait(10000))
-            return FKeyHook::CopyOutcome(-1);
-        return done.first().first().value<FKeyHook::CopyOutcome>();
-    }
+    FKeyHook::CopyOutcome press(int key) { return rig().press(platform_.hook, key); }
 
 private slots:
     void initTestCase()

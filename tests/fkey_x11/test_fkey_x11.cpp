@@ -8,10 +8,10 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "DocumentMarks.h"
 #include "FKeyHelperApp.h"
 #include "FKeyHook.h"
 #include "LocalSpellingService.h"
@@ -26,19 +26,6 @@ namespace {
 const QByteArray kPassword = "correct horse";
 const QString kSentence = QStringLiteral("The wrld has a big libary.");
 const QString kCorrected = QStringLiteral("The world has a big library.");
-
-QStringList marked_words(QTextDocument *document)
-{
-    QStringList marked;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().underlineStyle() == QTextCharFormat::WaveUnderline)
-                marked.append(f.text());
-        }
-    }
-    return marked;
-}
 
 } // namespace
 
@@ -55,6 +42,9 @@ private slots:
 
 private:
     FKeyHook *hook() const { return qobject_cast<FKeyHook *>(dynamic_cast<QObject *>(window_->platform_hook())); }
+    // Keys pressed in the helper application (its text selected first when
+    // asked); the outcome once the key's action is over.
+    FKeyHook::CopyOutcome press_in_helper(const QString &keys, bool select_all);
     // Chooses the suggestion `word` in the menu of the marked word `marked`.
     bool choose(const QString &marked, const QString &word);
 
@@ -108,6 +98,15 @@ void TestFKeyX11::cleanupTestCase()
     service_.reset();
 }
 
+FKeyHook::CopyOutcome TestFKeyX11::press_in_helper(const QString &keys, bool select_all)
+{
+    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
+    if (!helper_->focus() || (select_all && !FKeyHelperApp::key(QStringLiteral("ctrl+a")))
+        || !FKeyHelperApp::key(keys) || !copied.wait(60000))
+        return FKeyHook::CopyOutcome(-1);
+    return copied.first().first().value<FKeyHook::CopyOutcome>();
+}
+
 bool TestFKeyX11::choose(const QString &marked, const QString &word)
 {
     CmTextEdit *editor = window_->editor();
@@ -135,11 +134,7 @@ bool TestFKeyX11::choose(const QString &marked, const QString &word)
 
 void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
 {
-    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
-    QVERIFY(helper_->focus());
-    QVERIFY(FKeyHelperApp::key(QStringLiteral("F6")));
-    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 1, 60000);
-    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+    QCOMPARE(press_in_helper(QStringLiteral("F6"), false), FKeyHook::CopyOutcome::Delivered);
 
     // The sentence is in the editor, corrected: the two mistakes are marked.
     CmTextEdit *editor = window_->editor();
@@ -167,12 +162,7 @@ void TestFKeyX11::reading_key_reads_in_reading_mode()
 {
     ReadingController *reading = window_->reading_controller();
     QSignalSpy speaking(reading, &ReadingController::speakingChanged);
-    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
-    QVERIFY(helper_->focus());
-    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+a")));
-    QVERIFY(FKeyHelperApp::key(QStringLiteral("F2")));
-    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 1, 30000);
-    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+    QCOMPARE(press_in_helper(QStringLiteral("F2"), true), FKeyHook::CopyOutcome::Delivered);
 
     QVERIFY(!window_->is_editing_mode());
     auto *reading_bar = window_->findChild<QToolBar *>("tbReadingActions");
@@ -186,11 +176,7 @@ void TestFKeyX11::reading_key_reads_in_reading_mode()
     // Ctrl with the key's digit does the same.
     window_->on_to_editing_mode();
     QVERIFY(window_->is_editing_mode());
-    QVERIFY(helper_->focus());
-    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+a")));
-    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+2")));
-    QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 2, 30000);
-    QCOMPARE(copied.last().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+    QCOMPARE(press_in_helper(QStringLiteral("ctrl+2"), true), FKeyHook::CopyOutcome::Delivered);
     QVERIFY(!window_->is_editing_mode());
     QTRY_VERIFY_WITH_TIMEOUT(!reading->reading(), 30000);
 

@@ -60,25 +60,12 @@ class TestFKeyHook : public QObject
     // The other application: its selection goes to the clipboard on Ctrl+C.
     void browser_copies(const QString &text, const QByteArray &html = QByteArray())
     {
-        rig_.injection->on_copy = [this, text, html] {
-            ClipboardData data;
-            data.text = text;
-            data.html = html;
-            rig_.clipboard->set_by_application(data);
-        };
+        rig_.application_selects(kBrowser, text, html);
     }
 
-    // Presses a key and waits until its action is over.
     FKeyHook::CopyOutcome press(int code, bool ctrl_digit = false)
     {
-        QSignalSpy done(hook_.get(), &FKeyHook::copyFinished);
-        if (ctrl_digit)
-            rig_.keys->tap(FKeys::fkey_to_digit(code), true);
-        else
-            rig_.keys->tap(code);
-        if (!done.wait(5000))
-            return FKeyHook::CopyOutcome(-1);
-        return done.first().first().value<FKeyHook::CopyOutcome>();
+        return rig_.press(hook_.get(), code, ctrl_digit);
     }
 
     FKeyHook::PasteOutcome approve(const QString &text, const QString &html = QString())

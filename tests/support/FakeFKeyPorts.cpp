@@ -1,5 +1,7 @@
 #include "FakeFKeyPorts.h"
 
+#include <QSignalSpy>
+
 bool FakeKeys::start(std::function<void(const KeyEvent &)> on_event)
 {
     ++starts;
@@ -105,6 +107,29 @@ FKeyPorts FakeFKeyRig::make_ports()
     ports.injection = std::move(injection_port);
     ports.clipboard = std::move(clipboard_port);
     return ports;
+}
+
+void FakeFKeyRig::application_selects(quint64 window, const QString &text, const QByteArray &html)
+{
+    focus->focused = window;
+    injection->on_copy = [this, text, html] {
+        ClipboardData data;
+        data.text = text;
+        data.html = html;
+        clipboard->set_by_application(data);
+    };
+}
+
+FKeyHook::CopyOutcome FakeFKeyRig::press(FKeyHook *hook, int code, bool ctrl_digit)
+{
+    QSignalSpy done(hook, &FKeyHook::copyFinished);
+    if (ctrl_digit)
+        keys->tap(FKeys::fkey_to_digit(code), true);
+    else
+        keys->tap(code);
+    if (!done.wait(10000))
+        return FKeyHook::CopyOutcome(-1);
+    return done.first().first().value<FKeyHook::CopyOutcome>();
 }
 
 std::unique_ptr<PlatformHook> FakeFKeyPlatform::create_hook(const FKeyHookHost &host)

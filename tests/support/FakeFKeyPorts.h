@@ -99,6 +99,13 @@ struct FakeFKeyRig
     // Fresh fakes, handed over as ports; the pointers above stay valid while
     // the hook that owns the ports lives.
     FKeyPorts make_ports();
+
+    // The application `window` has the focus; Ctrl+C there puts text (and
+    // html) on the clipboard at once.
+    void application_selects(quint64 window, const QString &text, const QByteArray &html = QByteArray());
+    // Presses the key (or Ctrl and its digit) and runs the event loop until
+    // the hook's action is over; its outcome (-1 when it never ended).
+    FKeyHook::CopyOutcome press(FKeyHook *hook, int code, bool ctrl_digit = false);
 };
 
 // A platform whose hooks work on fakes; the rig of the last hook made.
