@@ -2,9 +2,13 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QSet>
 
 #include <hunspell/hunspell.hxx>
 
+#include "ContextChecks.h"
+#include "LanguageData.h"
+#include "Suggester.h"
 #include "Workers.h"
 
 #include <algorithm>
@@ -68,20 +72,31 @@ int edit_distance(const QString &a_, const QString &b_)
     return d[a.size()][b.size()];
 }
 
-// Hunspell's suggestions, whole words one edit away first (Hunspell ranks
-// splits such as "He lo" above "Hello" for "Helo"), otherwise in Hunspell's
-// order.
-QStringList suggest(Hunspell &hunspell, const QString &word)
+// A suggestion written the way the word was: capitalised or in capitals.
+QString in_case_of(const QString &typed, const QString &suggestion)
 {
-    QStringList near, far;
-    for (const std::string &s : hunspell.suggest(word.toUtf8().toStdString())) {
-        const QString suggestion = QString::fromStdString(s);
-        const bool whole = !suggestion.contains(QLatin1Char(' '))
-            && !suggestion.contains(QLatin1Char('-'));
-        (whole && edit_distance(word, suggestion) <= 1 ? near : far) << suggestion;
-    }
-    return (near + far).mid(0, Checker::kMaxSuggestions);
+    if (typed.size() > 1 && typed == typed.toUpper())
+        return suggestion.toUpper();
+    if (!typed.isEmpty() && typed.at(0).isUpper())
+        return suggestion.left(1).toUpper() + suggestion.mid(1);
+    return suggestion;
 }
+
+std::string lower_utf8(const QString &word)
+{
+    return word.toLower().toStdString();
+}
+
+// Candidates the indexes find, scored, before Hunspell is asked too.
+constexpr size_t kIndexCandidates = 20;
+// Candidates remembered per word, checked by the dictionary.
+constexpr int kKeptCandidates = 10;
+// Fewer candidates than this, or none this close, and Hunspell is asked as
+// well.
+constexpr int kEnoughCandidates = 3;
+constexpr double kCloseCost = 1.5;
+// What a capitalised name loses against words for a lower-case misspelling.
+constexpr double kNamePenalty = 1.5;
 
 } // namespace
 
@@ -134,6 +149,7 @@ public:
 
     bool spell(const QString &word) { return hunspell_->spell(word.toUtf8().toStdString()); }
     Hunspell &hunspell() { return *hunspell_; }
+    const QString &name() const { return dictionary_.name; }
 
 private:
     Dictionary &dictionary_;
@@ -148,6 +164,17 @@ Checker::Checker(const QString &dictionary_dir, int max_parallel)
 }
 
 Checker::~Checker() = default;
+
+bool Checker::load_language_data(const QString &dir, QString &message)
+{
+    auto data = std::make_unique<LanguageData>();
+    if (!data->load(dir, message))
+        return false;
+    suggester_ = std::make_unique<Suggester>(*data);
+    context_checks_ = std::make_unique<ContextChecks>(*data);
+    data_ = std::move(data);
+    return true;
+}
 
 int Checker::load_descriptions(const QString &path)
 {
@@ -203,7 +230,7 @@ Checker::Dictionary *Checker::dictionary(const QString &language)
     return raw;
 }
 
-bool Checker::cached(const QString &key, QStringList &suggestions)
+bool Checker::cached(const QString &key, ScoredList &suggestions)
 {
     std::lock_guard<std::mutex> lock(cache_mutex_);
     auto it = cache_new_.constFind(key);
@@ -219,7 +246,7 @@ bool Checker::cached(const QString &key, QStringList &suggestions)
     return true;
 }
 
-void Checker::remember(const QString &key, const QStringList &suggestions)
+void Checker::remember(const QString &key, const ScoredList &suggestions)
 {
     std::lock_guard<std::mutex> lock(cache_mutex_);
     if (cache_new_.size() >= kCachedWords / 2) {
@@ -271,22 +298,136 @@ Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &w
         if (found.size() > kMaxFindings)
             return Result::TooManyErrors;
     }
+    // Each word's neighbours within its stretch of words without
+    // punctuation: lower case, empty at the ends and for misspelled words.
+    const bool in_time = !deadline.hasExpired();
+    QHash<int, int> position; // request word id -> index in words
+    for (int i = 0; i < words.size(); ++i)
+        position.insert(words[i].id, i);
+    QSet<int> misspelled;
+    for (const Finding &f : qAsConst(found))
+        misspelled.insert(f.id);
+    const auto neighbour = [&](int i, int step) {
+        const int j = i + step;
+        if (j < 0 || j >= words.size() || words[j].id != words[i].id + step
+            || (step < 0 ? words[i].after_separator : words[j].after_separator)
+            || misspelled.contains(words[j].id))
+            return std::string();
+        return lower_utf8(checkable(words[j].text));
+    };
+
     int unsuggested = 0;
     for (Finding &f : found) {
         if (f.code == QLatin1String("m")) {
             const QString word = f.suggestions.first();
-            const QString key = dict.name + QLatin1Char(' ') + word;
             f.suggestions.clear();
-            if (word.size() <= kMaxSuggestLength && !cached(key, f.suggestions)) {
-                if (deadline.hasExpired())
-                    ++unsuggested;
-                else
-                    remember(key, f.suggestions = suggest(handle.hunspell(), word));
+            if (word.size() > kMaxSuggestLength)
+                continue;
+            ScoredList scored = suggestions(handle, word, !deadline.hasExpired());
+            if (scored.isEmpty() && deadline.hasExpired())
+                ++unsuggested;
+            if (suggester_ && in_time && !deadline.hasExpired()) {
+                const int i = position.value(f.id);
+                const std::string left = neighbour(i, -1), right = neighbour(i, 1);
+                for (Scored &s : scored)
+                    s.score += suggester_->context_score(left, lower_utf8(s.text), right);
+                std::stable_sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
+                    return a.score > b.score;
+                });
             }
+            for (int k = 0; k < scored.size() && k < kMaxSuggestions; ++k)
+                f.suggestions << in_case_of(word, scored[k].text);
         }
-        findings.append(f);
     }
+    if (context_checks_ && !deadline.hasExpired()) {
+        // Real words: stretch by stretch.
+        std::vector<std::string> stretch;
+        std::vector<int> ids;
+        const auto judge = [&] {
+            for (const ContextChecks::Flag &flag : context_checks_->check(stretch)) {
+                const QString typed = checkable(words[position.value(ids[flag.index])].text);
+                found.append({ids[flag.index], QString::fromLatin1(flag.code),
+                              {in_case_of(typed, QString::fromStdString(flag.suggestion))}});
+            }
+            stretch.clear();
+            ids.clear();
+        };
+        for (int i = 0; i < words.size(); ++i) {
+            if (!ids.empty() && (words[i].after_separator || words[i].id != ids.back() + 1))
+                judge();
+            const QString word = checkable(words[i].text);
+            stretch.push_back(word.isEmpty() || misspelled.contains(words[i].id) ? std::string()
+                                                                                 : lower_utf8(word));
+            ids.push_back(words[i].id);
+        }
+        judge();
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Finding &a, const Finding &b) { return a.id < b.id; });
+    }
+    findings.append(found);
     if (unsuggested > 0)
         qDebug() << "Checker::check - out of time: words without suggestions:" << unsuggested;
     return Result::Checked;
+}
+
+Checker::ScoredList Checker::suggestions(Handle &handle, const QString &word, bool in_time)
+{
+    const QString lower = word.toLower();
+    const QString key = handle.name() + QLatin1Char(' ') + lower;
+    ScoredList scored;
+    if (cached(key, scored))
+        return scored;
+    if (!suggester_ && !in_time)
+        return scored;
+
+    const std::string typed = lower_utf8(word);
+    // A candidate as the dictionary takes it: as found or capitalised.
+    const auto add = [&](QString text, double score) {
+        if (!handle.spell(text)) {
+            text = text.left(1).toUpper() + text.mid(1);
+            if (!handle.spell(text))
+                return;
+        }
+        if (lower == word && text != text.toLower())
+            score -= kNamePenalty;
+        for (const Scored &s : qAsConst(scored)) {
+            if (s.text.compare(text, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        scored.append({text, score});
+    };
+    bool close = false;
+    if (suggester_) {
+        for (const ScoredWord &c : suggester_->candidates(typed, kIndexCandidates)) {
+            if (scored.size() >= kKeptCandidates)
+                break;
+            const int before = scored.size();
+            add(QString::fromStdString(c.text), c.score);
+            if (scored.size() > before && c.cost <= kCloseCost)
+                close = true;
+        }
+    }
+    if ((scored.size() < kEnoughCandidates || !close) && in_time) {
+        // Hunspell's own search, slow: only where the indexes found too little.
+        int rank = 0;
+        for (const std::string &s : handle.hunspell().suggest(word.toUtf8().toStdString())) {
+            const QString text = QString::fromStdString(s);
+            double score = -(rank++);
+            if (suggester_) {
+                score = suggester_->score(typed, lower_utf8(text));
+            } else if (text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char('-'))
+                       || edit_distance(word, text) > 1) {
+                // Whole words one edit away first: Hunspell ranks splits
+                // such as "He lo" above "Hello" for "Helo".
+                score -= 1000;
+            }
+            add(text, score);
+        }
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const Scored &a, const Scored &b) { return a.score > b.score; });
+    if (scored.size() > kKeptCandidates)
+        scored.resize(kKeptCandidates);
+    remember(key, scored);
+    return scored;
 }

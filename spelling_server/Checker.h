@@ -4,13 +4,17 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 
 #include <map>
 #include <memory>
 #include <mutex>
 
+class ContextChecks;
 class Hunspell;
+class LanguageData;
+class Suggester;
 class Workers;
 
 // One word of a spelling request.
@@ -25,15 +29,19 @@ struct RequestWord
 struct Finding
 {
     int id = 0;
-    QString code;            // "m" or "nm"
+    QString code;            // "m", "nm", "c" (a real word in place of another) or "g"
     QStringList suggestions; // at most five; none when nothing fits or there was no time
 };
 
 // Finds misspelled words with Hunspell and words that belong together
-// ("to gether"), and gives suggestions their short meanings. Several requests
-// run at once, each on a Hunspell handle of its own (a handle is not safe for
-// two threads), on worker threads of lower priority; recent suggestions are
-// kept per English variant and word.
+// ("to gether"), and gives suggestions their short meanings. With the
+// language data loaded, suggestions come from the Suggester's indexes (and
+// from Hunspell where those find too little), ranked with the neighbouring
+// words, and real words used in place of another and subject-verb or a/an
+// disagreements are reported too. Several requests run at once, each on a
+// Hunspell handle of its own (a handle is not safe for two threads), on
+// worker threads of lower priority; recent suggestions are kept per English
+// variant and word.
 class Checker
 {
 public:
@@ -47,6 +55,10 @@ public:
     // kept per word). Returns the number of lines taken, or -1.
     int load_descriptions(const QString &path);
 
+    // Reads the language data folder (see LanguageData) and builds the
+    // suggestion indexes; false with a message when a file is missing.
+    bool load_language_data(const QString &dir, QString &message);
+
     // At most three meanings of word (exact, then in lower case).
     QStringList descriptions(const QString &word) const;
 
@@ -54,8 +66,10 @@ public:
 
     // Checks the words with the dictionary of the English variant code
     // ("US", "UK", "CA", "AU", "NZ", "ZA"; US when empty or unknown). Once
-    // the deadline has passed, the remaining misspelled words are reported
-    // without suggestions (except those remembered from earlier requests).
+    // the deadline has passed, the remaining misspelled words get only the
+    // suggestions of the indexes (or those remembered from earlier
+    // requests; none without the language data), without their neighbours'
+    // say, and real words are no longer judged.
     Result check(const QString &language, const QList<RequestWord> &words,
                  QList<Finding> &findings,
                  const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
@@ -77,8 +91,15 @@ private:
     Dictionary *dictionary(const QString &language);
     Result check_now(Dictionary &dict, const QList<RequestWord> &words, QList<Finding> &findings,
                      const QDeadlineTimer &deadline);
-    bool cached(const QString &key, QStringList &suggestions);
-    void remember(const QString &key, const QStringList &suggestions);
+    struct Scored
+    {
+        QString text;
+        double score;
+    };
+    using ScoredList = QVector<Scored>;
+    ScoredList suggestions(Handle &handle, const QString &word, bool in_time);
+    bool cached(const QString &key, ScoredList &suggestions);
+    void remember(const QString &key, const ScoredList &suggestions);
 
     QString dictionary_dir_;
     QHash<QString, QStringList> descriptions_;
@@ -90,6 +111,10 @@ private:
     // Two generations of suggestions: when the newer one is full it becomes
     // the older one and the oldest words are forgotten.
     std::mutex cache_mutex_;
-    QHash<QString, QStringList> cache_new_;
-    QHash<QString, QStringList> cache_old_;
+    QHash<QString, ScoredList> cache_new_;
+    QHash<QString, ScoredList> cache_old_;
+
+    std::unique_ptr<LanguageData> data_;
+    std::unique_ptr<Suggester> suggester_;
+    std::unique_ptr<ContextChecks> context_checks_;
 };

@@ -112,6 +112,9 @@ int SpellingServer::start(QString &message)
         checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
         throttle_ = std::make_unique<Throttle>();
         sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once);
+        if (!options_.language_data.isEmpty()
+            && !checker_->load_language_data(options_.language_data, message))
+            return -1;
         for (const QString &path : qAsConst(options_.descriptions)) {
             const int taken = checker_->load_descriptions(path);
             if (taken < 0) {

@@ -29,6 +29,9 @@ struct ServerOptions
     QString bind = QStringLiteral("127.0.0.1");
     QString dictionary_dir = QStringLiteral("/usr/share/hunspell");
     QStringList descriptions;
+    // The language data folder the suggestions are ranked with; Hunspell
+    // alone when empty.
+    QString language_data;
     // Reverse proxies whose X-Forwarded-For header names the client.
     QStringList proxies;
     QString script;         // scripted replies instead of the service

@@ -146,6 +146,8 @@ int main(int argc, char *argv[])
         {"proxy", "A reverse proxy in front of the service (repeatable): for requests from "
                   "this address the client is the last one of X-Forwarded-For.", "addr"},
         {"descriptions", "Word descriptions file (repeatable).", "file"},
+        {"language-data", "Language data folder (word, pair and triple counts) to rank "
+                          "suggestions and find confused words and grammar errors with.", "dir"},
         {"log", "Append log lines to this file instead of standard error; past 10 MB it "
                 "becomes FILE.1 and a new one starts.", "file"},
         {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
@@ -187,6 +189,7 @@ int main(int argc, char *argv[])
     options.script = parser.value("script");
     options.record = parser.value("record");
     options.descriptions = parser.values("descriptions");
+    options.language_data = parser.value("language-data");
     options.proxies = parser.values("proxy");
     if (parser.isSet("bind"))
         options.bind = parser.value("bind");

@@ -52,6 +52,12 @@ quillory_spelling_server_start() {
   while IFS= read -r f; do
     args+=(--descriptions "$f")
   done < <(find "${BUILD:-build/release}" -name 'words-descriptions[12].txt' 2>/dev/null | sort)
+  # The language data ranks the suggestions and finds confused words and
+  # grammar errors.
+  local language_data="${BUILD:-build/release}/resources/data"
+  if [ -f "$language_data/db/1gr" ]; then
+    args+=(--language-data "$language_data")
+  fi
 
   # The service keeps its log to 10 MB (server.log, then server.log.1).
   args+=(--log "$data/server.log")

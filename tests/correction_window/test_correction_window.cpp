@@ -1,7 +1,8 @@
 // End to end: the real main window corrects typed text against the real
 // local spelling service on loopback (a throw-away account and certificate),
-// offers the suggestions of a marked word, replaces it, and approve clears
-// the marks.
+// marks misspelled words, a confused word and a grammar error each in its
+// colour, offers the suggestions of a marked word, replaces it, and approve
+// clears the marks.
 #include <QtTest>
 
 #include <QLineEdit>
@@ -19,7 +20,8 @@
 namespace {
 
 const QByteArray kPassword = "correct horse";
-const QString kTyped = QString::fromUtf8("Helo wrld, I can\u2019t go to the libary.");
+const QString kTyped =
+    QString::fromUtf8("Helo wrld, I went their yesterday and he can\u2019t wait, he go to the libary.");
 
 // Types text key by key (a character outside ASCII as a key event carrying it).
 void type(QWidget *widget, const QString &text)
@@ -57,7 +59,8 @@ void TestCorrectionWindow::initTestCase()
     QVERIFY(service_->make_certificate());
     QVERIFY(service_->add_user("ann", kPassword));
     QVERIFY2(service_->start({"--spelling-budget-ms", "60000", "--descriptions", DESCRIPTIONS_DIR "/words-descriptions1.txt",
-                              "--descriptions", DESCRIPTIONS_DIR "/words-descriptions2.txt"}),
+                              "--descriptions", DESCRIPTIONS_DIR "/words-descriptions2.txt",
+                              "--language-data", DESCRIPTIONS_DIR "/.."}),
              qPrintable(service_->errors()));
 
     env_ = std::make_unique<TestServices>(TestServices::Options(15.6));
@@ -104,13 +107,17 @@ void TestCorrectionWindow::correct_choose_and_approve()
     QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
     QCOMPARE(env_->prompter.dialogs, 1);
     QVERIFY(correct->isEnabled());
+    // Misspelled words in red, the confused word in blue, the verb that does
+    // not agree in green.
     QCOMPARE(marked_words(editor->document(), true),
-             (QStringList{"Helo #FF0000", "wrld #FF0000", "libary #FF0000"}));
+             (QStringList{"Helo #FF0000", "wrld #FF0000", "their #0000FF", "go #008000",
+                          "libary #FF0000"}));
 
-    // The suggestion menu of each marked word offers the right word, with a
-    // meaning and a speaker.
+    // The suggestion menu of each marked word offers the right word first,
+    // with a meaning and a speaker.
     const QList<QPair<QString, QString>> expected = {
-        {"Helo", "Hello"}, {"wrld", "world"}, {"libary", "library"}};
+        {"Helo", "Hello"}, {"wrld", "world"}, {"their", "there"}, {"go", "goes"},
+        {"libary", "library"}};
     for (const auto &pair : expected) {
         QStringList rows;
         QStringList meanings;
@@ -130,9 +137,10 @@ void TestCorrectionWindow::correct_choose_and_approve()
             return nullptr;
         };
         editor->contextMenu(point_in_word(pair.first));
-        QVERIFY2(rows.contains(pair.second), qPrintable(pair.first + ": " + rows.join('|')));
+        QVERIFY2(rows.value(0) == pair.second, qPrintable(pair.first + ": " + rows.join('|')));
         QVERIFY(speakers);
-        QVERIFY2(meanings.value(0).contains("The meaning is:"), qPrintable(meanings.join('|')));
+        if (pair.second != QLatin1String("goes"))
+            QVERIFY2(meanings.value(0).contains("The meaning is:"), qPrintable(meanings.join('|')));
     }
 
     // Choosing "world" replaces the word and removes its mark.
@@ -147,8 +155,9 @@ void TestCorrectionWindow::correct_choose_and_approve()
     };
     editor->contextMenu(point_in_word("wrld"));
     QCOMPARE(editor->toPlainText(),
-             QString::fromUtf8("Helo world, I can\u2019t go to the libary."));
-    QCOMPARE(marked_words(editor->document(), true), (QStringList{"Helo #FF0000", "libary #FF0000"}));
+             QString(kTyped).replace(QLatin1String("wrld"), QLatin1String("world")));
+    QCOMPARE(marked_words(editor->document(), true),
+             (QStringList{"Helo #FF0000", "their #0000FF", "go #008000", "libary #FF0000"}));
 
     // Approve clears the marks.
     auto *approve = window_->findChild<QToolButton *>("approve_button");

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The language data the service ranks and judges words with, read from the
+// folder the data build writes: word counts (db/1gr), word pair and triple
+// counts (db/2gr, db/3gr), British and American spellings
+// (wp/british-american.txt), the English variants' word lists
+// (wp-learning/en-dict/) and the tagger's word tags
+// (tagger-db/lexicon-brown). The counts are kept in lower case and British
+// spelling, as the data build writes them; look-ups take either spelling.
+class LanguageData
+{
+public:
+    // Reads every file; false with a message naming what is missing.
+    bool load(const QString &dir, QString &message);
+
+    // One word of the word list: the counted words, their American forms
+    // and the words of the English variants' dictionaries
+    // (wp-learning/en-dict/), uncounted ones with a count of 0.
+    struct Word
+    {
+        std::string text;   // lower case
+        std::uint32_t count; // the British form's count for an American form
+    };
+    const std::vector<Word> &words() const { return words_; }
+
+    // Counts of a word, pair or triple (lower case, either spelling); 0 when
+    // unknown. Pair and triple counts are scaled corpus counts.
+    std::uint64_t count(const std::string &word) const;
+    std::uint64_t count(const std::string &a, const std::string &b) const;
+    std::uint64_t count(const std::string &a, const std::string &b, const std::string &c) const;
+    // Pair counts of a word in first (left) and second (right) place.
+    std::uint64_t left_total(const std::string &word) const;
+    std::uint64_t right_total(const std::string &word) const;
+    // All pair counts together.
+    std::uint64_t pair_total() const { return pair_total_; }
+
+    // Whether the tagger's lexicon gives the word (as written) this tag.
+    bool has_tag(const std::string &word, const char *tag) const;
+
+    // The British form of an American spelling, else the word itself.
+    const std::string &british(const std::string &word) const;
+
+private:
+    struct Count
+    {
+        std::uint64_t key;
+        std::uint64_t count;
+        bool operator<(const Count &o) const { return key < o.key; }
+    };
+    static std::uint64_t find(const std::vector<Count> &table, std::uint64_t key);
+    bool read_counts(const QString &path, int order, QString &message);
+
+    std::vector<Word> words_;
+    std::vector<Count> counts_[3];   // by the hash of the words joined by a blank
+    std::vector<Count> left_totals_;  // by the word's hash
+    std::vector<Count> right_totals_;
+    std::uint64_t pair_total_ = 0;
+    std::unordered_map<std::string, std::string> to_british_;
+    std::unordered_map<std::string, std::string> tags_; // word -> " TAG TAG ... "
+};
+
+// A 64-bit hash of bytes (FNV-1a), the key of the count tables and indexes.
+std::uint64_t text_hash(const char *data, size_t size, std::uint64_t seed = 14695981039346656037ull);
+inline std::uint64_t text_hash(const std::string &s) { return text_hash(s.data(), s.size()); }

@@ -1,0 +1,180 @@
+// The spelling service's suggestion engine and real-word checks: learners'
+// edits cost less, suggestions are ranked by use and neighbours, names do not
+// push common words down, and confused words and disagreements are found
+// only where the counts are clear. A small language data folder written by
+// the test stands in for the built data.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "Checker.h"
+#include "ContextChecks.h"
+#include "LanguageData.h"
+#include "Suggester.h"
+
+namespace {
+
+// Word, pair and triple counts in the data build's form.
+const char k1gr[] =
+    "a 30000000\nan 3000000\nand 25000000\napple 50000\nbook 400000\ncolour 200000\n"
+    "did 2000000\ngo 7500000\ngoes 430000\nhe 15000000\nhello 300000\nhelot 100\n"
+    "help 6000000\nhouse 900000\ni 9000000\nlibrary 200000\nlove 1000000\nthe 80000000\n"
+    "their 1300000\nthere 8600000\nto 20000000\nuniversity 300000\nwent 800000\n"
+    "world 2000000\nweld 1000\nyesterday 300000\n";
+const char k2gr[] =
+    "went there 80000\nwent their 1664\nwent to 300000\ntheir house 50000\ntheir own 200000\n"
+    "there is 900000\nhe goes 7490\nhe go 2497\ngoes to 23301\ngo to 336197\ndid he 50000\n"
+    "he is 500000\nan apple 8000\na book 40000\na university 9000\nto the 2000000\n"
+    "and he 200000\ni went 90000\ni love 90000\nlove their 3000\n";
+const char k3gr[] = "did he go 10000\ni went to 50000\nhe goes to 2497\n";
+const char kLexicon[] =
+    "go VB 280 NN 1\ngoes VBZ 70\napple NN 9\nbook NN 150\nuniversity NN 80\n"
+    "their PP$ 1927\nthere EX 1394 RB 216\n";
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestSuggestions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void learners_edits_cost_less_data();
+    void learners_edits_cost_less();
+    void suggestions_ranked_data();
+    void suggestions_ranked();
+    void real_words_judged_data();
+    void real_words_judged();
+    void missing_data_is_reported();
+
+private:
+    QTemporaryDir dir_;
+    LanguageData data_;
+    std::unique_ptr<Suggester> suggester_;
+    std::unique_ptr<ContextChecks> checks_;
+    std::unique_ptr<Checker> checker_;
+};
+
+void TestSuggestions::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    const QString d = dir_.path();
+    QVERIFY(write(d + "/db/1gr", k1gr));
+    QVERIFY(write(d + "/db/2gr", k2gr));
+    QVERIFY(write(d + "/db/3gr", k3gr));
+    QVERIFY(write(d + "/wp/british-american.txt", "colour color\n"));
+    QVERIFY(write(d + "/tagger-db/lexicon-brown", kLexicon));
+    QVERIFY(write(d + "/wp-learning/en-dict/en.common", "Belo\nHelot\nhello\nhelp\nlibrary\n"));
+    for (const char *variant : {"US", "UK", "CA", "AU", "NZ", "ZA"})
+        QVERIFY(write(d + "/wp-learning/en-dict/en." + variant + ".diff", ""));
+    QString message;
+    QVERIFY2(data_.load(d, message), qPrintable(message));
+    suggester_ = std::make_unique<Suggester>(data_);
+    checks_ = std::make_unique<ContextChecks>(data_);
+    checker_ = std::make_unique<Checker>(QStringLiteral("/usr/share/hunspell"), 2);
+    QVERIFY2(checker_->load_language_data(d, message), qPrintable(message));
+}
+
+void TestSuggestions::learners_edits_cost_less_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cheaper");
+    QTest::addColumn<QString>("dearer");
+    QTest::newRow("a letter doubled or single") << "helo" << "hello" << "help";
+    QTest::newRow("a vowel left out") << "wrld" << "world" << "weld";
+    QTest::newRow("neighbours reversed") << "teh" << "the" << "ten";
+    QTest::newRow("vowels swapped") << "bet" << "bat" << "bed";
+    QTest::newRow("sound-alike letters") << "kat" << "cat" << "mat";
+    QTest::newRow("the first letter kept") << "bake" << "bike" << "cake";
+}
+
+void TestSuggestions::learners_edits_cost_less()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, cheaper);
+    QFETCH(QString, dearer);
+    QVERIFY(Suggester::edit_cost(typed.toStdString(), cheaper.toStdString())
+            < Suggester::edit_cost(typed.toStdString(), dearer.toStdString()));
+    QCOMPARE(Suggester::edit_cost(typed.toStdString(), typed.toStdString()), 0.0);
+}
+
+void TestSuggestions::suggestions_ranked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("first");
+
+    // "help" is used more, but a doubled letter is the likelier slip; the
+    // name "Belo" (one edit too) does not come first for a lower-case word.
+    QTest::newRow("doubled letter over a common word") << "helo" << 1 << "hello";
+    QTest::newRow("capitalised as typed") << "Helo" << 1 << "Hello";
+    QTest::newRow("in capitals as typed") << "HELO" << 1 << "HELLO";
+    QTest::newRow("a vowel left out") << "the wrld" << 2 << "world";
+    QTest::newRow("American spelling for US") << "colr" << 1 << "color";
+}
+
+void TestSuggestions::suggestions_ranked()
+{
+    QFETCH(QString, text);
+    QFETCH(int, id);
+    QFETCH(QString, first);
+    QList<RequestWord> words;
+    for (const QString &w : text.split(' '))
+        words.append({words.size() + 1, w, false});
+    QList<Finding> findings;
+    QCOMPARE(checker_->check(QStringLiteral("US"), words, findings), Checker::Result::Checked);
+    QCOMPARE(findings.size(), 1);
+    QCOMPARE(findings[0].id, id);
+    QCOMPARE(findings[0].code, QStringLiteral("m"));
+    QVERIFY(!findings[0].suggestions.isEmpty());
+    QVERIFY(findings[0].suggestions.size() <= Checker::kMaxSuggestions);
+    QCOMPARE(findings[0].suggestions.first(), first);
+}
+
+void TestSuggestions::real_words_judged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // "index code suggestion" or empty
+
+    QTest::newRow("possessive where a place is meant") << "i went their yesterday" << "2 c there";
+    QTest::newRow("possessive where it belongs") << "i love their house" << "";
+    QTest::newRow("too little context") << "their" << "";
+    QTest::newRow("bare verb after he") << "and he go to the" << "2 g goes";
+    QTest::newRow("bare verb after did he") << "did he go to the" << "";
+    QTest::newRow("a before a vowel") << "a apple" << "0 g an";
+    QTest::newRow("an before a consonant") << "an book" << "0 g a";
+    QTest::newRow("a before a spoken consonant") << "a university" << "";
+    QTest::newRow("misspelled neighbours give no context") << "i  their " << "";
+}
+
+void TestSuggestions::real_words_judged()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    std::vector<std::string> words;
+    for (const QString &w : text.split(' '))
+        words.push_back(w.toStdString());
+    QStringList flags;
+    for (const ContextChecks::Flag &f : checks_->check(words))
+        flags << QStringLiteral("%1 %2 %3").arg(f.index).arg(QLatin1String(f.code),
+                                                              QString::fromStdString(f.suggestion));
+    QCOMPARE(flags.join('|'), expected);
+}
+
+void TestSuggestions::missing_data_is_reported()
+{
+    LanguageData data;
+    QString message;
+    QVERIFY(!data.load(dir_.path() + "/none", message));
+    QVERIFY2(message.contains("/none/db/1gr"), qPrintable(message));
+}
+
+QTEST_GUILESS_MAIN(TestSuggestions)
+#include "test_suggestions.moc"
