@@ -1,7 +1,9 @@
 #include "Checker.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <hunspell/hunspell.hxx>
@@ -12,6 +14,7 @@
 #include "Workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -94,7 +97,7 @@ constexpr int kKeptCandidates = 10;
 // Fewer candidates than this, or none this close, and Hunspell is asked as
 // well.
 constexpr int kEnoughCandidates = 3;
-constexpr double kCloseCost = 1.5;
+constexpr double kCloseCost = 1.0;
 // What a capitalised name loses against words for a lower-case misspelling.
 constexpr double kNamePenalty = 1.5;
 
@@ -163,17 +166,66 @@ Checker::Checker(const QString &dictionary_dir, int max_parallel)
 {
 }
 
-Checker::~Checker() = default;
+Checker::~Checker()
+{
+    if (loader_.joinable())
+        loader_.join();
+}
+
+// The language data and what is built on it.
+struct Checker::Engine
+{
+    LanguageData data;
+    std::unique_ptr<Suggester> suggester;
+    std::unique_ptr<ContextChecks> checks;
+};
 
 bool Checker::load_language_data(const QString &dir, QString &message)
 {
-    auto data = std::make_unique<LanguageData>();
-    if (!data->load(dir, message))
-        return false;
-    suggester_ = std::make_unique<Suggester>(*data);
-    context_checks_ = std::make_unique<ContextChecks>(*data);
-    data_ = std::move(data);
+    for (const QString &file : LanguageData::files()) {
+        if (!QFileInfo(dir + QLatin1Char('/') + file).isReadable()) {
+            message = QStringLiteral("language data file %1/%2 is missing or unreadable").arg(dir, file);
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(engine_mutex_);
+        if (engine_loading_ || engine_)
+            return true;
+        engine_loading_ = true;
+    }
+    loader_ = std::thread([this, dir] {
+        QElapsedTimer timer;
+        timer.start();
+        auto engine = std::make_unique<Engine>();
+        QString problem;
+        if (engine->data.load(dir, problem)) {
+            engine->suggester = std::make_unique<Suggester>(engine->data);
+            engine->checks = std::make_unique<ContextChecks>(engine->data);
+            qDebug() << "Checker - language data loaded in" << timer.elapsed() << "ms";
+        } else {
+            qCritical().noquote() << "Checker - suggestions from Hunspell alone:" << problem;
+            engine.reset();
+        }
+        std::lock_guard<std::mutex> lock(engine_mutex_);
+        engine_ = std::move(engine);
+        engine_loading_ = false;
+        engine_loaded_.notify_all();
+    });
     return true;
+}
+
+const Checker::Engine *Checker::engine(const QDeadlineTimer &deadline)
+{
+    std::unique_lock<std::mutex> lock(engine_mutex_);
+    while (engine_loading_) {
+        if (deadline.isForever())
+            engine_loaded_.wait(lock);
+        else if (engine_loaded_.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()))
+                     == std::cv_status::timeout)
+            break;
+    }
+    return engine_.get();
 }
 
 int Checker::load_descriptions(const QString &path)
@@ -263,12 +315,14 @@ Checker::Result Checker::check(const QString &language, const QList<RequestWord>
     if (!dict)
         return Result::NoDictionary;
     Result result = Result::Checked;
-    workers_->run([&] { result = check_now(*dict, words, findings, deadline); });
+    const Engine *loaded = engine(deadline);
+    workers_->run([&] { result = check_now(*dict, loaded, words, findings, deadline); });
     return result;
 }
 
-Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &words,
-                                   QList<Finding> &findings, const QDeadlineTimer &deadline)
+Checker::Result Checker::check_now(Dictionary &dict, const Engine *engine,
+                                   const QList<RequestWord> &words, QList<Finding> &findings,
+                                   const QDeadlineTimer &deadline)
 {
     Handle handle(dict);
 
@@ -323,14 +377,14 @@ Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &w
             f.suggestions.clear();
             if (word.size() > kMaxSuggestLength)
                 continue;
-            ScoredList scored = suggestions(handle, word, !deadline.hasExpired());
+            ScoredList scored = suggestions(handle, engine, word, !deadline.hasExpired());
             if (scored.isEmpty() && deadline.hasExpired())
                 ++unsuggested;
-            if (suggester_ && in_time && !deadline.hasExpired()) {
+            if (engine && in_time && !deadline.hasExpired()) {
                 const int i = position.value(f.id);
                 const std::string left = neighbour(i, -1), right = neighbour(i, 1);
                 for (Scored &s : scored)
-                    s.score += suggester_->context_score(left, lower_utf8(s.text), right);
+                    s.score += engine->suggester->context_score(left, lower_utf8(s.text), right);
                 std::stable_sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
                     return a.score > b.score;
                 });
@@ -339,12 +393,12 @@ Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &w
                 f.suggestions << in_case_of(word, scored[k].text);
         }
     }
-    if (context_checks_ && !deadline.hasExpired()) {
+    if (engine && !deadline.hasExpired()) {
         // Real words: stretch by stretch.
         std::vector<std::string> stretch;
         std::vector<int> ids;
         const auto judge = [&] {
-            for (const ContextChecks::Flag &flag : context_checks_->check(stretch)) {
+            for (const ContextChecks::Flag &flag : engine->checks->check(stretch)) {
                 const QString typed = checkable(words[position.value(ids[flag.index])].text);
                 found.append({ids[flag.index], QString::fromLatin1(flag.code),
                               {in_case_of(typed, QString::fromStdString(flag.suggestion))}});
@@ -370,14 +424,16 @@ Checker::Result Checker::check_now(Dictionary &dict, const QList<RequestWord> &w
     return Result::Checked;
 }
 
-Checker::ScoredList Checker::suggestions(Handle &handle, const QString &word, bool in_time)
+Checker::ScoredList Checker::suggestions(Handle &handle, const Engine *engine, const QString &word,
+                                         bool in_time)
 {
     const QString lower = word.toLower();
-    const QString key = handle.name() + QLatin1Char(' ') + lower;
+    // Hunspell's suggestions alone are remembered apart.
+    const QString key = handle.name() + QLatin1String(engine ? " " : "  ") + lower;
     ScoredList scored;
     if (cached(key, scored))
         return scored;
-    if (!suggester_ && !in_time)
+    if (!engine && !in_time)
         return scored;
 
     const std::string typed = lower_utf8(word);
@@ -397,8 +453,8 @@ Checker::ScoredList Checker::suggestions(Handle &handle, const QString &word, bo
         scored.append({text, score});
     };
     bool close = false;
-    if (suggester_) {
-        for (const ScoredWord &c : suggester_->candidates(typed, kIndexCandidates)) {
+    if (engine) {
+        for (const ScoredWord &c : engine->suggester->candidates(typed, kIndexCandidates)) {
             if (scored.size() >= kKeptCandidates)
                 break;
             const int before = scored.size();
@@ -413,8 +469,15 @@ Checker::ScoredList Checker::suggestions(Handle &handle, const QString &word, bo
         for (const std::string &s : handle.hunspell().suggest(word.toUtf8().toStdString())) {
             const QString text = QString::fromStdString(s);
             double score = -(rank++);
-            if (suggester_) {
-                score = suggester_->score(typed, lower_utf8(text));
+            if (engine) {
+                // Words joined by a hyphen or split by a blank only when
+                // the two are seen together.
+                const std::string lower_text = lower_utf8(text);
+                const size_t mark = lower_text.find_first_of(" -");
+                if (mark != std::string::npos
+                    && engine->data.count(lower_text.substr(0, mark), lower_text.substr(mark + 1)) == 0)
+                    continue;
+                score = engine->suggester->score(typed, lower_text);
             } else if (text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char('-'))
                        || edit_distance(word, text) > 1) {
                 // Whole words one edit away first: Hunspell ranks splits

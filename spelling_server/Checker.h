@@ -7,14 +7,13 @@
 #include <QVector>
 
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
-class ContextChecks;
 class Hunspell;
-class LanguageData;
-class Suggester;
 class Workers;
 
 // One word of a spelling request.
@@ -56,7 +55,9 @@ public:
     int load_descriptions(const QString &path);
 
     // Reads the language data folder (see LanguageData) and builds the
-    // suggestion indexes; false with a message when a file is missing.
+    // suggestion indexes on a thread of its own, so that the service is
+    // answering at once; a check waits for them while its time budget
+    // lasts. False with a message when a file is missing.
     bool load_language_data(const QString &dir, QString &message);
 
     // At most three meanings of word (exact, then in lower case).
@@ -89,15 +90,19 @@ private:
     struct Dictionary;
     class Handle;
     Dictionary *dictionary(const QString &language);
-    Result check_now(Dictionary &dict, const QList<RequestWord> &words, QList<Finding> &findings,
-                     const QDeadlineTimer &deadline);
+    struct Engine;
+    // The language data once loaded (waiting for it until the deadline);
+    // null without it.
+    const Engine *engine(const QDeadlineTimer &deadline);
+    Result check_now(Dictionary &dict, const Engine *engine, const QList<RequestWord> &words,
+                     QList<Finding> &findings, const QDeadlineTimer &deadline);
     struct Scored
     {
         QString text;
         double score;
     };
     using ScoredList = QVector<Scored>;
-    ScoredList suggestions(Handle &handle, const QString &word, bool in_time);
+    ScoredList suggestions(Handle &handle, const Engine *engine, const QString &word, bool in_time);
     bool cached(const QString &key, ScoredList &suggestions);
     void remember(const QString &key, const ScoredList &suggestions);
 
@@ -114,7 +119,9 @@ private:
     QHash<QString, ScoredList> cache_new_;
     QHash<QString, ScoredList> cache_old_;
 
-    std::unique_ptr<LanguageData> data_;
-    std::unique_ptr<Suggester> suggester_;
-    std::unique_ptr<ContextChecks> context_checks_;
+    std::mutex engine_mutex_;
+    std::condition_variable engine_loaded_;
+    bool engine_loading_ = false;
+    std::unique_ptr<Engine> engine_;
+    std::thread loader_;
 };

@@ -100,6 +100,21 @@ bool LanguageData::read_counts(const QString &path, int order, QString &message)
     return true;
 }
 
+namespace {
+const char *const kVariantLists[] = {"common", "US.diff", "UK.diff", "CA.diff",
+                                     "AU.diff", "NZ.diff", "ZA.diff"};
+}
+
+QStringList LanguageData::files()
+{
+    QStringList names{QStringLiteral("db/1gr"), QStringLiteral("db/2gr"), QStringLiteral("db/3gr"),
+                      QStringLiteral("wp/british-american.txt"),
+                      QStringLiteral("tagger-db/lexicon-brown")};
+    for (const char *list : kVariantLists)
+        names << QStringLiteral("wp-learning/en-dict/en.") + QLatin1String(list);
+    return names;
+}
+
 bool LanguageData::load(const QString &dir, QString &message)
 {
     for (int order = 1; order <= 3; ++order) {
@@ -126,7 +141,7 @@ bool LanguageData::load(const QString &dir, QString &message)
     std::unordered_set<std::string> listed;
     for (const Word &w : words_)
         listed.insert(w.text);
-    for (const char *list : {"common", "US.diff", "UK.diff", "CA.diff", "AU.diff", "NZ.diff", "ZA.diff"}) {
+    for (const char *list : kVariantLists) {
         if (!read_file(dir + QStringLiteral("/wp-learning/en-dict/en.") + QLatin1String(list), bytes,
                        message))
             return false;

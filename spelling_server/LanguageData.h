@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,9 @@
 class LanguageData
 {
 public:
+    // The files read, relative to the folder.
+    static QStringList files();
+
     // Reads every file; false with a message naming what is missing.
     bool load(const QString &dir, QString &message);
 

@@ -10,7 +10,7 @@
 namespace {
 
 // How much one unit of edit cost weighs against a tenfold difference in use.
-constexpr double kCostWeight = 4.0;
+constexpr double kCostWeight = 5.0;
 // How much a tenfold pair count with a neighbour adds.
 constexpr double kContextWeight = 0.4;
 // Pair counts below this are about a single sighting in the corpus.
@@ -18,6 +18,8 @@ constexpr double kPairUnit = 2000;
 // Candidates taken from one key of an index.
 constexpr size_t kPerDeletionKey = 200;
 constexpr size_t kPerSoundKey = 60;
+// The count of the rarest counted words.
+constexpr std::uint64_t kRarest = 39;
 // A missing blank between two words.
 constexpr double kSplitCost = 0.3;
 // Seeds that keep the index keys apart from the count keys.
@@ -31,7 +33,7 @@ bool is_vowel(char c)
 // Letters that stand for the same sound in some words.
 bool sound_alike(char a, char b)
 {
-    static const char *const groups[] = {"ckqs", "sz", "iy", "gj", "fv", "mn", "xz"};
+    static const char *const groups[] = {"ckqs", "csz", "iy", "gj", "fv", "mn", "xz"};
     for (const char *g : groups) {
         if (std::strchr(g, a) && std::strchr(g, b))
             return true;
@@ -54,14 +56,24 @@ double substitution_cost(char a, char b, size_t position)
 double letter_cost(const std::string &s, size_t i)
 {
     const char c = s[i];
-    if ((i > 0 && s[i - 1] == c) || (i + 1 < s.size() && s[i + 1] == c))
+    const char before = i > 0 ? s[i - 1] : 0;
+    if (before == c || (i + 1 < s.size() && s[i + 1] == c))
         return 0.4; // doubled or single
     if (c == '\'')
         return 0.3;
-    double cost = c == 'h' ? 0.6 : is_vowel(c) ? 0.7 : 1.0;
+    if ((c == 'k' && before == 'c') || (c == 'h' && before && std::strchr("cgpstw", before)))
+        return 0.4; // "ck" for "c", "sh" for "s"
+    double cost = is_vowel(c) ? 0.7 : 1.0;
     if (i == 0)
         cost += 0.4;
     return cost;
+}
+
+// The cost of a letter typed that the word lacks: the last letter typed is
+// usually meant (an ending), so leaving it out costs more.
+double typed_letter_cost(const std::string &typed, size_t i)
+{
+    return letter_cost(typed, i) + (i + 1 == typed.size() && i > 0 ? 0.3 : 0);
 }
 
 } // namespace
@@ -131,12 +143,12 @@ double Suggester::edit_cost(const std::string &typed, const std::string &word)
     double d[kMaxLength + 1][kMaxLength + 1];
     d[0][0] = 0;
     for (size_t i = 1; i <= n; ++i)
-        d[i][0] = d[i - 1][0] + letter_cost(typed, i - 1);
+        d[i][0] = d[i - 1][0] + typed_letter_cost(typed, i - 1);
     for (size_t j = 1; j <= m; ++j)
         d[0][j] = d[0][j - 1] + letter_cost(word, j - 1);
     for (size_t i = 1; i <= n; ++i) {
         for (size_t j = 1; j <= m; ++j) {
-            double best = std::min(d[i - 1][j] + letter_cost(typed, i - 1),
+            double best = std::min(d[i - 1][j] + typed_letter_cost(typed, i - 1),
                                    d[i][j - 1] + letter_cost(word, j - 1));
             best = std::min(best, d[i - 1][j - 1] + substitution_cost(typed[i - 1], word[j - 1], j - 1));
             if (i > 1 && j > 1 && typed[i - 1] == word[j - 2] && typed[i - 2] == word[j - 1])
@@ -149,7 +161,8 @@ double Suggester::edit_cost(const std::string &typed, const std::string &word)
 
 double Suggester::frequency_score(std::uint64_t count) const
 {
-    return std::log10(double(count) + 1);
+    // A dictionary word never counted is as rare as the rarest counted ones.
+    return std::log10(double(std::max<std::uint64_t>(count, kRarest)));
 }
 
 double Suggester::score(const std::string &typed, const std::string &word, double *cost_out) const
@@ -171,7 +184,7 @@ double Suggester::score(const std::string &typed, const std::string &word, doubl
         const std::vector<std::string> a = codes(typed), b = codes(word);
         for (const std::string &x : a) {
             if (std::find(b.begin(), b.end(), x) != b.end()) {
-                cost -= std::min(1.0, 0.4 * cost);
+                cost -= std::min(0.8, 0.3 * cost);
                 break;
             }
         }

@@ -264,13 +264,10 @@ int main(int argc, char *argv[])
 
     Checker checker(QStringLiteral(DICTIONARY_DIR), 1);
     QString message;
-    QElapsedTimer load;
-    load.start();
     if (!checker.load_language_data(QStringLiteral(LANGUAGE_DATA_DIR), message)) {
         out << "spelling-quality: " << message << Qt::endl;
         return 1;
     }
-    const qint64 load_ms = load.elapsed();
     if (!text.isEmpty()) {
         const QList<RequestWord> words = request_words(text);
         for (const Finding &f : check(checker, words))
@@ -289,7 +286,7 @@ int main(int argc, char *argv[])
                 out << QString::fromStdString(stretch[i]) << " -> " << QString::fromStdString(better)
                     << ' ' << gain << '\n';
         }
-        out << "load_ms=" << load_ms << Qt::endl;
+        out.flush();
         return 0;
     }
 
@@ -383,7 +380,7 @@ int main(int argc, char *argv[])
     const auto ratio = [](int a, int b) { return QString::number(b ? double(a) / b : 0, 'f', 3); };
     out << "misspellings: " << pairs.size() << " sentences: " << sentences.size()
         << " c copies: " << c.copies << " flags: " << c.flags << " g copies: " << g.copies
-        << " flags: " << g.flags << " load_ms: " << load_ms << '\n';
+        << " flags: " << g.flags << '\n';
     out << "recall1=" << ratio(at1, pairs.size()) << " recall5=" << ratio(at5, pairs.size())
         << " hunspell_recall1=" << ratio(h1, pairs.size())
         << " hunspell_recall5=" << ratio(h5, pairs.size())

@@ -170,10 +170,23 @@ void TestSuggestions::real_words_judged()
 
 void TestSuggestions::missing_data_is_reported()
 {
-    LanguageData data;
+    // At start, before anything is loaded.
+    Checker checker(QStringLiteral("/usr/share/hunspell"), 1);
     QString message;
-    QVERIFY(!data.load(dir_.path() + "/none", message));
+    QVERIFY(!checker.load_language_data(dir_.path() + "/none", message));
     QVERIFY2(message.contains("/none/db/1gr"), qPrintable(message));
+    QFile::remove(dir_.path() + "/wp-learning/en-dict/en.ZA.diff");
+    QVERIFY(!checker.load_language_data(dir_.path(), message));
+    QVERIFY2(message.contains("en.ZA.diff"), qPrintable(message));
+    QVERIFY(write(dir_.path() + "/wp-learning/en-dict/en.ZA.diff", ""));
+
+    // Without the data the words are checked with Hunspell alone.
+    QList<Finding> findings;
+    QCOMPARE(checker.check(QStringLiteral("US"), {{1, "Helo", false}, {2, "their", false}}, findings),
+             Checker::Result::Checked);
+    QCOMPARE(findings.size(), 1);
+    QCOMPARE(findings[0].code, QStringLiteral("m"));
+    QVERIFY(findings[0].suggestions.contains("Hello"));
 }
 
 QTEST_GUILESS_MAIN(TestSuggestions)
