@@ -437,9 +437,15 @@ Checker::ScoredList Checker::suggestions(Handle &handle, const Engine *engine, c
         return scored;
 
     const std::string typed = lower_utf8(word);
-    // A candidate as the dictionary takes it: as found or capitalised.
+    // A candidate as the dictionary takes it: as found or capitalised (two
+    // words: each as found).
     const auto add = [&](QString text, double score) {
-        if (!handle.spell(text)) {
+        if (text.contains(QLatin1Char(' '))) {
+            for (const QString &part : text.split(QLatin1Char(' '))) {
+                if (!handle.spell(part))
+                    return;
+            }
+        } else if (!handle.spell(text)) {
             text = text.left(1).toUpper() + text.mid(1);
             if (!handle.spell(text))
                 return;

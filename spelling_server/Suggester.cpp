@@ -18,8 +18,8 @@ constexpr double kPairUnit = 2000;
 // Candidates taken from one key of an index.
 constexpr size_t kPerDeletionKey = 200;
 constexpr size_t kPerSoundKey = 60;
-// The count of the rarest counted words.
-constexpr std::uint64_t kRarest = 39;
+// The count a dictionary word never counted is taken to have.
+constexpr std::uint64_t kRarest = 3;
 // A missing blank between two words.
 constexpr double kSplitCost = 0.3;
 // Seeds that keep the index keys apart from the count keys.
@@ -39,6 +39,13 @@ bool sound_alike(char a, char b)
             return true;
     }
     return false;
+}
+
+// Whether two first letters may start the same sound ("f" and "ph").
+bool same_first_sound(char a, char b)
+{
+    return a == b || sound_alike(a, b) || (a == 'f' && b == 'p') || (a == 'n' && b == 'k')
+        || (a == 'r' && b == 'w');
 }
 
 double substitution_cost(char a, char b, size_t position)
@@ -161,7 +168,7 @@ double Suggester::edit_cost(const std::string &typed, const std::string &word)
 
 double Suggester::frequency_score(std::uint64_t count) const
 {
-    // A dictionary word never counted is as rare as the rarest counted ones.
+    // A dictionary word never counted is still a word.
     return std::log10(double(std::max<std::uint64_t>(count, kRarest)));
 }
 
@@ -179,12 +186,12 @@ double Suggester::score(const std::string &typed, const std::string &word, doubl
     double cost = edit_cost(typed, word);
     const size_t shorter = std::min(typed.size(), word.size());
     const size_t longer = std::max(typed.size(), word.size());
-    if (cost > 1.5 && longer - shorter <= 1) {
-        // Spelled as it sounds: cheaper than its letters say.
+    if (cost > 1 && longer - shorter <= 1 && same_first_sound(typed[0], word[0])) {
+        // Spelled as it sounds ("fisics", "skool"): cheaper.
         const std::vector<std::string> a = codes(typed), b = codes(word);
         for (const std::string &x : a) {
             if (std::find(b.begin(), b.end(), x) != b.end()) {
-                cost -= std::min(0.8, 0.3 * cost);
+                cost = std::max(1.0, 0.6 * cost);
                 break;
             }
         }
