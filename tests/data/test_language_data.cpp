@@ -538,6 +538,10 @@ void TestLanguageData::descriptions()
             QVERIFY2(line.endsWith('.'), line.constData());
             QVERIFY2(++perWord[line.left(blank)] <= 3, line.constData());
             wardenship = wardenship || line == "wardenship The position of warden.";
+            // The most used sense first, across parts of speech: the
+            // welding verb before the plant.
+            if (line.startsWith("weld ") && perWord.value("weld") == 1)
+                QCOMPARE(line, QByteArray("weld Join together by heating."));
         }
     }
     QVERIFY(wardenship);

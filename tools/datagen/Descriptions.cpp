@@ -1,4 +1,4 @@
-// Word descriptions from the WordNet glosses.
+// Word descriptions from the WordNet glosses, the most used senses first.
 #include "DataGen.h"
 
 #include <QDebug>
@@ -31,10 +31,43 @@ std::string description(const std::string &gloss)
 
 } // namespace
 
+// Tagged sense counts ("cntlist.rev": sense key, sense number, count) by
+// lemma, part of speech (1 noun, 2 verb, 3 adjective, 4 adverb) and sense
+// number within it.
+bool readSenseCounts(const Sources &src, std::map<std::string, unsigned> &out)
+{
+    std::vector<std::string> lines;
+    if (!readLines(src.wordnet + QStringLiteral("/cntlist.rev"), lines))
+        return false;
+    for (const std::string &line : lines) {
+        const std::vector<std::string> f = splitWhite(line);
+        const size_t percent = f.empty() ? std::string::npos : f[0].find('%');
+        if (f.size() < 3 || percent == std::string::npos || percent + 1 >= f[0].size())
+            continue;
+        char pos = f[0][percent + 1];
+        if (pos == '5')
+            pos = '3'; // a satellite adjective is an adjective
+        out[f[0].substr(0, percent) + ' ' + pos + ' ' + f[1]] += unsigned(std::atoi(f[2].c_str()));
+    }
+    return true;
+}
+
 int buildDescriptions(const Sources &src, const QString &out)
 {
-    std::map<std::string, std::vector<std::string>> byWord;
-    for (const char *pos : {"noun", "verb", "adj", "adv"}) {
+    std::map<std::string, unsigned> senseCounts;
+    if (!readSenseCounts(src, senseCounts))
+        return -1;
+    // Every sense of a word across its parts of speech, then the most used
+    // ones first (WordNet's tagged sense counts; equal counts keep the
+    // noun, verb, adjective, adverb order and WordNet's order within each).
+    struct Sense {
+        unsigned count;
+        std::string text;
+    };
+    std::map<std::string, std::vector<Sense>> senses;
+    const char *const parts[] = {"noun", "verb", "adj", "adv"};
+    for (int p = 0; p < 4; ++p) {
+        const char *pos = parts[p];
         std::unordered_map<std::string, WordNetSynset> synsets;
         std::vector<std::string> index;
         if (!readWordNetData(src.wordnet + QStringLiteral("/data.") + QLatin1String(pos), synsets)
@@ -47,10 +80,10 @@ int buildDescriptions(const Sources &src, const QString &out)
             if (f.size() < 6 || f[0].find('_') != std::string::npos)
                 continue;
             const std::string &lemma = f[0];
-            const size_t senses = size_t(std::atoi(f[2].c_str()));
+            const size_t senseTotal = size_t(std::atoi(f[2].c_str()));
             const size_t pointers = size_t(std::atoi(f[3].c_str()));
             const size_t first = 4 + pointers + 2;
-            for (size_t i = first; i < f.size() && i < first + senses; ++i) {
+            for (size_t i = first; i < f.size() && i < first + senseTotal; ++i) {
                 auto it = synsets.find(f[i]);
                 if (it == synsets.end())
                     continue;
@@ -65,11 +98,23 @@ int buildDescriptions(const Sources &src, const QString &out)
                     continue;
                 if (written.size() + 1 + text.size() > kMaxLine)
                     text = text.substr(0, kMaxLine - written.size() - 2) + '.';
-                std::vector<std::string> &list = byWord[written];
-                if (list.size() < kMaxDescriptions
-                    && std::find(list.begin(), list.end(), text) == list.end())
-                    list.push_back(text);
+                const auto counted = senseCounts.find(lemma + ' ' + char('1' + p) + ' '
+                                                      + std::to_string(i - first + 1));
+                senses[written].push_back(
+                    {counted == senseCounts.end() ? 0u : counted->second, text});
             }
+        }
+    }
+    std::map<std::string, std::vector<std::string>> byWord;
+    for (auto &kv : senses) {
+        std::stable_sort(kv.second.begin(), kv.second.end(), [](const Sense &a, const Sense &b) {
+            return a.count > b.count;
+        });
+        std::vector<std::string> &list = byWord[kv.first];
+        for (const Sense &s : kv.second) {
+            if (list.size() < kMaxDescriptions
+                && std::find(list.begin(), list.end(), s.text) == list.end())
+                list.push_back(s.text);
         }
     }
 
