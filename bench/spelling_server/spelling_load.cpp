@@ -24,6 +24,7 @@
 // figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
 //   flood_probe_ms=… chunked_peak_mb=…
+//   bare_share=… (reported words without suggestions under the many clients)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -551,7 +552,8 @@ int main(int argc, char *argv[])
     QString server = QCoreApplication::applicationDirPath()
         + "/../../spelling_server/quillory-spelling-server";
     int seconds = 20, clients = 50, slow = 200, flood_count = 3000;
-    QStringList extra;
+    // The service ranks suggestions with the built language data.
+    QStringList extra{"--language-data", LANGUAGE_DATA_DIR};
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--server")
@@ -563,7 +565,7 @@ int main(int argc, char *argv[])
         else if (args[i] == "--slow")
             slow = std::max(0, args[i + 1].toInt());
         else if (args[i] == "--budget")
-            extra = QStringList{"--spelling-budget-ms", args[i + 1]};
+            extra += QStringList{"--spelling-budget-ms", args[i + 1]};
         else if (args[i] == "--flood")
             flood_count = std::max(0, args[i + 1].toInt());
     }
@@ -616,12 +618,15 @@ int main(int argc, char *argv[])
         return 1;
     }
     {
-        // What one text gets alone, for the record.
+        // What one text gets alone, for the record, once the service has
+        // its language data.
         auto client = one.client();
+        const std::string cookie = one.sign_in("load0");
+        check(*client, cookie, bodies.last());
         Reported reported;
         QElapsedTimer t;
         t.start();
-        check(*client, one.sign_in("load0"), bodies.first(), &reported);
+        check(*client, cookie, bodies.first(), &reported);
         out << "one text alone: " << t.elapsed() << " ms, " << reported.words << " words reported"
             << Qt::endl;
     }
@@ -633,6 +638,7 @@ int main(int argc, char *argv[])
     Service many;
     if (!many.start(server, d, unlimited))
         return 1;
+    check(*many.client(), many.sign_in("load0"), bodies.last()); // its language data loaded
     RunFigures load;
     run_clients(many, bodies.mid(1), clients, seconds, load);
     out << clients << " clients: " << describe(load) << "; meanwhile " << load.logins.size()
@@ -700,6 +706,8 @@ int main(int argc, char *argv[])
         << " login_p99_ms=" << percentile(load.logins, 0.99)
         << " errors=" << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0)
         << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
-        << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1) << Qt::endl;
+        << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1)
+        << " bare_share=" << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
+        << Qt::endl;
     return 0;
 }
