@@ -353,14 +353,17 @@ Checker::Result Checker::check_now(Dictionary &dict, const Engine *engine,
             return Result::TooManyErrors;
     }
     // Each word's neighbours within its stretch of words without
-    // punctuation: lower case, empty at the ends and for misspelled words.
-    const bool in_time = !deadline.hasExpired();
+    // punctuation: lower case, empty at the ends and for reported words
+    // (both words of a pair that belongs together).
     QHash<int, int> position; // request word id -> index in words
     for (int i = 0; i < words.size(); ++i)
         position.insert(words[i].id, i);
     QSet<int> misspelled;
-    for (const Finding &f : qAsConst(found))
+    for (const Finding &f : qAsConst(found)) {
         misspelled.insert(f.id);
+        if (f.code == QLatin1String("nm"))
+            misspelled.insert(f.id + 1);
+    }
     const auto neighbour = [&](int i, int step) {
         const int j = i + step;
         if (j < 0 || j >= words.size() || words[j].id != words[i].id + step
@@ -380,7 +383,7 @@ Checker::Result Checker::check_now(Dictionary &dict, const Engine *engine,
             ScoredList scored = suggestions(handle, engine, word, !deadline.hasExpired());
             if (scored.isEmpty() && deadline.hasExpired())
                 ++unsuggested;
-            if (engine && in_time && !deadline.hasExpired()) {
+            if (engine && !deadline.hasExpired()) {
                 const int i = position.value(f.id);
                 const std::string left = neighbour(i, -1), right = neighbour(i, 1);
                 for (Scored &s : scored)

@@ -24,7 +24,7 @@ const std::initializer_list<std::initializer_list<const char *>> kConfusionSets 
     {"made", "maid"}, {"pair", "pear"}, {"road", "rode"}, {"role", "roll"},
     {"steal", "steel"}, {"wood", "would"}, {"been", "being"}, {"lead", "led"},
     {"cloths", "clothes"}, {"breath", "breathe"}, {"loan", "lone"}, {"mist", "missed"},
-    {"guessed", "guest"}, {"allowed", "aloud"}, {"chose", "choose"}, {"lightning", "lightening"},
+    {"guessed", "guest"}, {"chose", "choose"}, {"lightning", "lightening"},
     {"sight", "site", "cite"}, {"council", "counsel"}, {"thrown", "throne"},
 };
 

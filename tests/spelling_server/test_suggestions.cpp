@@ -52,6 +52,7 @@ private slots:
     void suggestions_ranked();
     void real_words_judged_data();
     void real_words_judged();
+    void reported_words_are_not_judged_again();
     void missing_data_is_reported();
 
 private:
@@ -166,6 +167,22 @@ void TestSuggestions::real_words_judged()
         flags << QStringLiteral("%1 %2 %3").arg(f.index).arg(QLatin1String(f.code),
                                                               QString::fromStdString(f.suggestion));
     QCOMPARE(flags.join('|'), expected);
+}
+
+void TestSuggestions::reported_words_are_not_judged_again()
+{
+    // "to gether" is one report on its first word; neither word is judged
+    // as a real word on top of it.
+    QList<Finding> findings;
+    QCOMPARE(checker_->check(QStringLiteral("US"),
+                             {{1, "went", false}, {2, "to", false}, {3, "gether", false},
+                              {4, "their", false}, {5, "yesterday", false}},
+                             findings),
+             Checker::Result::Checked);
+    QStringList codes;
+    for (const Finding &f : findings)
+        codes << QStringLiteral("%1 %2").arg(f.id).arg(f.code);
+    QCOMPARE(codes.join('|'), QStringLiteral("2 nm"));
 }
 
 void TestSuggestions::missing_data_is_reported()
