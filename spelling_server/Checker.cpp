@@ -218,12 +218,14 @@ bool Checker::load_language_data(const QString &dir, QString &message)
 const Checker::Engine *Checker::engine(const QDeadlineTimer &deadline)
 {
     std::unique_lock<std::mutex> lock(engine_mutex_);
-    while (engine_loading_) {
-        if (deadline.isForever())
-            engine_loaded_.wait(lock);
-        else if (engine_loaded_.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()))
-                     == std::cv_status::timeout)
-            break;
+    if (!engine_loading_)
+        return engine_.get();
+    if (deadline.isForever()) {
+        engine_loaded_.wait(lock, [this] { return !engine_loading_; });
+    } else {
+        // Half the time left at most: Hunspell needs the rest.
+        engine_loaded_.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime() / 2),
+                                [this] { return !engine_loading_; });
     }
     return engine_.get();
 }

@@ -56,8 +56,9 @@ public:
 
     // Reads the language data folder (see LanguageData) and builds the
     // suggestion indexes on a thread of its own, so that the service is
-    // answering at once; a check waits for them while its time budget
-    // lasts. False with a message when a file is missing.
+    // answering at once; a check waits for them for half its time budget
+    // at most (Hunspell alone after). False with a message when a file is
+    // missing.
     bool load_language_data(const QString &dir, QString &message);
 
     // At most three meanings of word (exact, then in lower case).
@@ -91,8 +92,8 @@ private:
     class Handle;
     Dictionary *dictionary(const QString &language);
     struct Engine;
-    // The language data once loaded (waiting for it until the deadline);
-    // null without it.
+    // The language data once loaded (waiting for it for half the time to
+    // the deadline at most); null without it.
     const Engine *engine(const QDeadlineTimer &deadline);
     Result check_now(Dictionary &dict, const Engine *engine, const QList<RequestWord> &words,
                      QList<Finding> &findings, const QDeadlineTimer &deadline);
