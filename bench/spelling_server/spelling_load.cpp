@@ -285,6 +285,21 @@ bool check(httplib::SSLClient &client, const std::string &cookie, const QByteArr
     return true;
 }
 
+// Checks body until every reported word comes back with suggestions (the
+// service has loaded its language data), for a minute at most.
+void warm_up(const Service &service, const QByteArray &body)
+{
+    auto client = service.client();
+    const std::string cookie = service.sign_in("load0");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        Reported reported;
+        if (check(*client, cookie, body, &reported) && reported.bare == 0)
+            return;
+    }
+}
+
 struct RunFigures
 {
     double rps = 0;
@@ -620,9 +635,9 @@ int main(int argc, char *argv[])
     {
         // What one text gets alone, for the record, once the service has
         // its language data.
+        warm_up(one, bodies.last());
         auto client = one.client();
         const std::string cookie = one.sign_in("load0");
-        check(*client, cookie, bodies.last());
         Reported reported;
         QElapsedTimer t;
         t.start();
@@ -638,7 +653,7 @@ int main(int argc, char *argv[])
     Service many;
     if (!many.start(server, d, unlimited))
         return 1;
-    check(*many.client(), many.sign_in("load0"), bodies.last()); // its language data loaded
+    warm_up(many, bodies.last());
     RunFigures load;
     run_clients(many, bodies.mid(1), clients, seconds, load);
     out << clients << " clients: " << describe(load) << "; meanwhile " << load.logins.size()
