@@ -175,6 +175,12 @@ void PredictionSwitch::show_progress()
     progress_timer_->start();
 }
 
+void PredictionSwitch::hide_progress_dialog()
+{
+    if (progress_)
+        progress_->hide();
+}
+
 void PredictionSwitch::hide_progress()
 {
     progress_timer_->stop();

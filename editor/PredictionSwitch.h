@@ -50,6 +50,8 @@ public:
 
     // The progress dialog (created on first use, child of the main window).
     QProgressDialog *progress_dialog();
+    // Hides the progress dialog, when there is one.
+    void hide_progress_dialog();
 
     bool is_on() const { return on_; }
     bool is_busy() const { return thread_count_ > 0; }

@@ -18,7 +18,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -252,8 +251,8 @@ void TextEdit::mousePressEvent(QMouseEvent *event)
 
 void TextEdit::hide_wp_progress_dialog()
 {
-    if (wp_progress_dialog_)
-        wp_progress_dialog_->hide();
+    if (prediction_switch_)
+        prediction_switch_->hide_progress_dialog();
 }
 
 void TextEdit::bring_to_front()

@@ -24,7 +24,6 @@ class QFontComboBox;
 class QIcon;
 class QMenu;
 class QPrinter;
-class QProgressDialog;
 class PredictionTyping;
 class QTabWidget;
 class QTimer;
@@ -189,7 +188,6 @@ private:
 
     CmTextEdit *editor_ = nullptr;
     QTabWidget *preferences_tabs_ = nullptr;
-    QProgressDialog *wp_progress_dialog_ = nullptr;
 
     QBrush *word_highlight_brush_ = nullptr;
     QBrush *phrase_highlight_brush_ = nullptr;

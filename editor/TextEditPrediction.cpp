@@ -7,7 +7,6 @@
 #include "PredictionTyping.h"
 #include "WpLearning.h"
 
-#include <QProgressDialog>
 #include <QTimer>
 #include <QToolButton>
 
@@ -20,7 +19,6 @@ void TextEdit::alloc_wp_progress_dialog()
 
     prediction_switch_ = new PredictionSwitch(prefs_, services_.prediction_map, services_.wp_algo,
                                               &stop_loading_, this);
-    wp_progress_dialog_ = prediction_switch_->progress_dialog();
     // Typing stops asking for candidates before any table is released.
     connect(prediction_switch_, &PredictionSwitch::stopping, this, [this] {
         editor_->hide_descriptions();

@@ -11,10 +11,13 @@
 
 namespace {
 
-// espeak-ng keeps global state: one lock for every call, one count of the
-// engines that initialised it.
+// espeak-ng keeps global state: one lock for every call. The library is
+// initialised by the first engine and stays so until the process ends:
+// espeak-ng's own shut-down can wait forever for its internal thread, so a
+// later engine (a speech service started again) uses the library as the
+// first one left it.
 std::mutex library_mutex;
-int library_users = 0;
+bool library_initialised = false;
 int library_sample_rate = 0;
 QString library_voice;  // the voice loaded last
 
@@ -60,15 +63,6 @@ bool is_english(const espeak_VOICE *voice)
 
 } // namespace
 
-EspeakEngine::~EspeakEngine()
-{
-    std::lock_guard<std::mutex> lock(library_mutex);
-    if (initialised_ && --library_users == 0) {
-        espeak_Terminate();
-        library_voice.clear();
-    }
-}
-
 int EspeakEngine::words_per_minute(int rate)
 {
     return std::max(80, 12 * rate + 170);
@@ -77,22 +71,20 @@ int EspeakEngine::words_per_minute(int rate)
 int EspeakEngine::init(QString *error)
 {
     std::lock_guard<std::mutex> lock(library_mutex);
-    if (!initialised_) {
-        if (library_users == 0) {
-            // Without the flag the library ends the process when its data
-            // cannot be found.
-            const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 50, nullptr,
-                                               espeakINITIALIZE_DONT_EXIT);
-            if (rate <= 0) {
-                *error = QStringLiteral("espeak-ng could not be initialised (is espeak-ng-data installed?)");
-                return -1;
-            }
-            espeak_SetSynthCallback(synthesis_callback);
-            library_sample_rate = rate;
+    if (!library_initialised) {
+        // Without the flag the library ends the process when its data
+        // cannot be found.
+        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 50, nullptr,
+                                           espeakINITIALIZE_DONT_EXIT);
+        if (rate <= 0) {
+            *error = QStringLiteral("espeak-ng could not be initialised (is espeak-ng-data installed?)");
+            return -1;
         }
-        ++library_users;
-        initialised_ = true;
+        espeak_SetSynthCallback(synthesis_callback);
+        library_sample_rate = rate;
+        library_initialised = true;
     }
+    initialised_ = true;
     sample_rate_ = library_sample_rate;
 
     voices_.clear();

@@ -9,7 +9,6 @@ class EspeakEngine : public SpeechEngine
 {
 public:
     EspeakEngine() = default;
-    ~EspeakEngine() override;
     EspeakEngine(const EspeakEngine &) = delete;
     EspeakEngine &operator=(const EspeakEngine &) = delete;
 

@@ -105,8 +105,8 @@ int OSpeech::init_with_configuration(const QString &configured_voice, const QStr
     if (!engine_ready_) {
         QString error;
         if (engine_->init(&error) != 0) {
-            qCritical().noquote() << "OSpeech::init - espeak_Initialize() failed with error: " + error;
-            std::fprintf(stderr, "OSpeech::init - espeak_Initialize() failed with error: %s\n",
+            qCritical().noquote() << "OSpeech::init - the speech engine could not be started: " + error;
+            std::fprintf(stderr, "OSpeech::init - the speech engine could not be started: %s\n",
                          error.toLocal8Bit().constData());
             return -1;
         }
@@ -114,12 +114,11 @@ int OSpeech::init_with_configuration(const QString &configured_voice, const QStr
     }
     const SpeechVoice fallback = engine_->default_voice();
     if (fallback.id.isEmpty()) {
-        qCritical().noquote() << "OSpeech::init - espeak_ListVoices() - no default voice: no English voice is installed";
+        qCritical().noquote() << "OSpeech::init - no default voice: no English voice is installed";
         return -1;
     }
     if (fallback.name.isEmpty()) {
-        qCritical().noquote() << "OSpeech::init - espeak_ListVoices() - the default voice has no name: "
-                                 "the voice has no description";
+        qCritical().noquote() << "OSpeech::init - the default voice has no name";
         return -1;
     }
     qDebug().noquote() << "OSpeech::init - the default voice is: " + fallback.name;
@@ -150,7 +149,7 @@ int OSpeech::init_named(const QString &description)
     if (description.isEmpty())
         return -1;
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::init_named - espeak_ListVoices() failed: ") + kNotInitialised;
+        qCritical().noquote() << QStringLiteral("OSpeech::init_named - no voice can be chosen: ") + kNotInitialised;
         return -1;
     }
     if (select_voice(description)) {
@@ -176,8 +175,7 @@ bool OSpeech::select_voice(const QString &description)
 int OSpeech::read_voice_rate()
 {
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::init - espeak_GetParameter(espeakRATE) failed for the default voice: ")
-                                     + kNotInitialised;
+        qCritical().noquote() << QStringLiteral("OSpeech::init - the voice rate is unknown: ") + kNotInitialised;
         return -1;
     }
     rate_ = words_per_minute_from_rate(engine_rate_);
@@ -202,7 +200,7 @@ int OSpeech::set_speech_rate(int words_per_minute)
     }
     const int rate = rate_from_words_per_minute(words_per_minute);
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::set_speech_rate - espeak_SetParameter(espeakRATE) failed for the engine rate %1: %2")
+        qCritical().noquote() << QStringLiteral("OSpeech::set_speech_rate - the engine rate %1 is not set: %2")
                                      .arg(rate)
                                      .arg(QLatin1String(kNotInitialised));
         return -1;
@@ -234,7 +232,7 @@ int OSpeech::speak_text(const QString &text)
     if (text.isEmpty())
         return -1;
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::speak_text - espeak_Synth() failed: ") + kNotInitialised;
+        qCritical().noquote() << QStringLiteral("OSpeech::speak_text - nothing is spoken: ") + kNotInitialised;
         return -1;
     }
     ensure_pipeline();

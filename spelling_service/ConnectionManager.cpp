@@ -173,25 +173,10 @@ ConnectionManager::ConnectionManager(ConnectionHost *host, OPreferences *prefs, 
             &ConnectionManager::proxyAuthenticationRequired);
     connect(this, &QNetworkAccessManager::finished, this, &ConnectionManager::requestFinished);
     connect(this, &QNetworkAccessManager::sslErrors, this, &ConnectionManager::sslErrors);
-    set_system_proxy();
 
-    // Trust: the system's certificate authorities and the configured files.
-    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-    for (const QString &path : qAsConst(config_.trusted_certificates)) {
-        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
-        if (certificates.isEmpty())
-            qCritical().noquote() << "ConnectionManager::ConnectionManager - no certificate in"
-                                  << path;
-        authorities += certificates;
-    }
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(authorities);
-
-    for (QNetworkRequest *request : {&login_request_, &spelling_request_}) {
-        request->setSslConfiguration(tls);
+    for (QNetworkRequest *request : {&login_request_, &spelling_request_})
         request->setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                               QNetworkRequest::ManualRedirectPolicy);
-    }
     login_request_.setUrl(config_.login_url);
     login_request_.setHeader(QNetworkRequest::ContentTypeHeader,
                              QStringLiteral("application/x-www-form-urlencoded"));
@@ -388,8 +373,34 @@ void ConnectionManager::post(Posted kind)
     send_current(last_url_);
 }
 
+void ConnectionManager::prepare_connection()
+{
+    // Reading the system's certificate authorities and asking for the proxy
+    // take a while: the first exchange does it, not the program's start.
+    if (connection_prepared_)
+        return;
+    connection_prepared_ = true;
+    if (proxy().type() == QNetworkProxy::DefaultProxy) // none chosen by the caller
+        set_system_proxy();
+
+    // Trust: the system's certificate authorities and the configured files.
+    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    for (const QString &path : qAsConst(config_.trusted_certificates)) {
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+        if (certificates.isEmpty())
+            qCritical().noquote() << "ConnectionManager::prepare_connection - no certificate in"
+                                  << path;
+        authorities += certificates;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(authorities);
+    for (QNetworkRequest *request : {&login_request_, &spelling_request_})
+        request->setSslConfiguration(tls);
+}
+
 void ConnectionManager::send_current(const QUrl &url)
 {
+    prepare_connection();
     QNetworkRequest request = current_kind_ == Posted::Login ? login_request_ : spelling_request_;
     request.setUrl(url);
     timed_out_ = false;

@@ -127,6 +127,8 @@ private:
 
     void post_spelling_request();
     void post(Posted kind);
+    // The proxy and the trusted certificates, once before the first post.
+    void prepare_connection();
     void send_current(const QUrl &url);
     void wait_for_reply();
     void end_exchange(Outcome outcome);
@@ -150,6 +152,7 @@ private:
     Prompter *prompter_;
     ConnectionConfig config_;
 
+    bool connection_prepared_ = false;
     bool logged_in_ = false;
     QNetworkRequest login_request_;
     QByteArray login_form_;

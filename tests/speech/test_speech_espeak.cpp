@@ -17,6 +17,7 @@ private slots:
     void voices_are_english();
     void speaks_words_data();
     void speaks_words();
+    void speaks_after_a_restart();
     void process_wide_service();
 
 private:
@@ -89,6 +90,25 @@ void TestSpeechEspeak::speaks_words()
             ++next;
     }
     QVERIFY2(next == words.size(), qPrintable(QString("heard %1 of the expected words").arg(next)));
+}
+
+void TestSpeechEspeak::speaks_after_a_restart()
+{
+    // The last service shuts espeak-ng down; a new one starts it again and
+    // speaks, twice over.
+    for (int round = 0; round < 2; ++round) {
+        speech_.reset();
+        speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), sinks_.factory());
+        QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
+        SpeechRecorder client(speech_.get());
+        QCOMPARE(client.register_with_service(), 0);
+        QCOMPARE(speech_->speak_text(QStringLiteral("Hello again")), 0);
+        ++spoken_;
+        QTRY_COMPARE_WITH_TIMEOUT(client.ends(), 1, 20000);
+        QVERIFY(sinks_.quiet(spoken_));
+        QVERIFY(client.heard.contains(word(0, 5)));
+        QCOMPARE(client.unregister(), 0);
+    }
 }
 
 void TestSpeechEspeak::process_wide_service()
