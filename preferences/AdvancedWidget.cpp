@@ -3,7 +3,6 @@
 #include "OPreferences.h"
 #include "PageControls.h"
 #include "Prompter.h"
-#include "TextEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -227,10 +226,7 @@ void AdvancedWidget::backgroundTextColorDialog()
     text_color_button_->setIcon(color_swatch(text_area_color_));
     settings_->set_text_area_background(name);
     settings_->sync();
-    if (main_window_) {
-        main_window_->set_text_background_color(name);
-        main_window_->apply_text_background_color(name);
-    }
+    emit textBackgroundColorChosen(name);
 }
 
 void AdvancedWidget::spellAreaColorDialog()
@@ -249,8 +245,7 @@ void AdvancedWidget::restore_default_layout()
 {
     settings_->clear_main_window_layout();
     settings_->sync();
-    if (main_window_)
-        main_window_->set_default_layout_restored(true);
+    emit defaultLayoutRestored();
     inform(restart_notice_this());
 }
 

@@ -40,6 +40,13 @@ public:
     QComboBox *correction_key_box() const { return correction_key_.box; }
     QComboBox *reading_key_box() const { return reading_key_.box; }
 
+signals:
+    // The text area's colour was chosen and stored ("#RRGGBB").
+    void textBackgroundColorChosen(const QString &name);
+    // The default window layout was restored: the window stores its layout
+    // no more in this run.
+    void defaultLayoutRestored();
+
 public slots:
     void encrypted_selected(int state);
     void on_font_changes(const QString &family);

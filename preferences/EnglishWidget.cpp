@@ -6,7 +6,6 @@
 #include "PersonalDictionaryFile.h"
 #include "PrivateFiles.h"
 #include "SpeechClient.h"
-#include "TextEdit.h"
 #include "WordCompletionMap.h"
 
 #include <QCheckBox>
@@ -210,10 +209,7 @@ void EnglishWidget::dictionary_selected(int index)
     if (next_button_)
         return;
     inform(restart_notice());
-    if (main_window_) {
-        main_window_->dictionary_selected();
-        main_window_->set_prediction_spelling_variant();
-    }
+    emit dictionaryChosen();
 }
 
 // These two reach the file with the store's next synchronisation.
@@ -231,8 +227,7 @@ void EnglishWidget::page_shown()
 {
     if (!word_field_)
         return;
-    if (main_window_ && main_window_->editor())
-        main_window_->editor()->clearFocus();
+    emit focusTaken();
     word_field_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -58,6 +58,12 @@ public:
     QStringList word_list() const { return word_list_; }
     QString personal_path() const { return personal_path_; }
 
+signals:
+    // Another English variant was chosen and stored.
+    void dictionaryChosen();
+    // The page became the current tab and takes the keyboard focus.
+    void focusTaken();
+
 public slots:
     void dictionary_selected(int index);
     void descriptions_standalone_checked(int state);

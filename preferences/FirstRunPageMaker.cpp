@@ -2,6 +2,7 @@
 
 #include "DialogWithNext.h"
 #include "EnglishWidget.h"
+#include "PreferencesTabWidget.h"
 #include "SpeechWidget.h"
 #include "TextEdit.h"
 
@@ -20,6 +21,6 @@ std::unique_ptr<QDialog> FirstRunPageMaker::english_page(QWidget *parent)
 std::unique_ptr<QDialog> FirstRunPageMaker::speech_page(TextEdit *window)
 {
     auto page = std::make_unique<SpeechWidget>(services_, true, window);
-    page->set_main_window(window);
+    PreferencesTabWidget::connect_page(page.get(), window);
     return page;
 }

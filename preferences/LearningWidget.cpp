@@ -1,10 +1,8 @@
 #include "LearningWidget.h"
 
-#include "CmTextEdit.h"
 #include "EntrySpeaker.h"
 #include "PageControls.h"
 #include "Prompter.h"
-#include "TextEdit.h"
 #include "WpLearning.h"
 
 #include <QComboBox>
@@ -287,10 +285,10 @@ void LearningWidget::learned(const QString &topic, const QString &message)
 void LearningWidget::on_learn_from_orvane()
 {
     const QString topic = chosen_topic("LearningWidget::on_learn_from_orvane");
-    if (topic.isEmpty() || !main_window_ || !learning_)
+    if (topic.isEmpty() || !editor_text_ || !learning_)
         return;
     QString message;
-    if (learning_->learn_from_editor_text_to_topic(topic, message, main_window_->editor()->toPlainText()) == -1) {
+    if (learning_->learn_from_editor_text_to_topic(topic, message, editor_text_()) == -1) {
         inform(message);
         return;
     }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class EntrySpeaker;
 class QComboBox;
 class QItemSelection;
@@ -31,6 +33,8 @@ public:
     LearningWidget(const EditorServices &services, QWidget *parent = nullptr);
     ~LearningWidget() override;
 
+    // Where "learn from the editor" takes its text from (the frame sets it).
+    void set_editor_text(std::function<QString()> text) { editor_text_ = std::move(text); }
     // The program that turns other documents into plain text.
     void set_text_converter(const TextConverter &converter) { converter_ = converter; }
     // Where converted documents are written: "Documents" in the home folder.
@@ -53,6 +57,7 @@ protected:
     void page_shown() override;
 
 private:
+    std::function<QString()> editor_text_;
     // The chosen topic, or empty after telling the user to choose one.
     QString chosen_topic(const char *caller);
     // The plain text of a chosen file: the file itself, or its converted

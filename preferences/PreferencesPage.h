@@ -5,8 +5,6 @@
 #include <QDialog>
 #include <QString>
 
-class TextEdit;
-
 // The two message boxes of every preference page: modal sheets of the page,
 // through the services' prompter.
 // The text in a box with one OK button.
@@ -20,17 +18,15 @@ QString restart_notice();
 // The same after restoring the default layout or unloading topics.
 QString restart_notice_this();
 
-// What the six pages share: the services, the main window (set by the frame
-// after construction, before the page becomes a tab; null in a first-run
-// form), and the page's tab index (-1 until the frame stores it).
+// What the six pages share: the services and the page's tab index (-1 until
+// the frame stores it). A page never holds the main window: it emits what the
+// user chose, and the frame connects that to the window.
 class PreferencesPage : public QDialog
 {
     Q_OBJECT
 public:
     PreferencesPage(const EditorServices &services, QWidget *parent);
 
-    void set_main_window(TextEdit *main_window) { main_window_ = main_window; }
-    TextEdit *main_window() const { return main_window_; }
     void set_tab_index(int index) { tab_index_ = index; }
     int tab_index() const { return tab_index_; }
 
@@ -46,6 +42,5 @@ protected:
     bool ask(const QString &text) { return question_message_box(services_.prompter, this, text); }
 
     EditorServices services_;
-    TextEdit *main_window_ = nullptr;
     int tab_index_ = -1;
 };

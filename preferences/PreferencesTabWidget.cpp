@@ -24,19 +24,13 @@ std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main
                                                                   const EditorServices &services)
 {
     auto *english = new EnglishWidget(services, false);
-    english->set_main_window(main_window);
     auto tabs = std::make_unique<PreferencesTabWidget>(main_window);
     tabs->english_ = english;
     tabs->speech_ = new SpeechWidget(services, false);
-    tabs->speech_->set_main_window(main_window);
     tabs->advanced_ = new AdvancedWidget(services);
-    tabs->advanced_->set_main_window(main_window);
     tabs->prediction_ = new WPConfWidget(services);
-    tabs->prediction_->set_main_window(main_window);
     tabs->learning_ = new LearningWidget(services);
-    tabs->learning_->set_main_window(main_window);
     tabs->topics_ = new TopicsWidget(services);
-    tabs->topics_->set_main_window(main_window);
 
     tabs->addTab(tabs->speech_, tr("Speech"));
     english->set_tab_index(tabs->addTab(english, tr("English")));
@@ -51,12 +45,54 @@ std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main
                                   static_cast<PreferencesPage *>(tabs->topics_)})
         connect(tabs.get(), &QTabWidget::currentChanged, page, &PreferencesPage::currentTabChanged);
     if (main_window) {
+        connect_page(tabs->speech_, main_window);
+        connect_page(english, main_window);
+        connect_page(tabs->prediction_, main_window);
+        connect_page(tabs->learning_, main_window);
+        connect_page(tabs->advanced_, main_window);
         connect(main_window, &TextEdit::preferences_opening, tabs->speech_,
                 &SpeechWidget::load_voice_settings);
         main_window->set_preferences_tabs(tabs.get());
         main_window->set_english_page(english);
     }
     return tabs;
+}
+
+void PreferencesTabWidget::connect_page(SpeechWidget *page, TextEdit *window)
+{
+    connect(page, &SpeechWidget::wordHighlightColorChosen, window,
+            &TextEdit::set_word_highlighting_color);
+    connect(page, &SpeechWidget::phraseHighlightColorChosen, window,
+            &TextEdit::set_phrase_highlighting_color);
+}
+
+void PreferencesTabWidget::connect_page(EnglishWidget *page, TextEdit *window)
+{
+    connect(page, &EnglishWidget::dictionaryChosen, window, [window] {
+        window->dictionary_selected();
+        window->set_prediction_spelling_variant();
+    });
+    connect(page, &EnglishWidget::focusTaken, window, [window] { window->editor()->clearFocus(); });
+}
+
+void PreferencesTabWidget::connect_page(WPConfWidget *page, TextEdit *window)
+{
+    connect(page, &WPConfWidget::candidatesNumberChosen, window,
+            &TextEdit::candidates_number_selected);
+}
+
+void PreferencesTabWidget::connect_page(LearningWidget *page, TextEdit *window)
+{
+    // The window outlives the page (main destroys the preferences first).
+    page->set_editor_text([window] { return window->editor()->toPlainText(); });
+}
+
+void PreferencesTabWidget::connect_page(AdvancedWidget *page, TextEdit *window)
+{
+    connect(page, &AdvancedWidget::textBackgroundColorChosen, window,
+            &TextEdit::apply_text_background_color);
+    connect(page, &AdvancedWidget::defaultLayoutRestored, window,
+            [window] { window->set_default_layout_restored(true); });
 }
 
 void PreferencesTabWidget::closeEvent(QCloseEvent *event)

@@ -38,6 +38,14 @@ public:
     static std::unique_ptr<PreferencesTabWidget> build(TextEdit *main_window,
                                                        const EditorServices &services);
 
+    // Connects what a page emits to the window (build does it for every
+    // page; the first-run speech page and the page tests alone).
+    static void connect_page(SpeechWidget *page, TextEdit *window);
+    static void connect_page(EnglishWidget *page, TextEdit *window);
+    static void connect_page(WPConfWidget *page, TextEdit *window);
+    static void connect_page(LearningWidget *page, TextEdit *window);
+    static void connect_page(AdvancedWidget *page, TextEdit *window);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -5,7 +5,6 @@
 #include "OSpeech.h"
 #include "Prompter.h"
 #include "SpeechClient.h"
-#include "TextEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,8 +253,7 @@ void SpeechWidget::wordHighlightingColorDialog()
     word_color_.setNamedColor(name);
     word_color_button_->setIcon(color_swatch(word_color_));
     settings_->set_word_highlighting_color(name);
-    if (main_window_)
-        main_window_->set_word_highlighting_color(name);
+    emit wordHighlightColorChosen(name);
 }
 
 void SpeechWidget::phraseHighlightingColorDialog()
@@ -266,6 +264,5 @@ void SpeechWidget::phraseHighlightingColorDialog()
     phrase_color_.setNamedColor(name);
     phrase_color_button_->setIcon(color_swatch(phrase_color_));
     settings_->set_phrase_highlighting_color(name);
-    if (main_window_)
-        main_window_->set_phrase_highlighting_color(name);
+    emit phraseHighlightColorChosen(name);
 }

@@ -47,6 +47,11 @@ public:
     QPushButton *next_button() const { return next_button_; }
     SpeechClient *speech_client() const { return client_; }
 
+signals:
+    // A highlighting colour was chosen and stored ("#RRGGBB").
+    void wordHighlightColorChosen(const QString &name);
+    void phraseHighlightColorChosen(const QString &name);
+
 public slots:
     void voice_selected(const QString &voiceName);
     void voice_rate_selected();

@@ -1,7 +1,6 @@
 #include "WPConfWidget.h"
 
 #include "OPreferences.h"
-#include "TextEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,7 +116,6 @@ void WPConfWidget::candidates_number_selected(int index)
     // the running prediction is told the chosen number all the same.
     services_.prefs->set_candidates_number(n);
     services_.prefs->sync();
-    if (main_window_)
-        main_window_->candidates_number_selected(n);
+    emit candidatesNumberChosen(n);
     inform(restart_notice());
 }

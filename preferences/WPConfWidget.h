@@ -10,13 +10,17 @@ class QLabel;
 
 // The "Prediction" page: how word prediction shows and inserts its
 // candidates. Every change is stored at once; the stand-alone window and the
-// number of candidates take full effect at the next start (the number also
-// reaches the running prediction through the main window).
+// number of candidates take full effect at the next start (the number is
+// also emitted for the running prediction).
 class WPConfWidget : public PreferencesPage
 {
     Q_OBJECT
 public:
     WPConfWidget(const EditorServices &services, QWidget *parent = nullptr);
+
+signals:
+    // A number of candidates was chosen (for the running prediction).
+    void candidatesNumberChosen(int n);
 
 public slots:
     void standalone_selected(int state);

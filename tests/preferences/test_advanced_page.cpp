@@ -3,6 +3,7 @@
 #include "AdvancedWidget.h"
 #include "OPreferences.h"
 #include "PreferencesPage.h"
+#include "PreferencesTabWidget.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 
@@ -175,7 +176,7 @@ void TestAdvancedPage::text_area_color_is_applied_at_once()
     QVERIFY(env.ok());
     TextEdit window(env.services);
     AdvancedWidget page(env.services);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
     window.editor()->setPlainText(QStringLiteral("Some text"));
     env.prompter.colors << QColor(0xab, 0xcd, 0xef);
     QTest::mouseClick(page.text_color_button(), Qt::LeftButton);
@@ -235,7 +236,7 @@ void TestAdvancedPage::restoring_the_default_layout()
     QVERIFY(env.ok());
     TextEdit window(env.services);
     AdvancedWidget page(env.services);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
     window.save_window_layout();
     QVERIFY(!env.prefs->get_main_window_geometry().isEmpty());
     QTest::mouseClick(page.layout_button(), Qt::LeftButton);

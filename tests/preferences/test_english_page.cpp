@@ -163,7 +163,7 @@ void TestEnglishPage::choosing_a_variant_stores_it_and_tells_the_window()
     TextEdit window(f.env.services);
     window.connection_manager();  // the spelling client exists and takes the variant
     EnglishWidget page(f.env.services, false);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
     variants(page)->setCurrentIndex(4);
     QCOMPARE(f.stored("Dictionaries/English"), QStringLiteral("UK"));
     QCOMPARE(f.env.prompter.message_texts(), QStringList{restart_notice()});

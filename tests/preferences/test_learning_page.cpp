@@ -5,6 +5,7 @@
 #include "EntrySpeaker.h"
 #include "LearningWidget.h"
 #include "PageFixture.h"
+#include "PreferencesTabWidget.h"
 #include "TextEdit.h"
 
 #include <QComboBox>
@@ -165,7 +166,7 @@ void TestLearningPage::no_topic_chosen()
     TextEdit window(f.env.services);
     window.editor()->setPlainText(QStringLiteral("zorbling"));
     LearningWidget page(f.env.services);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
     child<QToolButton>(&page, button.constData())->click();
     QCOMPARE(f.env.prompter.message_texts(), QStringList{kNoTopic});
     QVERIFY(f.env.prompter.captions.isEmpty());
@@ -180,7 +181,7 @@ void TestLearningPage::learning_from_the_editor()
     TextEdit window(f.env.services);
     window.editor()->setPlainText(QStringLiteral("zorbling wuggle"));
     LearningWidget page(f.env.services);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
     choose_topic(page, QStringLiteral("animals"));
     child<QToolButton>(&page, "learnFromEditorButton")->click();
     QCOMPARE(page.words(), (QStringList{"wuggle", "zorbling"}));

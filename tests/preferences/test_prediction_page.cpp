@@ -2,6 +2,7 @@
 // once, the number of candidates reaches the main window and the file, and
 // the two changes that need a restart say so.
 #include "OPreferences.h"
+#include "PreferencesTabWidget.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 #include "WPConfWidget.h"
@@ -158,8 +159,11 @@ void TestPredictionPage::number_reaches_the_main_window()
     QVERIFY(env.ok());
     TextEdit window(env.services);
     WPConfWidget page(env.services);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
+    QSignalSpy chosen(&page, &WPConfWidget::candidatesNumberChosen);
     page.findChild<QComboBox *>("numberOfWords")->setCurrentIndex(2);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).toInt(), 3);
     QCOMPARE(env.prefs->get_candidates_number(), 3);
     QCOMPARE(env.prompter.message_texts(), QStringList{restart_notice()});
     // The page's tab change does nothing of its own.

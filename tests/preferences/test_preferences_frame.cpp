@@ -1,10 +1,13 @@
 // The preference window's frame: the tabs and their pages, the shown flag of
 // the main window, the first-run page with its Next button, and the two
 // message boxes every page uses.
+#include "AdvancedWidget.h"
 #include "DialogWithNext.h"
 #include "OPreferences.h"
 #include "PreferencesPage.h"
 #include "PreferencesTabWidget.h"
+#include "ReadingController.h"
+#include "SpeechWidget.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 
@@ -34,6 +37,7 @@ class TestPreferencesFrame : public QObject
     Q_OBJECT
 private slots:
     void tabs_in_order();
+    void page_signals_reach_the_window();
     void closing_clears_the_shown_flag();
     void page_reacts_only_to_its_own_tab();
     void dialog_with_next_rows_data();
@@ -62,8 +66,21 @@ void TestPreferencesFrame::tabs_in_order()
         auto *page = qobject_cast<PreferencesPage *>(tabs->widget(index));
         QVERIFY(page);
         QCOMPARE(page->tab_index(), index);
-        QCOMPARE(page->main_window(), &window);
     }
+}
+
+void TestPreferencesFrame::page_signals_reach_the_window()
+{
+    TestServices env;
+    QVERIFY(env.ok());
+    TextEdit window(env.services);
+    const auto tabs = PreferencesTabWidget::build(&window, env.services);
+    emit tabs->speech_page()->wordHighlightColorChosen(QStringLiteral("#123456"));
+    QCOMPARE(window.reading_controller()->word_highlighting_color(), QColor(0x12, 0x34, 0x56));
+    // After the default layout is restored the window stores its layout no more.
+    emit tabs->advanced_page()->defaultLayoutRestored();
+    window.save_window_layout();
+    QVERIFY(env.prefs->get_main_window_geometry().isEmpty());
 }
 
 void TestPreferencesFrame::closing_clears_the_shown_flag()

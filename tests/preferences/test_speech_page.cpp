@@ -4,6 +4,7 @@
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
+#include "PreferencesTabWidget.h"
 #include "ReadingController.h"
 #include "SpeechClient.h"
 #include "SpeechWidget.h"
@@ -282,9 +283,11 @@ void TestSpeechPage::colors()
     QVERIFY(s.ok);
     TextEdit window(s.env.services);
     SpeechWidget page(s.env.services, false);
-    page.set_main_window(&window);
+    PreferencesTabWidget::connect_page(&page, &window);
     s.env.prompter.colors << picked;
     s.prefs().set_dual_highlighting(true);
+    QSignalSpy chosen(&page, phrase ? &SpeechWidget::phraseHighlightColorChosen
+                                    : &SpeechWidget::wordHighlightColorChosen);
     if (phrase)
         page.phraseHighlightingColorDialog();
     else
@@ -294,6 +297,10 @@ void TestSpeechPage::colors()
     QCOMPARE(phrase ? s.prefs().get_phrase_highlighting_color() : s.prefs().get_word_highlighting_color(),
              stored);
     QCOMPARE(phrase ? page.phrase_color() : page.word_color(), QColor(stored));
+    // A cancelled dialog tells the window nothing.
+    QCOMPARE(chosen.count(), picked.isValid() ? 1 : 0);
+    if (picked.isValid())
+        QCOMPARE(chosen.at(0).at(0).toString(), stored);
     ReadingController *reading = window.reading_controller();
     QCOMPARE(phrase ? reading->phrase_highlighting_color() : reading->word_highlighting_color(),
              QColor(stored));
