@@ -24,16 +24,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-namespace {
-
-// A settings colour, or `fallback` when the setting is empty.
-QString color_or(const QString &color, const char *fallback)
-{
-    return color.isEmpty() ? QString::fromLatin1(fallback) : color;
-}
-
-} // namespace
-
 TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     : QMainWindow(parent),
       services_(services),
@@ -47,10 +37,6 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
 
     setObjectName(QStringLiteral("theMainWindow"));
     setAccessibleName(QStringLiteral("Orvane Quillory"));
-
-    // The preference pages and their tab widget go here: English, the tab
-    // widget, Speech, Advanced, Prediction, Learning, Topics, with the tabs
-    // "Speech", "English", "Prediction", "Learning", "Topics", "Advanced".
 
     action_preferences_ = new QAction(tr("Preferences..."), this);
     action_preferences_->setObjectName(QStringLiteral("actionPreferences"));
@@ -67,18 +53,14 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     setup_format_actions();
     setup_round_buttons();
 
-    // The login dialog goes here (a child of the window, window-modal).
-
     if (!small_screen_)
         setup_account_and_help_menus();
 
     editor_ = new CmTextEdit(services_, this);
     editor_->setObjectName(QStringLiteral("editor"));
     editor_->setAccessibleName(tr("Text"));
-    // The spelling request builder goes here, with an empty word map.
 
-    // Reading colours: the two highlight colours are stored when missing, the
-    // text background is only used.
+    // Reading colours: the two highlight colours are stored when missing.
     QString word_color = prefs_->get_word_highlighting_color();
     if (word_color.isEmpty()) {
         word_color = QStringLiteral("#FFFF00");
@@ -91,10 +73,6 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
         prefs_->set_phrase_highlighting_color(phrase_color);
         prefs_->sync();
     }
-    word_highlight_brush_ = new QBrush(QColor(word_color), Qt::SolidPattern);
-    phrase_highlight_brush_ = new QBrush(QColor(phrase_color), Qt::SolidPattern);
-    text_background_brush_ =
-        new QBrush(QColor(color_or(prefs_->get_text_area_background(), "#FFFFFF")), Qt::SolidPattern);
 
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &TextEdit::cursorPositionChanged);
@@ -110,7 +88,6 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
 
     wire_document_actions();
 
-    // The spelling service client goes here (a child of the window).
     speech_engine_ = services_.speech;
 
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -119,8 +96,6 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
 
     fileNew();
 
-    // The abbreviation table, the learning data (told the Topics page) and
-    // the word-description repository are loaded here, around the icon.
     setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
     // Vocabulary: the topics layout here; the English word lists and the
     // word descriptions of the description and prediction windows load on a
@@ -160,12 +135,6 @@ TextEdit::~TextEdit()
     delete voice_off_icon_;
     delete predict_on_icon_;
     delete predict_off_icon_;
-    delete word_highlight_brush_;
-    delete phrase_highlight_brush_;
-    delete text_background_brush_;
-    // The spelling request builder, the client and the preference pages
-    // (English, Speech, Advanced, Prediction, Learning, Topics) are deleted
-    // here, in this order.
 }
 
 void TextEdit::showEvent(QShowEvent *event)
@@ -244,11 +213,6 @@ void TextEdit::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
-void TextEdit::mousePressEvent(QMouseEvent *event)
-{
-    QMainWindow::mousePressEvent(event);
-}
-
 void TextEdit::hide_wp_progress_dialog()
 {
     if (prediction_switch_)
@@ -265,7 +229,6 @@ void TextEdit::bring_to_front()
 
 void TextEdit::hide_tool_windows()
 {
-    // The spelling service's progress dialog is closed here.
     if (!prefs_->get_standalone_window())
         editor_->hide_prediction();
     if (!prefs_->get_descriptions_standalone())

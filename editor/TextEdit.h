@@ -139,7 +139,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     // Shows the preference window (placed when it was closed) on a tab.
@@ -189,9 +188,6 @@ private:
     CmTextEdit *editor_ = nullptr;
     QTabWidget *preferences_tabs_ = nullptr;
 
-    QBrush *word_highlight_brush_ = nullptr;
-    QBrush *phrase_highlight_brush_ = nullptr;
-    QBrush *text_background_brush_ = nullptr;
     QIcon *voice_on_icon_ = nullptr;
     QIcon *voice_off_icon_ = nullptr;
     QIcon *predict_on_icon_ = nullptr;
@@ -281,7 +277,6 @@ public:
     // speech and advanced preference pages).
     void set_word_highlighting_color(const QString &name);
     void set_phrase_highlighting_color(const QString &name);
-    void set_text_background_color(const QString &name);
     void apply_text_background_color(const QString &name);
     // What reads the document aloud; made on first use.
     ReadingController *reading_controller();

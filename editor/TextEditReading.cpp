@@ -179,19 +179,12 @@ void TextEdit::to_editing_mode()
 
 void TextEdit::set_word_highlighting_color(const QString &name)
 {
-    *word_highlight_brush_ = QBrush(QColor(name), Qt::SolidPattern);
     reading_controller()->set_word_highlighting_color(name);
 }
 
 void TextEdit::set_phrase_highlighting_color(const QString &name)
 {
-    *phrase_highlight_brush_ = QBrush(QColor(name), Qt::SolidPattern);
     reading_controller()->set_phrase_highlighting_color(name);
-}
-
-void TextEdit::set_text_background_color(const QString &name)
-{
-    *text_background_brush_ = QBrush(QColor(name), Qt::SolidPattern);
 }
 
 void TextEdit::apply_text_background_color(const QString &name)
