@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextDocumentWriter>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -34,12 +35,36 @@ bool has_suffix(const QString &name, const char *suffix)
     return name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
 
-// Writes bytes into a file atomically.
+// The reason a file operation failed: the device's own text, or the
+// system's when the device only says "Unknown error" (a failed write).
+QString failure_reason(const QFileDevice &file, int saved_errno)
+{
+    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error"))
+        return file.errorString();
+    return saved_errno != 0 ? qt_error_string(saved_errno) : file.errorString();
+}
+
+// Writes bytes into a file atomically. Unbuffered, so that a write the
+// system cuts short (a full disk, a size limit) is seen here: the buffered
+// form reports such a failure only in commit(), which then still replaces
+// the file with the part that was written.
 bool write_bytes(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = failure_reason(file, errno);
+        return false;
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        *error = failure_reason(file, errno);
+        file.cancelWriting();
+        return false;
+    }
+    errno = 0;
+    if (!file.commit()) {
+        *error = failure_reason(file, errno);
         return false;
     }
     return true;
@@ -179,6 +204,16 @@ QString load_failure_message(LoadStatus status, const QString &path)
         return tr("The file %1 does not hold text\nand cannot be opened.").arg(name);
     }
     return QString();
+}
+
+QString dialog_start_folder(const QString &current_file, const QString &fallback)
+{
+    if (!current_file.isEmpty()) {
+        const QDir folder = QFileInfo(current_file).absoluteDir();
+        if (folder.exists())
+            return folder.absolutePath();
+    }
+    return fallback;
 }
 
 SaveFormat save_format_for(const QString &file_name, SaveFormat other)

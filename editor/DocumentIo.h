@@ -57,6 +57,10 @@ LoadStatus load_document(const QString &path, QTextDocument *document, bool *htm
 // The message for a load that failed.
 QString load_failure_message(LoadStatus status, const QString &path);
 
+// The folder the file dialogs start in: the folder of the current file when
+// there is one and it exists, else `fallback`.
+QString dialog_start_folder(const QString &current_file, const QString &fallback);
+
 // The save format of a file name: ".txt" plain text, ".htm" and ".html" HTML
 // (letter case ignored); any other name keeps `other`.
 SaveFormat save_format_for(const QString &file_name, SaveFormat other);

@@ -90,9 +90,9 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
 
     speech_engine_ = services_.speech;
 
+    // The file dialogs never start in the working directory.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QDir(documents).exists())
-        default_directory_ = documents;
+    default_directory_ = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 
     fileNew();
 

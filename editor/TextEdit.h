@@ -165,6 +165,11 @@ private:
     // Documents (TextEditDocuments.cpp).
     void hide_tool_windows();
     bool confirm_replace(const QString &file_name);
+    // Writes the document to the file; on success the file becomes the
+    // document's and the document is unmodified, on failure neither changes.
+    bool save_to(const QString &file_name);
+    // Where the open, save and export dialogs start.
+    QString dialog_folder() const;
     // Formatting (TextEditFormat.cpp).
     void set_starting_font();
     void check_alignment_action();
@@ -201,7 +206,7 @@ private:
     // Document state.
     QString file_name_;
     QString save_filter_;  // the filter picked in the last "Save as" dialog
-    QString default_directory_;
+    QString default_directory_;  // the documents folder, else home
     bool loaded_as_html_ = false;  // the format of a name that does not tell
 
     QColor text_color_;

@@ -50,6 +50,11 @@ bool TextEdit::maybe_save()
     }
 }
 
+QString TextEdit::dialog_folder() const
+{
+    return dialog_start_folder(file_name_, default_directory_);
+}
+
 bool TextEdit::confirm_replace(const QString &file_name)
 {
     if (!QFileInfo::exists(file_name))
@@ -76,7 +81,7 @@ void TextEdit::fileOpen()
     // Unsaved changes are not replaced without the question.
     if (!maybe_save())
         return;
-    const QString name = prompter_->open_file_name(this, tr("Open File..."), default_directory_,
+    const QString name = prompter_->open_file_name(this, tr("Open File..."), dialog_folder(),
                                                    document_file_filter());
     if (!name.isEmpty())
         load_file(name);
@@ -101,16 +106,26 @@ bool TextEdit::fileSave()
 {
     if (file_name_.isEmpty())
         return fileSaveAs();
+    return save_to(file_name_);
+}
+
+bool TextEdit::save_to(const QString &file_name)
+{
     const SaveFormat format =
-        save_format_for(file_name_, loaded_as_html_ ? SaveFormat::Html : SaveFormat::PlainText);
+        save_format_for(file_name, loaded_as_html_ ? SaveFormat::Html : SaveFormat::PlainText);
     QString error;
-    if (!save_document(*editor_->document(), file_name_, format, &error)) {
-        qCritical() << "TextEdit::fileSave - failed output to file:" << error;
+    if (!save_document(*editor_->document(), file_name, format, &error)) {
+        // The document keeps its name and stays modified, so nothing that
+        // asks before discarding it lets it go.
+        qCritical().noquote() << "TextEdit::fileSave - failed output to file:" << error;
         show_message_box(tr("Output to file error."));
         return false;
     }
     loaded_as_html_ = format == SaveFormat::Html;
-    editor_->document()->setModified(false);
+    if (file_name == file_name_)
+        editor_->document()->setModified(false);
+    else
+        set_current_file_name(file_name);
     return true;
 }
 
@@ -118,7 +133,7 @@ bool TextEdit::fileSaveAs()
 {
     hide_tool_windows();
     QString filter = save_filter_;
-    const QString chosen = prompter_->save_file_name(this, tr("Save as..."), default_directory_,
+    const QString chosen = prompter_->save_file_name(this, tr("Save as..."), dialog_folder(),
                                                      document_file_filter(), &filter);
     if (chosen.isEmpty())
         return false;
@@ -128,8 +143,8 @@ bool TextEdit::fileSaveAs()
     // the added suffix.
     if (name != chosen && !confirm_replace(name))
         return false;
-    set_current_file_name(name);
-    return fileSave();
+    // The new name becomes the document's only once the text is in it.
+    return save_to(name);
 }
 
 void TextEdit::filePrintPdf()
@@ -137,7 +152,7 @@ void TextEdit::filePrintPdf()
     hide_tool_windows();
     QString filter;
     const QString chosen = prompter_->save_file_name(this, tr("Export to DOC, ODT or PDF"),
-                                                     default_directory_, export_file_filter(), &filter);
+                                                     dialog_folder(), export_file_filter(), &filter);
     if (chosen.isEmpty())
         return;
     const ExportTarget target = export_target(chosen, filter);

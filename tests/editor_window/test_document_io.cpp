@@ -62,6 +62,10 @@ private slots:
     void failed_save_keeps_what_was_there();
     void write_failing_part_way_keeps_the_old_file_data();
     void write_failing_part_way_keeps_the_old_file();
+    void failed_save_names_the_reason_data();
+    void failed_save_names_the_reason();
+    void dialogs_start_in_the_document_folder_data();
+    void dialogs_start_in_the_document_folder();
 
     void export_targets_data();
     void export_targets();
@@ -314,6 +318,63 @@ void TestDocumentIo::write_failing_part_way_keeps_the_old_file()
     QCOMPARE(read_all(path(name)), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{name});
+}
+
+void TestDocumentIo::failed_save_names_the_reason_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size_limit");
+    QTest::addColumn<QString>("reason");
+    // Each fails for root too (unlike a read-only folder).
+    QTest::newRow("folder is a file") << "plain/a.txt" << 0 << "Not a directory";
+    QTest::newRow("no such folder") << "missing/a.txt" << 0 << "No such file or directory";
+    // Cut short part-way, as on a full disk.
+    QTest::newRow("file size limit") << "old.txt" << 4096 << "File too large";
+}
+
+void TestDocumentIo::failed_save_names_the_reason()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size_limit);
+    QVERIFY(write_all(path(QStringLiteral("plain")), QByteArray("a file")));
+    QVERIFY(write_all(path(QStringLiteral("old.txt")), QByteArray("the old text")));
+    QTextDocument document;
+    document.setPlainText(QString(64 * 1024, QLatin1Char('x')));
+    QString error;
+    bool saved = true;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (size_limit > 0) {
+            limit = std::make_unique<FileSizeLimit>(rlim_t(size_limit));
+            QVERIFY(limit->active());
+        }
+        saved = save_document(document, path(name), SaveFormat::PlainText, &error);
+    }
+    QVERIFY(!saved);
+    QTEST(error, "reason");
+    // What was there stays whole, and nothing is left beside it.
+    QCOMPARE(read_all(path(QStringLiteral("old.txt"))), QByteArray("the old text"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{QStringLiteral("old.txt"), QStringLiteral("plain")}));
+}
+
+void TestDocumentIo::dialogs_start_in_the_document_folder_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("new document") << QString() << "fallback";
+    QTest::newRow("named document") << "docs/letter.txt" << "docs";
+    QTest::newRow("its folder is gone") << "gone/letter.txt" << "fallback";
+}
+
+void TestDocumentIo::dialogs_start_in_the_document_folder()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, folder);
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("docs")));
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("fallback")));
+    const QString file = current.isEmpty() ? QString() : path(current);
+    QCOMPARE(dialog_start_folder(file, path(QStringLiteral("fallback"))), path(folder));
 }
 
 void TestDocumentIo::export_targets_data()

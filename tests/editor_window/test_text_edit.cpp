@@ -9,6 +9,7 @@
 #include <QFontComboBox>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -77,6 +78,9 @@ private slots:
     void save_as_adds_the_filter_suffix();
     void added_suffix_asks_before_replacing();
     void failed_save_is_reported_and_keeps_the_document();
+    void failed_save_as_keeps_the_document_data();
+    void failed_save_as_keeps_the_document();
+    void file_dialogs_start_in_the_document_folder();
     void unreadable_open_is_reported();
     void export_writes_the_target();
 
@@ -400,6 +404,67 @@ void TestTextEdit::failed_save_is_reported_and_keeps_the_document()
     f.prompter().buttons = {QMessageBox::Save};
     QVERIFY(!f.window->close());
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("precious"));
+}
+
+void TestTextEdit::failed_save_as_keeps_the_document_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("new document") << QString();
+    QTest::newRow("named document") << "named.txt";
+}
+
+void TestTextEdit::failed_save_as_keeps_the_document()
+{
+    QFETCH(QString, name);
+    Fixture f;
+    const QString old_name = name.isEmpty() ? QString() : f.env.file(name);
+    if (!old_name.isEmpty()) {
+        QVERIFY(write_all(old_name, "saved before"));
+        QVERIFY(f.window->load_file(old_name));
+    }
+    const QString title = f.window->windowTitle();
+    f.type(QStringLiteral("precious "));
+    // A folder that cannot be made (a file stands in its place).
+    const QString blocker = f.env.file(QStringLiteral("blocker"));
+    QVERIFY(write_all(blocker, "a file"));
+    f.prompter().paths = QStringList{blocker + QStringLiteral("/letter.txt")};
+    QVERIFY(!f.window->fileSaveAs());
+    QCOMPARE(f.prompter().message_texts(), QStringList{QStringLiteral("Output to file error.")});
+    // Still modified, under its old name.
+    QCOMPARE(f.window->current_file_name(), old_name);
+    QCOMPARE(f.window->windowTitle(), title);
+    QVERIFY(f.window->isWindowModified());
+    QVERIFY(f.editor()->document()->isModified());
+    QVERIFY(f.action("actionSave")->isEnabled());
+    // New asks first; cancelling keeps the text.
+    f.prompter().messages.clear();
+    f.prompter().buttons = {QMessageBox::Cancel};
+    f.window->fileNew();
+    QCOMPARE(f.prompter().messages.size(), 1);
+    QVERIFY(f.editor()->toPlainText().startsWith(QLatin1String("precious ")));
+    if (!old_name.isEmpty())
+        QCOMPARE(read_all(old_name), QByteArray("saved before"));
+}
+
+void TestTextEdit::file_dialogs_start_in_the_document_folder()
+{
+    Fixture f;
+    // A new document: the documents folder, else home; never the working
+    // directory.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QDir(documents).exists() ? documents : QDir::homePath();
+    f.window->fileOpen();
+    QCOMPARE(f.prompter().folders, QStringList{start});
+
+    const QString letter = f.env.file(QStringLiteral("letter.txt"));
+    QVERIFY(write_all(letter, "text"));
+    QVERIFY(f.window->load_file(letter));
+    f.prompter().folders.clear();
+    f.window->fileOpen();
+    f.window->fileSaveAs();
+    f.window->filePrintPdf();
+    const QString folder = QFileInfo(letter).absolutePath();
+    QCOMPARE(f.prompter().folders, (QStringList{folder, folder, folder}));
 }
 
 void TestTextEdit::unreadable_open_is_reported()

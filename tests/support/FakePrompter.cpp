@@ -15,10 +15,11 @@ QMessageBox::StandardButton FakePrompter::message(QWidget *, const Message &mess
     return QMessageBox::NoButton;
 }
 
-QString FakePrompter::open_file_name(QWidget *, const QString &caption, const QString &,
+QString FakePrompter::open_file_name(QWidget *, const QString &caption, const QString &dir,
                                      const QString &, QString *selected_filter)
 {
     captions.append(caption);
+    folders.append(dir);
     if (selected_filter && !filters.isEmpty())
         *selected_filter = filters.takeFirst();
     return paths.isEmpty() ? QString() : paths.takeFirst();

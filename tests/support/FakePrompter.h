@@ -46,6 +46,7 @@ public:
     // What was asked.
     QList<Message> messages;
     QStringList captions;     // of file dialogs
+    QStringList folders;      // the start folders of the one-file dialogs
     QStringList color_titles; // of colour dialogs
     QList<QColor> color_initials;
     QList<QMenu *> menus;     // menus shown (valid only during the call)
