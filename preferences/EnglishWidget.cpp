@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QStringListModel>
 
 namespace {
@@ -195,8 +196,12 @@ void EnglishWidget::select_dictionary(const QString &code)
 void EnglishWidget::load_dictionary_setting()
 {
     const QString code = services_.prefs->get_english_dictionary();
-    if (OPreferences::is_valid_english_code(code))
-        select_dictionary(code);
+    if (!OPreferences::is_valid_english_code(code))
+        return;
+    // Showing what was chosen elsewhere (the first run) changes nothing
+    // here: no restart notice.
+    const QSignalBlocker blocker(variant_box_);
+    select_dictionary(code);
 }
 
 void EnglishWidget::dictionary_selected(int index)

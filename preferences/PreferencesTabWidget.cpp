@@ -9,6 +9,8 @@
 #include "WPConfWidget.h"
 
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
 PreferencesTabWidget::PreferencesTabWidget(TextEdit *main_window)
     : QTabWidget(nullptr), main_window_(main_window)
@@ -18,6 +20,12 @@ PreferencesTabWidget::PreferencesTabWidget(TextEdit *main_window)
     setWindowTitle(tr("Preferences"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                    | Qt::WindowCloseButtonHint);
+    // Escape and Ctrl+W close the window from the keyboard, wherever the
+    // focus is in it (the only way without a window manager's title bar).
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main_window,

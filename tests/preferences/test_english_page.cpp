@@ -223,11 +223,13 @@ void TestEnglishPage::opening_the_preferences_shows_the_stored_variant()
     f.env.prefs->set_english_dictionary(QStringLiteral("ZA"));
     window.on_preferences();
     QCOMPARE(variants(*page)->currentText(), QStringLiteral("South African English"));
-    // Taken like the user's choice: stored, and the restart notice.
+    // Shown as stored; the user changed nothing, so no restart notice.
     QCOMPARE(f.stored("Dictionaries/English"), QStringLiteral("ZA"));
-    QCOMPARE(f.env.prompter.message_texts(), QStringList{restart_notice()});
     window.on_preferences();
-    QCOMPARE(f.env.prompter.messages.size(), 1);  // nothing changed this time
+    QVERIFY(f.env.prompter.messages.isEmpty());
+    // The user's own choice brings it.
+    variants(*page)->setCurrentIndex(variants(*page)->findText(QStringLiteral("UK English")));
+    QCOMPARE(f.env.prompter.message_texts(), QStringList{restart_notice()});
 
     // The page becomes the current tab: the word field takes the focus.
     variants(*page)->setFocus();

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,8 @@ private slots:
     void tabs_in_order();
     void page_signals_reach_the_window();
     void closing_clears_the_shown_flag();
+    void keyboard_closes_the_window_data();
+    void keyboard_closes_the_window();
     void page_reacts_only_to_its_own_tab();
     void dialog_with_next_rows_data();
     void dialog_with_next_rows();
@@ -103,6 +106,42 @@ void TestPreferencesFrame::closing_clears_the_shown_flag()
     QCOMPARE(tabs->currentIndex(), int(PreferencesTabWidget::Topics));
     tabs->hide();
     QVERIFY(!window.preferences_shown());
+}
+
+void TestPreferencesFrame::keyboard_closes_the_window_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");  // the control that has the focus
+    QTest::newRow("escape, tab bar") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+    QTest::newRow("escape, word field") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "wordField";
+    QTest::newRow("escape, dictionary box") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "englishDictionary";
+    QTest::newRow("ctrl+w, word field") << int(Qt::Key_W) << int(Qt::ControlModifier) << "wordField";
+}
+
+void TestPreferencesFrame::keyboard_closes_the_window()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    TestServices env;
+    QVERIFY(env.ok());
+    TextEdit window(env.services);
+    const auto tabs = PreferencesTabWidget::build(&window, env.services);
+    window.on_preferences();
+    tabs->setCurrentIndex(PreferencesTabWidget::English);
+    tabs->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tabs.get()));
+    QWidget *target = focus.isEmpty() ? static_cast<QWidget *>(tabs->tabBar())
+                                      : tabs->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!tabs->isVisible());
+    QVERIFY(!window.preferences_shown());
+    // The page itself is still in place for the next opening.
+    QVERIFY(tabs->widget(PreferencesTabWidget::English)->isVisibleTo(tabs.get()));
+    QVERIFY(env.prompter.messages.isEmpty());
 }
 
 void TestPreferencesFrame::page_reacts_only_to_its_own_tab()
