@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QDir>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -69,16 +70,14 @@ void TextEdit::initial_configuration()
     if (initial_config_timer_)
         initial_config_timer_->stop();
     if (!prefs_->is_ini_writable()) {
-        qDebug() << "TextEdit::initial_configuration - bundle is not writable";
-        if (prefs_->get_credentials_configured())
-            return;
-        qCritical() << "TextEdit::initial_configuration - bundle is not writable and Admin config is required";
-        qDebug() << "TextEdit::initial_configuration - prior to message box to user";
-        show_message_box(tr("Orvane Quillory cannot store its settings here.\n"
-                            "Please ask your administrator to set it up\n"
-                            "from an account with administrative rights for this location."));
-        force_close_ = true;
-        close();
+        // Said once, at start; the program goes on with the settings it has
+        // (the first-run choices could not be kept either).
+        qCritical().noquote() << "TextEdit::initial_configuration - bundle is not writable:"
+                              << prefs_->data_dir();
+        show_message_box(tr("Orvane Quillory cannot save its settings and learned words in\n%1\n\n"
+                            "You can go on working; changes to the settings\n"
+                            "last until Orvane Quillory ends.")
+                             .arg(QDir::toNativeSeparators(prefs_->data_dir())));
         return;
     }
     qDebug() << "TextEdit::initial_configuration - bundle is writable";

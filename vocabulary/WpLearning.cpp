@@ -235,6 +235,10 @@ int WpLearning::init_learned_files(const bool *stop, bool skip_dictionary)
 {
     if (lists_initialised_ || (stop && *stop))
         return 0;
+    if (services_.data_dir.isEmpty()) {
+        qCritical() << "WpLearning::init - no data directory: learned words are not kept";
+        return -1;
+    }
     const QDir data(services_.data_dir);
     if (!data.mkpath(QStringLiteral("Learning/u"))) {
         qCritical().noquote() << "WpLearning::init - failed to create learning user directory: "

@@ -87,12 +87,16 @@ bool is_safe_topic_name(const QString &name)
 
 QString WpLearning::topics_dir() const
 {
+    // Without a data directory nothing is kept: never a folder relative to
+    // the working directory or at the root.
+    if (services_.data_dir.isEmpty())
+        return QString();
     return services_.data_dir + QStringLiteral("/Learning/topics");
 }
 
 QString WpLearning::topic_file_path(const QString &name) const
 {
-    if (!is_safe_topic_name(name))
+    if (!is_safe_topic_name(name) || topics_dir().isEmpty())
         return QString();
     return topics_dir() + QLatin1Char('/') + name + kTopicExtension;
 }
@@ -311,8 +315,10 @@ int WpLearning::init(const bool *stop, bool skip_dictionary)
 {
     if (initialised_ || (stop && *stop))
         return 0;
-    if (!QDir(services_.data_dir).mkpath(QStringLiteral("Learning/topics"))) {
-        qCritical() << "WpLearning::init - failed to create learning topics subdirectory: " << "./Learning/topics";
+    if (topics_dir().isEmpty() || !QDir().mkpath(topics_dir())) {
+        qCritical().noquote() << "WpLearning::init - failed to create learning topics subdirectory: "
+                                     + (topics_dir().isEmpty() ? QStringLiteral("(no data directory)")
+                                                               : topics_dir());
         return -1;
     }
     if (!skip_dictionary && load_dictionary() == -1)
@@ -353,6 +359,8 @@ std::unique_ptr<TopicData> WpLearning::read_topic(const QString &name, const cha
 QStringList WpLearning::get_list_of_topics()
 {
     QStringList names;
+    if (topics_dir().isEmpty())
+        return names;
     const QStringList files = QDir(topics_dir()).entryList(QStringList{QLatin1Char('*') + kTopicExtension},
                                                            QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &file : files) {
@@ -514,6 +522,8 @@ int WpLearning::delete_topic(const QString &name)
         remove_topic_from_use(name, message);
     loaded_topics_.erase(name);
     const QString path = topic_file_path(name);
+    if (path.isEmpty())
+        return -1;
     const QString inbox = services_.data_dir + QStringLiteral("/Documents/Inbox/") + name + kTopicExtension;
     for (const QString &file : {path, path + kBackupExtension, inbox}) {
         if (QFile::exists(file))

@@ -64,6 +64,7 @@ private slots:
     void first_start_shows_dictionary_and_voice_pages();
     void configured_steps_are_skipped();
     void declining_new_credentials_closes_the_window();
+    void unwritable_settings_are_said_once_and_work_goes_on();
     void new_credentials_with_an_empty_field_do_nothing();
     void welcome_text_after_new_credentials();
     void apply_hint_once_per_run_data();
@@ -112,6 +113,24 @@ void TestFirstRun::declining_new_credentials_closes_the_window()
     QCOMPARE(f.shown, QStringList{"LoginDialog"});
     QVERIFY(!f.window->isVisible());
     QVERIFY(f.env.prompter.messages.isEmpty());  // closed without the save question
+}
+
+void TestFirstRun::unwritable_settings_are_said_once_and_work_goes_on()
+{
+    TestServices::Options options = first_start();
+    options.unwritable = true;
+    FirstRunEnv f(options);
+    QVERIFY(f.env.ok());
+    QVERIFY(!f.prefs().is_ini_writable());
+    f.window->show();
+    f.window->initial_configuration();
+    const QStringList said = f.env.prompter.message_texts();
+    QCOMPARE(said.size(), 1);
+    QVERIFY(said.first().startsWith(QLatin1String("Orvane Quillory cannot save its settings and learned words")));
+    QVERIFY(said.first().contains(f.env.data_dir()));
+    // No first-run page, and the window stays for the user's work.
+    QVERIFY(f.shown.isEmpty());
+    QVERIFY(f.window->isVisible());
 }
 
 void TestFirstRun::new_credentials_with_an_empty_field_do_nothing()

@@ -8,6 +8,7 @@
 #include "OSpeech.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -43,6 +44,12 @@ TestServices::TestServices(const Options &options)
     if (!dir_.isValid())
         return;
     data_dir_ = dir_.filePath(QStringLiteral("data"));
+    if (options.unwritable) {
+        QFile blocker(dir_.filePath(QStringLiteral("blocker")));
+        if (!blocker.open(QIODevice::WriteOnly))
+            return;
+        data_dir_ = blocker.fileName() + QStringLiteral("/data");
+    }
     QDir().mkpath(data_dir_);
     QDir().mkpath(dir_.filePath(QStringLiteral("files")));
     if (!options.settings.isEmpty()) {

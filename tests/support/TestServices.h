@@ -35,6 +35,9 @@ public:
         bool portrait = false;
         // Settings written before the store starts ("Group/key" -> value).
         QList<QPair<QString, QString>> settings;
+        // A data directory that cannot be made (a file stands in its way,
+        // which stops root too): the store works in memory only.
+        bool unwritable = false;
     };
 
     TestServices();

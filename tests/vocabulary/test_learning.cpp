@@ -296,6 +296,40 @@ private slots:
         QCOMPARE(map.learned_items().value("Qua")->size(), 1);
         QCOMPARE(map.learned_items().value("qu")->items.at(0)->priority, 5000u);
     }
+
+    void unusable_data_dir_keeps_nothing_elsewhere_data()
+    {
+        QTest::addColumn<QString>("data_dir");
+        QTest::newRow("none") << QString();
+        // Fails for root too, unlike a read-only folder.
+        QTest::newRow("under a file") << "file/data";
+    }
+    void unusable_data_dir_keeps_nothing_elsewhere()
+    {
+        QFETCH(QString, data_dir);
+        QTemporaryDir work;
+        QVERIFY(write_file(work.filePath(QStringLiteral("file")), "a file"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        LearningServices services;
+        services.prefs = f_.prefs.get();
+        services.dictionary = &f_.dictionary;
+        services.data_dir = data_dir.isEmpty() ? QString() : work.filePath(data_dir);
+        WpLearning learning(services);
+        const bool stop = false;
+        const int topics = learning.init(&stop, true);
+        const int lists = learning.init_learned_files(&stop, true);
+        QString message;
+        learning.add_new_topic(QStringLiteral("school"), message);
+        const QStringList listed = learning.get_list_of_topics();
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(topics, -1);
+        QCOMPARE(lists, -1);
+        QVERIFY(listed.isEmpty());
+        // Nothing written in the working directory (or beside it).
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("file")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLearning)
