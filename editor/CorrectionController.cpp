@@ -100,6 +100,10 @@ CorrectionController::Result CorrectionController::send_text_to_server(const QSt
         return Result::NoWords;
     }
     last_outcome_ = sender_->send_text_to_server(elements, &xml_builder_, fresh_credentials);
+    // Cancelled while waiting: the text is left as it was before, without
+    // the painted area.
+    if (last_outcome_ == SpellingSender::Outcome::Cancelled)
+        clear_error_marks();
     return Result::Sent;
 }
 

@@ -8,6 +8,8 @@
 #include <QAuthenticator>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -15,6 +17,7 @@
 #include <QNetworkProxyQuery>
 #include <QNetworkReply>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -92,8 +95,28 @@ bool well_formed_xml(const QByteArray &body)
     return !xml.hasError();
 }
 
-// The progress dialog of the program: a title bar without buttons, no
-// cancel button, centred over the main window.
+// The user name and password of a local account file ("user=NAME" and
+// "password=PASSWORD" lines); false when it holds no such pair.
+bool read_local_account(const QString &path, QString *username, QString *password)
+{
+    QFile file(path);
+    if (file.size() > 4096 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("user="))
+            *username = QString::fromUtf8(line.mid(5));
+        else if (line.startsWith("password="))
+            *password = QString::fromUtf8(line.mid(9));
+    }
+    return !username->isEmpty() && !password->isEmpty();
+}
+
+// The progress dialog of the program: a title bar without buttons and a
+// Cancel button, centred over the main window. It blocks the input to every
+// other window while it is shown, so the wait can take the Cancel click.
 class ProgressDialogIndicator : public WaitIndicator
 {
 public:
@@ -103,10 +126,17 @@ public:
         dialog_->setObjectName(QStringLiteral("CorrectionProgress"));
         dialog_->setAccessibleName(QObject::tr("Correction in progress"));
         dialog_->setLabelText(QObject::tr("Correction in progress. Please, wait."));
-        dialog_->setCancelButton(nullptr);
+        auto *cancel = new QPushButton(QObject::tr("Cancel"), dialog_);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        cancel->setAccessibleName(QObject::tr("Cancel"));
+        dialog_->setCancelButton(cancel);
+        QObject::connect(dialog_, &QProgressDialog::canceled, dialog_, [this] {
+            if (on_cancel)
+                on_cancel();
+        });
         dialog_->setRange(0, 100);
         dialog_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setWindowModality(Qt::ApplicationModal);
         dialog_->setMinimumDuration(0);
         dialog_->setAutoReset(false);
         dialog_->setAutoClose(false);
@@ -158,6 +188,7 @@ ConnectionConfig ConnectionConfig::from_preferences(OPreferences *prefs)
     const QString local = qEnvironmentVariable("QUILLORY_SPELLING_CERTIFICATE");
     if (!local.isEmpty() && local != configured)
         config.trusted_certificates.append(local);
+    config.local_account_file = qEnvironmentVariable("QUILLORY_SPELLING_ACCOUNT");
     return config;
 }
 
@@ -209,12 +240,14 @@ void ConnectionManager::set_wait_indicator(std::unique_ptr<WaitIndicator> indica
 {
     indicator_ = std::move(indicator);
     default_indicator_ = false;
+    if (indicator_)
+        indicator_->on_cancel = [this] { cancel_wait(); };
 }
 
 WaitIndicator *ConnectionManager::indicator()
 {
     if (!indicator_) {
-        indicator_ = std::make_unique<ProgressDialogIndicator>(dialog_parent());
+        set_wait_indicator(std::make_unique<ProgressDialogIndicator>(dialog_parent()));
         default_indicator_ = true;
     }
     return indicator_.get();
@@ -229,6 +262,8 @@ int ConnectionManager::ask_login(const QString &name, QString *username, QString
 {
     QPointer<LoginDialog> dialog = new LoginDialog(dialog_parent());
     dialog->setObjectName(name);
+    if (!username->isEmpty() || !password->isEmpty())
+        dialog->fill_fields(*username, *password);
     const int result = prompter_->dialog(dialog);
     if (!dialog) // gone with its window
         return QDialog::Rejected;
@@ -321,6 +356,7 @@ void ConnectionManager::login()
             }
             QString username;
             QString password;
+            offer_local_account(&username, &password);
             const int result =
                 ask_login(QStringLiteral("CredentialsDialog"), &username, &password);
             if (result != QDialog::Accepted || username.trimmed().isEmpty()
@@ -337,6 +373,22 @@ void ConnectionManager::login()
         }
     }
     post(Posted::Login);
+}
+
+void ConnectionManager::offer_local_account(QString *username, QString *password)
+{
+    // Offered once a run: after a refusal the dialog comes empty.
+    if (local_account_offered_ || config_.local_account_file.isEmpty())
+        return;
+    local_account_offered_ = true;
+    const QHostAddress host(config_.login_url.host());
+    if (!host.isLoopback() && config_.login_url.host() != QLatin1String("localhost"))
+        return;
+    if (!read_local_account(config_.local_account_file, username, password)) {
+        qDebug() << "ConnectionManager::offer_local_account - no account in the file of scripts/run";
+        username->clear();
+        password->clear();
+    }
 }
 
 void ConnectionManager::reset_credentials()
@@ -430,8 +482,10 @@ void ConnectionManager::wait_for_reply()
             indicator_->set_value(value);
     });
     step.start();
+    // The indicator keeps the input from every window but its own (its
+    // Cancel).
     if (busy_)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     step.stop();
     wait_loop_ = nullptr;
     close_progress_dialog();
@@ -448,6 +502,20 @@ void ConnectionManager::end_exchange(Outcome outcome)
     connection_timer_.stop();
     if (wait_loop_)
         wait_loop_->quit();
+}
+
+void ConnectionManager::cancel_wait()
+{
+    if (!busy_)
+        return;
+    qDebug() << "ConnectionManager::cancel_wait - the user stopped waiting for the service";
+    QNetworkReply *reply = reply_;
+    reply_ = nullptr; // what it brings now is not applied
+    if (reply)
+        reply->abort();
+    pending_body_.clear();
+    current_body_.clear();
+    end_exchange(Outcome::Cancelled);
 }
 
 void ConnectionManager::requestFinished(QNetworkReply *reply)

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class OPreferences;
@@ -45,14 +46,21 @@ struct ConnectionConfig
     QUrl spelling_url;           // HTTPS, or HTTP when encryption is off
     QStringList trusted_certificates; // PEM files trusted besides the system's CAs
     int timeout_ms = 60000;      // a reply not finished by then is aborted
+    // The account scripts/run made for this user on the local service: a
+    // file readable by its owner only, with the lines "user=NAME" and
+    // "password=PASSWORD". The credentials dialog offers it once, filled
+    // in, while the service is on this computer.
+    QString local_account_file;
 
     // From the "Networking/" settings, plus the certificate named by the
     // environment variable QUILLORY_SPELLING_CERTIFICATE (the local service's
-    // own, set by scripts/run).
+    // own) and the account file named by QUILLORY_SPELLING_ACCOUNT, both set
+    // by scripts/run.
     static ConnectionConfig from_preferences(OPreferences *prefs);
 };
 
-// Shows that the client waits: a progress value cycling from 0 to 99.
+// Shows that the client waits: a progress value cycling from 0 to 99, and
+// a Cancel that stops the wait.
 class WaitIndicator
 {
 public:
@@ -60,6 +68,9 @@ public:
     virtual void show_waiting() = 0;
     virtual void set_value(int value) = 0;
     virtual void hide_waiting() = 0;
+
+    // What the indicator's Cancel does (the client sets it).
+    std::function<void()> on_cancel;
 };
 
 // Sends a correction request and returns when the exchange is over (the
@@ -68,7 +79,7 @@ class SpellingSender
 {
 public:
     // What the exchange came to.
-    enum class Outcome { Corrected, Failed, Declined };
+    enum class Outcome { Corrected, Failed, Declined, Cancelled };
 
     virtual ~SpellingSender() = default;
     // Wraps the token elements into the request envelope and posts it,
@@ -132,6 +143,9 @@ private:
     void send_current(const QUrl &url);
     void wait_for_reply();
     void end_exchange(Outcome outcome);
+    // The user's Cancel: the exchange ends where it is, and a reply that
+    // comes after all is dropped.
+    void cancel_wait();
     void follow_redirect(QNetworkReply *reply);
     void set_login_form(const QString &username, const QString &password);
     void on_reply_to_login(QNetworkReply *reply, const QByteArray &body);
@@ -141,10 +155,13 @@ private:
     void credentials_refused(const QString &message);
     void communication_failed();
     void show_message_box(const QString &text);
+    // The local account, the first time and for a service on this computer
+    // (else both stay empty).
+    void offer_local_account(QString *username, QString *password);
     WaitIndicator *indicator();
     QWidget *dialog_parent() const;
-    // Asks for a user name and password in a login dialog named name;
-    // returns the dialog's result.
+    // Asks for a user name and password in a login dialog named name,
+    // filled in with *username and *password; returns the dialog's result.
     int ask_login(const QString &name, QString *username, QString *password);
 
     ConnectionHost *host_;
@@ -178,6 +195,7 @@ private:
     QEventLoop *wait_loop_ = nullptr; // the running wait, if any
     Outcome outcome_ = Outcome::Failed;
     bool extra_spaces_ = false;
+    bool local_account_offered_ = false;
 };
 
 // The one-line messages of the client, as the user sees them.

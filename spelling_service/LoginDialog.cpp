@@ -83,6 +83,12 @@ void LoginDialog::clearFields()
     accepted_password_.clear();
 }
 
+void LoginDialog::fill_fields(const QString &username, const QString &password)
+{
+    username_edit_->setText(username);
+    password_edit_->setText(password);
+}
+
 void LoginDialog::done(int result)
 {
     // The texts leave the widgets whatever closes the dialog; only an

@@ -23,6 +23,9 @@ public:
     QString getPassword() const;
     // Forgets both texts, typed or accepted.
     void clearFields();
+    // Puts a user name and a password in the fields (an account made on
+    // this computer), for the user to confirm or change.
+    void fill_fields(const QString &username, const QString &password);
 
     void done(int result) override;
 

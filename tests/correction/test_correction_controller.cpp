@@ -33,6 +33,8 @@ public:
         sent.append(elements);
         if (before_reply)
             before_reply();
+        if (outcome != Outcome::Corrected)
+            return outcome;
         QByteArray body = "<r>";
         for (auto it = reported.begin(); it != reported.end(); ++it)
             body += "<wd id='" + QByteArray::number(it.key()) + "' errType='" + it.value()
@@ -44,6 +46,7 @@ public:
     QMap<int, QByteArray> reported; // word number -> reply code
     QStringList sent;
     std::function<void()> before_reply;
+    Outcome outcome = Outcome::Corrected; // any other comes without a reply
 };
 
 // Every run of characters carrying a wavy underline, with its colour.
@@ -86,6 +89,7 @@ private slots:
     void region_and_caret();
     void approve_clears_marks();
     void one_correction_at_a_time();
+    void cancelled_wait_leaves_the_text_unmarked();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -112,6 +116,7 @@ void TestCorrectionController::init()
     sender_.reported.clear();
     sender_.sent.clear();
     sender_.before_reply = nullptr;
+    sender_.outcome = SpellingSender::Outcome::Corrected;
     personal_.clear();
     controller_ = std::make_unique<CorrectionController>(
         editor_.get(), prefs_.get(), &sender_, &host_,
@@ -304,6 +309,21 @@ void TestCorrectionController::one_correction_at_a_time()
     QCOMPARE(inner, CorrectionController::Result::Busy);
     QVERIFY(!approved);
     QCOMPARE(sender_.sent.size(), 1);
+}
+
+void TestCorrectionController::cancelled_wait_leaves_the_text_unmarked()
+{
+    set_text("Helo wrld");
+    sender_.outcome = SpellingSender::Outcome::Cancelled;
+    QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
+    QCOMPARE(controller_->last_outcome(), SpellingSender::Outcome::Cancelled);
+    QCOMPARE(editor_->toPlainText(), QString("Helo wrld"));
+    QVERIFY(marks_of(editor_->document()).isEmpty());
+    // Not even the painted area of the correction stays.
+    QTextCursor probe(editor_->document());
+    probe.setPosition(2);
+    QCOMPARE(probe.charFormat().background().color().name().toUpper(), QString("#FFFFFF"));
+    QVERIFY(host_.messages.isEmpty());
 }
 
 QTEST_MAIN(TestCorrectionController)

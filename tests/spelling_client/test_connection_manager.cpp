@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 #include <QNetworkProxy>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -48,7 +50,13 @@ class CountingIndicator : public WaitIndicator
 {
 public:
     explicit CountingIndicator(int *shows) : shows_(shows) {}
-    void show_waiting() override { ++*shows_; }
+    void show_waiting() override
+    {
+        ++*shows_;
+        if (shown)
+            shown();
+    }
+    std::function<void()> shown;
     void set_value(int) override {}
     void hide_waiting() override {}
 
@@ -197,6 +205,8 @@ private slots:
     void login_failures_data();
     void login_failures();
     void untrusted_certificate_refused();
+    void local_account_offered_once_data();
+    void local_account_offered_once();
 
     // Scripted replies.
     void login_form_and_cookie();
@@ -209,6 +219,8 @@ private slots:
     void failures_data();
     void failures();
     void time_out();
+    void cancel_ends_the_wait();
+    void progress_dialog_has_a_cancel();
     void proxy_asks_for_credentials();
 
 private:
@@ -325,6 +337,61 @@ void TestConnectionManager::untrusted_certificate_refused()
     QCOMPARE(c.owner.applied, 0);
     QVERIFY(c.prefs->get_username().isEmpty());
     QVERIFY(g_log.join('\n').contains("ConnectionManager::sslErrors"));
+}
+
+void TestConnectionManager::local_account_offered_once_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("users_shown");  // in each dialog, in turn
+    QTest::addColumn<int>("outcome");
+
+    const QByteArray account = "user=ann\npassword=" + kPassword + "\n";
+    QTest::newRow("accepted") << account << QString() << QStringList{"ann"} << int(Outcome::Corrected);
+    // Refused once, then the user is asked with empty fields.
+    QTest::newRow("refused") << QByteArray("user=ann\npassword=wrong\n") << QString()
+                             << QStringList{"ann", ""} << int(Outcome::Declined);
+    QTest::newRow("service elsewhere") << account << "spelling.invalid" << QStringList{""}
+                                       << int(Outcome::Declined);
+    QTest::newRow("no password") << QByteArray("user=ann\n") << QString() << QStringList{""}
+                                 << int(Outcome::Declined);
+}
+
+void TestConnectionManager::local_account_offered_once()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, host);
+    QFETCH(QStringList, users_shown);
+    QFETCH(int, outcome);
+
+    ConnectionConfig config = service_->config();
+    if (!host.isEmpty())
+        config.login_url.setHost(host);
+    QTemporaryDir dir;
+    config.local_account_file = dir.filePath("local-account");
+    QFile account(config.local_account_file);
+    QVERIFY(account.open(QIODevice::WriteOnly));
+    account.write(file);
+    account.close();
+
+    Client c(config);
+    QStringList shown;
+    // The user presses Login on what is filled in; an empty dialog is
+    // cancelled.
+    c.prompter.answer_dialog = [&shown](QDialog *dialog) {
+        const QString user = dialog->findChild<QLineEdit *>("username")->text();
+        shown.append(user);
+        if (user.isEmpty()) {
+            dialog->reject();
+            return int(QDialog::Rejected);
+        }
+        dialog->accept();
+        return int(QDialog::Accepted);
+    };
+    QCOMPARE(int(c.correct("Helo")), outcome);
+    QCOMPARE(shown, users_shown);
+    // Kept (enciphered) only once the service accepted it.
+    QCOMPARE(c.prefs->get_username(), outcome == int(Outcome::Corrected) ? QString("ann") : QString());
 }
 
 void TestConnectionManager::login_form_and_cookie()
@@ -525,6 +592,62 @@ void TestConnectionManager::time_out()
     // The client is ready for the next correction.
     QCOMPARE(c.correct("Helo"), Outcome::Failed);
     QCOMPARE(c.prompter.messages.size(), 2);
+}
+
+void TestConnectionManager::cancel_ends_the_wait()
+{
+    auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}, )" + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    // The user presses Cancel a moment after the wait shows.
+    auto indicator = std::make_unique<CountingIndicator>(&c.shows);
+    CountingIndicator *cancelling = indicator.get();
+    c.manager->set_wait_indicator(std::move(indicator));
+    int shows_seen = 0;
+    cancelling->shown = [&] {
+        if (++shows_seen == 2) // the spelling request's wait (the first is the sign-in's)
+            QTimer::singleShot(100, [cancelling] { cancelling->on_cancel(); });
+    };
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
+    QVERIFY(c.prompter.messages.isEmpty());
+    QCOMPARE(c.owner.applied, 0);
+    QVERIFY(!c.manager->is_busy());
+    QCOMPARE(c.host.button.last(), true);
+    QCOMPARE(c.host.busy.last(), false);
+
+    // The next correction goes through.
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.owner.applied, 1);
+}
+
+void TestConnectionManager::progress_dialog_has_a_cancel()
+{
+    auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}])");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_wait_indicator(nullptr); // the program's own progress dialog
+    c.manager->set_credentials("u", "p");
+    bool modal = false;
+    QTimer clicker;
+    clicker.setInterval(50);
+    connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(window);
+            if (!dialog || !dialog->isVisible() || dialog->objectName() != "CorrectionProgress")
+                continue;
+            auto *cancel = dialog->findChild<QPushButton *>("cancel");
+            if (!cancel || cancel->text() != "Cancel")
+                continue;
+            modal = dialog->windowModality() == Qt::ApplicationModal;
+            clicker.stop();
+            cancel->click();
+        }
+    });
+    clicker.start();
+    QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
+    QVERIFY(modal);
+    QVERIFY(c.prompter.messages.isEmpty());
 }
 
 void TestConnectionManager::proxy_asks_for_credentials()
