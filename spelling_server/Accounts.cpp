@@ -345,8 +345,8 @@ int Accounts::set_password(const QString &user, const QByteArray &password, QStr
         message = QStringLiteral("password hashing failed");
         return -1;
     }
-    return rewrite(path_, message, [&r](QList<Line> &lines, QString &) {
-        bool replaced = false;
+    bool replaced = false;
+    const int result = rewrite(path_, message, [&r, &replaced](QList<Line> &lines, QString &) {
         for (Line &line : lines) {
             if (line.is_record && line.record.name == r.name) {
                 line.record = r;
@@ -361,6 +361,10 @@ int Accounts::set_password(const QString &user, const QByteArray &password, QStr
         }
         return 0;
     });
+    if (result == 0)
+        message = QStringLiteral("account %1 %2").arg(user, replaced ? QStringLiteral("replaced")
+                                                                      : QStringLiteral("added"));
+    return result;
 }
 
 int Accounts::set_state(const QString &user, State state, QString &message)

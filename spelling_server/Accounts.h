@@ -42,7 +42,8 @@ public:
     bool still_valid(const QString &user, const QByteArray &stamp);
 
     // Adds or replaces an active account; the file is rewritten atomically
-    // and readable by its owner only. 0 or -1 with message set.
+    // and readable by its owner only. 0 with message saying which
+    // ("account NAME added" or "... replaced"), or -1 with message set.
     int set_password(const QString &user, const QByteArray &password, QString &message);
 
     // Sets the state of an existing account. 0 or -1 with message set.

@@ -100,6 +100,7 @@ int manage_account(const QCommandLineParser &parser, const QString &accounts_pat
         const QByteArray password = read_password();
         if (accounts.set_password(parser.value("add-user"), password, message) != 0)
             return fail(FileProblem, message);
+        std::printf("%s\n", qPrintable(message));
         return Ok;
     }
     // The first of these options given names the account and its new state.

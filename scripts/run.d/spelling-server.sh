@@ -1,7 +1,8 @@
 # Sourced by scripts/run before the editor starts: runs the local spelling
 # service on 127.0.0.1 for as long as the editor runs. Its files live in
 # ${XDG_DATA_HOME:-~/.local/share}/quillory-spelling-server: a self-signed
-# certificate and key (made once), the accounts file and the service's log.
+# certificate and key (made once), the accounts file, the account made for
+# the user on the first start (local-account) and the service's log.
 # Ports: QUILLORY_SPELLING_PORT (HTTPS, default 8443) and
 # QUILLORY_SPELLING_HTTP_PORT (plain HTTP for spelling requests, default 8080).
 # Nothing here stops the editor from starting.
@@ -41,9 +42,27 @@ quillory_spelling_server_start() {
   if [ ! -e "$data/accounts" ]; then
     (umask 077 && : > "$data/accounts") || true
   fi
+  # First start: an account for the user's login name with a random
+  # password, kept in a file only the user can read. The editor offers it in
+  # its sign-in dialog. A service with accounts already is left as it is.
+  local account="$data/local-account"
   if ! grep -q '^[^#]' "$data/accounts" 2>/dev/null; then
-    echo "$say no account yet; add one with:" >&2
-    echo "  $server --accounts $data/accounts --add-user NAME   (then type the password)" >&2
+    local name password
+    name=$(id -un 2>/dev/null || echo "${USER:-}")
+    password=$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom 2>/dev/null | head -c 20 || true)
+    if [ -n "$name" ] && [ ${#password} -eq 20 ] \
+       && (umask 077 && printf 'user=%s\npassword=%s\n' "$name" "$password" >"$account") \
+       && printf '%s\n' "$password" | "$server" --accounts "$data/accounts" --add-user "$name" >/dev/null; then
+      echo "$say made the account \"$name\" for you; its password is in $account (readable by you only)"
+    else
+      rm -f "$account"
+      echo "$say no account yet; add one with:" >&2
+      echo "  $server --accounts $data/accounts --add-user NAME   (then type the password)" >&2
+    fi
+  fi
+  # The editor offers this account while it has no stored credentials.
+  if [ -s "$account" ]; then
+    export QUILLORY_SPELLING_ACCOUNT="$account"
   fi
 
   local args=(--accounts "$data/accounts" --cert "$data/cert.pem" --key "$data/key.pem"

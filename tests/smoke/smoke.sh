@@ -3,21 +3,32 @@
 # as built with a fresh data directory and home, and acts as a user would,
 # with the X keyboard (XTEST) and the clipboard.
 #
-#   smoke.sh PROGRAM
+#   smoke.sh PROGRAM SPELLING_SERVER
 #
 # First start (the first-run steps marked done): the main window maps with its title; Ctrl+Q on the unchanged
 # document ends the program at once with status 0, and the settings file
 # holds the stored window layout. Second start (same data directory): typed
-# text reaches the editor (select all, copy, read the clipboard); Ctrl+Q
-# asks whether to save; Escape cancels and the window stays; Ctrl+Q again,
-# "Don't Save", and the program ends with status 0 without writing a
-# document. The weekday log must hold no critical line.
+# text reaches the editor (select all, copy, read the clipboard); "Save As"
+# into a folder that cannot be written reports the failure and keeps the text
+# modified, so New asks first (Escape cancels, the text stays); Escape closes
+# the Preferences window; Ctrl+Q asks whether to save; Escape cancels and the
+# window stays; Ctrl+Q again, "Don't Save", and the program ends with status 0
+# without writing a document. Third start, a new user: the local spelling
+# service is started the way scripts/run does (scripts/run.d), which makes an
+# account; the first-run sign-in comes filled in with it, Enter signs in, the
+# service accepts it and the program stores the credentials. The weekday logs
+# must hold no critical line.
+#
+# The unwritable folder is a read-only one, or, for root (who may write
+# those), a path below a regular file.
 #
 # Called from outside an X session of its own, the script runs itself under
-# xvfb-run. Nothing here talks to the spelling service or the network.
+# xvfb-run. Only the third start talks to a spelling service (on loopback).
 set -euo pipefail
 
-program=${1:?usage: smoke.sh PROGRAM}
+program=${1:?usage: smoke.sh PROGRAM SPELLING_SERVER}
+server=${2:?usage: smoke.sh PROGRAM SPELLING_SERVER}
+hooks="$(cd "$(dirname "$0")/../../scripts/run.d" && pwd)"
 say() { echo "smoke: $*"; }
 
 if [ -z "${QUILLORY_SMOKE_XVFB:-}" ]; then
@@ -59,6 +70,7 @@ user=smoke
 dir="$data/$user"
 pid=""
 run=0
+service_env=()
 mkdir -p "$data" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 # A program set up already: the first-run pages are not what this test is about.
@@ -82,7 +94,7 @@ fail() {
     echo "--- $(basename "$err"): standard error (last lines)" >&2
     tail -n 40 "$err" >&2
   done
-  for log in "$dir"/orvane-logfile-*.txt; do
+  for log in "$dir"/orvane-logfile-*.txt "$work"/xdg/quillory-spelling-server/server.log; do
     [ -e "$log" ] || continue
     echo "--- $(basename "$log") (last lines)" >&2
     tail -n 40 "$log" >&2
@@ -109,7 +121,9 @@ ended() { ! running; }
 
 # The program's visible top-level windows.
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
-main_window() { xdotool search --onlyvisible --pid "$pid" --name '^Orvane Quillory 4$' 2>/dev/null | head -n 1; }
+# --all: the window must match the name as well as the process.
+window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
+main_window() { window_named '^Orvane Quillory 4$'; }
 has_main_window() { main_window=$(main_window) && [ -n "$main_window" ]; }
 shown_or_ended() { has_main_window || ended; }
 # A visible window of the program besides the main window (the question).
@@ -126,7 +140,7 @@ start() {
   # Only what the program needs: no session bus, no sound server, no
   # spelling-service settings of the caller. The generic platform theme fixes
   # the order of the question's buttons (Save, Don't Save, Cancel).
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
+  env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" "${service_env[@]}" \
     HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" USERNAME="$user" LANG=C.UTF-8 \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
     QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic \
@@ -184,6 +198,58 @@ wait_until "$WAIT_STEP" clipboard_is "$text" \
   || fail "the editor holds \"$(timeout 5 xclip -o -selection clipboard 2>/dev/null)\", not the typed \"$text\""
 say "start 2: typed text reached the editor"
 
+# "Save As" into a folder that cannot be written.
+if [ "$(id -u)" -eq 0 ]; then
+  printf 'a file\n' >"$work/blocker"
+  target="$work/blocker/letter.txt"
+  say "start 2: saving below a regular file (root may write read-only folders)"
+else
+  mkdir "$work/readonly"
+  chmod 555 "$work/readonly"
+  target="$work/readonly/letter.txt"
+  say "start 2: saving into a read-only folder"
+fi
+has_dialog() { dialog=$(window_named "$1") && [ -n "$dialog" ]; }
+no_dialog() { ! has_dialog "$1"; }
+keys alt+f
+sleep 0.5
+keys a
+wait_until "$WAIT_STEP" has_dialog '^Save as' || fail "\"Save As\" showed no file dialog"
+focus "$dialog" || fail "the file dialog does not take the keyboard focus"
+keys ctrl+a
+xdotool type --delay 20 "$target"
+sleep 0.5
+keys Return
+wait_until "$WAIT_STEP" has_question || fail "the failed save said nothing"
+wait_until "$WAIT_STEP" no_dialog '^Save as' || fail "the file dialog stayed open"
+wait_until "$WAIT_STEP" has_question || fail "the failed save said nothing"
+focus "$question" || fail "the message does not take the keyboard focus"
+keys Return
+wait_until "$WAIT_STEP" no_question || fail "the failure message did not close"
+[ ! -e "$target" ] || fail "$target was written"
+# Still modified: New asks first, and Escape keeps the text.
+focus "$main_window" || fail "the main window does not take the keyboard focus"
+keys ctrl+n
+wait_until "$WAIT_STEP" has_question || fail "New after the failed save asked nothing: the text would be lost"
+focus "$question" || fail "the question does not take the keyboard focus"
+keys Escape
+wait_until "$WAIT_STEP" no_question || fail "Escape did not close New's question"
+focus "$main_window" || fail "the main window does not take the keyboard focus"
+printf '' | xclip -selection clipboard
+keys ctrl+a ctrl+c
+wait_until "$WAIT_STEP" clipboard_is "$text" || fail "the text did not stay after the failed save"
+say "start 2: failed Save As kept the text modified; New asked first"
+
+# The Preferences window closes with Escape (there is no button to).
+keys alt+e
+sleep 0.5
+keys Up Return
+wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
+focus "$dialog" || fail "the Preferences window does not take the keyboard focus"
+keys Escape
+wait_until "$WAIT_STEP" no_dialog '^Preferences$' || fail "Escape did not close the Preferences window"
+say "start 2: Escape closed the Preferences window"
+
 close_window
 wait_until "$WAIT_STEP" has_question || fail "closing the changed document asked nothing"
 focus "$question" || fail "the question does not take the keyboard focus"
@@ -202,9 +268,67 @@ keys Tab space
 expect_exit
 say "start 2: \"Don't Save\" ended the program with status 0"
 
-written=$(find "$work" -path "$work/runtime" -prune -o -type f -iname 'untitled*' -print)
+written=$(find "$work" -path "$work/runtime" -prune -o -type f \( -iname 'untitled*' -o -iname 'letter*' \) -print)
 [ -z "$written" ] || fail "a document was written: $written"
-critical=$(grep -hE '^[^ ]* (Critical|Fatal):' "$dir"/orvane-logfile-*.txt || true)
-[ -z "$critical" ] || fail "critical lines in the log:"$'\n'"$critical"
-grep -hE '^[^ ]* Warning:' "$dir"/orvane-logfile-*.txt | sed 's/^/smoke: log: /' || true
+check_log() {
+  local critical
+  critical=$(grep -hE '^[^ ]* (Critical|Fatal):' "$dir"/orvane-logfile-*.txt || true)
+  [ -z "$critical" ] || fail "critical lines in the log:"$'\n'"$critical"
+  grep -hE '^[^ ]* Warning:' "$dir"/orvane-logfile-*.txt | sed 's/^/smoke: log: /' || true
+}
+# The failed save is logged, with its reason.
+grep -qE 'Critical: TextEdit::fileSave - failed output to file: (Not a directory|Permission denied)' \
+  "$dir"/orvane-logfile-*.txt || fail "the failed save's reason is not in the log"
+sed -i '/TextEdit::fileSave - failed output to file/d' "$dir"/orvane-logfile-*.txt
+check_log
+
+# Third start: a new user, with the local spelling service and the account
+# that scripts/run makes on its first start.
+user=newcomer
+dir="$data/$user"
+mkdir -p "$dir"
+port=$((20000 + RANDOM % 20000))
+http_port=$((port + 1))
+printf '[InitialConfig]\nenglishDictConfigured=yes\nvoiceConfigured=yes\n[Networking]\nspellingHttpsPort=%s\nspellingHttpPort=%s\n' \
+  "$port" "$http_port" >"$dir/Orvane.Quillory.ini"
+# Sourced as scripts/run does: the service stops when this script ends.
+XDG_DATA_HOME="$work/xdg" QUILLORY_SPELLING_PORT=$port QUILLORY_SPELLING_HTTP_PORT=$http_port
+BUILD="$(dirname "$(dirname "$server")")"
+# shellcheck source=../../scripts/run.d/spelling-server.sh
+source "$hooks/spelling-server.sh" >"$work/hook.out" 2>&1 || fail "the run hook failed: $(cat "$work/hook.out")"
+sed 's/^/smoke: run hook: /' "$work/hook.out"
+service_data="$work/xdg/quillory-spelling-server"
+account="$service_data/local-account"
+grep -q "made the account \"$(id -un)\" for you; its password is in $account" "$work/hook.out" \
+  || fail "the run hook did not say which account it made and where its password is"
+[ "$(stat -c %a "$account")" = 600 ] || fail "$account is not readable by its owner only"
+grep -q "https" "$service_data/server.out" 2>/dev/null || fail "the spelling service did not start"
+service_env=(QUILLORY_SPELLING_CERTIFICATE="${QUILLORY_SPELLING_CERTIFICATE:-}"
+             QUILLORY_SPELLING_ACCOUNT="${QUILLORY_SPELLING_ACCOUNT:-}")
+start
+say "start 3: main window $main_window mapped"
+# The first-run page about the credentials, then the sign-in dialog.
+wait_until "$WAIT_STEP" has_question || fail "the first start asked for no credentials"
+focus "$question" || fail "the first-run page does not take the keyboard focus"
+keys Return
+page=$question
+another_question() { has_question && [ "$question" != "$page" ]; }
+wait_until "$WAIT_STEP" another_question || fail "no sign-in dialog after the first-run page"
+focus "$question" || fail "the sign-in dialog does not take the keyboard focus"
+keys Return
+signed_in() { grep -q "signed in: user \"\?$(id -un)" "$service_data/server.log" 2>/dev/null; }
+wait_until "$WAIT_START" signed_in || fail "the service did not accept the offered account"
+stored() { grep -q '^credentailsConfigured=yes' "$dir/Orvane.Quillory.ini" 2>/dev/null; }
+wait_until "$WAIT_STEP" stored || fail "the credentials were not kept after the sign-in"
+grep -q "$(sed -n 's/^password=//p' "$account")" "$dir/Orvane.Quillory.ini" \
+  && fail "the password is in the settings file in the clear"
+say "start 3: signed in with the account scripts/run made; credentials kept"
+wait_until "$WAIT_STEP" no_question || true
+close_window
+if wait_until 5 has_question; then
+  focus "$question" || fail "the question does not take the keyboard focus"
+  keys Tab space
+fi
+expect_exit
+check_log
 say "passed in $((SECONDS - started_at)) s"

@@ -168,6 +168,7 @@ private slots:
     void session_ends_with_its_account_data();
     void session_ends_with_its_account();
     void account_commands_at_once_lose_nothing();
+    void add_user_says_what_it_did();
     void spelling_needs_a_session_data();
     void spelling_needs_a_session();
     void corrects_text_data();
@@ -379,6 +380,21 @@ void TestSpellingServer::session_ends_with_its_account()
     QVERIFY(post_spelling(*https(server_), cookie, body).contains("Moved Temp"));
     // Other users' sessions go on.
     QVERIFY(post_spelling(*https(server_), cookie_, body).contains("errType='m'"));
+}
+
+void TestSpellingServer::add_user_says_what_it_did()
+{
+    const QString accounts = path("said-accounts");
+    for (const char *said : {"account erin added\n", "account erin replaced\n"}) {
+        QProcess tool;
+        tool.start(server_.server_path(),
+                   {"--accounts", accounts, "--add-user", "erin", "--iterations", "1000"});
+        tool.write("pw\n");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(tool.readAllStandardOutput(), QByteArray(said));
+    }
 }
 
 void TestSpellingServer::account_commands_at_once_lose_nothing()
