@@ -11,6 +11,11 @@ if(QUILLORY_SANITIZE)
 endif()
 add_compile_definitions(QT_NO_FOREACH QT_DEPRECATED_WARNINGS)
 
+# The tests' own runtime directory (the toolkit wants one, mode 0700).
+set(QUILLORY_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${QUILLORY_TEST_RUNTIME_DIR})
+file(CHMOD ${QUILLORY_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 # quillory_add_test(NAME name SOURCES a.cpp ... LIBS lib ...)
 # A QtTest executable registered with CTest, run headless.
 function(quillory_add_test)
@@ -23,7 +28,7 @@ function(quillory_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;QUILLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;XDG_RUNTIME_DIR=${QUILLORY_TEST_RUNTIME_DIR};QUILLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.
