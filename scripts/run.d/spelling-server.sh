@@ -45,8 +45,9 @@ quillory_spelling_server_start() {
   # First start: an account for the user's login name with a random
   # password, kept in a file only the user can read. The editor offers it in
   # its sign-in dialog. A service with accounts already is left as it is.
-  local account="$data/local-account"
+  local account="$data/local-account" first_start=""
   if ! grep -q '^[^#]' "$data/accounts" 2>/dev/null; then
+    first_start=yes
     local name password
     name=$(id -un 2>/dev/null || echo "${USER:-}")
     password=$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom 2>/dev/null | head -c 20 || true)
@@ -82,10 +83,37 @@ quillory_spelling_server_start() {
   args+=(--log "$data/server.log")
   (umask 077 && exec "$server" "${args[@]}" >"$data/server.out" 2>"$data/server.err") &
   local pid=$!
-  local i
+
+  # scripts/run replaces its shell with the editor, which keeps this process
+  # id: the service is stopped once that process has ended.
+  local editor=$$
+  ( trap '' HUP
+    while kill -0 "$editor" 2>/dev/null \
+          && [ "$(sed 's/.*) //' "/proc/$editor/stat" 2>/dev/null | cut -c1)" != Z ]; do
+      sleep 1
+    done
+    kill "$pid" 2>/dev/null ) >/dev/null 2>&1 &
+  disown 2>/dev/null || true
+
+  # The first start waits for the service, as the editor signs in at once;
+  # later starts hear from it in the background, so the editor shows at once.
+  if [ -n "$first_start" ]; then
+    quillory_spelling_server_report "$pid" "$data" "$say"
+  else
+    quillory_spelling_server_report "$pid" "$data" "$say" &
+    disown 2>/dev/null || true
+  fi
+  return 0
+}
+
+# Waits (at most 10 s) until the service at PID listens, and says so, or why
+# it could not start.
+quillory_spelling_server_report() {
+  local pid=$1 data=$2 say=$3 i
   for i in $(seq 1 100); do
     if grep -q 'https' "$data/server.out" 2>/dev/null; then
-      break
+      echo "$say $(cat "$data/server.out") (log: $data/server.log)"
+      return 0
     fi
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "$say could not start: $(tail -n 1 "$data/server.err")" >&2
@@ -98,24 +126,8 @@ quillory_spelling_server_start() {
     fi
     sleep 0.1
   done
-  if grep -q 'https' "$data/server.out" 2>/dev/null; then
-    echo "$say $(cat "$data/server.out") (log: $data/server.log)"
-  else
-    echo "$say still starting (log: $data/server.log)"
-  fi
-
-  # scripts/run replaces its shell with the editor, which keeps this process
-  # id: the service is stopped once that process has ended.
-  local editor=$$
-  ( trap '' HUP
-    while kill -0 "$editor" 2>/dev/null \
-          && [ "$(sed 's/.*) //' "/proc/$editor/stat" 2>/dev/null | cut -c1)" != Z ]; do
-      sleep 1
-    done
-    kill "$pid" 2>/dev/null ) >/dev/null 2>&1 &
-  disown 2>/dev/null || true
-  return 0
+  echo "$say still starting (log: $data/server.log)"
 }
 
 quillory_spelling_server_start || true
-unset -f quillory_spelling_server_start
+unset -f quillory_spelling_server_start quillory_spelling_server_report
