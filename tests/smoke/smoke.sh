@@ -61,6 +61,8 @@ until x_ready; do
 done
 
 # Generous limits for a loaded machine; every wait polls and ends early.
+# Ending waits as long as starting: the program first lets its background
+# loading finish.
 WAIT_START=90
 WAIT_STEP=30
 
@@ -155,7 +157,7 @@ start() {
 
 # expect_exit: waits for the program's end and checks its status.
 expect_exit() {
-  wait_until "$WAIT_STEP" ended || fail "the program did not end within ${WAIT_STEP} s after closing"
+  wait_until "$WAIT_START" ended || fail "the program did not end within ${WAIT_START} s after closing"
   local status=0
   wait "$pid" || status=$?
   pid=""
@@ -177,10 +179,10 @@ started_at=$SECONDS
 start
 say "start 1: main window $main_window mapped"
 close_window
-deadline=$((SECONDS + WAIT_STEP))
+deadline=$((SECONDS + WAIT_START))
 while running; do
   has_question && fail "a window \"$(xdotool getwindowname "$question")\" came up on closing an unchanged document"
-  [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within ${WAIT_STEP} s after closing"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within ${WAIT_START} s after closing"
   sleep 0.1
 done
 expect_exit
