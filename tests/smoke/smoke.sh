@@ -304,7 +304,9 @@ account="$service_data/local-account"
 grep -q "made the account \"$(id -un)\" for you; its password is in $account" "$work/hook.out" \
   || fail "the run hook did not say which account it made and where its password is"
 [ "$(stat -c %a "$account")" = 600 ] || fail "$account is not readable by its owner only"
-grep -q "https" "$service_data/server.out" 2>/dev/null || fail "the spelling service did not start"
+# The hook waits for the service a while; a loaded machine may need longer.
+listening() { grep -q "https" "$service_data/server.out" 2>/dev/null; }
+wait_until "$WAIT_START" listening || fail "the spelling service did not start"
 service_env=(QUILLORY_SPELLING_CERTIFICATE="${QUILLORY_SPELLING_CERTIFICATE:-}"
              QUILLORY_SPELLING_ACCOUNT="${QUILLORY_SPELLING_ACCOUNT:-}")
 start
