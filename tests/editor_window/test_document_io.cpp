@@ -281,8 +281,11 @@ void TestDocumentIo::write_failing_part_way_keeps_the_old_file_data()
     QTest::addColumn<int>("kind");  // an export kind; None: a save, in the name's format
     QTest::addColumn<int>("characters");
     const int none = int(ExportKind::None);
+    // Written at once, or first kept whole in the file's buffer.
     QTest::newRow("save, plain text") << "a.txt" << none << 60000;
+    QTest::newRow("save, plain text, small") << "a.txt" << none << 6000;
     QTest::newRow("save, HTML") << "a.html" << none << 60000;
+    QTest::newRow("save, HTML, small") << "a.html" << none << 3000;
     QTest::newRow("export, DOC") << "a.doc" << int(ExportKind::Doc) << 60000;
     QTest::newRow("export, ODT") << "a.odt" << int(ExportKind::Odt) << 60000;
     QTest::newRow("export, PDF") << "a.pdf" << int(ExportKind::Pdf) << 60000;
