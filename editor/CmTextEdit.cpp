@@ -146,6 +146,15 @@ void CmTextEdit::hide_prediction()
         typing_->hide_prediction();
 }
 
+void CmTextEdit::hide_tool_windows()
+{
+    const OPreferences *prefs = services_.prefs;
+    if (!(prefs && prefs->get_standalone_window()))
+        hide_prediction();
+    if (!(prefs && prefs->get_descriptions_standalone()))
+        hide_descriptions();
+}
+
 // --- Pasted and dropped data ---
 
 bool CmTextEdit::refused_mime(const QMimeData *source)
@@ -221,12 +230,7 @@ void CmTextEdit::show_message_box(const QString &text, const QString &)
     busy_ = true;
     if (host_)
         host_->hide_wp_progress_dialog();
-    if (!(services_.prefs && services_.prefs->get_standalone_window()) && typing_
-        && typing_->prediction_window_shown()) {
-        hide_prediction();
-    }
-    if (!(services_.prefs && services_.prefs->get_descriptions_standalone()))
-        hide_descriptions();
+    hide_tool_windows();
     Prompter::Message message;
     message.text = text;
     message.sheet = true;

@@ -147,6 +147,9 @@ public:
     void set_typing(std::unique_ptr<CmTextEditTyping> typing);
     CmTextEditTyping *typing() const { return typing_.get(); }
     void hide_prediction();
+    // Hides the prediction and description windows unless they stand alone
+    // (before a message, a dialog or reading aloud).
+    void hide_tool_windows();
     // The last key continued a word (speech feedback reads it).
     bool word_continues() const { return word_continues_; }
     void set_word_continues(bool continues) { word_continues_ = continues; }

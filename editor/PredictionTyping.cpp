@@ -150,7 +150,7 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
     case TypingKey::Backtick: {
         // Predicted as for the apostrophe it becomes, then typed as one.
         if (prediction_on_)
-            on_word_key(QLatin1Char('\''), true, QString());
+            on_word_key(QLatin1Char('\''), true);
         QTextCursor caret = editor_->textCursor();
         caret.insertText(QStringLiteral("'"));
         editor_->setTextCursor(caret);
@@ -172,13 +172,13 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
                                    ? text.at(0).isUpper()
                                    : modifiers == Qt::ShiftModifier;
             const QChar ch = key == Qt::Key_Apostrophe ? QLatin1Char('\'') : QChar(key);
-            on_word_key(ch, upper, QString());
+            on_word_key(ch, upper);
         }
         editor_->set_word_continues(true);
         return false;
     case TypingKey::Erase:
         if (prediction_on_)
-            on_erase_key(modifiers == Qt::NoModifier, key == Qt::Key_Delete, QString());
+            on_erase_key(modifiers == Qt::NoModifier, key == Qt::Key_Delete);
         editor_->set_word_continues(false);
         return false;
     case TypingKey::WordEnd:
@@ -234,23 +234,14 @@ QString PredictionTyping::typed_word_before(const QTextCursor &caret, QTextCurso
     return with_apostrophes(text.mid(start - block.position(), p - start));
 }
 
-void PredictionTyping::on_word_key(QChar ch, bool shift, const QString &word)
+void PredictionTyping::on_word_key(QChar ch, bool shift)
 {
-    const QTextCursor caret = editor_->textCursor();
     QTextCursor k;
-    QString prefix;
-    if (!word.isEmpty()) {
-        prefix = with_apostrophes(word);
-        k = caret;
-    } else {
-        prefix = typed_word_before(caret, &k);
-        prefix += shift ? ch.toUpper() : ch.toLower();
-    }
-    if (prefix.isEmpty())
-        return;
+    const QString prefix =
+        typed_word_before(editor_->textCursor(), &k) + (shift ? ch.toUpper() : ch.toLower());
     const Context c = context_words(k, !prediction_on_);
     PredictionRequest request{c.capitalise, prefix, c.w1, c.w2, c.w3, c.context};
-    predict(k, request, false, true);
+    predict(request, false, true);
     predicted_ahead_ = false;
 }
 
@@ -270,7 +261,7 @@ void PredictionTyping::word_completed()
         return;
     if (preferences_ && preferences_->get_predict_ahead()) {
         PredictionRequest request{c.capitalise, QString(), c.w1, c.w2, c.w3, c.context};
-        predict(k, request, !standalone(), !speech_feedback());
+        predict(request, !standalone(), !speech_feedback());
         predicted_ahead_ = true;
     } else {
         widget_->clear_rows();
@@ -281,7 +272,7 @@ void PredictionTyping::word_completed()
     }
 }
 
-void PredictionTyping::on_erase_key(bool plain, bool is_delete, const QString &word)
+void PredictionTyping::on_erase_key(bool plain, bool is_delete)
 {
     const QTextCursor caret = editor_->textCursor();
     if (!plain || caret.hasSelection())
@@ -293,7 +284,7 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete, const QString &w
     QTextCursor erased(editor_->document());
     erased.setPosition(is_delete ? p : p - 1);
     const bool in_word = CmTextEdit::select_word(erased);
-    if (!in_word && word.isEmpty()) {
+    if (!in_word) {
         if (prediction_on_)
             clear_or_hide();
         return;
@@ -308,23 +299,17 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete, const QString &w
     if (!prediction_on_)
         return;
     // The prefix is the word up to where the caret will be.
+    QTextCursor after(editor_->document());
+    after.setPosition(is_delete ? p : p - 1);
     QTextCursor k;
-    QString prefix;
-    if (!word.isEmpty()) {
-        prefix = with_apostrophes(word);
-        k = caret;
-    } else {
-        QTextCursor after(editor_->document());
-        after.setPosition(is_delete ? p : p - 1);
-        prefix = typed_word_before(after, &k);
-    }
+    const QString prefix = typed_word_before(after, &k);
     if (prefix.isEmpty()) {
         clear_or_hide();
         return;
     }
     const Context c = context_words(k, false);
     PredictionRequest request{c.capitalise, prefix, c.w1, c.w2, c.w3, c.context};
-    predict(k, request, !standalone(), true);
+    predict(request, !standalone(), true);
     predicted_ahead_ = false;
 }
 
@@ -421,10 +406,8 @@ bool PredictionTyping::has_sentence_end_between(int from, int to) const
     return text_between(from, to).contains(sentence_end());
 }
 
-void PredictionTyping::predict(const QTextCursor &k, const PredictionRequest &request,
-                               bool force, bool reset)
+void PredictionTyping::predict(const PredictionRequest &request, bool force, bool reset)
 {
-    Q_UNUSED(k);
     const QStringList list = candidates_ ? candidates_->predict(request) : QStringList();
     for (int i = 0; i < WpWidget::kRows; ++i)
         widget_->set_row_text(i < list.size() ? list.at(i) : QString(), i, reset && i == 0);
@@ -516,7 +499,7 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
                 "There is not enough screen space at your device in landscape mode to display "
                 "standalone prediction window.\nTry portrait orientation or in-line prediction "
                 "window");
-            qDebug().noquote() << "CmTextEdit::word_prediction_output_suggestions error: " + notice;
+            qDebug().noquote() << "PredictionTyping::word_prediction_output_suggestions: " + notice;
             editor_->queue_message(notice);
             return;
         } else {
@@ -628,11 +611,10 @@ void PredictionTyping::set_prediction_window_shown(bool shown)
     tell_hook();
 }
 
-void PredictionTyping::set_main_window_geometry(int height, int width, int orientation)
+void PredictionTyping::set_main_window_geometry(int height, int width)
 {
     window_height_ = height;
     window_width_ = width;
-    orientation_ = orientation;
 }
 
 void PredictionTyping::on_textChanged()

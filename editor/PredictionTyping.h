@@ -100,14 +100,14 @@ public:
     // been handled here and the editor must not see it (the backtick).
     bool handle_key(QKeyEvent *event) override;
 
-    void on_word_key(QChar ch, bool shift, const QString &word);
+    void on_word_key(QChar ch, bool shift);
     void word_completed();
-    void on_erase_key(bool plain, bool is_delete, const QString &word);
+    void on_erase_key(bool plain, bool is_delete);
     void speak_last_word();
     Context context_words(const QTextCursor &k, bool first_only) const;
     int sentence_start(int pos, const QString &text) const;
     bool has_sentence_end_between(int from, int to) const;
-    void predict(const QTextCursor &k, const PredictionRequest &request, bool force, bool reset);
+    void predict(const PredictionRequest &request, bool force, bool reset);
     void word_prediction_output_suggestions(bool force);
     void insert_candidate(int n);
 
@@ -119,9 +119,8 @@ public:
     bool prediction_window_shown() const override { return prediction_window_shown_; }
     void set_predicted_ahead(bool ahead) { predicted_ahead_ = ahead; }
     bool predicted_ahead() const { return predicted_ahead_; }
-    // The main window's size and screen orientation, for placing a
-    // stand-alone window.
-    void set_main_window_geometry(int height, int width, int orientation);
+    // The main window's size, for placing a stand-alone window.
+    void set_main_window_geometry(int height, int width);
 
     // The candidates shown belong to the caret as it is now.
     bool prediction_current() const;
@@ -165,6 +164,5 @@ private:
     bool small_screen_ = false;
     int window_height_ = 0;
     int window_width_ = 0;
-    int orientation_ = 0;
     QPointer<QTextDocument> watched_document_;
 };

@@ -32,7 +32,7 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
       text_color_(Qt::black)
 {
     small_screen_ = prefs_->is_small_screen() && prefs_->get_screen_diagonal() != 0.0;
-    screen_orientation_ = prefs_->is_portrait() ? 1 : 2;
+    screen_orientation_ = prefs_->is_portrait() ? ScreenOrientation::Portrait : ScreenOrientation::Landscape;
     qDebug() << "TextEdit::TextEdit - entering constructor";
 
     setObjectName(QStringLiteral("theMainWindow"));
@@ -129,7 +129,7 @@ bool TextEdit::vocabulary_loading() const
 TextEdit::~TextEdit()
 {
     prefs_->sync();
-    // The speech callbacks are released here.
+    // The function-key hook calls the window back: it goes first.
     platform_hook_.reset();
     delete voice_on_icon_;
     delete voice_off_icon_;
@@ -160,20 +160,21 @@ void TextEdit::showEvent(QShowEvent *event)
         all_configured, prefs_->get_word_prediction_configured(), platform_hook_ != nullptr);
 
     // Each deferred start runs once: the timers are single-shot.
-    auto start_timer = [this](QTimer *&timer, const char *name, int interval, const char *slot) {
+    auto start_timer = [this](QTimer *&timer, const char *name, int interval,
+                                void (TextEdit::*slot)()) {
         timer = new QTimer(this);
         timer->setObjectName(QLatin1String(name));
         timer->setSingleShot(true);
         timer->setInterval(interval);
-        connect_by_name(timer, SIGNAL(timeout()), slot);
+        connect(timer, &QTimer::timeout, this, slot);
         timer->start();
     };
     if (plan.initial_configuration)
-        start_timer(initial_config_timer_, "initial_config_timer", 10, SLOT(initial_configuration()));
-    start_timer(font_layout_timer_, "font_layout_timer", 50, SLOT(on_font_layout_and_color_timer()));
+        start_timer(initial_config_timer_, "initial_config_timer", 10, &TextEdit::initial_configuration);
+    start_timer(font_layout_timer_, "font_layout_timer", 50, &TextEdit::on_font_layout_and_color_timer);
     if (plan.prediction_start)
         start_timer(prediction_start_timer_, "prediction_start_timer", 400,
-                    SLOT(on_word_prediction_start()));
+                    &TextEdit::on_word_prediction_start);
     if (plan.create_fkey_hook)
         create_fkey_hook();
 
@@ -227,23 +228,12 @@ void TextEdit::bring_to_front()
     activateWindow();
 }
 
-void TextEdit::hide_tool_windows()
-{
-    if (!prefs_->get_standalone_window())
-        editor_->hide_prediction();
-    if (!prefs_->get_descriptions_standalone())
-        editor_->hide_descriptions();
-}
-
 void TextEdit::show_message_box(const QString &text)
 {
     Prompter::Message message;
     message.text = text;
     message.sheet = true;
-    if (!prefs_->get_standalone_window())
-        editor_->hide_prediction();
-    if (!prefs_->get_descriptions_standalone())
-        editor_->hide_descriptions();
+    editor_->hide_tool_windows();
     editor_->set_busy(true);
     prompter_->message(this, message);
     editor_->set_busy(false);
@@ -273,15 +263,15 @@ void TextEdit::on_preferences()
 
 void TextEdit::on_learning()
 {
-    show_preferences_tab(3);
+    show_preferences_tab(PreferencesTab::Learning);
 }
 
 void TextEdit::on_topics()
 {
-    show_preferences_tab(4);
+    show_preferences_tab(PreferencesTab::Topics);
 }
 
-void TextEdit::show_preferences_tab(int index)
+void TextEdit::show_preferences_tab(PreferencesTab tab)
 {
     if (!preferences_tabs_)
         return;
@@ -289,5 +279,5 @@ void TextEdit::show_preferences_tab(int index)
         preferences_tabs_->activateWindow();
     else
         on_preferences();
-    preferences_tabs_->setCurrentIndex(index);
+    preferences_tabs_->setCurrentIndex(static_cast<int>(tab));
 }

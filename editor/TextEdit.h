@@ -4,6 +4,7 @@
 #include "EditorServices.h"
 #include "PlatformHook.h"
 #include "PredictionSwitch.h"
+#include "PreferencesTab.h"
 
 #include <QBrush>
 #include <QColor>
@@ -142,7 +143,7 @@ protected:
 
 private:
     // Shows the preference window (placed when it was closed) on a tab.
-    void show_preferences_tab(int index);
+    void show_preferences_tab(PreferencesTab tab);
 
     // Construction steps (TextEditActions.cpp).
     QIcon action_icon(const QString &theme_name, const QString &file_name) const;
@@ -158,12 +159,8 @@ private:
     void wire_document_actions();
     QToolButton *round_button(const char *object_name, const QIcon &icon, const QString &tool_tip);
     QToolBar *side_tool_bar(const char *object_name, Qt::ToolBarArea area, QToolButton *button);
-    // Connects a signal to a slot by its name; slots of concerns not built yet
-    // are left unconnected (one debug line says which).
-    void connect_by_name(QObject *sender, const char *signal, const char *slot);
 
     // Documents (TextEditDocuments.cpp).
-    void hide_tool_windows();
     bool confirm_replace(const QString &file_name);
     // Writes the document to the file; on success the file becomes the
     // document's and the document is unmodified, on failure neither changes.
@@ -177,12 +174,17 @@ private:
     EditorServices services_;
 
     // Settings and state.
-    char stop_loading_ = 0;  // read by the loader threads; only ever set to 0
+    // Asks the prediction loader threads to stop: the prediction switch sets
+    // it when a load is given up and clears it for the next load.
+    char stop_loading_ = 0;
     OPreferences *prefs_ = nullptr;
     OSpeech *speech_engine_ = nullptr;
     Prompter *prompter_ = nullptr;
     bool small_screen_ = false;
-    int screen_orientation_ = 2;  // 1 portrait, 2 landscape
+    // The screen as the window lays itself out for it (the toolkit's own
+    // orientation values).
+    enum class ScreenOrientation { Portrait = 1, Landscape = 2, InvertedLandscape = 8 };
+    ScreenOrientation screen_orientation_ = ScreenOrientation::Landscape;
     bool editing_mode_ = false;
     bool first_show_done_ = false;
     bool force_close_ = false;

@@ -12,12 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDebug>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QTextEdit>
 #include <QToolBar>
@@ -54,17 +52,6 @@ void name_tool_button(QToolBar *bar, QAction *action)
 QIcon TextEdit::action_icon(const QString &theme_name, const QString &file_name) const
 {
     return QIcon::fromTheme(theme_name, QIcon(icon_path_ + file_name));
-}
-
-void TextEdit::connect_by_name(QObject *sender, const char *signal, const char *slot)
-{
-    // SLOT() puts a code digit before the signature.
-    const QByteArray signature = QMetaObject::normalizedSignature(slot + 1);
-    if (metaObject()->indexOfSlot(signature.constData()) < 0) {
-        qDebug() << "TextEdit - not built yet, left unconnected:" << signature;
-        return;
-    }
-    connect(sender, signal, this, slot);
 }
 
 void TextEdit::setup_file_actions()
@@ -260,25 +247,26 @@ void TextEdit::setup_reading_actions()
     reading_tool_bar_ = make_tool_bar(this, tr("Reading Actions"), "tbReadingActions");
     reading_tool_bar_->setAllowedAreas(Qt::TopToolBarArea);
     addToolBar(reading_tool_bar_);
-    auto reading = [this](const char *icon, const QString &text, const char *name, const char *slot) {
+    auto reading = [this](const char *icon, const QString &text, const char *name,
+                          void (TextEdit::*slot)()) {
         QAction *action = make_action(this, action_icon(QLatin1String(icon),
                                                         QLatin1Char('/') + QLatin1String(icon) + QLatin1String(".png")),
                                       text, name, QAction::HighPriority);
         action->setCheckable(true);
-        connect_by_name(action, SIGNAL(triggered()), slot);
+        connect(action, &QAction::triggered, this, slot);
         reading_tool_bar_->addAction(action);
         return action;
     };
     action_reading_backward_phrase_ = reading("reading-backward-phrase", tr("&Reading-Backward-Phrase"),
-                                              "actionReadingBackwardPhrase", SLOT(on_reading_backward_phrase()));
+                                              "actionReadingBackwardPhrase", &TextEdit::on_reading_backward_phrase);
     action_reading_play_ = reading("reading-play", tr("&Reading-Play"), "actionReadingPlay",
-                                   SLOT(on_reading_play()));
+                                   &TextEdit::on_reading_play);
     action_reading_pause_ = reading("reading-pause", tr("&Reading-Pause"), "actionReadingPause",
-                                    SLOT(on_reading_pause()));
+                                    &TextEdit::on_reading_pause);
     action_reading_forward_phrase_ = reading("reading-forward-phrase", tr("&Reading-Forward-Phrase"),
-                                             "actionReadingForwardPhrase", SLOT(on_reading_forward_phrase()));
+                                             "actionReadingForwardPhrase", &TextEdit::on_reading_forward_phrase);
     action_reading_stop_ = reading("reading-stop", tr("&Reading-Stop"), "actionReadingStop",
-                                   SLOT(on_reading_stop()));
+                                   &TextEdit::on_reading_stop);
     reading_tool_bar_->hide();
 }
 
@@ -359,7 +347,7 @@ QToolBar *TextEdit::side_tool_bar(const char *object_name, Qt::ToolBarArea area,
 
 void TextEdit::setup_round_buttons()
 {
-    const ToolBarLayout layout = tool_bar_layout(small_screen_, screen_orientation_ == 1,
+    const ToolBarLayout layout = tool_bar_layout(small_screen_, screen_orientation_ == ScreenOrientation::Portrait,
                                                  prefs_->get_left_only_toolbar());
     if (!voice_on_icon_)
         voice_on_icon_ = new QIcon(icon_path_ + QStringLiteral("/voice-on.png"));
@@ -373,19 +361,19 @@ void TextEdit::setup_round_buttons()
     correction_button_ = round_button("correction_button", QIcon(icon_path_ + QStringLiteral("/spellcheck.png")),
                                       tr("Correct Text"));
     correction_button_->setShortcut(Qt::CTRL | Qt::Key_G);
-    connect_by_name(correction_button_, SIGNAL(clicked()), SLOT(on_correct_text()));
+    connect(correction_button_, &QToolButton::clicked, this, &TextEdit::on_correct_text);
     approve_button_ = round_button("approve_button", QIcon(icon_path_ + QStringLiteral("/apply.png")),
                                    tr("Approve and Apply Corrections"));
-    connect_by_name(approve_button_, SIGNAL(clicked()), SLOT(on_apply_approve()));
+    connect(approve_button_, &QToolButton::clicked, this, &TextEdit::on_apply_approve);
     voice_button_ = round_button("voice_button", *voice_on_icon_, tr("Read Aloud"));
-    connect_by_name(voice_button_, SIGNAL(clicked()), SLOT(on_voice_text()));
+    connect(voice_button_, &QToolButton::clicked, this, &TextEdit::on_voice_text);
     word_prediction_button_ = round_button("word_prediction_button", *predict_on_icon_,
                                            tr("Enable Word Prediction"));
-    connect_by_name(word_prediction_button_, SIGNAL(clicked()), SLOT(on_word_prediction_start()));
+    connect(word_prediction_button_, &QToolButton::clicked, this, &TextEdit::on_word_prediction_start);
     editing_mode_button_ = round_button("editing_mode_button",
                                         QIcon(icon_path_ + QStringLiteral("/editingmode.png")),
                                         QStringLiteral("To Editing Mode"));
-    connect_by_name(editing_mode_button_, SIGNAL(clicked()), SLOT(on_to_editing_mode()));
+    connect(editing_mode_button_, &QToolButton::clicked, this, &TextEdit::on_to_editing_mode);
 
     left_tool_bar_ = side_tool_bar("left_toolbar", Qt::LeftToolBarArea, voice_button_);
     left2_tool_bar_ = side_tool_bar("left2_toolbar", Qt::LeftToolBarArea, word_prediction_button_);
@@ -405,7 +393,7 @@ void TextEdit::setup_account_and_help_menus()
     account_menu_ = menuBar()->addMenu(tr("&Account"));
     action_credentials_ = make_action(this, QIcon(), tr("Set &Credentials..."), "actionCredentials",
                                       QAction::NormalPriority);
-    connect_by_name(action_credentials_, SIGNAL(triggered()), SLOT(presentLoginDialog()));
+    connect(action_credentials_, &QAction::triggered, this, &TextEdit::presentLoginDialog);
     account_menu_->addAction(action_credentials_);
 
     help_menu_ = menuBar()->addMenu(tr("Help"));

@@ -64,11 +64,7 @@ void TextEditCorrection::set_suggestions(const QMap<int, WordSuggestion> &words)
 
 void TextEditCorrection::hide_tool_windows()
 {
-    OPreferences *prefs = window_->services().prefs;
-    if (!prefs->get_standalone_window())
-        window_->editor()->hide_prediction();
-    if (!prefs->get_descriptions_standalone())
-        window_->editor()->hide_descriptions();
+    window_->editor()->hide_tool_windows();
 }
 
 void TextEditCorrection::after_reply()

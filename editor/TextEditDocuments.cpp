@@ -77,7 +77,7 @@ void TextEdit::fileNew()
 
 void TextEdit::fileOpen()
 {
-    hide_tool_windows();
+    editor_->hide_tool_windows();
     // Unsaved changes are not replaced without the question.
     if (!maybe_save())
         return;
@@ -131,7 +131,7 @@ bool TextEdit::save_to(const QString &file_name)
 
 bool TextEdit::fileSaveAs()
 {
-    hide_tool_windows();
+    editor_->hide_tool_windows();
     QString filter = save_filter_;
     const QString chosen = prompter_->save_file_name(this, tr("Save as..."), dialog_folder(),
                                                      document_file_filter(), &filter);
@@ -149,7 +149,7 @@ bool TextEdit::fileSaveAs()
 
 void TextEdit::filePrintPdf()
 {
-    hide_tool_windows();
+    editor_->hide_tool_windows();
     QString filter;
     const QString chosen = prompter_->save_file_name(this, tr("Export to DOC, ODT or PDF"),
                                                      dialog_folder(), export_file_filter(), &filter);

@@ -55,7 +55,7 @@ void TextEdit::on_word_prediction_switched(PredictionSwitch::Outcome outcome)
         // topics in use are fed in again after every load.
         if (services_.learning)
             services_.learning->push_topics_in_use_to_prediction();
-        prediction_typing_->set_main_window_geometry(height(), width(), screen_orientation_);
+        prediction_typing_->set_main_window_geometry(height(), width());
         prediction_typing_->set_prediction_on(true);
     }
     if (word_prediction_button_) {

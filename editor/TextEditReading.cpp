@@ -22,12 +22,7 @@ ReadingController *TextEdit::reading_controller()
         connect(reading_, &ReadingController::speakingChanged, this, &TextEdit::show_speaking);
         connect(reading_, &ReadingController::statesChanged, this, &TextEdit::show_reading_states);
         connect(reading_, &ReadingController::message, this, &TextEdit::show_message_box);
-        connect(reading_, &ReadingController::aboutToSpeak, this, [this] {
-            if (!prefs_->get_descriptions_standalone())
-                editor_->hide_descriptions();
-            if (!prefs_->get_standalone_window())
-                editor_->hide_prediction();
-        });
+        connect(reading_, &ReadingController::aboutToSpeak, editor_, &CmTextEdit::hide_tool_windows);
     }
     return reading_;
 }
@@ -148,8 +143,8 @@ void TextEdit::to_editing_mode()
         editing_mode_tool_bar_->hide();
     if (reading_tool_bar_)
         reading_tool_bar_->hide();
-    // Orientation 2 is landscape (8 the inverted one).
-    if (text_tool_bar_ && (small_screen_ || screen_orientation_ == 2 || screen_orientation_ == 8))
+    if (text_tool_bar_ && (small_screen_ || screen_orientation_ == ScreenOrientation::Landscape
+                           || screen_orientation_ == ScreenOrientation::InvertedLandscape))
         text_tool_bar_->show();
     if (action_style_)
         action_style_->setVisible(true);

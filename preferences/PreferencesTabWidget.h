@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorServices.h"
+#include "PreferencesTab.h"
 
 #include <QTabWidget>
 
@@ -24,7 +25,7 @@ public:
     explicit PreferencesTabWidget(TextEdit *main_window);
 
     // The tabs in their order.
-    enum Tab { Speech = 0, English, Prediction, Learning, Topics, Advanced };
+    using Tab = PreferencesTab;
 
     SpeechWidget *speech_page() const { return speech_; }
     EnglishWidget *english_page() const { return english_; }

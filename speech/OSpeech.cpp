@@ -175,11 +175,11 @@ bool OSpeech::select_voice(const QString &description)
 int OSpeech::read_voice_rate()
 {
     if (!engine_ready_) {
-        qCritical().noquote() << QStringLiteral("OSpeech::init - the voice rate is unknown: ") + kNotInitialised;
+        qCritical().noquote() << QStringLiteral("OSpeech::read_voice_rate - the voice rate is unknown: ") + kNotInitialised;
         return -1;
     }
     rate_ = words_per_minute_from_rate(engine_rate_);
-    qDebug().noquote() << "OSpeech::init - the voice rate is: " + QString::number(rate_);
+    qDebug().noquote() << "OSpeech::read_voice_rate - the voice rate is: " + QString::number(rate_);
     return 0;
 }
 
@@ -207,7 +207,7 @@ int OSpeech::set_speech_rate(int words_per_minute)
     }
     // Applies from the next utterance on.
     engine_rate_ = rate;
-    qDebug().noquote() << QStringLiteral("OSpeech::init - successfully set the voice rate: %1, engine rate: %2")
+    qDebug().noquote() << QStringLiteral("OSpeech::set_speech_rate - the voice rate is set: %1, engine rate: %2")
                               .arg(words_per_minute)
                               .arg(rate);
     rate_ = words_per_minute;
@@ -352,7 +352,7 @@ SpeechEventCode OSpeech::get_speech_event()
 int OSpeech::get_speech_word_params(int *position, int *length)
 {
     if (!word_known_ || !position || !length) {
-        qDebug() << "OSpeech::get_speech_word_params - event->GetFrom failed: no word is being spoken";
+        qDebug() << "OSpeech::get_speech_word_params - no word is being spoken";
         return -1;
     }
     *position = word_position_;

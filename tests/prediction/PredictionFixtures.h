@@ -3,6 +3,8 @@
 // Small data files for the prediction tests, written into a temporary
 // directory in the formats the readers expect.
 
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,12 +12,6 @@
 #include <QStringList>
 
 namespace fixtures {
-
-inline bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // One map line: key, NUL, the tokens joined by TAB, LF.
 inline QByteArray map_line(const QByteArray &key, const QList<QByteArray> &tokens)

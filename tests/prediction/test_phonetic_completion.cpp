@@ -40,11 +40,11 @@ private slots:
             unigrams += word + ' ' + QByteArray::number(1000 + i) + '\n';
             phonetic += "ZZZ " + word + '\n';
         }
-        QVERIFY(fixtures::write_file(d + "/1gr", unigrams));
-        QVERIFY(fixtures::write_file(d + "/2gr", "the physics 50\nthe fist 30\n"));
-        QVERIFY(fixtures::write_file(d + "/3gr", "study the physics 10\n"));
-        QVERIFY(fixtures::write_file(d + "/phonetic.GB.map", phonetic));
-        QVERIFY(fixtures::write_file(d + "/common.txt", "fuss\n"));
+        QVERIFY(write_file(d + "/1gr", unigrams));
+        QVERIFY(write_file(d + "/2gr", "the physics 50\nthe fist 30\n"));
+        QVERIFY(write_file(d + "/3gr", "study the physics 10\n"));
+        QVERIFY(write_file(d + "/phonetic.GB.map", phonetic));
+        QVERIFY(write_file(d + "/common.txt", "fuss\n"));
         QCOMPARE(common_.init_from_file(d + "/common.txt"), 0);
         completion_ = std::make_unique<PhoneticCompletion>(&common_);
         completion_->set_source_dir(d);
@@ -159,9 +159,9 @@ private slots:
         // A line is trimmed as UTF-8 text: a trailing no-break space goes,
         // a word with non-ASCII letters stays whole.
         QTemporaryDir dir;
-        QVERIFY(fixtures::write_file(dir.path() + "/1gr", "nbsp 7\ncaf\xc3\xa9 5\n"));
-        QVERIFY(fixtures::write_file(dir.path() + "/2gr", "the nbsp 1\n"));
-        QVERIFY(fixtures::write_file(dir.path() + "/phonetic.GB.map", "NPSP nbsp\xc2\xa0\n KF caf\xc3\xa9\r\n"));
+        QVERIFY(write_file(dir.path() + "/1gr", "nbsp 7\ncaf\xc3\xa9 5\n"));
+        QVERIFY(write_file(dir.path() + "/2gr", "the nbsp 1\n"));
+        QVERIFY(write_file(dir.path() + "/phonetic.GB.map", "NPSP nbsp\xc2\xa0\n KF caf\xc3\xa9\r\n"));
         PhoneticCompletion completion;
         completion.set_source_dir(dir.path());
         QCOMPARE(completion.init(nullptr), 0);

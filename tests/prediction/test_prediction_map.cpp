@@ -64,7 +64,7 @@ private slots:
         QVERIFY(sources_.isValid());
         QVERIFY(fixtures::write_map_sources(sources_.path()));
         const QString common = sources_.path() + "/common.txt";
-        QVERIFY(fixtures::write_file(common, "each\nI'd\nteacher's\n"));
+        QVERIFY(write_file(common, "each\nI'd\nteacher's\n"));
         QCOMPARE(common_.init_from_file(common), 0);
     }
 
@@ -158,7 +158,7 @@ private slots:
         // A copy of the right size is used as it stands.
         QByteArray changed = fixtures::gen_first_half() + fixtures::gen_second_half();
         changed.replace("cat 100", "cow 100");
-        QVERIFY(fixtures::write_file(copy_path(), changed));
+        QVERIFY(write_file(copy_path(), changed));
         QCOMPARE(map->initSet_1(nullptr), 0);
         QCOMPARE(describe(map->completion_words_from_gen("ca")), QStringLiteral("cow:100,car:50"));
     }
@@ -166,7 +166,7 @@ private slots:
     void mismatchedCopyRebuilt()
     {
         auto map = make_map(sources_.path());
-        QVERIFY(fixtures::write_file(copy_path(), fixtures::gen_first_half().left(10)));
+        QVERIFY(write_file(copy_path(), fixtures::gen_first_half().left(10)));
         QCOMPARE(map->initSet_1(nullptr), 0);
         QCOMPARE(QFileInfo(copy_path()).size(),
                  qint64(fixtures::gen_first_half().size() + fixtures::gen_second_half().size()));
@@ -264,7 +264,7 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, expected);
         QTemporaryDir sources;
-        QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
+        QVERIFY(write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
         auto map = make_map(sources.path());
         if (result != 0)
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("keyLength is out of limits"));
@@ -294,7 +294,7 @@ private slots:
                 content += fixtures::map_line("ab", {"ab" + QByteArray::number(i) + " 5"});
         }
         QTemporaryDir sources;
-        QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
+        QVERIFY(write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
         const qint64 saved = WordCompletionMap::index_part_bytes;
         WordCompletionMap::index_part_bytes = content.size() / parts;
         auto map = make_map(sources.path());
@@ -316,7 +316,7 @@ private slots:
             content += fixtures::map_line("k" + QByteArray::number(i), {"kk 1"});
         content += fixtures::map_line(QByteArray(257, 'k'), {"kk 1"});
         QTemporaryDir sources;
-        QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
+        QVERIFY(write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
         const qint64 saved = WordCompletionMap::index_part_bytes;
         WordCompletionMap::index_part_bytes = 16;
         auto map = make_map(sources.path());
@@ -358,7 +358,7 @@ private slots:
         QTemporaryDir sources;
         QByteArray content("ca");
         content.append('\0').append(value).append('\n');
-        QVERIFY(fixtures::write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
+        QVERIFY(write_file(sources.path() + "/se-prediction-map.txt.sorted", content));
         auto map = make_map(sources.path());
         QCOMPARE(map->init_0(nullptr), 0);
         QCOMPARE(describe(map->completion_words_from_se("ca")), expected);

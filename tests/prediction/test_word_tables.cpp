@@ -42,8 +42,8 @@ private slots:
         QFETCH(Capitalization, expected);
         const QString capitals = dir_.path() + "/capital.txt";
         const QString abbreviations = dir_.path() + "/abbr.txt";
-        QVERIFY(fixtures::write_file(capitals, "aachen\naachen's\nOxford\n3m\n'tis\n\n\xc3\xa9vian\nserbia\r\nnato\n"));
-        QVERIFY(fixtures::write_file(abbreviations, "aclu\nnato\nywca"));
+        QVERIFY(write_file(capitals, "aachen\naachen's\nOxford\n3m\n'tis\n\n\xc3\xa9vian\nserbia\r\nnato\n"));
+        QVERIFY(write_file(abbreviations, "aclu\nnato\nywca"));
         CapitalizationMap map;
         QCOMPARE(map.load_file_to_map(capitals, map.capital_words_), 0);
         QCOMPARE(map.load_file_to_map(abbreviations, map.abbreviations_), 0);
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, american);
         QFETCH(QString, british);
         const QString table = dir_.path() + "/pairs.txt";
-        QVERIFY(fixtures::write_file(table, "colour color\ncentre\tcenter\nbroken\ncheque check\nodd one x\nyoghourt yogurt\nyoghurt yogurt\ncheck check\n"));
+        QVERIFY(write_file(table, "colour color\ncentre\tcenter\nbroken\ncheque check\nodd one x\nyoghourt yogurt\nyoghurt yogurt\ncheck check\n"));
         SpellingVariantMap map;
         QCOMPARE(map.init_from_file(table), 0);
         QCOMPARE(map.to_american(word), american);

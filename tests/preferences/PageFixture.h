@@ -3,6 +3,7 @@
 // A learning object on the test services' data directory (no English word
 // list: every word of a text is new to it), with exports going to a
 // "Desktop" folder of the test's own.
+#include "TestFiles.h"
 #include "TestServices.h"
 #include "WpLearning.h"
 
@@ -39,15 +40,3 @@ struct PageFixture
         return learning->add_new_topic(name, message);
     }
 };
-
-inline bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}

@@ -217,7 +217,7 @@ void TestEnglishPage::opening_the_preferences_shows_the_stored_variant()
     QVERIFY(f.env.ok());
     TextEdit window(f.env.services);
     const auto tabs = PreferencesTabWidget::build(&window, f.env.services);
-    auto *page = qobject_cast<EnglishWidget *>(tabs->widget(PreferencesTabWidget::English));
+    auto *page = qobject_cast<EnglishWidget *>(tabs->widget(int(PreferencesTabWidget::Tab::English)));
     QVERIFY(page);
     // The first run stored another variant meanwhile.
     f.env.prefs->set_english_dictionary(QStringLiteral("ZA"));
@@ -233,7 +233,7 @@ void TestEnglishPage::opening_the_preferences_shows_the_stored_variant()
 
     // The page becomes the current tab: the word field takes the focus.
     variants(*page)->setFocus();
-    tabs->setCurrentIndex(PreferencesTabWidget::English);
+    tabs->setCurrentIndex(int(PreferencesTabWidget::Tab::English));
     QCOMPARE(page->focusWidget(), field(*page));
 }
 
@@ -505,7 +505,7 @@ void TestEnglishPage::adding_from_the_editor()
     f.write_file("known\r\n");
     TextEdit window(f.env.services);
     const auto tabs = PreferencesTabWidget::build(&window, f.env.services);
-    auto *page = qobject_cast<EnglishWidget *>(tabs->widget(PreferencesTabWidget::English));
+    auto *page = qobject_cast<EnglishWidget *>(tabs->widget(int(PreferencesTabWidget::Tab::English)));
     QVERIFY(page);
 
     // Through the main window, without a question.
@@ -529,7 +529,7 @@ void TestEnglishPage::adding_from_the_editor()
     QCOMPARE(f.file(), QByteArray("known\r\nQuillory\r\n"));
 
     // With the page gone, the window has nowhere to add to.
-    tabs->removeTab(PreferencesTabWidget::English);
+    tabs->removeTab(int(PreferencesTabWidget::Tab::English));
     delete page;
     window.add_word_from_context_menu(QStringLiteral("later"));
     QCOMPARE(f.file(), QByteArray("known\r\nQuillory\r\n"));

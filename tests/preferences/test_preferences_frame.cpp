@@ -103,7 +103,7 @@ void TestPreferencesFrame::closing_clears_the_shown_flag()
     window.on_topics();
     QVERIFY(tabs->isVisible());
     QVERIFY(window.preferences_shown());
-    QCOMPARE(tabs->currentIndex(), int(PreferencesTabWidget::Topics));
+    QCOMPARE(tabs->currentIndex(), int(PreferencesTabWidget::Tab::Topics));
     tabs->hide();
     QVERIFY(!window.preferences_shown());
 }
@@ -129,7 +129,7 @@ void TestPreferencesFrame::keyboard_closes_the_window()
     TextEdit window(env.services);
     const auto tabs = PreferencesTabWidget::build(&window, env.services);
     window.on_preferences();
-    tabs->setCurrentIndex(PreferencesTabWidget::English);
+    tabs->setCurrentIndex(int(PreferencesTabWidget::Tab::English));
     tabs->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(tabs.get()));
     QWidget *target = focus.isEmpty() ? static_cast<QWidget *>(tabs->tabBar())
@@ -140,7 +140,7 @@ void TestPreferencesFrame::keyboard_closes_the_window()
     QVERIFY(!tabs->isVisible());
     QVERIFY(!window.preferences_shown());
     // The page itself is still in place for the next opening.
-    QVERIFY(tabs->widget(PreferencesTabWidget::English)->isVisibleTo(tabs.get()));
+    QVERIFY(tabs->widget(int(PreferencesTabWidget::Tab::English))->isVisibleTo(tabs.get()));
     QVERIFY(env.prompter.messages.isEmpty());
 }
 

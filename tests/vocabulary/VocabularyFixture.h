@@ -5,6 +5,7 @@
 #include "EnglishDictionary.h"
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
+#include "TestFiles.h"
 #include "WordCompletionMap.h"
 #include "WpLearning.h"
 
@@ -54,18 +55,6 @@ struct LearningFixture
     QString path(const QString &relative) const { return dir.path() + QLatin1Char('/') + relative; }
     QString topic_path(const QString &name) const { return path(QStringLiteral("Learning/topics/") + name + ".ovtopic"); }
 };
-
-inline bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // "key:count" pairs in key order, joined by commas.
 inline QString describe(const CountMap &counts)

@@ -6,6 +6,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechClient.h"
+#include "TestFiles.h"
 #include "TestServices.h"
 
 #include <QEnterEvent>
@@ -18,12 +19,6 @@
 #include <memory>
 
 namespace {
-
-bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString texts(const Examples *examples)
 {
