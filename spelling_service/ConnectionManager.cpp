@@ -168,19 +168,41 @@ private:
 
 } // namespace
 
+namespace {
+
+// A port named by an environment variable, else the setting's. A value that is
+// not a port is logged and ignored.
+int port_from_environment(const char *name, int configured)
+{
+    const QByteArray value = qgetenv(name);
+    if (value.isEmpty())
+        return configured;
+    bool ok = false;
+    const int port = value.trimmed().toInt(&ok);
+    if (ok && port > 0 && port < 65536)
+        return port;
+    qWarning("ConnectionConfig: %s is not a port number; using %d", name, configured);
+    return configured;
+}
+
+} // namespace
+
 ConnectionConfig ConnectionConfig::from_preferences(OPreferences *prefs)
 {
     ConnectionConfig config;
     const QString host = prefs->get_spelling_host();
+    const int https_port =
+        port_from_environment("QUILLORY_SPELLING_PORT", prefs->get_spelling_https_port());
+    const int http_port =
+        port_from_environment("QUILLORY_SPELLING_HTTP_PORT", prefs->get_spelling_http_port());
     config.login_url.setScheme(QStringLiteral("https"));
     config.login_url.setHost(host);
-    config.login_url.setPort(prefs->get_spelling_https_port());
+    config.login_url.setPort(https_port);
     config.login_url.setPath(QStringLiteral("/orvane/cgi/login"));
     const bool encrypted = prefs->get_encrypted_connection();
     config.spelling_url.setScheme(encrypted ? QStringLiteral("https") : QStringLiteral("http"));
     config.spelling_url.setHost(host);
-    config.spelling_url.setPort(encrypted ? prefs->get_spelling_https_port()
-                                          : prefs->get_spelling_http_port());
+    config.spelling_url.setPort(encrypted ? https_port : http_port);
     config.spelling_url.setPath(QStringLiteral("/orvane/cgi/wizbridge"));
     const QString configured = prefs->get_trusted_certificate();
     if (!configured.isEmpty())

@@ -52,10 +52,11 @@ struct ConnectionConfig
     // in, while the service is on this computer.
     QString local_account_file;
 
-    // From the "Networking/" settings, plus the certificate named by the
-    // environment variable QUILLORY_SPELLING_CERTIFICATE (the local service's
-    // own) and the account file named by QUILLORY_SPELLING_ACCOUNT, both set
-    // by scripts/run.
+    // From the "Networking/" settings, plus what scripts/run sets when it
+    // starts the local service: the ports QUILLORY_SPELLING_PORT (HTTPS) and
+    // QUILLORY_SPELLING_HTTP_PORT, which win over the settings' ports, the
+    // certificate QUILLORY_SPELLING_CERTIFICATE (the local service's own) and
+    // the account file QUILLORY_SPELLING_ACCOUNT.
     static ConnectionConfig from_preferences(OPreferences *prefs);
 };
 

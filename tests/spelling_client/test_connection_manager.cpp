@@ -222,6 +222,8 @@ private slots:
     void cancel_ends_the_wait();
     void progress_dialog_has_a_cancel();
     void proxy_asks_for_credentials();
+    void ports_from_the_environment_data();
+    void ports_from_the_environment();
 
 private:
     std::unique_ptr<LocalSpellingService> scripted(const QByteArray &json)
@@ -664,6 +666,56 @@ void TestConnectionManager::proxy_asks_for_credentials()
     QVERIFY(c.prompter.messages[0].text.startsWith("Proxy server \"127.0.0.1\" required"));
     QVERIFY(proxy.refused >= 1);
     QVERIFY(proxy.tunnels >= 1);
+}
+
+// scripts/run starts the local service on the ports these variables name and
+// the editor it starts must find it there; a value that is no port is ignored.
+void TestConnectionManager::ports_from_the_environment_data()
+{
+    QTest::addColumn<QByteArray>("https");
+    QTest::addColumn<QByteArray>("http");
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<int>("login_port");
+    QTest::addColumn<int>("spelling_port");
+
+    QTest::newRow("unset: the settings") << QByteArray() << QByteArray() << true << 8443 << 8443;
+    QTest::newRow("https") << QByteArray("20443") << QByteArray() << true << 20443 << 20443;
+    QTest::newRow("plain http") << QByteArray("20443") << QByteArray("20080") << false << 20443
+                                << 20080;
+    QTest::newRow("not a number") << QByteArray("port") << QByteArray() << true << 8443 << 8443;
+    QTest::newRow("out of range") << QByteArray("70000") << QByteArray("0") << false << 8443
+                                  << 8080;
+}
+
+void TestConnectionManager::ports_from_the_environment()
+{
+    QFETCH(QByteArray, https);
+    QFETCH(QByteArray, http);
+    QFETCH(bool, encrypted);
+    QFETCH(int, login_port);
+    QFETCH(int, spelling_port);
+
+    const QByteArray names[] = {"QUILLORY_SPELLING_PORT", "QUILLORY_SPELLING_HTTP_PORT"};
+    const QByteArray saved[] = {qgetenv(names[0]), qgetenv(names[1])};
+    const auto set = [](const QByteArray &name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set(names[0], https);
+    set(names[1], http);
+    QTemporaryDir dir;
+    auto prefs = test_preferences(dir.path());
+    prefs->set_encrypted_connection(encrypted);
+    const ConnectionConfig config = ConnectionConfig::from_preferences(prefs.get());
+    set(names[0], saved[0]);
+    set(names[1], saved[1]);
+
+    QCOMPARE(config.login_url.scheme(), QStringLiteral("https"));
+    QCOMPARE(config.login_url.port(), login_port);
+    QCOMPARE(config.spelling_url.scheme(), encrypted ? QStringLiteral("https") : QStringLiteral("http"));
+    QCOMPARE(config.spelling_url.port(), spelling_port);
 }
 
 QTEST_MAIN(TestConnectionManager)
