@@ -31,33 +31,14 @@ server=${2:?usage: smoke.sh PROGRAM SPELLING_SERVER}
 hooks="$(cd "$(dirname "$0")/../../scripts/run.d" && pwd)"
 say() { echo "smoke: $*"; }
 
-if [ -z "${QUILLORY_SMOKE_XVFB:-}" ]; then
-  for tool in xvfb-run xauth xdotool xclip; do
-    if ! command -v "$tool" >/dev/null; then
-      say "FAIL: $tool is missing (./scripts/setup installs it)" >&2
-      exit 1
-    fi
-  done
-  export QUILLORY_SMOKE_XVFB=1
-  # -a takes the first free display from -n on; a random start keeps runs in
-  # other build trees from racing for the same number. Should another run
-  # take the display after all (the script then exits 75), a new one is
-  # tried.
-  for attempt in 1 2 3; do
-    status=0
-    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" "$@" || status=$?
-    [ "$status" -eq 75 ] || exit "$status"
-    say "the X server could not be reached (attempt $attempt); trying another display"
-  done
-  exit 1
+if [ -z "${QUILLORY_XVFB:-}" ]; then
+  exec "$(dirname "$0")/../support/xvfb.sh" "$0" "$@"
 fi
-
-# The X server answers before anything else happens.
-x_ready() { xdotool getdisplaygeometry >/dev/null 2>&1; }
-deadline=$((SECONDS + 15))
-until x_ready; do
-  [ "$SECONDS" -lt "$deadline" ] || exit 75
-  sleep 0.1
+for tool in xdotool xclip; do
+  if ! command -v "$tool" >/dev/null; then
+    say "FAIL: $tool is missing (./scripts/setup installs it)" >&2
+    exit 1
+  fi
 done
 
 # Generous limits for a loaded machine; every wait polls and ends early.

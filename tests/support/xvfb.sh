@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X server of its own (xvfb-run, no window
-# manager), for the tests of the function keys in other applications.
+# manager, 1280x1024), once the server answers: for the tests and benches
+# that need a real X server.
 #
 #   xvfb.sh COMMAND [ARGS...]
 #
-# Should another run take the display first (the X server cannot be
-# reached), another display is tried.
+# QUILLORY_XVFB is set for the command. Should another run take the display
+# first (the X server cannot be reached), another display is tried.
 set -euo pipefail
 
-if [ -z "${QUILLORY_FKEY_XVFB:-}" ]; then
+if [ -z "${QUILLORY_XVFB:-}" ]; then
   for tool in xvfb-run xauth xdotool; do
     if ! command -v "$tool" >/dev/null; then
       echo "xvfb.sh: FAIL: $tool is missing (./scripts/setup installs it)" >&2
       exit 1
     fi
   done
-  export QUILLORY_FKEY_XVFB=1
+  export QUILLORY_XVFB=1
+  # -a takes the first free display from -n on; a random start keeps runs in
+  # other build trees from racing for the same number.
   for attempt in 1 2 3; do
     status=0
     xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" "$@" || status=$?
