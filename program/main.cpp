@@ -42,6 +42,13 @@ int main(int argc, char *argv[])
     // The program behaves the same under a C locale.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
+    // The program draws with the raster engine only. On X11, Qt would
+    // otherwise load the OpenGL driver (a software one on most machines) to
+    // choose the windows' visuals, which costs half a second or more before
+    // the first frame.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+
     const LogHandlerGuard handler_guard;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
