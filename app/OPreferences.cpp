@@ -294,7 +294,12 @@ int OPreferences::write_defaults(QSettings *settings)
 
 void OPreferences::migrate()
 {
-    if (is_old_version(read_text("Version/ver")))
+    // A start with settings of this version writes nothing: the file is only
+    // rewritten (and flushed to the disk) when something changed.
+    const QString version = read_text("Version/ver");
+    if (version == QLatin1String(kVersion))
+        return;
+    if (is_old_version(version))
         write("MainWindow/State", QByteArray());
     write("Version/ver", QString::fromLatin1(kVersion));
     sync();

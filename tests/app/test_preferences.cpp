@@ -51,6 +51,7 @@ private slots:
     void candidates_default_follows_screen();
     void migration_data();
     void migration();
+    void start_of_the_same_version_writes_nothing();
     void caches_data();
     void caches();
     void candidates_cache_data();
@@ -240,6 +241,20 @@ void TestPreferences::migration()
     QCOMPARE(prefs->get_main_window_state().isEmpty(), emptied);
     QCOMPARE(QSettings(ini(), QSettings::IniFormat).value("Version/ver").toString(),
              QString("4.2.2.0"));
+}
+
+void TestPreferences::start_of_the_same_version_writes_nothing()
+{
+    QVERIFY(start());
+    // Qt drops comments when it rewrites the file: one that survives the
+    // next start shows the file was left alone.
+    QFile file(ini());
+    QVERIFY(file.open(QIODevice::Append | QIODevice::Text));
+    file.write("; kept\n");
+    file.close();
+    QVERIFY(start());
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(file.readAll().contains("; kept"));
 }
 
 void TestPreferences::caches_data()
