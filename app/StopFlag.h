@@ -9,4 +9,11 @@ inline bool stop_requested(const char *stop_loading)
     return stop_loading && __atomic_load_n(stop_loading, __ATOMIC_RELAXED) != 0;
 }
 
+// A loader's own stop flag, set from another thread (read atomically). A null
+// flag never stops.
+inline bool stop_requested(const bool *stop)
+{
+    return stop && __atomic_load_n(stop, __ATOMIC_RELAXED);
+}
+
 #endif

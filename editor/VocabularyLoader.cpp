@@ -15,6 +15,7 @@ VocabularyLoader::VocabularyLoader(EnglishDictionary *dictionary, ExamplesRepo *
 VocabularyLoader::~VocabularyLoader()
 {
     if (thread_) {
+        __atomic_store_n(&stop_, true, __ATOMIC_RELAXED);
         thread_->wait();
         delete thread_;
     }
@@ -30,11 +31,11 @@ void VocabularyLoader::start()
     }
     EnglishDictionary *dictionary = dictionary_;
     ExamplesRepo *repo = loading_.get();
-    thread_ = QThread::create([dictionary, repo] {
-        if (dictionary && dictionary->init() != 0)
+    const bool *stop = &stop_;
+    thread_ = QThread::create([dictionary, repo, stop] {
+        if (dictionary && dictionary->init(stop) != 0)
             qCritical() << "VocabularyLoader - the English word lists did not load";
-        const bool no_stop = false;
-        if (repo && repo->init(&no_stop) != 0)
+        if (repo && repo->init(stop) != 0)
             qCritical() << "VocabularyLoader - the word descriptions did not load";
     });
     thread_->setObjectName(QStringLiteral("VocabularyLoader"));

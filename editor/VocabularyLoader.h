@@ -20,7 +20,9 @@ class VocabularyLoader : public QObject
 public:
     // Either may be null: nothing to load for it.
     VocabularyLoader(EnglishDictionary *dictionary, ExamplesRepo *examples, QObject *parent);
-    // Waits for a load still running (well under a second).
+    // Stops a load still running and waits for its thread, which lets go
+    // within a line of the file it reads: nothing of a stopped load is
+    // published, and the data it only read stays where it was.
     ~VocabularyLoader() override;
 
     void start();
@@ -36,4 +38,5 @@ private:
     ExamplesRepo *examples_;
     std::unique_ptr<ExamplesRepo> loading_;
     QThread *thread_ = nullptr;
+    bool stop_ = false;  // read by the thread
 };

@@ -1,6 +1,7 @@
 #include "EnglishDictionary.h"
 
 #include "Singleton.h"
+#include "StopFlag.h"
 
 #include <QDebug>
 #include <QFile>
@@ -28,7 +29,7 @@ EnglishDictionary::~EnglishDictionary()
         delete file;
 }
 
-int EnglishDictionary::init()
+int EnglishDictionary::init(const bool *stop)
 {
     const std::lock_guard<std::mutex> lock(init_mutex_);
     if (is_loaded())
@@ -40,10 +41,15 @@ int EnglishDictionary::init()
         qCritical() << "EnglishDictionary::init - failed to allocate the word lists";
         return -1;
     }
+    bool complete = true;
     for (int i = 0; i < kLists; ++i) {
-        load_file(files_[i], (*lists)[i]);
+        complete = complete && load_file(files_[i], (*lists)[i], stop) == 0;
         delete files_[i];
         files_[i] = nullptr;
+    }
+    if (!complete) {
+        qDebug() << "EnglishDictionary::init - stopped before the lists were read";
+        return 0;
     }
     for (QSet<QByteArray> &set : *lists)
         set.squeeze();
@@ -68,11 +74,15 @@ bool EnglishDictionary::open_files()
     return true;
 }
 
-int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set)
+int EnglishDictionary::load_file(QFile *file, QSet<QByteArray> &set, const bool *stop)
 {
     if (!file)
         return 0;
     while (!file->atEnd()) {
+        if (stop_requested(stop)) {
+            file->close();
+            return -1;
+        }
         const QByteArray raw = file->readLine();
         if (raw.isEmpty())
             continue;

@@ -26,15 +26,18 @@ public:
 
     // Loads the seven lists once; 0, or -1 when a list cannot be opened.
     // Any thread may call it: a second caller waits until the first one's
-    // load is done.
-    int init();
+    // load is done. When the stop flag (read atomically, null never stops)
+    // is set, the load ends early with 0 and nothing published, so a later
+    // call loads the lists again.
+    int init(const bool *stop = nullptr);
     // The word is in the common list or in the list of the variant code
     // ("US", "UK", "CA", "AU", "NZ", "ZA", compared exactly); case is ignored.
     // Never waits: false for every word until the lists are loaded.
     bool contains(const QString &word, const QString &variant) const;
 
     bool open_files();
-    int load_file(QFile *file, QSet<QByteArray> &set);
+    // 0, or -1 when the stop flag ended the read early.
+    int load_file(QFile *file, QSet<QByteArray> &set, const bool *stop = nullptr);
 
     bool is_loaded() const { return lists_.load(std::memory_order_acquire) != nullptr; }
 

@@ -1,6 +1,7 @@
 #include "ExamplesRepo.h"
 
 #include "Singleton.h"
+#include "StopFlag.h"
 
 #include <QDebug>
 #include <QFile>
@@ -59,7 +60,7 @@ ExamplesRepo *ExamplesRepo::instance()
 int ExamplesRepo::init(const bool *stop)
 {
     for (const char *name : kDescriptionFiles) {
-        if (stop && *stop)
+        if (stop_requested(stop))
             return 0;
         if (load_file_to_map(QString::fromLatin1(name), stop) == -1) {
             qCritical().noquote() << "ExamplesRepo::init - load_file_to_map() failed for file: "
@@ -67,7 +68,7 @@ int ExamplesRepo::init(const bool *stop)
             return -1;
         }
     }
-    if (stop && *stop)
+    if (stop_requested(stop))
         return 0;
     examples_.squeeze();
     loaded_ = true;
@@ -80,7 +81,7 @@ int ExamplesRepo::load_file_to_map(const QString &file_name, const bool *stop)
         qCritical() << "ExamplesRepo::load_file_to_map - filename is NULL";
         return -1;
     }
-    if (stop && *stop)
+    if (stop_requested(stop))
         return 0;
     QFile file(source_dir_ + QLatin1Char('/') + file_name);
     // Text mode: CR LF arrives as LF.
@@ -88,7 +89,7 @@ int ExamplesRepo::load_file_to_map(const QString &file_name, const bool *stop)
         qCritical().noquote() << "ExamplesRepo::load_file_to_map - failed to open file: " + file.fileName();
         return -1;
     }
-    while (!file.atEnd()) {
+    while (!file.atEnd() && !stop_requested(stop)) {
         const QByteArray line = file.readLine();
         if (!line.isEmpty())
             load_string(line);

@@ -34,8 +34,9 @@ public:
     ExamplesRepo(const ExamplesRepo &) = delete;
     ExamplesRepo &operator=(const ExamplesRepo &) = delete;
 
-    // Reads both files; the load ends early, with what was read, when the
-    // stop flag is set. 0, or -1 when a file cannot be opened.
+    // Reads both files; the load ends early, with what was read and not
+    // marked loaded, when the stop flag is set (read atomically: another
+    // thread may set it). 0, or -1 when a file cannot be opened.
     int init(const bool *stop);
     // Where the files are (":/db" by default; tests give a folder of their own).
     void set_source_dir(const QString &dir) { source_dir_ = dir; }

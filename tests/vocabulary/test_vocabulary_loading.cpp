@@ -95,10 +95,23 @@ private slots:
             VocabularyLoader loader(&v.dictionary, &v.examples, nullptr);
             loader.start();
         }
-        // The thread was waited for; its descriptions never reached the
-        // program's repository, the word lists did.
-        QVERIFY(v.dictionary.is_loaded());
+        // The thread was stopped and waited for; its descriptions never
+        // reached the program's repository, and the word lists are whole or
+        // not there: a later load completes them.
         QVERIFY(!v.examples.is_loaded());
+        QCOMPARE(v.dictionary.init(), 0);
+        QVERIFY(v.dictionary.contains(QStringLiteral("school"), QStringLiteral("US")));
+    }
+
+    void stopped_dictionary_load_publishes_nothing()
+    {
+        EnglishDictionary dictionary;
+        const bool stop = true;
+        QCOMPARE(dictionary.init(&stop), 0);
+        QVERIFY(!dictionary.is_loaded());
+        QVERIFY(!dictionary.contains(QStringLiteral("school"), QStringLiteral("US")));
+        QCOMPARE(dictionary.init(), 0);
+        QVERIFY(dictionary.contains(QStringLiteral("school"), QStringLiteral("US")));
     }
 
     void window_shows_before_the_vocabulary_and_learns_nothing_known()
