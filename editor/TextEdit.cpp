@@ -24,10 +24,18 @@
 #include <QTabWidget>
 #include <QTimer>
 
+namespace {
+
+// How long after the first show the window waits for its first frame (ms).
+constexpr int kFirstFrameLatest = 1000;
+
+} // namespace
+
 TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     : QMainWindow(parent),
       services_(services),
       prefs_(services.prefs),
+      speech_engine_(services.speech),
       prompter_(services.prompter),
       text_color_(Qt::black)
 {
@@ -37,7 +45,23 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
 
     setObjectName(QStringLiteral("theMainWindow"));
     setAccessibleName(QStringLiteral("Orvane Quillory"));
+    build_actions_and_bars();
+    build_editor();
+    store_missing_reading_colors();
+    show_starting_format();
+    wire_document_actions();
+    default_directory_ = documents_folder();
+    fileNew();
+    setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
+    prepare_vocabulary();
+    alloc_wp_progress_dialog();
+    editing_mode_ = true;
 
+    qDebug() << "TextEdit::TextEdit - exiting constructor";
+}
+
+void TextEdit::build_actions_and_bars()
+{
     action_preferences_ = new QAction(tr("Preferences..."), this);
     action_preferences_->setObjectName(QStringLiteral("actionPreferences"));
     action_preferences_->setMenuRole(QAction::PreferencesRole);
@@ -52,73 +76,81 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     setup_reading_actions();
     setup_format_actions();
     setup_round_buttons();
-
     if (!small_screen_)
         setup_account_and_help_menus();
+}
 
+void TextEdit::build_editor()
+{
     editor_ = new CmTextEdit(services_, this);
     editor_->setObjectName(QStringLiteral("editor"));
     editor_->setAccessibleName(tr("Text"));
-
-    // Reading colours: the two highlight colours are stored when missing.
-    QString word_color = prefs_->get_word_highlighting_color();
-    if (word_color.isEmpty()) {
-        word_color = QStringLiteral("#FFFF00");
-        prefs_->set_word_highlighting_color(word_color);
-        prefs_->sync();
-    }
-    QString phrase_color = prefs_->get_phrase_highlighting_color();
-    if (phrase_color.isEmpty()) {
-        phrase_color = QStringLiteral("#87CEEB");
-        prefs_->set_phrase_highlighting_color(phrase_color);
-        prefs_->sync();
-    }
-
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &TextEdit::cursorPositionChanged);
     setCentralWidget(editor_);
     editor_->setFocus(Qt::OtherFocusReason);
+}
 
+void TextEdit::store_missing_reading_colors()
+{
+    if (prefs_->get_word_highlighting_color().isEmpty()) {
+        prefs_->set_word_highlighting_color(QStringLiteral("#FFFF00"));
+        prefs_->sync();
+    }
+    if (prefs_->get_phrase_highlighting_color().isEmpty()) {
+        prefs_->set_phrase_highlighting_color(QStringLiteral("#87CEEB"));
+        prefs_->sync();
+    }
+}
+
+void TextEdit::show_starting_format()
+{
+    // The tool bars show the starting font, colour and alignment with it.
     set_starting_font();
-
     set_current_file_name(QString());
-    font_changed(editor_->font());
-    color_changed(editor_->textColor());
-    check_alignment_action();
+}
 
-    wire_document_actions();
-
-    speech_engine_ = services_.speech;
-
+QString TextEdit::documents_folder()
+{
     // The file dialogs never start in the working directory.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    default_directory_ = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
 
-    fileNew();
-
-    setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
-    // Vocabulary: the topics layout here; the English word lists and the
-    // word descriptions of the description and prediction windows load on a
-    // thread of their own, so the window shows at once. A failure is logged
-    // and leaves fewer words known or described.
-    {
-        const bool no_stop = false;
+void TextEdit::prepare_vocabulary()
+{
+    // The topics layout now; the English word lists and the word descriptions
+    // of the description and prediction windows load on a thread of their
+    // own once the first frame is shown. A failure is logged and leaves fewer
+    // words known or described.
+    const bool no_stop = false;
+    if (services_.learning)
+        services_.learning->init(&no_stop, true);
+    vocabulary_loader_ = new VocabularyLoader(
+        services_.learning ? services_.learning->dictionary() : nullptr, services_.examples, this);
+    connect(vocabulary_loader_, &VocabularyLoader::loaded, this, [this] {
+        // Learned words the word lists know are learned no more.
         if (services_.learning)
-            services_.learning->init(&no_stop, true);
-        vocabulary_loader_ = new VocabularyLoader(
-            services_.learning ? services_.learning->dictionary() : nullptr, services_.examples, this);
-        connect(vocabulary_loader_, &VocabularyLoader::loaded, this, [this] {
-            // Learned words the word lists know are learned no more.
-            if (services_.learning)
-                services_.learning->prune_learned_words();
-            emit vocabularyLoaded();
-        });
-        vocabulary_loader_->start();
-    }
-    alloc_wp_progress_dialog();
-    editing_mode_ = true;
+            services_.learning->prune_learned_words();
+        emit vocabularyLoaded();
+    });
+}
 
-    qDebug() << "TextEdit::TextEdit - exiting constructor";
+void TextEdit::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The frame reaches the screen when this paint is over.
+    if (!first_frame_shown_)
+        QTimer::singleShot(0, this, &TextEdit::on_first_frame);
+}
+
+void TextEdit::on_first_frame()
+{
+    if (first_frame_shown_)
+        return;
+    first_frame_shown_ = true;
+    vocabulary_loader_->start();
+    emit firstFrameShown();
 }
 
 bool TextEdit::vocabulary_loading() const
@@ -177,6 +209,8 @@ void TextEdit::showEvent(QShowEvent *event)
                     &TextEdit::on_word_prediction_start);
     if (plan.create_fkey_hook)
         create_fkey_hook();
+    // A window that is never painted (shown minimised) starts them all the same.
+    QTimer::singleShot(kFirstFrameLatest, this, &TextEdit::on_first_frame);
 
     first_show_done_ = true;
     qDebug() << "TextEdit::showEvent - exiting";

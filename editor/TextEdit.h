@@ -136,12 +136,27 @@ public slots:
     // First show: brings the editor's format in step with the start of the text.
     void on_font_layout_and_color_timer();
 
+signals:
+    // The window's first frame is on the screen: what that frame did not
+    // need starts now (the word lists, the preference pages).
+    void firstFrameShown();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // Construction steps, in their order.
+    void build_actions_and_bars();
+    void build_editor();
+    void store_missing_reading_colors();
+    void show_starting_format();
+    static QString documents_folder();
+    void prepare_vocabulary();
+    void on_first_frame();
+
     // Shows the preference window (placed when it was closed) on a tab.
     void show_preferences_tab(PreferencesTab tab);
 
@@ -187,6 +202,7 @@ private:
     ScreenOrientation screen_orientation_ = ScreenOrientation::Landscape;
     bool editing_mode_ = false;
     bool first_show_done_ = false;
+    bool first_frame_shown_ = false;
     bool force_close_ = false;
     bool closing_ = false;
     bool default_layout_restored_ = false;

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 
 namespace {
@@ -34,6 +35,12 @@ struct LogHandlerGuard
 {
     ~LogHandlerGuard() { qInstallMessageHandler(nullptr); }
 };
+
+void tell_benchmark(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -72,10 +79,14 @@ int main(int argc, char *argv[])
     }
 
     OSpeech *speech = OSpeech::instance();
-    if (!speech || speech->init() != 0) {
+    if (!speech) {
         qCritical() << "main() - speech->init() failed";
         return -1;
     }
+    // espeak-ng reads its voices on a thread of its own while the window is
+    // built: nothing speaks or lists the voices before the window shows.
+    std::future<int> speech_started =
+        std::async(std::launch::async, [speech, prefs] { return speech->init(prefs); });
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
@@ -109,25 +120,34 @@ int main(int argc, char *argv[])
     TextEdit window(services);
     window.set_first_run_pages(&first_run_pages);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
-    // The preference window and its pages; gone before the window.
-    const std::unique_ptr<PreferencesTabWidget> preferences =
-        PreferencesTabWidget::build(&window, services);
+    if (speech_started.get() != 0) {
+        qCritical() << "main() - speech->init() failed";
+        return -1;
+    }
+
+    // The start-up benchmark (bench/startup-bench) hears when the first frame
+    // is on the screen and when what follows it has run; then the program ends.
+    const bool benchmark = qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_SHOW");
+    if (benchmark)
+        QObject::connect(&window, &TextEdit::firstFrameShown, [] { tell_benchmark("shown"); });
+    // The preference window and its pages, once the first frame is shown;
+    // gone before the window.
+    std::unique_ptr<PreferencesTabWidget> preferences;
+    QObject::connect(&window, &TextEdit::firstFrameShown, &window,
+                     [&] { preferences = PreferencesTabWidget::build(&window, services); });
+    if (benchmark) {
+        QObject::connect(&window, &TextEdit::firstFrameShown, &app, [] {
+            QTimer::singleShot(0, [] {
+                tell_benchmark("ready");
+                QCoreApplication::quit();
+            });
+        });
+    }
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);
     window.move(window_position(available, window.size()));
     window.show();
     window.resize(window_size(available, qApp->devicePixelRatio()));
-
-    // The start-up benchmark (bench/startup-bench) ends the program once the
-    // window has been shown and the event loop has run.
-    if (qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_SHOW")) {
-        QTimer::singleShot(0, &app, [] {
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        });
-    }
-
     return app.exec();
 }

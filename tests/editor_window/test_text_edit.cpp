@@ -65,6 +65,7 @@ private slots:
 
     void first_show_timers_data();
     void first_show_timers();
+    void first_frame_is_told_once();
     void tool_bar_layout_data();
     void tool_bar_layout();
 
@@ -192,6 +193,23 @@ void TestTextEdit::first_show_timers()
     f.window->show();
     QCOMPARE(f.window->findChildren<QTimer *>().size(), timers);
     QTRY_VERIFY(!f.timer("font_layout_timer")->isActive());
+}
+
+void TestTextEdit::first_frame_is_told_once()
+{
+    Fixture f;
+    QSignalSpy first_frame(f.window.get(), &TextEdit::firstFrameShown);
+    QCoreApplication::processEvents();
+    QCOMPARE(first_frame.count(), 0);
+    f.window->show();
+    QVERIFY(first_frame.wait(10000));
+    // Later frames and shows tell nothing more.
+    f.window->repaint();
+    f.window->hide();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCoreApplication::processEvents();
+    QCOMPARE(first_frame.count(), 1);
 }
 
 void TestTextEdit::tool_bar_layout_data()

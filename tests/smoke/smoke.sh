@@ -42,8 +42,6 @@ for tool in xdotool xclip; do
 done
 
 # Generous limits for a loaded machine; every wait polls and ends early.
-# Ending waits as long as starting: the program first lets its background
-# loading finish.
 WAIT_START=90
 WAIT_STEP=30
 

@@ -130,6 +130,9 @@ private slots:
 
         TextEdit window(env.services);
         QSignalSpy loaded(&window, &TextEdit::vocabularyLoaded);
+        QSignalSpy first_frame(&window, &TextEdit::firstFrameShown);
+        // Nothing loads before the window's first frame.
+        QVERIFY(!window.vocabulary_loading());
         // A learning run at once: it waits for the word lists if needed.
         QString message;
         QVERIFY(learning.add_new_topic(QStringLiteral("pets"), message));
@@ -138,6 +141,8 @@ private slots:
                  0);
         QVERIFY2(message.contains(QStringLiteral("There are 0 new words learned")), qPrintable(message));
 
+        window.show();
+        QVERIFY(first_frame.count() == 1 || first_frame.wait(10000));
         QVERIFY(loaded.count() == 1 || loaded.wait(60000));
         QVERIFY(!window.vocabulary_loading());
         QVERIFY(v.examples.find_examples(QStringLiteral("dog")));
