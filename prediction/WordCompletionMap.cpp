@@ -65,14 +65,16 @@ bool PredictionLineTable::allocate()
 {
     if (heads_)
         return true;
-    heads_ = new (std::nothrow) quint32[kPredictionMapBuckets]();
+    // calloc: fresh zero pages cost nothing until a load writes them (the
+    // tables are made at start, the maps load later or never).
+    heads_ = static_cast<quint32 *>(std::calloc(kPredictionMapBuckets, sizeof(quint32)));
     return heads_ != nullptr;
 }
 
 void PredictionLineTable::release()
 {
     clear_nodes();
-    delete[] heads_;
+    std::free(heads_);
     heads_ = nullptr;
 }
 
