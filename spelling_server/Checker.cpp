@@ -94,10 +94,6 @@ std::string lower_utf8(const QString &word)
 constexpr size_t kIndexCandidates = 20;
 // Candidates remembered per word, checked by the dictionary.
 constexpr int kKeptCandidates = 10;
-// Fewer candidates than this, or none this close, and Hunspell is asked as
-// well.
-constexpr int kEnoughCandidates = 3;
-constexpr double kCloseCost = 1.0;
 // What a capitalised name loses against words for a lower-case misspelling.
 constexpr double kNamePenalty = 1.5;
 
@@ -463,19 +459,18 @@ Checker::ScoredList Checker::suggestions(Handle &handle, const Engine *engine, c
         }
         scored.append({text, score});
     };
-    bool close = false;
     if (engine) {
+        // The indexes first: Hunspell's own search takes 100-200 ms for a
+        // hard word, so it is asked only for a lower-case word the indexes
+        // find nothing for (a capitalised one is mostly a name, for which
+        // it finds nothing useful either).
         for (const ScoredWord &c : engine->suggester->candidates(typed, kIndexCandidates)) {
             if (scored.size() >= kKeptCandidates)
                 break;
-            const int before = scored.size();
             add(QString::fromStdString(c.text), c.score);
-            if (scored.size() > before && c.cost <= kCloseCost)
-                close = true;
         }
     }
-    if ((scored.size() < kEnoughCandidates || !close) && in_time) {
-        // Hunspell's own search, slow: only where the indexes found too little.
+    if ((!engine || (scored.isEmpty() && lower == word)) && in_time) {
         int rank = 0;
         for (const std::string &s : handle.hunspell().suggest(word.toUtf8().toStdString())) {
             const QString text = QString::fromStdString(s);

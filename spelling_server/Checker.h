@@ -35,7 +35,7 @@ struct Finding
 // Finds misspelled words with Hunspell and words that belong together
 // ("to gether"), and gives suggestions their short meanings. With the
 // language data loaded, suggestions come from the Suggester's indexes (and
-// from Hunspell where those find too little), ranked with the neighbouring
+// from Hunspell where those find nothing), ranked with the neighbouring
 // words, and real words used in place of another and subject-verb or a/an
 // disagreements are reported too. Several requests run at once, each on a
 // Hunspell handle of its own (a handle is not safe for two threads), on

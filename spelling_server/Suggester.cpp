@@ -6,28 +6,39 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// How much one unit of edit cost weighs against a tenfold difference in use.
-constexpr double kCostWeight = 5.0;
 // How much a tenfold pair count with a neighbour adds.
 constexpr double kContextWeight = 0.4;
 // Pair counts below this are about a single sighting in the corpus.
 constexpr double kPairUnit = 2000;
 // Candidates taken from one key of an index.
-constexpr size_t kPerDeletionKey = 200;
+constexpr size_t kPerDeletionKey = 60;
 constexpr size_t kPerSoundKey = 60;
 // The count a dictionary word never counted is taken to have.
 constexpr std::uint64_t kRarest = 3;
-// A missing blank between two words.
-constexpr double kSplitCost = 0.3;
+// A candidate this close needs no search farther away.
+constexpr double kNearCost = 1.5;
 // Seeds that keep the index keys apart from the count keys.
 constexpr std::uint64_t kSoundSeed = 0x9e3779b97f4a7c15ull;
 
 bool is_vowel(char c)
 {
     return c != 0 && std::strchr("aeiouy", c) != nullptr;
+}
+
+// The consonants of a word, in order: two words that differ only in their
+// vowels sound alike to Double Metaphone, which says nothing about vowels.
+std::string consonants(const std::string &w)
+{
+    std::string out;
+    for (char c : w) {
+        if (!is_vowel(c) && c != '\'')
+            out += c;
+    }
+    return out;
 }
 
 // Letters that stand for the same sound in some words.
@@ -48,73 +59,105 @@ bool same_first_sound(char a, char b)
         || (a == 'r' && b == 'w');
 }
 
-double substitution_cost(char a, char b, size_t position)
+double substitution_cost(char a, char b, size_t position, const EditCosts &costs)
 {
     if (a == b)
         return 0;
+    double cost = costs.letter_for_letter;
     if (is_vowel(a) && is_vowel(b))
-        return position == 0 ? 1.0 : 0.6;
-    if (sound_alike(a, b))
-        return 0.7;
-    return position == 0 ? 1.4 : 1.0;
+        cost = costs.vowel_for_vowel;
+    else if (sound_alike(a, b))
+        cost = costs.sound_alike;
+    return position == 0 ? cost + costs.first_letter : cost;
 }
 
 // The cost of a letter of s (at i) that the other word lacks.
-double letter_cost(const std::string &s, size_t i)
+double letter_cost(const std::string &s, size_t i, const EditCosts &costs)
 {
     const char c = s[i];
     const char before = i > 0 ? s[i - 1] : 0;
-    if (before == c || (i + 1 < s.size() && s[i + 1] == c))
-        return 0.4; // doubled or single
+    const char after = i + 1 < s.size() ? s[i + 1] : 0;
+    if (before == c || after == c)
+        return costs.doubled;
     if (c == '\'')
-        return 0.3;
-    if ((c == 'k' && before == 'c') || (c == 'h' && before && std::strchr("cgpstw", before)))
-        return 0.4; // "ck" for "c", "sh" for "s"
-    double cost = is_vowel(c) ? 0.7 : 1.0;
-    if (i == 0)
-        cost += 0.4;
-    return cost;
+        return costs.apostrophe;
+    if ((c == 'k' && before == 'c') || (c == 'c' && after == 'k')
+        || (c == 'h' && before && std::strchr("cgpstw", before)))
+        return costs.digraph; // "ck" for "c" or "k", "sh" for "s"
+    const double cost = is_vowel(c) ? costs.vowel : costs.consonant;
+    return i == 0 ? cost + costs.first_letter : cost;
 }
 
 // The cost of a letter typed that the word lacks: the last letter typed is
 // usually meant (an ending), so leaving it out costs more.
-double typed_letter_cost(const std::string &typed, size_t i)
+double typed_letter_cost(const std::string &typed, size_t i, const EditCosts &costs)
 {
-    return letter_cost(typed, i) + (i + 1 == typed.size() && i > 0 ? 0.3 : 0);
+    return letter_cost(typed, i, costs) + (i + 1 == typed.size() && i > 0 ? costs.last_typed : 0);
+}
+
+// The forms of a word with one letter left out, and with two for a word of
+// this length or longer, by their hashes.
+constexpr size_t kTwoLeftOut = 6;
+
+void add_shorter(const std::string &w, std::vector<std::uint32_t> &keys, bool two)
+{
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (i > 0 && w[i] == w[i - 1])
+            continue; // the same form as the letter before
+        std::string shorter = w;
+        shorter.erase(i, 1);
+        keys.push_back(std::uint32_t(text_hash(shorter)));
+        if (two)
+            add_shorter(shorter, keys, false);
+    }
 }
 
 } // namespace
 
-Suggester::Suggester(const LanguageData &data)
-    : data_(data)
+Suggester::Suggester(const LanguageData &data, const EditCosts &costs)
+    : data_(data), costs_(costs)
 {
     const std::vector<LanguageData::Word> &words = data.words();
-    deletions_.reserve(words.size() * 9);
-    sounds_.reserve(words.size() * 2);
-    for (std::uint32_t id = 0; id < words.size(); ++id) {
-        const std::string &w = words[id].text;
+    // Words in order of use, so that a key's first entries are its most
+    // used words.
+    by_use_.resize(words.size());
+    for (std::uint32_t id = 0; id < words.size(); ++id)
+        by_use_[id] = id;
+    std::stable_sort(by_use_.begin(), by_use_.end(), [&words](std::uint32_t a, std::uint32_t b) {
+        return words[a].count > words[b].count;
+    });
+    word_sounds_.resize(words.size());
+    size_t entries = 0; // at most
+    for (const LanguageData::Word &word : words) {
+        const size_t n = word.text.size();
+        entries += n > kMaxLength ? 0 : 1 + n + (n >= kTwoLeftOut ? n * (n - 1) / 2 : 0);
+    }
+    deletions_.reserve(entries);
+    sounds_.reserve(2 * words.size());
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t rank = 0; rank < by_use_.size(); ++rank) {
+        const std::string &w = words[by_use_[rank]].text;
         if (w.size() > kMaxLength)
             continue;
-        deletions_.push_back({std::uint32_t(text_hash(w)), id});
-        for (size_t i = 0; i < w.size(); ++i) {
-            if (i > 0 && w[i] == w[i - 1])
-                continue; // the same form as the letter before
-            std::string shorter = w;
-            shorter.erase(i, 1);
-            deletions_.push_back({std::uint32_t(text_hash(shorter)), id});
-        }
-        for (const std::string &code : codes(w))
-            sounds_.push_back({std::uint32_t(text_hash(code.data(), code.size(), kSoundSeed)), id});
+        keys.clear();
+        keys.push_back(std::uint32_t(text_hash(w)));
+        add_shorter(w, keys, w.size() >= kTwoLeftOut);
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (std::uint32_t key : keys)
+            deletions_.push_back({key, rank});
+        const Sounds sounds = sounds_of(w);
+        word_sounds_[by_use_[rank]] = sounds;
+        if (sounds.primary)
+            sounds_.push_back({sounds.primary, rank});
+        if (sounds.secondary)
+            sounds_.push_back({sounds.secondary, rank});
     }
     std::sort(deletions_.begin(), deletions_.end());
-    std::sort(sounds_.begin(), sounds_.end(), [&words](const Entry &a, const Entry &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return words[a.word].count > words[b.word].count;
-    });
+    std::sort(sounds_.begin(), sounds_.end());
 }
 
-std::vector<std::string> Suggester::codes(const std::string &word) const
+Suggester::Sounds Suggester::sounds_of(const std::string &word)
 {
     DoubleMetaphone encoder;
     encoder.reset();
@@ -122,16 +165,25 @@ std::vector<std::string> Suggester::codes(const std::string &word) const
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
             encoder.word += c;
     }
-    std::vector<std::string> out;
+    Sounds out;
     if (encoder.word.empty())
         return out;
     std::string primary, secondary;
     encoder.encode(primary, secondary);
-    if (!primary.empty())
-        out.push_back(primary);
-    if (!secondary.empty() && secondary != primary)
-        out.push_back(secondary);
+    const auto hash = [](const std::string &code) {
+        // Never 0, which stands for no code.
+        return code.empty() ? 0 : std::uint32_t(text_hash(code.data(), code.size(), kSoundSeed)) | 1;
+    };
+    out.primary = hash(primary);
+    if (secondary != primary)
+        out.secondary = hash(secondary);
     return out;
+}
+
+bool Suggester::Sounds::meet(const Sounds &o) const
+{
+    return (primary && (primary == o.primary || primary == o.secondary))
+        || (secondary && (secondary == o.primary || secondary == o.secondary));
 }
 
 void Suggester::add_candidates(const std::vector<Entry> &index, std::uint32_t key, size_t limit,
@@ -139,27 +191,32 @@ void Suggester::add_candidates(const std::vector<Entry> &index, std::uint32_t ke
 {
     auto it = std::lower_bound(index.begin(), index.end(), Entry{key, 0});
     for (size_t n = 0; it != index.end() && it->key == key && n < limit; ++it, ++n)
-        out.push_back(it->word);
+        out.push_back(it->rank);
 }
 
-double Suggester::edit_cost(const std::string &typed, const std::string &word)
+double Suggester::edit_cost(const std::string &typed, const std::string &word,
+                            const EditCosts &costs)
 {
     const size_t n = typed.size(), m = word.size();
     if (n > kMaxLength || m > kMaxLength)
         return 100;
+    double typed_cost[kMaxLength], word_cost[kMaxLength];
+    for (size_t i = 0; i < n; ++i)
+        typed_cost[i] = typed_letter_cost(typed, i, costs);
+    for (size_t j = 0; j < m; ++j)
+        word_cost[j] = letter_cost(word, j, costs);
     double d[kMaxLength + 1][kMaxLength + 1];
     d[0][0] = 0;
     for (size_t i = 1; i <= n; ++i)
-        d[i][0] = d[i - 1][0] + typed_letter_cost(typed, i - 1);
+        d[i][0] = d[i - 1][0] + typed_cost[i - 1];
     for (size_t j = 1; j <= m; ++j)
-        d[0][j] = d[0][j - 1] + letter_cost(word, j - 1);
+        d[0][j] = d[0][j - 1] + word_cost[j - 1];
     for (size_t i = 1; i <= n; ++i) {
         for (size_t j = 1; j <= m; ++j) {
-            double best = std::min(d[i - 1][j] + typed_letter_cost(typed, i - 1),
-                                   d[i][j - 1] + letter_cost(word, j - 1));
-            best = std::min(best, d[i - 1][j - 1] + substitution_cost(typed[i - 1], word[j - 1], j - 1));
+            double best = std::min(d[i - 1][j] + typed_cost[i - 1], d[i][j - 1] + word_cost[j - 1]);
+            best = std::min(best, d[i - 1][j - 1] + substitution_cost(typed[i - 1], word[j - 1], j - 1, costs));
             if (i > 1 && j > 1 && typed[i - 1] == word[j - 2] && typed[i - 2] == word[j - 1])
-                best = std::min(best, d[i - 2][j - 2] + 0.6);
+                best = std::min(best, d[i - 2][j - 2] + costs.reversal);
             d[i][j] = best;
         }
     }
@@ -172,33 +229,51 @@ double Suggester::frequency_score(std::uint64_t count) const
     return std::log10(double(std::max<std::uint64_t>(count, kRarest)));
 }
 
-double Suggester::score(const std::string &typed, const std::string &word, double *cost_out) const
+double Suggester::score(const std::string &typed, const std::string &word, double *cost) const
 {
     const size_t blank = word.find(' ');
     if (blank != std::string::npos) {
         const std::string joined = word.substr(0, blank) + word.substr(blank + 1);
-        const double cost = kSplitCost + edit_cost(typed, joined);
-        if (cost_out)
-            *cost_out = cost;
+        const double c = costs_.split + edit_cost(typed, joined, costs_);
+        if (cost)
+            *cost = c;
         return frequency_score(data_.count(word.substr(0, blank), word.substr(blank + 1)))
-            - kCostWeight * cost;
+            - costs_.weight * c;
     }
-    double cost = edit_cost(typed, word);
+    return rank(typed, sounds_of(typed), word, sounds_of(word), data_.count(word), cost);
+}
+
+double Suggester::rank(const std::string &typed, const Sounds &typed_sounds,
+                       const std::string &word, const Sounds &word_sounds, std::uint64_t count,
+                       double *cost_out) const
+{
+    double cost = edit_cost(typed, word, costs_);
     const size_t shorter = std::min(typed.size(), word.size());
     const size_t longer = std::max(typed.size(), word.size());
-    if (cost > 1 && longer - shorter <= 1 && same_first_sound(typed[0], word[0])) {
+    if (cost > 1 && longer - shorter <= 1 && same_first_sound(typed[0], word[0])
+        && typed_sounds.meet(word_sounds) && consonants(typed) != consonants(word)) {
         // Spelled as it sounds ("fisics", "skool"): cheaper.
-        const std::vector<std::string> a = codes(typed), b = codes(word);
-        for (const std::string &x : a) {
-            if (std::find(b.begin(), b.end(), x) != b.end()) {
-                cost = std::max(1.0, 0.6 * cost);
-                break;
-            }
-        }
+        cost = std::max(1.0, costs_.sounding_alike * cost);
     }
     if (cost_out)
         *cost_out = cost;
-    return frequency_score(data_.count(word)) - kCostWeight * cost;
+    return frequency_score(count) - costs_.weight * cost;
+}
+
+void Suggester::score_words(const std::string &typed, const Sounds &typed_sounds,
+                            std::vector<std::uint32_t> &ranks, std::vector<ScoredWord> &out) const
+{
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    const std::vector<LanguageData::Word> &words = data_.words();
+    for (std::uint32_t r : ranks) {
+        const std::uint32_t id = by_use_[r];
+        if (words[id].text != typed) {
+            ScoredWord c{words[id].text, 0, 0};
+            c.score = rank(typed, typed_sounds, c.text, word_sounds_[id], words[id].count, &c.cost);
+            out.push_back(c);
+        }
+    }
 }
 
 std::vector<ScoredWord> Suggester::candidates(const std::string &typed, size_t wanted) const
@@ -206,31 +281,38 @@ std::vector<ScoredWord> Suggester::candidates(const std::string &typed, size_t w
     std::vector<ScoredWord> out;
     if (typed.empty() || typed.size() > kMaxLength)
         return out;
-    std::vector<std::uint32_t> ids;
-    add_candidates(deletions_, std::uint32_t(text_hash(typed)), kPerDeletionKey, ids);
-    if (typed.size() > 2) {
-        for (size_t i = 0; i < typed.size(); ++i) {
-            if (i > 0 && typed[i] == typed[i - 1])
-                continue;
-            std::string shorter = typed;
-            shorter.erase(i, 1);
-            add_candidates(deletions_, std::uint32_t(text_hash(shorter)), kPerDeletionKey, ids);
-        }
+    const Sounds typed_sounds = sounds_of(typed);
+    std::vector<std::uint32_t> keys{std::uint32_t(text_hash(typed))};
+    if (typed.size() > 2)
+        add_shorter(typed, keys, false);
+    std::vector<std::uint32_t> ranks;
+    for (std::uint32_t key : keys)
+        add_candidates(deletions_, key, kPerDeletionKey, ranks);
+    for (std::uint32_t code : {typed_sounds.primary, typed_sounds.secondary}) {
+        if (code)
+            add_candidates(sounds_, code, kPerSoundKey, ranks);
     }
-    for (const std::string &code : codes(typed))
-        add_candidates(sounds_, std::uint32_t(text_hash(code.data(), code.size(), kSoundSeed)),
-                       kPerSoundKey, ids);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    score_words(typed, typed_sounds, ranks, out);
 
-    const std::vector<LanguageData::Word> &words = data_.words();
-    for (std::uint32_t id : ids) {
-        if (words[id].text != typed) {
-            ScoredWord c{words[id].text, 0, 0};
-            c.score = score(typed, c.text, &c.cost);
-            out.push_back(c);
-        }
+    // Nothing near: the words two letters of the misspelling away as well
+    // ("revcieved").
+    const bool near = std::any_of(out.begin(), out.end(),
+                                  [](const ScoredWord &c) { return c.cost <= kNearCost; });
+    if (!near && typed.size() >= kTwoLeftOut) {
+        keys.clear();
+        add_shorter(typed, keys, true);
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        std::vector<std::uint32_t> farther;
+        for (std::uint32_t key : keys)
+            add_candidates(deletions_, key, kPerDeletionKey, farther);
+        std::sort(farther.begin(), farther.end());
+        std::vector<std::uint32_t> fresh;
+        std::set_difference(farther.begin(), farther.end(), ranks.begin(), ranks.end(),
+                            std::back_inserter(fresh));
+        score_words(typed, typed_sounds, fresh, out);
     }
+
     // Two words written together.
     for (size_t i = 1; i < typed.size(); ++i) {
         const std::string left = typed.substr(0, i), right = typed.substr(i);

@@ -12,14 +12,12 @@
 #include "EnglishDictionary.h"
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
+#include "Sources.h"
 #include "WpLearning.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -58,29 +56,10 @@ double cpu_seconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-QString sources_dir()
-{
-    const QByteArray cache = qgetenv("QUILLORY_CACHE");
-    return cache.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/quillory/sources")
-                           : QString::fromLocal8Bit(cache) + QStringLiteral("/sources");
-}
-
 // About 1 MB of sentences from the held-out documents, one per line.
 QByteArray corpus_text()
 {
-    QByteArray text;
-    for (int n = 90; n <= 99 && text.size() < kTextBytes; ++n) {
-        QFile file(sources_dir() + QStringLiteral("/nlp-corpus-4.4.0/builds/doc-%1.json").arg(n));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonArray sentences = QJsonDocument::fromJson(file.readAll()).array();
-        for (const QJsonValue &sentence : sentences) {
-            text += sentence.toString().toUtf8() + '\n';
-            if (text.size() >= kTextBytes)
-                break;
-        }
-    }
-    return text;
+    return held_out_sentences(kTextBytes).join(QLatin1Char('\n')).toUtf8() + '\n';
 }
 
 QString random_word(QRandomGenerator &random)

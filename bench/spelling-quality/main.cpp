@@ -12,22 +12,31 @@
 //   goes", "an apple" -> "a apple") (g). Recall: copies flagged at that word
 //   with the original word first. Precision: the flags of that kind on the
 //   copies that are right. False alarms: "c" and "g" flags on the untouched
-//   sentences per 1,000 of their correctly spelled words.
+//   sentences per 1,000 of their correctly spelled words;
+// - speed: the time of one check of a word alone (ms_per_word), and of one
+//   text of 3,000 characters of held-out sentences with 30 misspellings
+//   (text_ms), every suggestion included, on a checker that has not seen
+//   its words before.
 //
-// Usage: spelling-quality [--pairs N] [--text TEXT]
-//   --pairs  misspellings sampled (default 1500)
-//   --text   only print the findings for TEXT
+// Usage: spelling-quality [--pairs N] [--offset N] [--misses] [--text TEXT]
+//   --pairs   misspellings sampled (default 1500)
+//   --offset  where the sample starts (below its step: the number of
+//             pairs over N): the default sample (0) is the one the ranking
+//             was developed on; others are held out of that work
+//   --misses  print each misspelling whose correction is not suggested first
+//   --text    only print the findings for TEXT
 // The last line holds the figures:
 //   recall1=… recall5=… hunspell_recall1=… hunspell_recall5=… c_precision=…
 //   c_recall=… g_precision=… g_recall=… false_alarms_per_1000_words=… ms_per_word=…
+//   text_ms=…
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <hunspell/hunspell.hxx>
@@ -38,18 +47,13 @@
 #include "Checker.h"
 #include "ContextChecks.h"
 #include "LanguageData.h"
+#include "Sources.h"
 #include "SpellingTokens.h"
+#include "Suggester.h"
 
 namespace {
 
 QTextStream out(stdout);
-
-QString sources_dir()
-{
-    const QByteArray cache = qgetenv("QUILLORY_CACHE");
-    return cache.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/quillory/sources")
-                           : QString::fromLocal8Bit(cache) + QStringLiteral("/sources");
-}
 
 // The words of a text as a request carries them.
 QList<RequestWord> request_words(const QString &text)
@@ -86,7 +90,8 @@ struct Pair
     QString wanted;
 };
 
-QList<Pair> misspellings(Hunspell &hunspell, int wanted)
+// The lower-case one-word pairs of the misspellings list.
+QList<Pair> all_misspellings()
 {
     const QString path = sources_dir()
         + QStringLiteral("/@cspell/dict-en-common-misspellings-2.2.7/dict/dict-en.json");
@@ -116,26 +121,56 @@ QList<Pair> misspellings(Hunspell &hunspell, int wanted)
         if (plain(typed) && plain(correct))
             all.append({typed, correct});
     }
-    QList<Pair> sample;
-    const int step = std::max(1, all.size() / std::max(1, wanted));
-    for (int i = 0; i < all.size() && sample.size() < wanted; i += step) {
-        if (!hunspell.spell(all[i].typed.toStdString()) && hunspell.spell(all[i].wanted.toStdString()))
-            sample.append(all[i]);
-    }
-    return sample;
+    return all;
 }
 
-QStringList held_out_sentences()
+// Every Nth pair from the offset on (N such that about `wanted` are taken)
+// whose misspelling Hunspell rejects and whose correction it accepts.
+QList<Pair> sample(const QList<Pair> &all, Hunspell &hunspell, int wanted, int offset)
 {
-    QStringList sentences;
-    for (int n = 90; n <= 99; ++n) {
-        QFile file(sources_dir() + QStringLiteral("/nlp-corpus-4.4.0/builds/doc-%1.json").arg(n));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QJsonValue &s : QJsonDocument::fromJson(file.readAll()).array())
-            sentences << s.toString();
+    QList<Pair> taken;
+    const int step = std::max(1, all.size() / std::max(1, wanted));
+    for (int i = offset; i < all.size() && taken.size() < wanted; i += step) {
+        if (!hunspell.spell(all[i].typed.toStdString()) && hunspell.spell(all[i].wanted.toStdString()))
+            taken.append(all[i]);
     }
-    return sentences;
+    return taken;
+}
+
+// About 3,000 characters of held-out sentences with 30 of their words
+// misspelled: as the list misspells them where it has the word, else with
+// two letters reversed. The words misspelled are spread over the text.
+QString misspelled_text(const QList<Pair> &all, Hunspell &hunspell)
+{
+    constexpr int kChars = 3000, kMisspellings = 30;
+    QHash<QString, QString> misspelling;
+    for (const Pair &p : all)
+        misspelling.insert(p.wanted, p.typed);
+    QString text;
+    for (const QString &sentence : held_out_sentences()) {
+        if (text.size() + sentence.size() + 1 > kChars)
+            break;
+        text += sentence + QLatin1Char(' ');
+    }
+    QList<int> starts; // of words of four letters or more, in lower case
+    const QRegularExpression word(QStringLiteral("\\b[a-z]{4,}\\b"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        starts << it.next().capturedStart();
+    const int step = std::max(1, starts.size() / kMisspellings);
+    int changed = 0;
+    for (int k = starts.size() - 1; k >= 0 && changed < kMisspellings; k -= step) {
+        const QRegularExpressionMatch m = word.match(text, starts[k]);
+        QString wrong = misspelling.value(m.captured());
+        if (wrong.isEmpty()) {
+            const QString right = m.captured();
+            wrong = right.left(1) + right[2] + right[1] + right.mid(3);
+        }
+        if (hunspell.spell(wrong.toStdString()))
+            continue;
+        text.replace(m.capturedStart(), m.capturedLength(), wrong);
+        ++changed;
+    }
+    return text;
 }
 
 // The confusion sets the copies are made with: each word and the word put in
@@ -241,25 +276,106 @@ int tune(Hunspell &hunspell)
     return 0;
 }
 
+// Chooses the edit costs on a sample of misspellings by coordinate search,
+// printing each better set found (a tool for choosing the defaults; run it
+// on the development sample only).
+int tune_costs(Hunspell &hunspell, const QList<Pair> &pairs)
+{
+    LanguageData data;
+    QString message;
+    if (!data.load(QStringLiteral(LANGUAGE_DATA_DIR), message))
+        return 1;
+    Suggester suggester(data);
+    const auto accepted = [&hunspell](const std::string &w) {
+        if (w.find(' ') != std::string::npos)
+            return hunspell.spell(w.substr(0, w.find(' '))) && hunspell.spell(w.substr(w.find(' ') + 1));
+        return hunspell.spell(w);
+    };
+    // Found first, and within the first five, as the checker ranks them.
+    const auto measure = [&](const EditCosts &costs) {
+        suggester.set_costs(costs);
+        double found = 0;
+        for (const Pair &p : pairs) {
+            int rank = 0;
+            for (const ScoredWord &c : suggester.candidates(p.typed.toStdString(), 10)) {
+                if (!accepted(c.text))
+                    continue;
+                if (c.text == p.wanted.toStdString()) {
+                    found += (rank == 0 ? 1.0 : 0) + (rank < 5 ? 0.5 : 0);
+                    break;
+                }
+                if (++rank >= 5)
+                    break;
+            }
+        }
+        return found / double(pairs.size());
+    };
+    EditCosts best;
+    double best_value = measure(best);
+    const auto show = [&](const EditCosts &c, double value) {
+        out << "value=" << value << " vowel_for_vowel=" << c.vowel_for_vowel
+            << " sound_alike=" << c.sound_alike << " letter_for_letter=" << c.letter_for_letter
+            << " first_letter=" << c.first_letter << " doubled=" << c.doubled
+            << " apostrophe=" << c.apostrophe << " digraph=" << c.digraph << " vowel=" << c.vowel
+            << " consonant=" << c.consonant << " last_typed=" << c.last_typed
+            << " reversal=" << c.reversal << " split=" << c.split
+            << " sounding_alike=" << c.sounding_alike
+            << " weight=" << c.weight << Qt::endl;
+    };
+    show(best, best_value);
+    double EditCosts::*const fields[] = {
+        &EditCosts::vowel_for_vowel, &EditCosts::sound_alike, &EditCosts::letter_for_letter,
+        &EditCosts::first_letter, &EditCosts::doubled, &EditCosts::apostrophe,
+        &EditCosts::digraph, &EditCosts::vowel, &EditCosts::consonant, &EditCosts::last_typed,
+        &EditCosts::reversal, &EditCosts::split, &EditCosts::sounding_alike, &EditCosts::weight};
+    for (int round = 0; round < 3; ++round) {
+        bool better = false;
+        for (double EditCosts::*field : fields) {
+            for (double factor : {0.6, 0.8, 1.25, 1.6}) {
+                EditCosts trial = best;
+                trial.*field *= factor;
+                const double value = measure(trial);
+                if (value > best_value + 1e-9) {
+                    best = trial;
+                    best_value = value;
+                    better = true;
+                    show(best, best_value);
+                }
+            }
+        }
+        if (!better)
+            break;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    int pairs_wanted = 1500;
+    int pairs_wanted = 1500, offset = 0;
     QString text;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--pairs"))
-            pairs_wanted = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--text"))
-            text = args[i + 1];
+    for (int i = 1; i < args.size(); ++i) {
+        const bool valued = i + 1 < args.size();
+        if (args[i] == QLatin1String("--pairs") && valued)
+            pairs_wanted = args[++i].toInt();
+        else if (args[i] == QLatin1String("--offset") && valued)
+            offset = args[++i].toInt();
+        else if (args[i] == QLatin1String("--text") && valued)
+            text = args[++i];
     }
     const bool show_misses = args.contains(QStringLiteral("--misses"));
     if (args.contains(QStringLiteral("--tune"))) {
         Hunspell hunspell(DICTIONARY_DIR "/en_US.aff", DICTIONARY_DIR "/en_US.dic");
         return tune(hunspell);
+    }
+
+    if (args.contains(QStringLiteral("--tune-costs"))) {
+        Hunspell hunspell(DICTIONARY_DIR "/en_US.aff", DICTIONARY_DIR "/en_US.dic");
+        return tune_costs(hunspell, sample(all_misspellings(), hunspell, pairs_wanted, offset));
     }
 
     Checker checker(QStringLiteral(DICTIONARY_DIR), 1);
@@ -290,16 +406,35 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // Misspellings.
+    // The first check waits for the language data and its indexes.
+    QElapsedTimer timer;
+    timer.start();
+    check(checker, {{1, QStringLiteral("teh"), false}});
+    out << "language data and indexes ready in " << timer.elapsed() << " ms" << Qt::endl;
+
     Hunspell hunspell(DICTIONARY_DIR "/en_US.aff", DICTIONARY_DIR "/en_US.dic");
-    const QList<Pair> pairs = misspellings(hunspell, pairs_wanted);
+    const QList<Pair> all = all_misspellings();
+    const QList<Pair> pairs = sample(all, hunspell, pairs_wanted, offset);
     if (pairs.isEmpty())
         return 1;
+
+    // One text of 3,000 characters with 30 misspellings, as the editor
+    // sends it, before any of its words were asked for.
+    const QList<RequestWord> text_words = request_words(misspelled_text(all, hunspell));
+    timer.restart();
+    const QList<Finding> text_findings = check(checker, text_words);
+    const double text_ms = double(timer.nsecsElapsed()) / 1e6;
+    int bare = 0;
+    for (const Finding &f : text_findings)
+        bare += f.suggestions.isEmpty();
+    out << "the text: " << text_words.size() << " words, " << text_findings.size()
+        << " reported, " << bare << " without suggestions" << Qt::endl;
+
+    // Misspellings.
     int at1 = 0, at5 = 0, h1 = 0, h5 = 0;
     qint64 checking_ns = 0;
     for (const Pair &p : pairs) {
-        QElapsedTimer timer;
-        timer.start();
+        timer.restart();
         const QList<Finding> findings = check(checker, {{1, p.typed, false}});
         checking_ns += timer.nsecsElapsed();
         const QStringList ours = findings.isEmpty() ? QStringList() : findings.first().suggestions;
@@ -378,7 +513,7 @@ int main(int argc, char *argv[])
     }
 
     const auto ratio = [](int a, int b) { return QString::number(b ? double(a) / b : 0, 'f', 3); };
-    out << "misspellings: " << pairs.size() << " sentences: " << sentences.size()
+    out << "misspellings: " << pairs.size() << " of " << all.size() << " sentences: " << sentences.size()
         << " c copies: " << c.copies << " flags: " << c.flags << " g copies: " << g.copies
         << " flags: " << g.flags << '\n';
     out << "recall1=" << ratio(at1, pairs.size()) << " recall5=" << ratio(at5, pairs.size())
@@ -389,6 +524,7 @@ int main(int argc, char *argv[])
         << " false_alarms_per_1000_words="
         << QString::number(correct_words ? 1000.0 * alarms / correct_words : 0, 'f', 2)
         << " ms_per_word=" << QString::number(double(checking_ns) / 1e6 / pairs.size(), 'f', 2)
+        << " text_ms=" << QString::number(text_ms, 'f', 1)
         << Qt::endl;
     return 0;
 }

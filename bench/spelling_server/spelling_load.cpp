@@ -25,6 +25,7 @@
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
 //   flood_probe_ms=… chunked_peak_mb=…
 //   bare_share=… (reported words without suggestions under the many clients)
+//   text_ms=… (one text alone, every suggestion included)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -632,9 +633,9 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "spelling-load: the service did not start (" << d << "/server.log)\n";
         return 1;
     }
+    qint64 one_text_ms = -1;
     {
-        // What one text gets alone, for the record, once the service has
-        // its language data.
+        // What one text gets alone, once the service has its language data.
         warm_up(one, bodies.last());
         auto client = one.client();
         const std::string cookie = one.sign_in("load0");
@@ -642,8 +643,9 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         check(*client, cookie, bodies.first(), &reported);
-        out << "one text alone: " << t.elapsed() << " ms, " << reported.words << " words reported"
-            << Qt::endl;
+        one_text_ms = t.elapsed();
+        out << "one text alone: " << one_text_ms << " ms, " << reported.words << " words reported, "
+            << reported.bare << " without suggestions" << Qt::endl;
     }
     RunFigures single;
     run_clients(one, bodies.mid(1), 1, seconds, single);
@@ -723,6 +725,6 @@ int main(int argc, char *argv[])
         << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
         << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1)
         << " bare_share=" << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
-        << Qt::endl;
+        << " text_ms=" << one_text_ms << Qt::endl;
     return 0;
 }

@@ -18,7 +18,8 @@ namespace {
 const char k1gr[] =
     "a 30000000\nan 3000000\nand 25000000\napple 50000\nbook 400000\ncolour 200000\n"
     "did 2000000\ngo 7500000\ngoes 430000\nhe 15000000\nhello 300000\nhelot 100\n"
-    "help 6000000\nhouse 900000\ni 9000000\nlibrary 200000\nlove 1000000\nthe 80000000\n"
+    "help 6000000\nhouse 900000\ni 9000000\nlibrary 200000\nlove 1000000\nreceived 400000\n"
+    "register 100000\nregistered 90000\nrelieved 50000\nresisted 20000\nthe 80000000\n"
     "their 1300000\nthere 8600000\nto 20000000\nuniversity 300000\nwent 800000\n"
     "world 2000000\nweld 1000\nyesterday 300000\n";
 const char k2gr[] =
@@ -52,6 +53,7 @@ private slots:
     void suggestions_ranked();
     void real_words_judged_data();
     void real_words_judged();
+    void a_learners_sentence();
     void reported_words_are_not_judged_again();
     void missing_data_is_reported();
 
@@ -119,6 +121,8 @@ void TestSuggestions::suggestions_ranked_data()
     QTest::newRow("in capitals as typed") << "HELO" << 1 << "HELLO";
     QTest::newRow("a vowel left out") << "the wrld" << 2 << "world";
     QTest::newRow("American spelling for US") << "colr" << 1 << "color";
+    QTest::newRow("two letters left out") << "registed" << 1 << "registered";
+    QTest::newRow("a letter added and two reversed") << "revcieved" << 1 << "received";
 }
 
 void TestSuggestions::suggestions_ranked()
@@ -167,6 +171,24 @@ void TestSuggestions::real_words_judged()
         flags << QStringLiteral("%1 %2 %3").arg(f.index).arg(QLatin1String(f.code),
                                                               QString::fromStdString(f.suggestion));
     QCOMPARE(flags.join('|'), expected);
+}
+
+void TestSuggestions::a_learners_sentence()
+{
+    // Misspelled words, a confused word and a disagreement in one request,
+    // each with the intended word first.
+    QList<RequestWord> words;
+    for (const QString &w : QStringLiteral("Helo wrld").split(' '))
+        words.append({words.size() + 1, w, false});
+    for (const QString &w : QStringLiteral("I went their yesterday and he go to the libary").split(' '))
+        words.append({words.size() + 1, w, words.size() == 2});
+    QList<Finding> findings;
+    QCOMPARE(checker_->check(QStringLiteral("US"), words, findings), Checker::Result::Checked);
+    QStringList found;
+    for (const Finding &f : findings)
+        found << QStringLiteral("%1 %2 %3").arg(words[f.id - 1].text, f.code, f.suggestions.value(0));
+    QCOMPARE(found, (QStringList{"Helo m Hello", "wrld m world", "their c there", "go g goes",
+                                 "libary m library"}));
 }
 
 void TestSuggestions::reported_words_are_not_judged_again()
