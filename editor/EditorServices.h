@@ -6,9 +6,9 @@ class OSpeech;
 class Prompter;
 
 // The process-wide services the window code works with, built once by main
-// and handed down; a test fills it with its own objects and fakes. Later
-// pieces add their services here (spelling client, prediction engine,
-// vocabulary repositories, function-key integration).
+// and handed down; the window and the pages reach them only through this
+// struct. A test fills it with its own objects and fakes; a null service is
+// one the test does without.
 struct EditorServices
 {
     OPreferences *prefs = nullptr;
@@ -27,9 +27,15 @@ struct EditorServices
     class PersonalDictionary *personal = nullptr;
 
     // Word prediction: the ranking engine and the map store it reads (the
-    // prediction switch loads and releases them).
+    // prediction switch loads and releases them), the English word lists and
+    // the everyday words its rules and ranking consult (loaded with it).
     class WpAlgo *wp_algo = nullptr;
     class WordCompletionMap *prediction_map = nullptr;
+    class EnglishDictionary *english = nullptr;
+    class CommonWordSet *common_words = nullptr;
+    // The abbreviations after which a full stop ends no phrase (reading
+    // aloud, and the sentence start of the prediction).
+    const class AbbreviationMap *abbreviations = nullptr;
 
     // Function keys in other applications: the platform's way to watch them
     // (main chooses it); the window makes its hook from it. None: no keys.

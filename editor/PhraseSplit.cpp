@@ -177,9 +177,8 @@ bool split_phrase_at(int pos, const QString &text, int &start, int &end,
     return true;
 }
 
-bool split_phrase_at(int pos, const QString &text, int &start, int &end)
+const QSet<QString> &abbreviation_words(const AbbreviationMap *map)
 {
     static const QSet<QString> none;
-    const AbbreviationMap *map = AbbreviationMap::instance();
-    return split_phrase_at(pos, text, start, end, map ? map->words() : none);
+    return map ? map->words() : none;
 }

@@ -21,5 +21,7 @@ bool is_phrase_mark(QChar c);
 bool split_phrase_at(int pos, const QString &text, int &start, int &end,
                      const QSet<QString> &abbreviations);
 
-// The same with the program's abbreviation table.
-bool split_phrase_at(int pos, const QString &text, int &start, int &end);
+class AbbreviationMap;
+
+// The words of an abbreviation table; none without one.
+const QSet<QString> &abbreviation_words(const AbbreviationMap *map);

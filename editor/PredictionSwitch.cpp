@@ -4,7 +4,6 @@
 #include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
-#include "PersonalDictionary.h"
 #include "SystemMemory.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
@@ -15,12 +14,15 @@
 #include <QTimer>
 #include <QWidget>
 
-PredictionSwitch::PredictionSwitch(OPreferences *preferences, WordCompletionMap *map,
-                                   WpAlgo *algo, char *stop_loading, QWidget *main_window)
+PredictionSwitch::PredictionSwitch(const EditorServices &services, char *stop_loading,
+                                   QWidget *main_window)
     : QObject(main_window),
-      preferences_(preferences),
-      map_(map),
-      algo_(algo),
+      preferences_(services.prefs),
+      map_(services.prediction_map),
+      algo_(services.wp_algo),
+      english_(services.english),
+      common_words_(services.common_words),
+      personal_(services.personal),
       stop_loading_(stop_loading),
       main_window_(main_window),
       memory_probe_(available_physical_memory)
@@ -96,8 +98,7 @@ LoadThread *PredictionSwitch::start_thread(int index, bool load)
     if (load && index == 0) {
         thread->set_engine_init([this](const char *stop) {
             // The grammar rules' word lists load with the engine's tables.
-            EnglishDictionary *english = EnglishDictionary::instance();
-            if (english && english->init() != 0)
+            if (english_ && english_->init() != 0)
                 qCritical() << "PredictionSwitch - the English word lists did not load";
             if (engine_init_)
                 return engine_init_(stop);
@@ -133,13 +134,12 @@ void PredictionSwitch::switch_on()
         emit finished(Outcome::TooLittleMemory);
         return;
     }
-    if (CommonWordSet *common = CommonWordSet::instance())
-        common->init();
+    if (common_words_)
+        common_words_->init();
     // The grammar rules ask the English and personal word sets whether a
     // word is known.
     if (algo_)
-        algo_->set_known_word_check(known_word_check(EnglishDictionary::instance(), preferences_,
-                                                     PersonalDictionary::instance()));
+        algo_->set_known_word_check(known_word_check(english_, preferences_, personal_));
     loading_ = true;
     cancelled_ = false;
     started_ms_ = QDateTime::currentMSecsSinceEpoch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorServices.h"
 #include "LoadThread.h"
 
 #include <QObject>
@@ -8,7 +9,10 @@
 
 #include <functional>
 
+class CommonWordSet;
+class EnglishDictionary;
 class OPreferences;
+class PersonalDictionary;
 class QProgressDialog;
 class QTimer;
 class QWidget;
@@ -36,10 +40,12 @@ public:
     static constexpr quint64 kRequiredMb = 150;
     static constexpr int kProgressStepMs = 50;
 
-    // `stop_loading` is the main window's stop flag, handed to the loaders;
-    // cancelling the load sets it until the loaders have stopped.
-    PredictionSwitch(OPreferences *preferences, WordCompletionMap *map, WpAlgo *algo,
-                     char *stop_loading, QWidget *main_window);
+    // Works on the settings, the map store, the ranking engine, the English
+    // word lists, the everyday words and the personal dictionary of
+    // `services` (any may be null). `stop_loading` is the main window's stop
+    // flag, handed to the loaders; cancelling the load sets it until the
+    // loaders have stopped.
+    PredictionSwitch(const EditorServices &services, char *stop_loading, QWidget *main_window);
     ~PredictionSwitch() override;
 
     // Available physical memory in bytes; the platform's by default.
@@ -93,6 +99,9 @@ private:
     OPreferences *preferences_;
     WordCompletionMap *map_;
     WpAlgo *algo_;
+    EnglishDictionary *english_;
+    CommonWordSet *common_words_;
+    const PersonalDictionary *personal_;
     char *stop_loading_;
     QWidget *main_window_;
     std::function<quint64()> memory_probe_;

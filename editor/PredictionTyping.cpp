@@ -377,7 +377,7 @@ int PredictionTyping::sentence_start(int pos, const QString &text) const
     // initial or "Mr." does not start a new sentence.
     int start = -1;
     int end = -1;
-    split_phrase_at(pos, text, start, end);
+    split_phrase_at(pos, text, start, end, abbreviation_words(editor_->services().abbreviations));
     return start;
 }
 

@@ -74,11 +74,12 @@ QString document_characters(QTextDocument *document)
 } // namespace
 
 ReadingController::ReadingController(QTextEdit *editor, OSpeech *speech, OPreferences *prefs,
-                                     QObject *parent)
+                                     const QSet<QString> &abbreviations, QObject *parent)
     : QObject(parent),
       editor_(editor),
       client_(new SpeechClient(speech, this)),
       prefs_(prefs),
+      abbreviations_(abbreviations),
       word_brush_(QColor(kDefaultWordColor)),
       phrase_brush_(QColor(kDefaultPhraseColor))
 {
@@ -320,13 +321,14 @@ void ReadingController::backward_phrase()
             if (last >= 0)
                 target = last > 0 ? last - 1 : last;
         }
-        if (target > 0 && split_phrase_at(target, text, start, end) && start >= 1 && end > start) {
+        if (target > 0 && split_phrase_at(target, text, start, end, abbreviations_) && start >= 1
+            && end > start) {
             // The phrase before it.
             const int last = last_letter_or_digit_before(text, start);
             if (last >= 0) {
                 start = -1;
                 end = -1;
-                found = split_phrase_at(qMax(last - 1, 0), text, start, end) && start >= 0
+                found = split_phrase_at(qMax(last - 1, 0), text, start, end, abbreviations_) && start >= 0
                         && end > start;
             }
         }
@@ -360,12 +362,12 @@ void ReadingController::forward_phrase()
     int start = -1;
     int end = -1;
     const QString rest = text.mid(from);
-    if (split_phrase_at(0, rest, start, end) && start >= 0 && end > start) {
+    if (split_phrase_at(0, rest, start, end, abbreviations_) && start >= 0 && end > start) {
         const int next = first_letter_or_digit_from(rest, end);
         if (next >= 0) {
             start = -1;
             end = -1;
-            found = split_phrase_at(next, rest, start, end) && start >= 0 && end > start;
+            found = split_phrase_at(next, rest, start, end, abbreviations_) && start >= 0 && end > start;
         }
     }
     if (!found || !read_phrase(from + start, from + end, true))
@@ -405,7 +407,7 @@ void ReadingController::on_word(int position, int length)
     }
     clear_word();
     if (dual_highlighting()) {
-        if (split_phrase_at(word_index_, reading_text_, phrase_start_, phrase_end_)) {
+        if (split_phrase_at(word_index_, reading_text_, phrase_start_, phrase_end_, abbreviations_)) {
             clear_phrase();
             int p = phrase_start_ >= 0 ? read_start_ + phrase_start_ : -1;
             if (pause_pending_ && p >= 0 && pause_position_ >= 0 && pause_position_ < p) {

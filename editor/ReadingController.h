@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTextCursor>
 
@@ -29,9 +30,10 @@ class ReadingController : public QObject
 public:
     // Reads from `editor` with its own speech client on `speech`. The word
     // and phrase colours and the dual-highlighting switch come from `prefs`
-    // (when given) at construction and at each word.
+    // (when given) at construction and at each word. A full stop after one
+    // of `abbreviations` ends no phrase.
     ReadingController(QTextEdit *editor, OSpeech *speech, OPreferences *prefs,
-                      QObject *parent = nullptr);
+                      const QSet<QString> &abbreviations, QObject *parent = nullptr);
     ~ReadingController() override;
 
     // --- Commands (the window's buttons and reading actions) ---
@@ -131,6 +133,7 @@ private:
     QPointer<QTextEdit> editor_;
     SpeechClient *client_ = nullptr;
     OPreferences *prefs_ = nullptr;
+    QSet<QString> abbreviations_;
     QPointer<QTextDocument> document_;  // the document being read, watched for edits
     bool shut_down_ = false;
 

@@ -17,8 +17,7 @@ void TextEdit::alloc_wp_progress_dialog()
     prediction_typing_ = typing.get();
     editor_->set_typing(std::move(typing));
 
-    prediction_switch_ = new PredictionSwitch(prefs_, services_.prediction_map, services_.wp_algo,
-                                              &stop_loading_, this);
+    prediction_switch_ = new PredictionSwitch(services_, &stop_loading_, this);
     // Typing stops asking for candidates before any table is released.
     connect(prediction_switch_, &PredictionSwitch::stopping, this, [this] {
         editor_->hide_descriptions();

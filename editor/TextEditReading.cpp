@@ -5,6 +5,7 @@
 #include "TextEdit.h"
 
 #include "OPreferences.h"
+#include "PhraseSplit.h"
 #include "ReadingController.h"
 
 #include <QAction>
@@ -17,7 +18,8 @@
 ReadingController *TextEdit::reading_controller()
 {
     if (!reading_) {
-        reading_ = new ReadingController(editor_, speech_engine_, prefs_, this);
+        reading_ = new ReadingController(editor_, speech_engine_, prefs_,
+                                         abbreviation_words(services_.abbreviations), this);
         reading_->setObjectName(QStringLiteral("readingController"));
         connect(reading_, &ReadingController::speakingChanged, this, &TextEdit::show_speaking);
         connect(reading_, &ReadingController::statesChanged, this, &TextEdit::show_reading_states);

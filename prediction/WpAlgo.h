@@ -50,6 +50,7 @@ public:
     // The grammar rules ask it whether a context word is known; without one
     // no word is (main gives the program's English and personal word sets).
     void set_known_word_check(KnownWordCheck check) { known_word_check_ = std::move(check); }
+    const KnownWordCheck &known_word_check() const { return known_word_check_; }
 
     // Appends the ranked candidates to out; when fewer than the configured
     // number were found, pads the list with " " entries to eight. Always

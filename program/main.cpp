@@ -1,3 +1,5 @@
+#include "AbbreviationMap.h"
+#include "CommonWordSet.h"
 #include "ConnectionManager.h"
 #include "EditorServices.h"
 #include "EnglishDictionary.h"
@@ -111,6 +113,9 @@ int main(int argc, char *argv[])
     // Word prediction.
     services.wp_algo = WpAlgo::instance();
     services.prediction_map = WordCompletionMap::instance();
+    services.english = EnglishDictionary::instance();
+    services.common_words = CommonWordSet::instance();
+    services.abbreviations = AbbreviationMap::instance();
     // Function keys in other applications: X11 sessions only.
     const std::unique_ptr<FKeyPlatform> fkeys = choose_fkey_platform();
     services.fkeys = fkeys.get();

@@ -7,8 +7,12 @@
 #include "PredictionBench.h"
 #include "Timings.h"
 
+#include "AbbreviationMap.h"
 #include "CmTextEdit.h"
+#include "CommonWordSet.h"
+#include "EnglishDictionary.h"
 #include "OPreferences.h"
+#include "PersonalDictionary.h"
 #include "PredictionSwitch.h"
 #include "PredictionTyping.h"
 #include "WordCompletionMap.h"
@@ -102,16 +106,21 @@ int main(int argc, char **argv)
     main_window.resize(1000, 700);
     EditorServices services;
     services.prefs = prefs;
+    services.wp_algo = WpAlgo::instance();
+    services.prediction_map = WordCompletionMap::instance();
+    services.english = EnglishDictionary::instance();
+    services.common_words = CommonWordSet::instance();
+    services.personal = PersonalDictionary::instance();
+    services.abbreviations = AbbreviationMap::instance();
     auto *editor = new CmTextEdit(services, &main_window);
     editor->resize(1000, 700);
     auto owned = std::make_unique<PredictionTyping>(
-        editor, std::make_unique<WpAlgoCandidates>(WpAlgo::instance()), 
+        editor, std::make_unique<WpAlgoCandidates>(services.wp_algo),
         &main_window);
     PredictionTyping *typing = owned.get();
     editor->set_typing(std::move(owned));
     char stop_loading = 0;
-    PredictionSwitch prediction(prefs, WordCompletionMap::instance(), WpAlgo::instance(),
-                                &stop_loading, &main_window);
+    PredictionSwitch prediction(services, &stop_loading, &main_window);
     QObject::connect(&prediction, &PredictionSwitch::stopping, typing,
                      [typing] { typing->set_prediction_on(false); });
     main_window.show();

@@ -14,6 +14,7 @@
 #include "DocumentMarks.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
+#include "PersonalDictionary.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 
@@ -44,12 +45,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void correct_choose_and_approve();
+    void personal_words_are_not_marked();
 
 private:
     QPoint point_in_word(const QString &word) const;
 
     std::unique_ptr<LocalSpellingService> service_;
     std::unique_ptr<TestServices> env_;
+    PersonalDictionary personal_;
     std::unique_ptr<TextEdit> window_;
 };
 
@@ -66,6 +69,7 @@ void TestCorrectionWindow::initTestCase()
     env_ = std::make_unique<TestServices>(TestServices::Options(15.6));
     QVERIFY(env_->ok());
     env_->use_spelling_service(*service_);
+    env_->services.personal = &personal_;
     window_ = std::make_unique<TextEdit>(env_->services);
     window_->resize(900, 600);
     window_->show();
@@ -167,6 +171,24 @@ void TestCorrectionWindow::correct_choose_and_approve()
 
     // The credentials were kept once the service accepted them.
     QCOMPARE(env_->prefs->get_username(), QString("ann"));
+}
+
+void TestCorrectionWindow::personal_words_are_not_marked()
+{
+    // A word added to the personal dictionary the window was given, while
+    // the window runs, is not marked by the next correction.
+    personal_.add_word(QStringLiteral("wrld"));
+    CmTextEdit *editor = window_->editor();
+    editor->clear();
+    editor->setFocus();
+    type(editor, QStringLiteral("Helo wrld."));
+    editor->moveCursor(QTextCursor::Start);
+    auto *correct = window_->findChild<QToolButton *>("correction_button");
+    QVERIFY(correct);
+    correct->click();
+    QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
+    QCOMPARE(marked_words(editor->document(), true), QStringList{"Helo #FF0000"});
+    personal_.remove_word(QStringLiteral("wrld"));
 }
 
 QTEST_MAIN(TestCorrectionWindow)

@@ -3,8 +3,10 @@
 // map files of the test's own.
 #include "../prediction/PredictionFixtures.h"
 #include "OPreferences.h"
+#include "PersonalDictionary.h"
 #include "PredictionSwitch.h"
 #include "WordCompletionMap.h"
+#include "WpAlgo.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -51,6 +53,7 @@ private slots:
     void stops_predicting_before_unload();
     void cancel_leaves_prediction_off();
     void failed_load_releases_maps();
+    void known_words_come_from_the_services();
 };
 
 void TestPredictionSwitch::initTestCase()
@@ -71,8 +74,10 @@ void TestPredictionSwitch::init()
     map_ = std::make_unique<WordCompletionMap>();
     map_->set_source_dir(sources_.path());
     map_->set_copy_dir(data_.path());
-    switch_ = new PredictionSwitch(prefs_.get(), map_.get(), nullptr, &stop_loading_,
-                                   main_window_.get());
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.prediction_map = map_.get();
+    switch_ = new PredictionSwitch(services, &stop_loading_, main_window_.get());
     switch_->set_memory_probe([] { return 4096 * kMb; });
     switch_->set_engine_init([](const char *) { return 0; });
 }
@@ -215,6 +220,32 @@ void TestPredictionSwitch::failed_load_releases_maps()
     QCOMPARE(messages.at(0).at(0).toString(), PredictionSwitch::load_failed_message());
     QVERIFY(!switch_->is_on());
     QVERIFY(!map_->is_ready());
+}
+
+void TestPredictionSwitch::known_words_come_from_the_services()
+{
+    // The grammar rules of the engine switched on know the words of the
+    // personal dictionary the window was given, added later ones too.
+    WpAlgo algo(nullptr);
+    PersonalDictionary personal;
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.prediction_map = map_.get();
+    services.wp_algo = &algo;
+    services.personal = &personal;
+    auto *prediction = new PredictionSwitch(services, &stop_loading_, main_window_.get());
+    prediction->set_memory_probe([] { return 4096 * kMb; });
+    prediction->set_engine_init([](const char *) { return 0; });
+    QSignalSpy finished(prediction, &PredictionSwitch::finished);
+    prediction->switch_on();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
+
+    const KnownWordCheck &known = algo.known_word_check();
+    QVERIFY(known);
+    QVERIFY(!known(QStringLiteral("zorbly")));
+    personal.add_word(QStringLiteral("zorbly"));
+    QVERIFY(known(QStringLiteral("zorbly")));
 }
 
 QTEST_MAIN(TestPredictionSwitch)

@@ -1,6 +1,7 @@
 // The typing triggers: which keys predict, what prefix and context reach the
 // ranking engine, and how a candidate is inserted, typed into the editor
 // widget.
+#include "AbbreviationMap.h"
 #include "CmTextEdit.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
@@ -121,6 +122,7 @@ void TestPredictionTyping::init()
     EditorServices services;
     services.prefs = prefs_.get();
     services.speech = speech_.get();
+    services.abbreviations = AbbreviationMap::instance();
     editor_ = std::make_unique<CmTextEdit>(services, nullptr);
     auto ranking = std::make_unique<RecordingCandidates>();
     ranking_ = ranking.get();

@@ -86,7 +86,7 @@ void TestPhraseSplit::no_change()
     QFETCH(int, pos);
     int start = 7;
     int end = 9;
-    QVERIFY(!split_phrase_at(pos, text, start, end));
+    QVERIFY(!split_phrase_at(pos, text, start, end, {}));
     QCOMPARE(start, 7);
     QCOMPARE(end, 9);
 }
@@ -96,11 +96,11 @@ void TestPhraseSplit::same_bounds_report_no_change()
     const QString text = QStringLiteral("One. Two three.");
     int start = -1;
     int end = -1;
-    QVERIFY(split_phrase_at(6, text, start, end));
+    QVERIFY(split_phrase_at(6, text, start, end, {}));
     QCOMPARE(start, 4);
     QCOMPARE(end, 15);
-    QVERIFY(!split_phrase_at(10, text, start, end));
-    QVERIFY(split_phrase_at(0, text, start, end));
+    QVERIFY(!split_phrase_at(10, text, start, end, {}));
+    QVERIFY(split_phrase_at(0, text, start, end, {}));
     QCOMPARE(start, 0);
     QCOMPARE(end, 4);
 }

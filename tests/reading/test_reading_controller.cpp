@@ -1,3 +1,4 @@
+#include "AbbreviationMap.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -50,7 +51,8 @@ struct Reader
         engine = owned.get();
         speech = std::make_unique<OSpeech>(std::move(owned), silent_audio_sinks(speed));
         speech->init_with_configuration(QString(), QString());
-        controller = std::make_unique<ReadingController>(&editor, speech.get(), &prefs);
+        controller = std::make_unique<ReadingController>(&editor, speech.get(), &prefs,
+                                                         AbbreviationMap::instance()->words());
         client = controller->findChild<SpeechClient *>();
         // After the controller's own handling of each word.
         QObject::connect(client, &SpeechClient::wordStarted, [this](int, int) {

@@ -1,5 +1,6 @@
 #include "TestServices.h"
 
+#include "AbbreviationMap.h"
 #include "ConnectionManager.h"
 #include "CredentialStore.h"
 #include "FakeSpeechEngine.h"
@@ -67,6 +68,7 @@ TestServices::TestServices(const Options &options)
     services.prefs = prefs.get();
     services.speech = speech.get();
     services.prompter = &prompter;
+    services.abbreviations = AbbreviationMap::instance();
     spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter,
                                                    ConnectionConfig::from_preferences(prefs.get()));
     services.spelling = spelling.get();

@@ -21,8 +21,9 @@ std::unique_ptr<OPreferences> test_preferences(const QString &data_dir, double s
 
 // The services of the window code on fakes: a settings store as above in a
 // fresh temporary data directory, the speech service on FakeSpeechEngine with
-// a fast silent sink, a FakePrompter and a spelling client of the configured
-// (by default unreachable) service. `services` points at them.
+// a fast silent sink, a FakePrompter, a spelling client of the configured
+// (by default unreachable) service and the program's abbreviation table.
+// `services` points at them.
 class TestServices
 {
 public:

@@ -4,6 +4,8 @@
 #include "RenderDocs.h"
 
 #include "CmTextEdit.h"
+#include "CommonWordSet.h"
+#include "EnglishDictionary.h"
 #include "ExamplesRepo.h"
 #include "OPreferences.h"
 #include "PredictionSwitch.h"
@@ -63,6 +65,8 @@ QImage prediction_while_typing(Scene &scene)
     services.examples = &descriptions;
     services.wp_algo = WpAlgo::instance();
     services.prediction_map = WordCompletionMap::instance();
+    services.english = EnglishDictionary::instance();
+    services.common_words = CommonWordSet::instance();
     scene.services.prefs->set_predict_ahead(false);
 
     TextEdit window(services);
