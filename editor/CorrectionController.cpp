@@ -45,7 +45,6 @@ CorrectionController::CorrectionController(QTextEdit *editor, OPreferences *pref
     , sender_(sender)
     , host_(host)
     , in_personal_dictionary_(std::move(in_personal_dictionary))
-    , xml_builder_(this)
     , correction_area_(editor->document())
 {
 }
@@ -99,15 +98,26 @@ CorrectionController::Result CorrectionController::send_text_to_server(const QSt
         host_->show_message_box(QLatin1String(kSelectSome));
         return Result::NoWords;
     }
-    last_outcome_ = sender_->send_text_to_server(elements, &xml_builder_, fresh_credentials);
-    // Cancelled while waiting: the text is left as it was before, without
-    // the painted area.
-    if (last_outcome_ == SpellingSender::Outcome::Cancelled)
+    QByteArray reply;
+    last_outcome_ = sender_->send_text_to_server(elements, fresh_credentials, reply);
+    switch (last_outcome_) {
+    case SpellingSender::Outcome::Corrected:
+        apply_spelling_results(xml_builder_.on_spelling_suggestions_reply(reply));
+        break;
+    case SpellingSender::Outcome::Cancelled:
+        // The text is left as it was before, without the painted area.
         clear_error_marks();
+        break;
+    case SpellingSender::Outcome::Declined:
+        host_->close_main_window();
+        break;
+    case SpellingSender::Outcome::Failed:
+        break;
+    }
     return Result::Sent;
 }
 
-void CorrectionController::apply_spelling_results(SpellingXml *xml)
+void CorrectionController::apply_spelling_results(const QMap<int, WordSuggestion> &words)
 {
     QTextDocument *document = editor_->document();
     const bool area = correction_area_.hasSelection();
@@ -136,7 +146,6 @@ void CorrectionController::apply_spelling_results(SpellingXml *xml)
     const int document_end = document->characterCount() - 1;
     int next_token = 0;
     int marked = 0;
-    const QMap<int, WordSuggestion> &words = xml->words();
     for (const WordSuggestion &word : words) {
         if (word.word.isEmpty() || (in_personal_dictionary_ && in_personal_dictionary_(word.word)))
             continue;

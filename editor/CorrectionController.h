@@ -25,13 +25,17 @@ public:
     virtual void hide_tool_windows() {}
     // After the marks of a reply (the first-run hints).
     virtual void after_reply() {}
+    // The user gave no credentials, which ends the program: the window
+    // closes the ordinary way, asking to save a modified document first
+    // (and staying open when the user cancels that).
+    virtual void close_main_window() {}
 };
 
 // One correction of the editor's text: chooses the text, refuses an empty
 // or too long one, paints the region under correction, sends it through
 // the spelling client, then underlines every reported word in the colour
 // of its error kind. Approving clears the marks.
-class CorrectionController : public SpellingXmlOwner
+class CorrectionController
 {
 public:
     // The longest text sent, in characters after trimming.
@@ -52,8 +56,8 @@ public:
     Result on_correct_text();
     // Builds the request from text and hands it to the client.
     Result send_text_to_server(const QString &text, bool fresh_credentials);
-    // Marks the reported words (called back by the reply parser).
-    void apply_spelling_results(SpellingXml *xml) override;
+    // Marks the reported words of the reply to the last request.
+    void apply_spelling_results(const QMap<int, WordSuggestion> &words);
     // Removes every mark and background.
     void clear_error_marks();
     // Ends a correction: clears the marks and gives the trimmed text for

@@ -36,14 +36,14 @@ QWidget *TextEditCorrection::dialog_parent()
     return window_;
 }
 
-void TextEditCorrection::set_correction_button_enabled(bool on)
+void TextEditCorrection::set_waiting(bool waiting)
 {
-    window_->set_correction_button_enabled(on);
-}
-
-void TextEditCorrection::set_editor_busy(bool busy)
-{
-    window_->editor()->set_busy(busy);
+    // Busy before the button is painted disabled; enabled before busy ends.
+    if (waiting)
+        window_->editor()->set_busy(true);
+    window_->set_correction_button_enabled(!waiting);
+    if (!waiting)
+        window_->editor()->set_busy(false);
 }
 
 void TextEditCorrection::close_main_window()

@@ -22,15 +22,14 @@ public:
 
     // ConnectionHost
     QWidget *dialog_parent() override;
-    void set_correction_button_enabled(bool on) override;
-    void set_editor_busy(bool busy) override;
-    void close_main_window() override;
+    void set_waiting(bool waiting) override;
 
     // CorrectionHost
     void show_message_box(const QString &text) override;
     void set_suggestions(const QMap<int, WordSuggestion> &words) override;
     void hide_tool_windows() override;
     void after_reply() override;
+    void close_main_window() override;
 
 private:
     TextEdit *window_;

@@ -326,15 +326,16 @@ void ConnectionManager::close_progress_dialog()
 }
 
 ConnectionManager::Outcome ConnectionManager::send_text_to_server(const QString &elements,
-                                                                  SpellingXml *xml,
-                                                                  bool fresh_credentials)
+                                                                  bool fresh_credentials,
+                                                                  QByteArray &reply)
 {
+    reply.clear();
     if (busy_) {
         qCritical() << "ConnectionManager::send_text_to_server - an exchange is under way";
         return Outcome::Failed;
     }
     pending_body_ = spelling_request_envelope(elements, chunk_id_, language_);
-    xml_parser_ = xml;
+    reply_body_.clear();
     busy_ = true;
     outcome_ = Outcome::Failed;
     qDebug() << "ConnectionManager::send_text_to_server - request" << chunk_id_ << "of"
@@ -357,8 +358,9 @@ ConnectionManager::Outcome ConnectionManager::send_text_to_server(const QString 
         login();
     }
     wait_for_reply();
-    if (outcome_ == Outcome::Declined && host_)
-        host_->close_main_window();
+    if (outcome_ == Outcome::Corrected)
+        reply.swap(reply_body_);
+    reply_body_.clear();
     return outcome_;
 }
 
@@ -490,10 +492,8 @@ void ConnectionManager::wait_for_reply()
         return;
     QEventLoop loop;
     wait_loop_ = &loop;
-    if (host_) {
-        host_->set_editor_busy(true);
-        host_->set_correction_button_enabled(false);
-    }
+    if (host_)
+        host_->set_waiting(true);
     indicator()->show_waiting();
     int value = 0;
     QTimer step;
@@ -511,10 +511,8 @@ void ConnectionManager::wait_for_reply()
     step.stop();
     wait_loop_ = nullptr;
     close_progress_dialog();
-    if (host_) {
-        host_->set_correction_button_enabled(true);
-        host_->set_editor_busy(false);
-    }
+    if (host_)
+        host_->set_waiting(false);
 }
 
 void ConnectionManager::end_exchange(Outcome outcome)
@@ -658,14 +656,14 @@ void ConnectionManager::on_reply_to_spelling(const QByteArray &body)
             on_error_msg_from_server(text);
         return;
     }
-    if (!xml_parser_ || !well_formed_xml(text)) {
+    if (!well_formed_xml(text)) {
         qCritical() << "ConnectionManager::on_reply_to_spelling - malformed reply of" << text.size()
                     << "bytes";
         show_message_box(QLatin1String(kUnspecified));
         end_exchange(Outcome::Failed);
         return;
     }
-    xml_parser_->on_spelling_suggestions_reply(text);
+    reply_body_ = text;
     ++chunk_id_;
     relogin_count_ = 0;
     end_exchange(Outcome::Corrected);

@@ -21,22 +21,19 @@ class QNetworkReply;
 class QProgressDialog;
 class QSslError;
 class QWidget;
-class SpellingXml;
 
-// What the spelling service client needs from the window it works for.
+// What the spelling service client needs from the window it works for:
+// where its credentials dialog and messages show, and a way to show that it
+// waits.
 class ConnectionHost
 {
 public:
     virtual ~ConnectionHost() = default;
     // Parent of the client's dialogs and message boxes (may be null).
     virtual QWidget *dialog_parent() = 0;
-    virtual void set_correction_button_enabled(bool on) = 0;
-    // The editor widget's busy flag: set while a reply is awaited.
-    virtual void set_editor_busy(bool busy) = 0;
-    // Declining the credentials ends the program: the window closes the
-    // ordinary way, asking to save a modified document first (and staying
-    // open when the user cancels that).
-    virtual void close_main_window() = 0;
+    // The client starts (true) and stops (false) waiting for the service:
+    // the window holds back what must not run meanwhile.
+    virtual void set_waiting(bool waiting) = 0;
 };
 
 // Where the service is and how long to wait for it.
@@ -85,10 +82,12 @@ public:
     virtual ~SpellingSender() = default;
     // Wraps the token elements into the request envelope and posts it,
     // signing in first when needed (fresh_credentials: ask for new ones).
-    // Returns when the whole exchange is over, the reply applied through
-    // xml's owner.
-    virtual Outcome send_text_to_server(const QString &elements, SpellingXml *xml,
-                                        bool fresh_credentials) = 0;
+    // Returns when the whole exchange is over; reply then holds the
+    // service's well-formed reply when the outcome is Corrected, else
+    // nothing. Declined: the user gave no credentials, which ends the
+    // program.
+    virtual Outcome send_text_to_server(const QString &elements, bool fresh_credentials,
+                                        QByteArray &reply) = 0;
 };
 
 // The web client of the spelling service. It signs in by posting a form
@@ -106,8 +105,8 @@ public:
                       const ConnectionConfig &config, QObject *parent = nullptr);
     ~ConnectionManager() override;
 
-    Outcome send_text_to_server(const QString &elements, SpellingXml *xml,
-                                bool fresh_credentials) override;
+    Outcome send_text_to_server(const QString &elements, bool fresh_credentials,
+                                QByteArray &reply) override;
 
     // Posts the login form, asking for credentials when none are known.
     void login();
@@ -185,7 +184,7 @@ private:
     QNetworkReply *reply_ = nullptr; // the reply awaited, null once handled
     bool timed_out_ = false;
     QTimer connection_timer_;
-    SpellingXml *xml_parser_ = nullptr;
+    QByteArray reply_body_; // the spelling reply of the exchange, once it came
     QString username_;
     QString password_;
     QString language_;

@@ -183,11 +183,6 @@ int on_separator_chars(const char *bytes, QString &out)
     return 0;
 }
 
-SpellingXml::SpellingXml(SpellingXmlOwner *owner)
-    : owner_(owner)
-{
-}
-
 int SpellingXml::text_to_spelling_xml(const QString &text, QString &body)
 {
     if (text.isEmpty())
@@ -224,7 +219,7 @@ int SpellingXml::text_to_spelling_xml(const QString &text, QString &body)
     return word_id == 1 ? -2 : 0;
 }
 
-int SpellingXml::on_spelling_suggestions_reply(const QByteArray &reply)
+QMap<int, WordSuggestion> SpellingXml::on_spelling_suggestions_reply(const QByteArray &reply)
 {
     QByteArray raw = reply;
     const int nul = raw.indexOf('\0');
@@ -258,9 +253,7 @@ int SpellingXml::on_spelling_suggestions_reply(const QByteArray &reply)
             give_merged_words_followers();
     }
 
-    if (owner_)
-        owner_->apply_spelling_results(this);
-    return 0;
+    return words_;
 }
 
 void SpellingXml::parse_wd_element(QXmlStreamReader &xml, bool &merged)

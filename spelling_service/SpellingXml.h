@@ -9,7 +9,6 @@
 #include "SpellingTokens.h"
 
 class QXmlStreamReader;
-class SpellingXml;
 
 // What the spelling service reported for a word.
 enum class SpellErrorType {
@@ -51,28 +50,19 @@ public:
     QList<SuggestionItem> suggestions;
 };
 
-// Receives the parsed reply of a spelling request (the main window).
-class SpellingXmlOwner
-{
-public:
-    virtual ~SpellingXmlOwner() = default;
-    virtual void apply_spelling_results(SpellingXml *xml) = 0;
-};
-
 // Builds the word and separator elements of a spelling request and parses
 // the service's reply into one WordSuggestion per word.
 class SpellingXml
 {
 public:
-    explicit SpellingXml(SpellingXmlOwner *owner = nullptr);
-
     // Appends the token elements of text to body. 0 success; -1 empty text or
     // a word that cannot be escaped (body and words keep what was done so
     // far); -2 the text holds no word.
     int text_to_spelling_xml(const QString &text, QString &body);
 
-    // Parses a reply body into words(), then calls the owner back. Always 0.
-    int on_spelling_suggestions_reply(const QByteArray &reply);
+    // Parses a reply body into words() and returns them: the words of the
+    // request, with what the reply reported about each.
+    QMap<int, WordSuggestion> on_spelling_suggestions_reply(const QByteArray &reply);
 
     // Parses the "wd" element the reader stands on; sets merged on "nm".
     void parse_wd_element(QXmlStreamReader &xml, bool &merged);
@@ -84,7 +74,6 @@ private:
     void give_merged_words_followers();
 
     QMap<int, WordSuggestion> words_;
-    SpellingXmlOwner *owner_;
 };
 
 // Wraps the token elements into the request body the service expects:

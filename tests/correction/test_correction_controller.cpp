@@ -10,6 +10,7 @@
 #include "TestServices.h"
 
 using Outcome = SpellingSender::Outcome;
+Q_DECLARE_METATYPE(SpellingSender::Outcome)
 using Marks = QList<QPair<QPair<int, int>, QString>>; // (start, end), colour
 
 namespace {
@@ -19,16 +20,18 @@ class Host : public CorrectionHost
 public:
     void show_message_box(const QString &text) override { messages.append(text); }
     void set_suggestions(const QMap<int, WordSuggestion> &words) override { suggestions = words; }
+    void close_main_window() override { ++closes; }
 
     QStringList messages;
     QMap<int, WordSuggestion> suggestions;
+    int closes = 0;
 };
 
 // Answers each request with a reply reporting the given words.
 class FakeSender : public SpellingSender
 {
 public:
-    Outcome send_text_to_server(const QString &elements, SpellingXml *xml, bool) override
+    Outcome send_text_to_server(const QString &elements, bool, QByteArray &reply) override
     {
         sent.append(elements);
         if (before_reply)
@@ -39,7 +42,7 @@ public:
         for (auto it = reported.begin(); it != reported.end(); ++it)
             body += "<wd id='" + QByteArray::number(it.key()) + "' errType='" + it.value()
                     + "'><sugg id='1' val='fix'><desc>a meaning</desc></sugg></wd>";
-        xml->on_spelling_suggestions_reply(body + "</r>");
+        reply = body + "</r>";
         return Outcome::Corrected;
     }
 
@@ -90,6 +93,8 @@ private slots:
     void approve_clears_marks();
     void one_correction_at_a_time();
     void cancelled_wait_leaves_the_text_unmarked();
+    void outcome_reaches_the_window_data();
+    void outcome_reaches_the_window();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -324,6 +329,32 @@ void TestCorrectionController::cancelled_wait_leaves_the_text_unmarked()
     probe.setPosition(2);
     QCOMPARE(probe.charFormat().background().color().name().toUpper(), QString("#FFFFFF"));
     QVERIFY(host_.messages.isEmpty());
+}
+
+void TestCorrectionController::outcome_reaches_the_window_data()
+{
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("marks");
+    QTest::addColumn<int>("closes");
+    QTest::newRow("corrected: marked") << Outcome::Corrected << 1 << 0;
+    QTest::newRow("failed") << Outcome::Failed << 0 << 0;
+    QTest::newRow("cancelled") << Outcome::Cancelled << 0 << 0;
+    // No credentials given: the program ends, the ordinary way.
+    QTest::newRow("declined: the window closes") << Outcome::Declined << 0 << 1;
+}
+
+void TestCorrectionController::outcome_reaches_the_window()
+{
+    QFETCH(Outcome, outcome);
+    QFETCH(int, marks);
+    QFETCH(int, closes);
+    set_text("Helo");
+    sender_.reported = {{1, "m"}};
+    sender_.outcome = outcome;
+    QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
+    QCOMPARE(controller_->last_outcome(), outcome);
+    QCOMPARE(marks_of(editor_->document()).size(), marks);
+    QCOMPARE(host_.closes, closes);
 }
 
 QTEST_MAIN(TestCorrectionController)

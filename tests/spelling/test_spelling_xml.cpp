@@ -5,18 +5,6 @@
 
 namespace {
 
-class FakeOwner : public SpellingXmlOwner
-{
-public:
-    void apply_spelling_results(SpellingXml *xml) override
-    {
-        ++calls;
-        last = xml;
-    }
-    int calls = 0;
-    SpellingXml *last = nullptr;
-};
-
 QString wd(int id, const QString &val)
 {
     return QStringLiteral("<wd id='%1' val='%2'/>").arg(id).arg(val);
@@ -60,7 +48,7 @@ private slots:
     void wraps_envelope();
     void parses_reply_data();
     void parses_reply();
-    void calls_owner_for_every_reply();
+    void every_reply_gives_the_request_words();
     void updates_only_its_own_id();
 };
 
@@ -296,22 +284,24 @@ void TestSpellingXml::parses_reply()
     SpellingXml xml;
     QString body;
     QCOMPARE(xml.text_to_spelling_xml("one two three four five", body), 0);
-    QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
+    const QMap<int, WordSuggestion> words = xml.on_spelling_suggestions_reply(reply);
+    QCOMPARE(summary(words), result);
+    QCOMPARE(words.size(), 5);
     QCOMPARE(summary(xml.words()), result);
-    QCOMPARE(xml.words().size(), 5);
 }
 
-void TestSpellingXml::calls_owner_for_every_reply()
+void TestSpellingXml::every_reply_gives_the_request_words()
 {
-    FakeOwner owner;
-    SpellingXml xml(&owner);
+    SpellingXml xml;
     QString body;
     QCOMPARE(xml.text_to_spelling_xml("one", body), 0);
     const QByteArray replies[] = {"<r/>", "<errors>Server Reject</errors>", "<<<", ""};
-    for (const QByteArray &reply : replies)
-        QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
-    QCOMPARE(owner.calls, 4);
-    QCOMPARE(owner.last, &xml);
+    for (const QByteArray &reply : replies) {
+        const QMap<int, WordSuggestion> words = xml.on_spelling_suggestions_reply(reply);
+        QCOMPARE(words.size(), 1);
+        QCOMPARE(words.value(1).word, QString("one"));
+        QCOMPARE(words.value(1).error_type, SpellErrorType::NoError);
+    }
 }
 
 void TestSpellingXml::updates_only_its_own_id()

@@ -37,13 +37,9 @@ class FakeHost : public ConnectionHost
 {
 public:
     QWidget *dialog_parent() override { return nullptr; }
-    void set_correction_button_enabled(bool on) override { button.append(on); }
-    void set_editor_busy(bool busy) override { this->busy.append(busy); }
-    void close_main_window() override { ++closes; }
+    void set_waiting(bool on) override { waiting.append(on); }
 
-    QList<bool> button;
-    QList<bool> busy;
-    int closes = 0;
+    QList<bool> waiting;
 };
 
 class CountingIndicator : public WaitIndicator
@@ -62,13 +58,6 @@ public:
 
 private:
     int *shows_;
-};
-
-class Owner : public SpellingXmlOwner
-{
-public:
-    void apply_spelling_results(SpellingXml *) override { ++applied; }
-    int applied = 0;
 };
 
 // One client with its own settings, prompter and host.
@@ -103,15 +92,22 @@ struct Client
         QString elements;
         if (xml.text_to_spelling_xml(text, elements) != 0)
             return Outcome::Failed;
-        return manager->send_text_to_server(elements, &xml, fresh);
+        QByteArray reply;
+        const Outcome outcome = manager->send_text_to_server(elements, fresh, reply);
+        if (!reply.isEmpty()) {
+            ++applied;
+            words = xml.on_spelling_suggestions_reply(reply);
+        }
+        return outcome;
     }
 
     QTemporaryDir dir;
     FakeHost host;
     FakePrompter prompter;
     std::unique_ptr<OPreferences> prefs;
-    Owner owner;
-    SpellingXml xml{&owner};
+    SpellingXml xml;
+    int applied = 0; // replies handed back
+    QMap<int, WordSuggestion> words; // of the last reply
     std::unique_ptr<ConnectionManager> manager;
     QList<QPair<QString, QString>> logins;
     int shows = 0;
@@ -267,28 +263,27 @@ void TestConnectionManager::signs_in_once_and_corrects()
     c.answer_logins({{"ann", kPassword}});
     QCOMPARE(c.correct("Helo wrld"), Outcome::Corrected);
     QCOMPARE(c.prompter.dialogs, 1);
-    QCOMPARE(c.owner.applied, 1);
+    QCOMPARE(c.applied, 1);
     QVERIFY(c.prompter.messages.isEmpty());
-    QCOMPARE(c.xml.words().value(1).error_type, SpellErrorType::Misspelled);
+    QCOMPARE(c.words.value(1).error_type, SpellErrorType::Misspelled);
     QStringList suggested;
-    for (const SuggestionItem &item : c.xml.words().value(1).suggestions)
+    for (const SuggestionItem &item : c.words.value(1).suggestions)
         suggested.append(item.text);
     QVERIFY(suggested.contains("Hello"));
-    QCOMPARE(c.xml.words().value(2).error_type, SpellErrorType::Misspelled);
+    QCOMPARE(c.words.value(2).error_type, SpellErrorType::Misspelled);
     // Stored once the service accepted them, and written to the file.
     QCOMPARE(c.prefs->get_username(), QString("ann"));
     QCOMPARE(c.prefs->get_password(), QString(kPassword));
     QVERIFY(!QSettings(c.dir.filePath(OPreferences::kSettingsFileName), QSettings::IniFormat)
                  .value("Credentials/password").toString().isEmpty());
     // The window is told around the wait.
-    QCOMPARE(c.host.button, (QList<bool>{false, true}));
-    QCOMPARE(c.host.busy, (QList<bool>{true, false}));
+    QCOMPARE(c.host.waiting, (QList<bool>{true, false}));
     QVERIFY(c.shows >= 1);
 
     // Signed in: the next correction posts at once.
     QCOMPARE(c.correct("teh cat"), Outcome::Corrected);
     QCOMPARE(c.prompter.dialogs, 1);
-    QCOMPARE(c.owner.applied, 2);
+    QCOMPARE(c.applied, 2);
     QCOMPARE(c.manager->chunk_id(), 3);
 }
 
@@ -297,7 +292,7 @@ void TestConnectionManager::spelling_over_plain_http()
     Client c(service_->config(false));
     c.manager->set_credentials("ann", kPassword);
     QCOMPARE(c.correct("Helo"), Outcome::Corrected);
-    QCOMPARE(c.xml.words().value(1).error_type, SpellErrorType::Misspelled);
+    QCOMPARE(c.words.value(1).error_type, SpellErrorType::Misspelled);
 }
 
 void TestConnectionManager::login_failures_data()
@@ -322,12 +317,11 @@ void TestConnectionManager::login_failures()
     QCOMPARE(c.correct("Helo"), Outcome::Declined);
     QCOMPARE(c.prompter.message_texts(), QStringList{message});
     QCOMPARE(c.prompter.dialogs, 2);
-    QCOMPARE(c.owner.applied, 0);
-    // Never stored, and the window is closed the ordinary way.
+    QCOMPARE(c.applied, 0);
+    // Never stored; the wait is over.
     QVERIFY(c.prefs->get_username().isEmpty());
     QVERIFY(c.prefs->get_password().isEmpty());
-    QCOMPARE(c.host.closes, 1);
-    QCOMPARE(c.host.button.last(), true);
+    QCOMPARE(c.host.waiting.last(), false);
 }
 
 void TestConnectionManager::untrusted_certificate_refused()
@@ -336,7 +330,7 @@ void TestConnectionManager::untrusted_certificate_refused()
     c.answer_logins({{"ann", kPassword}});
     QCOMPARE(c.correct("Helo"), Outcome::Failed);
     QCOMPARE(c.prompter.message_texts(), QStringList{ConnectionMessages::kCommunication});
-    QCOMPARE(c.owner.applied, 0);
+    QCOMPARE(c.applied, 0);
     QVERIFY(c.prefs->get_username().isEmpty());
     QVERIFY(g_log.join('\n').contains("ConnectionManager::sslErrors"));
 }
@@ -403,7 +397,7 @@ void TestConnectionManager::login_form_and_cookie()
     Client c(service->config());
     c.answer_logins({{"a b+c&d", QString::fromUtf8("p&w rd+\xc3\xa9")}});
     QCOMPARE(c.correct("Helo"), Outcome::Corrected);
-    QCOMPARE(c.xml.words().value(1).error_type, SpellErrorType::Misspelled);
+    QCOMPARE(c.words.value(1).error_type, SpellErrorType::Misspelled);
 
     const QList<QJsonObject> requests = service->recorded();
     QCOMPARE(requests.size(), 2);
@@ -438,7 +432,7 @@ void TestConnectionManager::every_error_kind()
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("aa bb cc dd ee ff gg"), Outcome::Corrected);
     QList<SpellErrorType> types;
-    for (const WordSuggestion &w : c.xml.words())
+    for (const WordSuggestion &w : c.words)
         types.append(w.error_type);
     QCOMPARE(types, (QList<SpellErrorType>{SpellErrorType::Misspelled, SpellErrorType::Confused,
                                            SpellErrorType::Grammar, SpellErrorType::Merged,
@@ -455,7 +449,7 @@ void TestConnectionManager::moved_temp_signs_in_again_and_resends()
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("Helo"), Outcome::Corrected);
     QVERIFY(c.prompter.messages.isEmpty());
-    QCOMPARE(c.owner.applied, 1);
+    QCOMPARE(c.applied, 1);
     const QList<QJsonObject> requests = service->recorded();
     QCOMPARE(requests.size(), 4);
     QCOMPARE(requests[2].value("path").toString(), QString("/orvane/cgi/login"));
@@ -473,8 +467,7 @@ void TestConnectionManager::moved_temp_three_times_asks_for_credentials()
     QCOMPARE(c.correct("Helo"), Outcome::Declined);
     QCOMPARE(service->recorded().size(), 6);
     QCOMPARE(c.prompter.dialogs, 1);
-    QCOMPARE(c.host.closes, 1);
-    QCOMPARE(c.owner.applied, 0);
+    QCOMPARE(c.applied, 0);
 }
 
 void TestConnectionManager::redirects_data()
@@ -506,7 +499,7 @@ void TestConnectionManager::redirects()
     Client c(service->config());
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("Helo"), followed ? Outcome::Corrected : Outcome::Failed);
-    QCOMPARE(c.owner.applied, followed ? 1 : 0);
+    QCOMPARE(c.applied, followed ? 1 : 0);
     QCOMPARE(c.prompter.message_texts(),
              followed ? QStringList() : QStringList{ConnectionMessages::kCommunication});
     const QList<QJsonObject> recorded = service->recorded();
@@ -571,9 +564,9 @@ void TestConnectionManager::failures()
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("Helo"), Outcome::Failed);
     QCOMPARE(c.prompter.message_texts(), QStringList{message});
-    QCOMPARE(c.owner.applied, 0);
+    QCOMPARE(c.applied, 0);
     QVERIFY(!c.manager->is_busy());
-    QCOMPARE(c.host.button.last(), true);
+    QCOMPARE(c.host.waiting.last(), false);
 }
 
 void TestConnectionManager::time_out()
@@ -589,7 +582,7 @@ void TestConnectionManager::time_out()
     QCOMPARE(c.correct("Helo"), Outcome::Failed);
     QVERIFY(clock.elapsed() < 20000);
     QCOMPARE(c.prompter.message_texts(), QStringList{ConnectionMessages::kCommunication});
-    QCOMPARE(c.owner.applied, 0);
+    QCOMPARE(c.applied, 0);
 
     // The client is ready for the next correction.
     QCOMPARE(c.correct("Helo"), Outcome::Failed);
@@ -613,14 +606,13 @@ void TestConnectionManager::cancel_ends_the_wait()
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
     QVERIFY(c.prompter.messages.isEmpty());
-    QCOMPARE(c.owner.applied, 0);
+    QCOMPARE(c.applied, 0);
     QVERIFY(!c.manager->is_busy());
-    QCOMPARE(c.host.button.last(), true);
-    QCOMPARE(c.host.busy.last(), false);
+    QCOMPARE(c.host.waiting.last(), false);
 
     // The next correction goes through.
     QCOMPARE(c.correct("Helo"), Outcome::Corrected);
-    QCOMPARE(c.owner.applied, 1);
+    QCOMPARE(c.applied, 1);
 }
 
 void TestConnectionManager::progress_dialog_has_a_cancel()

@@ -406,7 +406,7 @@ void TestSpellingServerParts::reply_escapes_and_parses_back()
     SpellingXml xml;
     QString body;
     QCOMPARE(xml.text_to_spelling_xml("Tomz", body), 0);
-    QCOMPARE(xml.on_spelling_suggestions_reply(reply), 0);
+    xml.on_spelling_suggestions_reply(reply);
     const WordSuggestion w = xml.words().value(1);
     QCOMPARE(w.error_type, SpellErrorType::Misspelled);
     QCOMPARE(w.suggestions.size(), 2);

@@ -37,9 +37,9 @@ const char kReply[] =
 class RecordedService : public SpellingSender
 {
 public:
-    Outcome send_text_to_server(const QString &, SpellingXml *xml, bool) override
+    Outcome send_text_to_server(const QString &, bool, QByteArray &reply) override
     {
-        xml->on_spelling_suggestions_reply(QByteArray(kReply));
+        reply = QByteArray(kReply);
         return Outcome::Corrected;
     }
 };
