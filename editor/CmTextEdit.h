@@ -199,6 +199,12 @@ private:
     static bool refused_mime(const QMimeData *source);
     static bool take_refused_drag(QDragMoveEvent *e);
     void press_instead_of_double_click(QMouseEvent *e);
+    // The suggestion menu: the marked word at pos (selected by
+    // menu_cursor_) and its record, the menu of its suggestions, then the
+    // menu shown below the click until it closes.
+    std::optional<WordSuggestion> marked_word_at(const QPoint &pos);
+    void build_suggestion_menu(const WordSuggestion &record, const QString &word);
+    void run_suggestion_menu(const QPoint &pos);
     void close_menu();
     void hide_menu();
     void stop_speech();

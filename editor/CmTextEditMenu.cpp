@@ -50,6 +50,16 @@ void CmTextEdit::ctxMenu(const QPoint &pos)
 
 void CmTextEdit::contextMenu(const QPoint &pos)
 {
+    const std::optional<WordSuggestion> record = marked_word_at(pos);
+    if (!record)
+        return;
+    menu_word_id_ = record->id;
+    build_suggestion_menu(*record, menu_cursor_.selectedText());
+    run_suggestion_menu(pos);
+}
+
+std::optional<WordSuggestion> CmTextEdit::marked_word_at(const QPoint &pos)
+{
     menu_cursor_ = cursorForPosition(pos);
     const int p = menu_cursor_.position();
     menu_cursor_.clearSelection();
@@ -59,50 +69,51 @@ void CmTextEdit::contextMenu(const QPoint &pos)
         // to that word, and so does a click exactly at the end of a word.
         QTextCursor hit = find_word_char(menu_cursor_, true);
         if (hit.isNull() || !select_word(hit))
-            return;
+            return std::nullopt;
         QString previous;
         QString next;
         neighbour_words(hit, previous, next);
         const std::optional<WordSuggestion> record = find_suggestion(hit.selectedText(), previous, next);
         if (!record)
-            return;
+            return std::nullopt;
         if (record->error_type != SpellErrorType::Merged && hit.selectionEnd() != p)
-            return;
+            return std::nullopt;
         menu_cursor_ = hit;
     }
 
     const QString word = menu_cursor_.selectedText();
     if (word.isEmpty() || !is_marked(menu_cursor_.charFormat()))
-        return;
+        return std::nullopt;
 
     QString previous;
     QString next;
     neighbour_words(menu_cursor_, previous, next);
     const std::optional<WordSuggestion> record = find_suggestion(word, previous, next);
-    if (!record) {
-        // The words themselves are the user's text and stay out of the log.
-        qCritical() << "CmTextEdit::contextMenu() - failed to find WordSuggestion for";
-        qCritical().noquote() << QStringLiteral("a marked word of %1 characters").arg(word.length());
-        return;
-    }
-    menu_word_id_ = record->id;
+    // The words themselves are the user's text and stay out of the log.
+    if (!record)
+        qCritical() << "CmTextEdit::marked_word_at - no record for a marked word of" << word.length()
+                    << "characters";
+    return record;
+}
 
+void CmTextEdit::build_suggestion_menu(const WordSuggestion &record, const QString &word)
+{
     // The word's own descriptions come with the suggestion numbered 42, which
     // is no replacement.
     QStringList word_descriptions;
     QList<SuggestionItem> rows;
-    for (const SuggestionItem &item : record->suggestions) {
+    for (const SuggestionItem &item : record.suggestions) {
         if (item.id == kWordDescriptionsId)
             word_descriptions = item.descriptions;
         else
             rows.append(item);
     }
     QString ignore_label = tr("Ignore Suggestions");
-    if (record->error_type == SpellErrorType::Confused)
+    if (record.error_type == SpellErrorType::Confused)
         ignore_label += tr(" for:  ") + word;
 
     QStringList texts{word, ignore_label};
-    for (const SuggestionItem &item : record->suggestions)
+    for (const SuggestionItem &item : record.suggestions)
         texts.append(item.text);
     const unsigned width = unsigned(row_text_width(texts));
 
@@ -119,11 +130,11 @@ void CmTextEdit::contextMenu(const QPoint &pos)
     }
     const QString first_description = word_descriptions.isEmpty() ? QString() : word_descriptions.first();
     auto *ignore = new CmAction(ignore_label, width, first_description,
-                                record->error_type == SpellErrorType::Confused, menu_, services_);
+                                record.error_type == SpellErrorType::Confused, menu_, services_);
     ignore->setObjectName(QStringLiteral("ignoreRow"));
     connect(ignore, &QAction::triggered, this, &CmTextEdit::ignoreWord);
     menu_->addAction(ignore);
-    if (record->error_type == SpellErrorType::Misspelled) {
+    if (record.error_type == SpellErrorType::Misspelled) {
         auto *add = new CmAction(tr("Add to Dictionary"), width, first_description, false, menu_,
                                  services_);
         add->setObjectName(QStringLiteral("addToDictionaryRow"));
@@ -132,7 +143,10 @@ void CmTextEdit::contextMenu(const QPoint &pos)
     }
     menu_->setStyleSheet(QStringLiteral(".QMenu {background-color: rgb(221, 255, 215);}"));
     menu_->installEventFilter(this);
+}
 
+void CmTextEdit::run_suggestion_menu(const QPoint &pos)
+{
     // Just below the click, clear of the word's line.
     const QFontMetrics metrics(menu_cursor_.charFormat().font());
     const QPoint at = viewport()->mapToGlobal(pos) + QPoint(0, metrics.height() / 3);

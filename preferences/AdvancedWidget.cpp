@@ -57,25 +57,20 @@ AdvancedWidget::AdvancedWidget(const EditorServices &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("AdvancedPreferences"));
     setAccessibleName(tr("Advanced"));
+    build_controls();
+    load_settings();
+    connect_controls();
+}
+
+void AdvancedWidget::build_controls()
+{
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(50);
     grid_->setVerticalSpacing(10);
     grid_->setColumnMinimumWidth(0, 25);
 
-    // Font and size; a default put in place of an empty setting is stored
-    // when the box lists it.
     font_label_ = named(new QLabel(tr("Default Text Font:"), this), "fontLabel", tr("Default Text Font"));
     font_box_ = named(new QFontComboBox(this), "fontBox", tr("Default Text Font"));
-    QString family = settings_->get_edit_font();
-    const bool default_family = family.isEmpty();
-    if (default_family)
-        family = QStringLiteral("Arial");
-    if (select_text(font_box_, family) && default_family) {
-        settings_->set_edit_font(family);
-        settings_->sync();
-    }
-    connect(font_box_, &QComboBox::textActivated, this, &AdvancedWidget::on_font_changes);
-
     size_label_ = named(new QLabel(tr("Default Text Font Size:"), this), "sizeLabel",
                         tr("Default Text Font Size"));
     size_box_ = named(new QComboBox(this), "sizeBox", tr("Default Text Font Size"));
@@ -83,15 +78,6 @@ AdvancedWidget::AdvancedWidget(const EditorServices &services, QWidget *parent)
         if (size >= 8)
             size_box_->addItem(QString::number(size));
     }
-    QString size = settings_->get_edit_font_size();
-    const bool default_size = size.isEmpty();
-    if (default_size)
-        size = QStringLiteral("12");
-    if (select_text(size_box_, size) && default_size) {
-        settings_->set_edit_font_size(size);
-        settings_->sync();
-    }
-    connect(size_box_, &QComboBox::textActivated, this, &AdvancedWidget::on_fontsize_changes);
     grid_->addWidget(font_label_, 1, 0, Qt::AlignLeft);
     grid_->addWidget(size_label_, 1, 1, Qt::AlignLeft);
     grid_->addWidget(font_box_, 2, 0, Qt::AlignLeft);
@@ -99,76 +85,37 @@ AdvancedWidget::AdvancedWidget(const EditorServices &services, QWidget *parent)
     grid_->setRowMinimumHeight(3, 60);
 
     // The two background colours.
-    QString text_color = settings_->get_text_area_background();
-    if (text_color.isEmpty())
-        text_color = QStringLiteral("white");
-    text_area_color_.setNamedColor(text_color);
     text_color_row_ = new QHBoxLayout;
     text_color_label_ = named(new QLabel(tr("Text Background Color:  "), this), "textColorLabel",
                               tr("Text Background Color"));
     text_color_button_ = named(new QToolButton(this), "textColorButton", tr("Text Background Color"));
-    text_color_button_->setIcon(color_swatch(text_area_color_));
     text_color_row_->addWidget(text_color_label_);
     text_color_row_->addWidget(text_color_button_);
-    connect(text_color_button_, &QToolButton::clicked, this, &AdvancedWidget::backgroundTextColorDialog);
-
-    spell_area_color_.setNamedColor(settings_->get_spell_area_background());
     spell_color_row_ = new QHBoxLayout;
     spell_color_label_ = named(new QLabel(tr("Spelling Area Color:  "), this), "spellColorLabel",
                                tr("Spelling Area Color"));
     spell_color_button_ = named(new QToolButton(this), "spellColorButton", tr("Spelling Area Color"));
-    spell_color_button_->setIcon(color_swatch(spell_area_color_));
     spell_color_row_->addWidget(spell_color_label_);
     spell_color_row_->addWidget(spell_color_button_);
-    connect(spell_color_button_, &QToolButton::clicked, this, &AdvancedWidget::spellAreaColorDialog);
     grid_->addLayout(text_color_row_, 4, 0);
     grid_->addLayout(spell_color_row_, 4, 1);
     grid_->setRowMinimumHeight(5, 60);
 
     encryption_box_ = named(new QCheckBox(tr("Use encrypted connection"), this), "encryptionBox",
                             tr("Use encrypted connection"));
-    encryption_box_->setChecked(settings_->get_encrypted_connection());
-    connect(encryption_box_, &QCheckBox::stateChanged, this, &AdvancedWidget::encrypted_selected);
     layout_button_ = named(new QPushButton(tr("Restore the Default Layout"), this), "layoutButton",
                            tr("Restore the Default Layout"));
-    connect(layout_button_, &QPushButton::clicked, this, &AdvancedWidget::restore_default_layout);
     grid_->addWidget(encryption_box_, 6, 0, Qt::AlignLeft);
     grid_->addWidget(layout_button_, 6, 1, Qt::AlignLeft);
     grid_->setRowMinimumHeight(7, 60);
 
-    // The function keys: an unknown stored key gives way to the default, and
-    // the reading key never repeats the correction key. The boxes are
-    // connected only after their first selection, so building shows nothing.
+    // The function keys.
     correction_key_label_ = named(new QLabel(tr("Text Correction Shortcut F-Key: "), this),
                                   "correctionKeyLabel", tr("Text Correction Shortcut F-Key"));
     correction_key_.box = key_box("correctionKeyBox", tr("Text Correction Shortcut F-Key"));
-    QString correction = settings_->get_f_key_spelling();
-    if (correction.isEmpty() || !OPreferences::is_valid_f_key(correction)) {
-        correction = QStringLiteral("F6");
-        settings_->set_f_key_spelling(correction);
-        settings_->sync();
-    }
-    correction_key_.index = fkey_index(correction);
-    correction_key_.box->setCurrentIndex(correction_key_.index);
-    connect(correction_key_.box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &AdvancedWidget::fkey_spelling_selected);
-
     reading_key_label_ = named(new QLabel(tr("Read Text Aloud Shortcut F-Key: "), this), "readingKeyLabel",
                                tr("Read Text Aloud Shortcut F-Key"));
     reading_key_.box = key_box("readingKeyBox", tr("Read Text Aloud Shortcut F-Key"));
-    QString reading = settings_->get_f_key_reading();
-    const bool reading_valid = !reading.isEmpty() && OPreferences::is_valid_f_key(reading);
-    if (!reading_valid
-        || (reading == correction && reading != QLatin1String("Disabled"))) {
-        reading = default_reading_key(correction);
-        settings_->set_f_key_reading(reading);
-        settings_->sync();
-    }
-    reading_key_.index = fkey_index(reading);
-    reading_key_.box->setCurrentIndex(reading_key_.index);
-    connect(reading_key_.box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &AdvancedWidget::fkey_reading_selected);
-
     correction_key_row_ = new QHBoxLayout;
     correction_key_row_->addWidget(correction_key_label_);
     correction_key_row_->addWidget(correction_key_.box);
@@ -179,6 +126,75 @@ AdvancedWidget::AdvancedWidget(const EditorServices &services, QWidget *parent)
     grid_->addLayout(reading_key_row_, 8, 1);
     grid_->setRowMinimumHeight(9, 50);
     setLayout(grid_);
+}
+
+void AdvancedWidget::load_settings()
+{
+    // Font and size; a default put in place of an empty setting is stored
+    // when the box lists it.
+    QString family = settings_->get_edit_font();
+    const bool default_family = family.isEmpty();
+    if (default_family)
+        family = QStringLiteral("Arial");
+    if (select_text(font_box_, family) && default_family) {
+        settings_->set_edit_font(family);
+        settings_->sync();
+    }
+    QString size = settings_->get_edit_font_size();
+    const bool default_size = size.isEmpty();
+    if (default_size)
+        size = QStringLiteral("12");
+    if (select_text(size_box_, size) && default_size) {
+        settings_->set_edit_font_size(size);
+        settings_->sync();
+    }
+
+    QString text_color = settings_->get_text_area_background();
+    if (text_color.isEmpty())
+        text_color = QStringLiteral("white");
+    text_area_color_.setNamedColor(text_color);
+    text_color_button_->setIcon(color_swatch(text_area_color_));
+    spell_area_color_.setNamedColor(settings_->get_spell_area_background());
+    spell_color_button_->setIcon(color_swatch(spell_area_color_));
+
+    encryption_box_->setChecked(settings_->get_encrypted_connection());
+
+    // An unknown stored key gives way to the default, and the reading key
+    // never repeats the correction key.
+    QString correction = settings_->get_f_key_spelling();
+    if (correction.isEmpty() || !OPreferences::is_valid_f_key(correction)) {
+        correction = QStringLiteral("F6");
+        settings_->set_f_key_spelling(correction);
+        settings_->sync();
+    }
+    correction_key_.index = fkey_index(correction);
+    correction_key_.box->setCurrentIndex(correction_key_.index);
+    QString reading = settings_->get_f_key_reading();
+    const bool reading_valid = !reading.isEmpty() && OPreferences::is_valid_f_key(reading);
+    if (!reading_valid
+        || (reading == correction && reading != QLatin1String("Disabled"))) {
+        reading = default_reading_key(correction);
+        settings_->set_f_key_reading(reading);
+        settings_->sync();
+    }
+    reading_key_.index = fkey_index(reading);
+    reading_key_.box->setCurrentIndex(reading_key_.index);
+}
+
+void AdvancedWidget::connect_controls()
+{
+    // After the settings are on the controls, so loading them stores and
+    // shows nothing.
+    connect(font_box_, &QComboBox::textActivated, this, &AdvancedWidget::on_font_changes);
+    connect(size_box_, &QComboBox::textActivated, this, &AdvancedWidget::on_fontsize_changes);
+    connect(text_color_button_, &QToolButton::clicked, this, &AdvancedWidget::backgroundTextColorDialog);
+    connect(spell_color_button_, &QToolButton::clicked, this, &AdvancedWidget::spellAreaColorDialog);
+    connect(encryption_box_, &QCheckBox::stateChanged, this, &AdvancedWidget::encrypted_selected);
+    connect(layout_button_, &QPushButton::clicked, this, &AdvancedWidget::restore_default_layout);
+    connect(correction_key_.box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &AdvancedWidget::fkey_spelling_selected);
+    connect(reading_key_.box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &AdvancedWidget::fkey_reading_selected);
 }
 
 QComboBox *AdvancedWidget::key_box(const char *object_name, const QString &accessible_name)

@@ -66,6 +66,11 @@ private:
         int index = -1;
         bool reverting = false;
     };
+    // Construction: the controls and their layout, the stored settings put
+    // on them, then the controls connected to what they change.
+    void build_controls();
+    void load_settings();
+    void connect_controls();
     QComboBox *key_box(const char *object_name, const QString &accessible_name);
     // A key chosen in `own`: refused (and put back) when `other` has it.
     void fkey_selected(KeyBox &own, const KeyBox &other, int index, const QString &in_use_message,

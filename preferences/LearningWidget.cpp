@@ -56,12 +56,12 @@ bool validate_topic_name(Prompter *prompter, QWidget *page, QString &name)
 {
     if (name.isEmpty()) {
         information_message_box(prompter, page,
-                                QStringLiteral("Empty input.\nWrite your topic in the text area\nand click Add Topic."));
+                                LearningWidget::tr("Empty input.\nWrite your topic in the text area\nand click Add Topic."));
         return false;
     }
     if (name.size() >= LearningWidget::kTopicNameLimit) {
         information_message_box(prompter, page,
-                                QStringLiteral("The topic name is too long.\nUse less than 32 characters."));
+                                LearningWidget::tr("The topic name is too long.\nUse less than 32 characters."));
         return false;
     }
     for (QChar &c : name) {
@@ -70,13 +70,13 @@ bool validate_topic_name(Prompter *prompter, QWidget *page, QString &name)
         if (c == QLatin1Char('\''))
             continue;
         if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            information_message_box(prompter, page, QStringLiteral("Tabs, new-lines, etc. symbols\n are not allowed"));
+            information_message_box(prompter, page, LearningWidget::tr("Tabs, new-lines, etc. symbols\n are not allowed"));
             return false;
         }
         if (!is_accepted_topic_character(c)) {
             information_message_box(prompter, page,
-                                    QStringLiteral("Only English letters, digits, space, undescore, hyphen and "
-                                                   "curly brackets are allowed."));
+                                    LearningWidget::tr("Only English letters, digits, space, undescore, hyphen and "
+                                                       "curly brackets are allowed."));
             return false;
         }
     }
@@ -89,81 +89,66 @@ LearningWidget::LearningWidget(const EditorServices &services, QWidget *parent)
     setObjectName(QStringLiteral("LearningPreferences"));
     setAccessibleName(tr("Learning"));
     init_learning();
+    build_controls();
+    load_settings();
+    connect_controls();
+}
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(40);
-    grid->setVerticalSpacing(10);
-
+void LearningWidget::build_controls()
+{
     auto *editor_row = new QHBoxLayout;
-    editor_row->addWidget(new QLabel(QStringLiteral("Learn from Orvane:"), this));
-    auto *editor_button = icon_button(QStringLiteral("/orvane.png"), QStringLiteral("Learn from Orvane"),
-                                      QStringLiteral("learnFromEditorButton"), this);
-    editor_row->addWidget(editor_button);
+    editor_row->addWidget(new QLabel(tr("Learn from Orvane:"), this));
+    learn_from_editor_button_ = icon_button(QStringLiteral("/orvane.png"), tr("Learn from Orvane"),
+                                            QStringLiteral("learnFromEditorButton"), this);
+    editor_row->addWidget(learn_from_editor_button_);
 
     auto *file_row = new QHBoxLayout;
-    file_row->addWidget(new QLabel(QStringLiteral("Learn from File:"), this));
-    auto *file_button = icon_button(QStringLiteral("/fileopen.png"), QStringLiteral("Learn from File"),
-                                    QStringLiteral("learnFromFileButton"), this);
-    file_row->addWidget(file_button);
+    file_row->addWidget(new QLabel(tr("Learn from File:"), this));
+    learn_from_file_button_ = icon_button(QStringLiteral("/fileopen.png"), tr("Learn from File"),
+                                          QStringLiteral("learnFromFileButton"), this);
+    file_row->addWidget(learn_from_file_button_);
 
     auto *topic_column = new QVBoxLayout;
-    auto *topic_label = new QLabel(QStringLiteral("Select Topic:"), this);
-    topic_box_ = new QComboBox(this);
-    topic_box_->setObjectName(QStringLiteral("topicBox"));
-    topic_box_->setAccessibleName(tr("Select Topic"));
+    auto *topic_label = new QLabel(tr("Select Topic:"), this);
+    topic_box_ = named(new QComboBox(this), "topicBox", tr("Select Topic"));
     topic_label->setBuddy(topic_box_);
     topic_column->addWidget(topic_label, 0, Qt::AlignTop);
     topic_column->addWidget(topic_box_, 0, Qt::AlignTop);
-    if (learning_)
-        topic_box_->addItems(learning_->get_list_of_topics());
-    topic_box_->setCurrentIndex(-1);
-    connect(topic_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { topic_selected(topic_box_->itemText(index)); });
 
     auto *new_topic_column = new QVBoxLayout;
-    auto *new_topic_label = new QLabel(QStringLiteral("Add New Topic:"), this);
-    new_topic_field_ = new QLineEdit(this);
-    new_topic_field_->setObjectName(QStringLiteral("newTopicField"));
-    new_topic_field_->setAccessibleName(tr("Add New Topic"));
-    new_topic_field_->setPlaceholderText(QStringLiteral(" Enter Topic Name"));
+    auto *new_topic_label = new QLabel(tr("Add New Topic:"), this);
+    new_topic_field_ = named(new QLineEdit(this), "newTopicField", tr("Add New Topic"));
+    new_topic_field_->setPlaceholderText(tr(" Enter Topic Name"));
     new_topic_label->setBuddy(new_topic_field_);
-    auto *new_topic_button = icon_button(QStringLiteral("/plus.png"), QStringLiteral("Create New Topic"),
-                                         QStringLiteral("newTopicButton"), this);
+    new_topic_button_ = icon_button(QStringLiteral("/plus.png"), tr("Create New Topic"),
+                                    QStringLiteral("newTopicButton"), this);
     auto *new_topic_row = new QHBoxLayout;
     new_topic_row->addWidget(new_topic_field_);
-    new_topic_row->addWidget(new_topic_button);
+    new_topic_row->addWidget(new_topic_button_);
     new_topic_column->addWidget(new_topic_label, 0, Qt::AlignTop);
     new_topic_column->addLayout(new_topic_row);
     new_topic_column->addStretch();
 
-    auto *words_label = new QLabel(QStringLiteral("Topic's New Words:"), this);
-    word_view_ = new QListView(this);
-    word_view_->setObjectName(QStringLiteral("wordsView"));
-    word_view_->setAccessibleName(tr("Topic's New Words"));
+    auto *words_label = new QLabel(tr("Topic's New Words:"), this);
+    word_view_ = named(new QListView(this), "wordsView", tr("Topic's New Words"));
     word_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     words_label->setBuddy(word_view_);
-    if (learning_) {
-        words_ = learning_->approved_list();
-        if (words_.size() > 1)
-            std::sort(words_.begin(), words_.end());
-    }
-    word_model_ = new QStringListModel(words_, this);
+    word_model_ = new QStringListModel(this);
     word_view_->setModel(word_model_);
     selection_ = word_view_->selectionModel();
 
     speaker_ = new EntrySpeaker(services_.speech, this);
-    speak_button_ = new QPushButton(QStringLiteral("Speak"), this);
-    speak_button_->setObjectName(QStringLiteral("speakButton"));
-    speak_button_->setAccessibleName(tr("Speak"));
+    speak_button_ = named(new QPushButton(tr("Speak"), this), "speakButton", tr("Speak"));
     speak_button_->setEnabled(false);
-    delete_button_ = new QPushButton(QStringLiteral("Delete"), this);
-    delete_button_->setObjectName(QStringLiteral("deleteButton"));
-    delete_button_->setAccessibleName(tr("Delete"));
+    delete_button_ = named(new QPushButton(tr("Delete"), this), "deleteButton", tr("Delete"));
     delete_button_->setEnabled(false);
     auto *button_row = new QHBoxLayout;
     button_row->addWidget(speak_button_);
     button_row->addWidget(delete_button_);
 
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(40);
+    grid->setVerticalSpacing(10);
     for (int column = 0; column < 3; ++column)
         grid->setColumnMinimumWidth(column, 40);
     grid->setRowMinimumHeight(0, 15);
@@ -177,10 +162,30 @@ LearningWidget::LearningWidget(const EditorServices &services, QWidget *parent)
     grid->addWidget(word_view_, 7, 1, Qt::AlignHCenter);
     grid->addLayout(button_row, 8, 1);
     setLayout(grid);
+}
 
-    connect(editor_button, &QToolButton::clicked, this, &LearningWidget::on_learn_from_orvane);
-    connect(file_button, &QToolButton::clicked, this, &LearningWidget::on_learn_from_file);
-    connect(new_topic_button, &QToolButton::clicked, this, &LearningWidget::add_new_topic);
+void LearningWidget::load_settings()
+{
+    // The topics, none chosen, and the learned words in order.
+    if (learning_)
+        topic_box_->addItems(learning_->get_list_of_topics());
+    topic_box_->setCurrentIndex(-1);
+    if (learning_) {
+        words_ = learning_->approved_list();
+        if (words_.size() > 1)
+            std::sort(words_.begin(), words_.end());
+    }
+    word_model_->setStringList(words_);
+}
+
+void LearningWidget::connect_controls()
+{
+    // After the topics are listed, so listing them chooses none.
+    connect(topic_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { topic_selected(topic_box_->itemText(index)); });
+    connect(learn_from_editor_button_, &QToolButton::clicked, this, &LearningWidget::on_learn_from_orvane);
+    connect(learn_from_file_button_, &QToolButton::clicked, this, &LearningWidget::on_learn_from_file);
+    connect(new_topic_button_, &QToolButton::clicked, this, &LearningWidget::add_new_topic);
     connect(speak_button_, &QPushButton::clicked, this, &LearningWidget::speak_word);
     connect(delete_button_, &QPushButton::clicked, this, &LearningWidget::delete_learned_word);
     connect(selection_, &QItemSelectionModel::selectionChanged, this,
@@ -278,8 +283,8 @@ QString LearningWidget::chosen_topic(const char *caller)
 void LearningWidget::learned(const QString &topic, const QString &message)
 {
     topic_selected(topic);
-    inform(message + QStringLiteral("To use the topic, load it at Topics screen.\nNew data will be used after "
-                                    "restarting Orvane."));
+    inform(message + tr("To use the topic, load it at Topics screen.\nNew data will be used after "
+                        "restarting Orvane."));
 }
 
 void LearningWidget::on_learn_from_orvane()
@@ -300,7 +305,7 @@ void LearningWidget::on_learn_from_file()
     const QString topic = chosen_topic("LearningWidget::on_learn_from_file");
     if (topic.isEmpty() || !learning_ || !services_.prompter)
         return;
-    const QString path = services_.prompter->open_file_name(this, QStringLiteral("Import From a Text File"),
+    const QString path = services_.prompter->open_file_name(this, tr("Import From a Text File"),
                                                             QString(), tr("TXT (*.txt)"));
     if (path.isEmpty())
         return;
@@ -361,7 +366,7 @@ void LearningWidget::delete_learned_word()
         if (row < 0 || row >= words_.size() || words_.at(row).isEmpty())
             continue;
         const QString word = words_.at(row);
-        if (!ask(QStringLiteral("Do you really want to remove the word\n") + word + QStringLiteral("\nfrom the topic?")))
+        if (!ask(tr("Do you really want to remove the word\n") + word + tr("\nfrom the topic?")))
             continue;
         words_.removeAt(row);
         ++removed;

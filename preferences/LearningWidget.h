@@ -66,11 +66,19 @@ private:
     void learned(const QString &topic, const QString &message);
     void clear_word_selection();
     void init_learning();
+    // Construction: the controls and their layout, the topics and learned
+    // words put on them, then the controls connected to what they do.
+    void build_controls();
+    void load_settings();
+    void connect_controls();
 
     WpLearning *learning_;
     TextConverter converter_;
+    QToolButton *learn_from_editor_button_;
+    QToolButton *learn_from_file_button_;
     QComboBox *topic_box_;
     QLineEdit *new_topic_field_;
+    QToolButton *new_topic_button_;
     QListView *word_view_;
     QStringList words_;
     QStringListModel *word_model_;

@@ -25,35 +25,26 @@ SpeechWidget::SpeechWidget(const EditorServices &services, bool first_run, QWidg
     setObjectName(QStringLiteral("SpeechPreferences"));
     setAccessibleName(tr("Speech"));
     client_ = new SpeechClient(speech_, this);
+    build_controls(first_run);
+    load_settings();
+    connect_controls();
+    if (first_run)
+        keep_service_voice();
+}
 
+void SpeechWidget::build_controls(bool first_run)
+{
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(30);
     grid_->setColumnMinimumWidth(2, 150);
 
-    // The voices; the service's own voice is shown, not chosen (the box is
-    // connected only afterwards).
     voice_label_ = named(new QLabel(tr("System Voice:"), this), "voiceLabel", tr("System Voice"));
     voice_box_ = named(new QComboBox(this), "voiceBox", tr("System Voice"));
     voice_label_->setBuddy(voice_box_);
-    const QString voice = speech_ ? speech_->voice() : QString();
-    const int rate = voice.isEmpty() ? -1 : speech_->rate();
-    int row_to_select = -1;
-    if (speech_) {
-        for (const auto &token : speech_->list_voices()) {
-            voice_box_->addItem(token.second);
-            if (token.second == voice)
-                row_to_select = voice_box_->count() - 1;
-        }
-    }
-    if (row_to_select >= 0)
-        voice_box_->setCurrentIndex(row_to_select);
     grid_->setRowMinimumHeight(0, 15);
     grid_->addWidget(voice_label_, 1, 1, Qt::AlignCenter);
     grid_->addWidget(voice_box_, 1, 2);
-    connect(voice_box_, &QComboBox::currentTextChanged, this,
-            &SpeechWidget::voice_selected);
 
-    // The rate: applied when the handle is let go, never while it moves.
     grid_->setRowMinimumHeight(2, 15);
     rate_legend_ = new QHBoxLayout;
     rate_label_ = named(new QLabel(tr("Speaking Rate:"), this), "rateLabel", tr("Speaking Rate"));
@@ -61,8 +52,6 @@ SpeechWidget::SpeechWidget(const EditorServices &services, bool first_run, QWidg
     rate_slider_->setMinimum(50);
     rate_slider_->setMaximum(300);
     rate_slider_->setTickInterval(25);
-    if (rate_in_range(rate))
-        rate_slider_->setValue(rate);
     rate_slider_->setTickPosition(QSlider::TicksBothSides);
     slow_label_ = named(new QLabel(tr("Slow"), this), "slowLabel", tr("Slow"));
     fast_label_ = named(new QLabel(tr("Fast"), this), "fastLabel", tr("Fast"));
@@ -73,11 +62,9 @@ SpeechWidget::SpeechWidget(const EditorServices &services, bool first_run, QWidg
     rate_column_->addWidget(rate_slider_);
     rate_column_->addLayout(rate_legend_);
     grid_->addLayout(rate_column_, 3, 2);
-    connect(rate_slider_, &QSlider::sliderReleased, this, &SpeechWidget::voice_rate_selected);
 
     test_button_ = named(new QPushButton(tr("Test Voice"), this), "testVoiceButton", tr("Test Voice"));
     grid_->addWidget(test_button_, 3, 0);
-    connect(test_button_, &QPushButton::clicked, this, &SpeechWidget::test_voice);
 
     separator_ = named(new QFrame(this), "separator", tr("Separator"));
     separator_->setFrameShape(QFrame::HLine);
@@ -86,39 +73,21 @@ SpeechWidget::SpeechWidget(const EditorServices &services, bool first_run, QWidg
 
     feedback_box_ = named(new QCheckBox(tr("  Speech Feedback (Read words aloud as you write)"), this),
                           "speechFeedbackBox", tr("Speech Feedback"));
-    feedback_box_->setChecked(settings_->get_speech_feedback());
     grid_->addWidget(feedback_box_, 6, 0);
-    connect(feedback_box_, &QCheckBox::stateChanged, this, &SpeechWidget::speechFeedbackChecked);
-
-    const bool dual = settings_->get_dual_highlighting();
     dual_box_ = named(new QCheckBox(tr("  Dual Highlighted (Two Colors) Text to Speech"), this),
                       "dualHighlightingBox", tr("Dual Highlighted Text to Speech"));
-    dual_box_->setChecked(dual);
     grid_->addWidget(dual_box_, 8, 0);
-    connect(dual_box_, &QCheckBox::stateChanged, this, &SpeechWidget::doubleHighlightedTTSChecked);
 
-    QString word_color = settings_->get_word_highlighting_color();
-    if (word_color.isEmpty())
-        word_color = QStringLiteral("yellow");
-    word_color_.setNamedColor(word_color);
     word_color_label_ = named(new QLabel(tr("Word Highlighting Color:  "), this), "wordColorLabel",
                               tr("Word Highlighting Color"));
     word_color_button_ = named(new QToolButton(this), "wordColorButton", tr("Word Highlighting Color"));
-    word_color_button_->setIcon(color_swatch(word_color_));
     grid_->addWidget(word_color_label_, 9, 0, Qt::AlignRight);
     grid_->addWidget(word_color_button_, 9, 1, Qt::AlignLeft);
-    connect(word_color_button_, &QToolButton::clicked, this, &SpeechWidget::wordHighlightingColorDialog);
-
-    phrase_color_.setNamedColor(settings_->get_phrase_highlighting_color());
     phrase_color_label_ = named(new QLabel(tr("Phrase Highlighting Color:"), this), "phraseColorLabel",
                                 tr("Phrase Highlighting Color"));
     phrase_color_button_ = named(new QToolButton(this), "phraseColorButton", tr("Phrase Highlighting Color"));
-    phrase_color_button_->setIcon(color_swatch(phrase_color_));
     grid_->addWidget(phrase_color_label_, 10, 0, Qt::AlignRight);
     grid_->addWidget(phrase_color_button_, 10, 1, Qt::AlignLeft);
-    connect(phrase_color_button_, &QToolButton::clicked, this, &SpeechWidget::phraseHighlightingColorDialog);
-    phrase_color_button_->setEnabled(dual);
-
     grid_->setRowMinimumHeight(11, 5);
 
     if (!first_run) {
@@ -132,18 +101,71 @@ SpeechWidget::SpeechWidget(const EditorServices &services, bool first_run, QWidg
     grid_->addWidget(first_run_label_, 12, 2);
     grid_->setRowMinimumHeight(15, 5);
     next_button_ = named(new QPushButton(tr("Next >>>"), this), "nextButton", tr("Next"));
-    connect(next_button_, &QPushButton::clicked, this, &QDialog::close);
     grid_->addWidget(next_button_, 16, 2);
     setLayout(grid_);
     next_button_->setDefault(true);
+}
+
+void SpeechWidget::load_settings()
+{
+    // The voices; the service's own voice and rate are shown, not chosen.
+    const QString voice = speech_ ? speech_->voice() : QString();
+    const int rate = voice.isEmpty() ? -1 : speech_->rate();
+    int row_to_select = -1;
+    if (speech_) {
+        for (const auto &token : speech_->list_voices()) {
+            voice_box_->addItem(token.second);
+            if (token.second == voice)
+                row_to_select = voice_box_->count() - 1;
+        }
+    }
+    if (row_to_select >= 0)
+        voice_box_->setCurrentIndex(row_to_select);
+    if (rate_in_range(rate))
+        rate_slider_->setValue(rate);
+
+    feedback_box_->setChecked(settings_->get_speech_feedback());
+    const bool dual = settings_->get_dual_highlighting();
+    dual_box_->setChecked(dual);
+
+    QString word_color = settings_->get_word_highlighting_color();
+    if (word_color.isEmpty())
+        word_color = QStringLiteral("yellow");
+    word_color_.setNamedColor(word_color);
+    word_color_button_->setIcon(color_swatch(word_color_));
+    phrase_color_.setNamedColor(settings_->get_phrase_highlighting_color());
+    phrase_color_button_->setIcon(color_swatch(phrase_color_));
+    phrase_color_button_->setEnabled(dual);
+}
+
+void SpeechWidget::connect_controls()
+{
+    // After the settings are on the controls, so loading them chooses
+    // nothing. The rate applies when the handle is let go, never while it
+    // moves.
+    connect(voice_box_, &QComboBox::currentTextChanged, this, &SpeechWidget::voice_selected);
+    connect(rate_slider_, &QSlider::sliderReleased, this, &SpeechWidget::voice_rate_selected);
+    connect(test_button_, &QPushButton::clicked, this, &SpeechWidget::test_voice);
+    connect(feedback_box_, &QCheckBox::stateChanged, this, &SpeechWidget::speechFeedbackChecked);
+    connect(dual_box_, &QCheckBox::stateChanged, this, &SpeechWidget::doubleHighlightedTTSChecked);
+    connect(word_color_button_, &QToolButton::clicked, this, &SpeechWidget::wordHighlightingColorDialog);
+    connect(phrase_color_button_, &QToolButton::clicked, this, &SpeechWidget::phraseHighlightingColorDialog);
+    if (next_button_)
+        connect(next_button_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void SpeechWidget::keep_service_voice()
+{
     // The first start keeps the voice the service started with, even when
     // the user changes nothing.
-    if (!voice.isEmpty()) {
-        settings_->set_voice(voice);
-        if (rate >= 0)
-            settings_->set_voice_rate(QString::number(rate));
-        settings_->sync();
-    }
+    const QString voice = speech_ ? speech_->voice() : QString();
+    if (voice.isEmpty())
+        return;
+    settings_->set_voice(voice);
+    const int rate = speech_->rate();
+    if (rate >= 0)
+        settings_->set_voice_rate(QString::number(rate));
+    settings_->sync();
 }
 
 SpeechWidget::~SpeechWidget()

@@ -62,6 +62,14 @@ public slots:
     void phraseHighlightingColorDialog();
 
 private:
+    // Construction: the controls and their layout (with Next on the first
+    // run), the service's voice and the stored settings put on them, then
+    // the controls connected to what they change.
+    void build_controls(bool first_run);
+    void load_settings();
+    void connect_controls();
+    // The first run stores the voice and rate the service started with.
+    void keep_service_voice();
     static bool rate_in_range(int rate) { return rate >= 50 && rate <= 300; }
     // A colour picked in the page's colour dialog, as "#RRGGBB" in upper
     // case; empty when the dialog was cancelled.

@@ -24,7 +24,7 @@ const QString kTopicExtension = QStringLiteral(".ovtopic");
 
 QString counted(int count)
 {
-    return QString::number(count) + (count > 1 ? QStringLiteral(" topics.\n") : QStringLiteral(" topic.\n"));
+    return QString::number(count) + (count > 1 ? TopicsWidget::tr(" topics.\n") : TopicsWidget::tr(" topic.\n"));
 }
 
 QStringList sorted(QStringList names)
@@ -34,20 +34,16 @@ QStringList sorted(QStringList names)
     return names;
 }
 
-QListView *list_view(const QString &name, const QString &accessible, QWidget *parent)
+QListView *list_view(const char *name, const QString &accessible, QWidget *parent)
 {
-    auto *view = new QListView(parent);
-    view->setObjectName(name);
-    view->setAccessibleName(accessible);
+    auto *view = named(new QListView(parent), name, accessible);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return view;
 }
 
-QPushButton *text_button(const QString &text, const QString &name, QWidget *parent)
+QPushButton *text_button(const QString &text, const char *name, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
+    auto *button = named(new QPushButton(text, parent), name, text);
     button->setEnabled(false);
     return button;
 }
@@ -78,11 +74,11 @@ bool check_topic_file(const QString &path, QString &message)
     const QString name = info.fileName();
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("Failed to read the file \"%1\".").arg(name);
+        message = TopicsWidget::tr("Failed to read the file \"%1\".").arg(name);
         return false;
     }
     if (file.size() > TopicsWidget::kMaxTopicFileBytes) {
-        message = QStringLiteral("The file \"%1\" is too large for a topic file.").arg(name);
+        message = TopicsWidget::tr("The file \"%1\" is too large for a topic file.").arg(name);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -102,7 +98,7 @@ bool check_topic_file(const QString &path, QString &message)
         }
     }
     if (!valid) {
-        message = QStringLiteral("The file \"%1\" is not a topic file.\nNothing was imported from it.").arg(name);
+        message = TopicsWidget::tr("The file \"%1\" is not a topic file.\nNothing was imported from it.").arg(name);
         return false;
     }
     return true;
@@ -123,20 +119,20 @@ TopicsWidget::TopicsWidget(const EditorServices &services, QWidget *parent)
     grid->setVerticalSpacing(10);
 
     auto *import_row = new QHBoxLayout;
-    import_row->addWidget(new QLabel(QStringLiteral("Import Topic:"), this));
-    import_button_ = icon_button(QStringLiteral("/fileopen.png"), QStringLiteral("Import Topic"),
+    import_row->addWidget(new QLabel(tr("Import Topic:"), this));
+    import_button_ = icon_button(QStringLiteral("/fileopen.png"), tr("Import Topic"),
                                  QStringLiteral("importButton"), this);
     import_row->addWidget(import_button_);
 
     auto *export_row = new QHBoxLayout;
-    export_row->addWidget(new QLabel(QStringLiteral("Export Topic:"), this));
-    export_button_ = text_button(QStringLiteral("to Desktop"), QStringLiteral("exportButton"), this);
-    export_button_->setToolTip(QStringLiteral("Export Topic"));
-    export_button_->setAccessibleName(QStringLiteral("Export Topic to Desktop"));
+    export_row->addWidget(new QLabel(tr("Export Topic:"), this));
+    export_button_ = text_button(tr("to Desktop"), "exportButton", this);
+    export_button_->setToolTip(tr("Export Topic"));
+    export_button_->setAccessibleName(tr("Export Topic to Desktop"));
     export_row->addWidget(export_button_);
 
-    auto *all_label = new QLabel(QStringLiteral("All Topics:"), this);
-    all_view_ = list_view(QStringLiteral("allTopicsView"), tr("All Topics"), this);
+    auto *all_label = new QLabel(tr("All Topics:"), this);
+    all_view_ = list_view("allTopicsView", tr("All Topics"), this);
     all_label->setBuddy(all_view_);
     if (learning_)
         all_ = sorted(learning_->get_list_of_topics());
@@ -144,26 +140,26 @@ TopicsWidget::TopicsWidget(const EditorServices &services, QWidget *parent)
     all_view_->setModel(all_model_);
     all_selection_ = all_view_->selectionModel();
 
-    auto *in_use_label = new QLabel(QStringLiteral("Topics In-Use:"), this);
-    in_use_view_ = list_view(QStringLiteral("topicsInUseView"), tr("Topics In-Use"), this);
+    auto *in_use_label = new QLabel(tr("Topics In-Use:"), this);
+    in_use_view_ = list_view("topicsInUseView", tr("Topics In-Use"), this);
     in_use_label->setBuddy(in_use_view_);
     in_use_model_ = new QStringListModel(in_use_, this);
     in_use_view_->setModel(in_use_model_);
     in_use_selection_ = in_use_view_->selectionModel();
 
-    load_button_ = icon_button(QStringLiteral("/arrowright.png"), QStringLiteral("Load Topics"),
+    load_button_ = icon_button(QStringLiteral("/arrowright.png"), tr("Load Topics"),
                                QStringLiteral("loadButton"), this);
     load_button_->setEnabled(false);
-    unload_button_ = icon_button(QStringLiteral("/arrowleft.png"), QStringLiteral("Unload Topics"),
+    unload_button_ = icon_button(QStringLiteral("/arrowleft.png"), tr("Unload Topics"),
                                  QStringLiteral("unloadButton"), this);
     unload_button_->setEnabled(false);
     auto *middle = new QVBoxLayout;
-    middle->addLayout(arrow_column(new QLabel(QStringLiteral("Load"), this), load_button_, this));
-    middle->addLayout(arrow_column(new QLabel(QStringLiteral("Unload"), this), unload_button_, this));
+    middle->addLayout(arrow_column(new QLabel(tr("Load"), this), load_button_, this));
+    middle->addLayout(arrow_column(new QLabel(tr("Unload"), this), unload_button_, this));
 
     speaker_ = new EntrySpeaker(services_.speech, this);
-    speak_button_ = text_button(QStringLiteral("Speak"), QStringLiteral("speakButton"), this);
-    delete_button_ = text_button(QStringLiteral("Delete"), QStringLiteral("deleteButton"), this);
+    speak_button_ = text_button(tr("Speak"), "speakButton", this);
+    delete_button_ = text_button(tr("Delete"), "deleteButton", this);
 
     for (int column = 0; column < 3; ++column)
         grid->setColumnMinimumWidth(column, 40);
@@ -270,7 +266,7 @@ void TopicsWidget::on_import_topic()
         return;
     const QStringList paths = services_.prompter->open_file_names(
         this, tr("Import Topic Files"), QString(),
-        QStringLiteral("Orvane topic files (*") + kTopicExtension + QLatin1Char(')'));
+        tr("Orvane topic files (*") + kTopicExtension + QLatin1Char(')'));
     if (paths.isEmpty())
         return;
     int imported = 0;
@@ -286,12 +282,12 @@ void TopicsWidget::on_import_topic()
             ++imported;
         }
     }
-    QString summary = QStringLiteral("Successfully imported ") + counted(imported);
+    QString summary = tr("Successfully imported ") + counted(imported);
     if (failed > 0)
-        summary += QStringLiteral("Failed to import ") + counted(failed);
+        summary += tr("Failed to import ") + counted(failed);
     if (imported > 0) {
-        summary += QStringLiteral("\nTo use the imported topic/s,\nplease select and load them below.\n\n"
-                                  "To review the imported topic/s,\nselect tab Learning.");
+        summary += tr("\nTo use the imported topic/s,\nplease select and load them below.\n\n"
+                      "To review the imported topic/s,\nselect tab Learning.");
         refresh_topics_list();
     }
     inform(summary);
@@ -300,7 +296,7 @@ void TopicsWidget::on_import_topic()
 void TopicsWidget::on_export_topic()
 {
     if (!all_selection_->hasSelection()) {
-        inform(QStringLiteral("No topics selected.\n\nSelect a topic to export."));
+        inform(tr("No topics selected.\n\nSelect a topic to export."));
         return;
     }
     if (!learning_)
@@ -316,11 +312,11 @@ void TopicsWidget::on_export_topic()
             ++exported;
         }
     }
-    QString summary = QStringLiteral("Successfully exported ") + counted(exported);
+    QString summary = tr("Successfully exported ") + counted(exported);
     if (failed > 0)
-        summary += QStringLiteral("Failed to export ") + counted(failed);
+        summary += tr("Failed to export ") + counted(failed);
     if (exported > 0)
-        summary += QStringLiteral("\nFind the exported topic/s,\nat your Desktop\n");
+        summary += tr("\nFind the exported topic/s,\nat your Desktop\n");
     inform(summary);
 }
 
@@ -383,14 +379,14 @@ void TopicsWidget::delete_topic()
             continue;
         const QString name = all_.at(row);
         if (learning_->has_topic(name)) {
-            inform(QStringLiteral("The topic is in use\nFirst, unload the topic."));
+            inform(tr("The topic is in use\nFirst, unload the topic."));
             continue;
         }
-        if (!ask(QStringLiteral("Do you really want to remove the topic\n") + name
-                 + QStringLiteral("\nfrom your \"All Topics\" list?\n")))
+        if (!ask(tr("Do you really want to remove the topic\n") + name
+                 + tr("\nfrom your \"All Topics\" list?\n")))
             continue;
         if (learning_->delete_topic(name) == -1) {
-            inform(QStringLiteral("The topic \"%1\" could not be removed.").arg(name));
+            inform(tr("The topic \"%1\" could not be removed.").arg(name));
             continue;
         }
         all_.removeAt(row);
