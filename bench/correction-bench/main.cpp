@@ -74,10 +74,11 @@ int main(int argc, char *argv[])
     TestServices env(TestServices::Options(15.6));
     if (!env.ok())
         return 1;
-    env.use_spelling_service(service);
+    // The client reads the stored credentials when it is made.
     env.prefs->set_username("bench");
     env.prefs->set_password("bench password");
     env.prefs->sync();
+    env.use_spelling_service(service);
     TextEdit window(env.services);
     window.resize(1000, 700);
     window.show();
