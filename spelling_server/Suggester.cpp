@@ -99,16 +99,18 @@ double typed_letter_cost(const std::string &typed, size_t i, const EditCosts &co
 // this length or longer, by their hashes.
 constexpr size_t kTwoLeftOut = 6;
 
-void add_shorter(const std::string &w, std::vector<std::uint32_t> &keys, bool two)
+// (Words are at most Suggester::kMaxLength letters: no allocation.)
+void add_shorter(const char *w, size_t n, std::vector<std::uint32_t> &keys, bool two)
 {
-    for (size_t i = 0; i < w.size(); ++i) {
+    char shorter[Suggester::kMaxLength];
+    for (size_t i = 0; i < n; ++i) {
         if (i > 0 && w[i] == w[i - 1])
             continue; // the same form as the letter before
-        std::string shorter = w;
-        shorter.erase(i, 1);
-        keys.push_back(std::uint32_t(text_hash(shorter)));
+        std::memcpy(shorter, w, i);
+        std::memcpy(shorter + i, w + i + 1, n - i - 1);
+        keys.push_back(std::uint32_t(text_hash(shorter, n - 1)));
         if (two)
-            add_shorter(shorter, keys, false);
+            add_shorter(shorter, n - 1, keys, false);
     }
 }
 
@@ -141,7 +143,7 @@ Suggester::Suggester(const LanguageData &data, const EditCosts &costs)
             continue;
         keys.clear();
         keys.push_back(std::uint32_t(text_hash(w)));
-        add_shorter(w, keys, w.size() >= kTwoLeftOut);
+        add_shorter(w.data(), w.size(), keys, w.size() >= kTwoLeftOut);
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         for (std::uint32_t key : keys)
@@ -284,7 +286,7 @@ std::vector<ScoredWord> Suggester::candidates(const std::string &typed, size_t w
     const Sounds typed_sounds = sounds_of(typed);
     std::vector<std::uint32_t> keys{std::uint32_t(text_hash(typed))};
     if (typed.size() > 2)
-        add_shorter(typed, keys, false);
+        add_shorter(typed.data(), typed.size(), keys, false);
     std::vector<std::uint32_t> ranks;
     for (std::uint32_t key : keys)
         add_candidates(deletions_, key, kPerDeletionKey, ranks);
@@ -300,7 +302,7 @@ std::vector<ScoredWord> Suggester::candidates(const std::string &typed, size_t w
                                   [](const ScoredWord &c) { return c.cost <= kNearCost; });
     if (!near && typed.size() >= kTwoLeftOut) {
         keys.clear();
-        add_shorter(typed, keys, true);
+        add_shorter(typed.data(), typed.size(), keys, true);
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         std::vector<std::uint32_t> farther;

@@ -123,6 +123,7 @@ void TestSuggestions::suggestions_ranked_data()
     QTest::newRow("American spelling for US") << "colr" << 1 << "color";
     QTest::newRow("two letters left out") << "registed" << 1 << "registered";
     QTest::newRow("a letter added and two reversed") << "revcieved" << 1 << "received";
+    QTest::newRow("nothing near in the indexes: Hunspell's search") << "xylophonz" << 1 << "xylophone";
 }
 
 void TestSuggestions::suggestions_ranked()
