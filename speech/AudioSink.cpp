@@ -1,5 +1,6 @@
 #include "AudioSink.h"
 
+#include "RuntimeLibrary.h"
 #include "UtteranceStream.h"
 
 #include <QDebug>
@@ -38,19 +39,59 @@ const int kChunkMs = 10;         // written per step
 const int kChunksPerFeed = 3;
 const int kServerBufferMs = 100;  // a write waits while this much is queued
 
+// The sound server functions the device sink calls. The library is opened
+// when a sink first looks for the server, not with the program.
+struct PulseLibrary
+{
+    decltype(&pa_simple_new) simple_new = nullptr;
+    decltype(&pa_simple_write) simple_write = nullptr;
+    decltype(&pa_simple_flush) simple_flush = nullptr;
+    decltype(&pa_simple_free) simple_free = nullptr;
+    decltype(&pa_simple_get_latency) simple_get_latency = nullptr;
+    decltype(&pa_strerror) error_text = nullptr;
+    decltype(&pa_usec_to_bytes) usec_to_bytes = nullptr;
+    QString error;  // why it cannot be used; empty when it can
+};
+
+const PulseLibrary &pulse_library()
+{
+    static const PulseLibrary library = [] {
+        PulseLibrary l;
+        RuntimeLibrary so("libpulse-simple.so.0");
+        if (!so.resolve(l.simple_new, "pa_simple_new") || !so.resolve(l.simple_write, "pa_simple_write")
+            || !so.resolve(l.simple_flush, "pa_simple_flush")
+            || !so.resolve(l.simple_free, "pa_simple_free")
+            || !so.resolve(l.simple_get_latency, "pa_simple_get_latency")
+            || !so.resolve(l.error_text, "pa_strerror")
+            || !so.resolve(l.usec_to_bytes, "pa_usec_to_bytes"))
+            l.error = so.error();
+        return l;
+    }();
+    return library;
+}
+
+QString server_error(int error)
+{
+    const PulseLibrary &pulse = pulse_library();
+    return pulse.error.isEmpty() ? QString::fromUtf8(pulse.error_text(error)) : pulse.error;
+}
+
 pa_simple *connect_pulse(int sample_rate, int *error)
 {
+    const PulseLibrary &pulse = pulse_library();
+    if (!pulse.error.isEmpty())
+        return nullptr;
     pa_sample_spec spec;
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = uint32_t(sample_rate);
     spec.channels = 1;
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(kServerBufferMs * 1000, &spec));
-    attributes.prebuf = uint32_t(pa_usec_to_bytes(kChunkMs * 1000, &spec));
+    attributes.tlength = uint32_t(pulse.usec_to_bytes(kServerBufferMs * 1000, &spec));
+    attributes.prebuf = uint32_t(pulse.usec_to_bytes(kChunkMs * 1000, &spec));
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
-    return pa_simple_new(nullptr, "Orvane Quillory", PA_STREAM_PLAYBACK, nullptr, "speech", &spec,
+    return pulse.simple_new(nullptr, "Orvane Quillory", PA_STREAM_PLAYBACK, nullptr, "speech", &spec,
                          nullptr, &attributes, error);
 }
 
@@ -67,7 +108,7 @@ bool DeviceSink::device_available()
     pa_simple *server = connect_pulse(22050, &error);
     if (!server)
         return false;
-    pa_simple_free(server);
+    pulse_library().simple_free(server);
     return true;
 }
 
@@ -79,7 +120,7 @@ bool DeviceSink::connect_server(int sample_rate)
     int error = 0;
     server_ = connect_pulse(sample_rate, &error);
     if (!server_) {
-        qDebug() << "DeviceSink::open - no sound server:" << pa_strerror(error);
+        qDebug() << "DeviceSink::open - no sound server:" << server_error(error);
         return false;
     }
     return true;
@@ -88,7 +129,7 @@ bool DeviceSink::connect_server(int sample_rate)
 void DeviceSink::disconnect_server()
 {
     if (server_)
-        pa_simple_free(server_);
+        pulse_library().simple_free(server_);
     server_ = nullptr;
 }
 
@@ -118,8 +159,8 @@ void DeviceSink::fall_back()
 bool DeviceSink::write(const qint16 *samples, int count)
 {
     int error = 0;
-    if (pa_simple_write(server_, samples, size_t(count) * sizeof(qint16), &error) < 0) {
-        qDebug() << "DeviceSink::write - the sound server failed:" << pa_strerror(error);
+    if (pulse_library().simple_write(server_, samples, size_t(count) * sizeof(qint16), &error) < 0) {
+        qDebug() << "DeviceSink::write - the sound server failed:" << server_error(error);
         return false;
     }
     return true;
@@ -128,7 +169,7 @@ bool DeviceSink::write(const qint16 *samples, int count)
 qint64 DeviceSink::update_played()
 {
     int error = 0;
-    const pa_usec_t latency = pa_simple_get_latency(server_, &error);
+    const pa_usec_t latency = pulse_library().simple_get_latency(server_, &error);
     if (latency == pa_usec_t(-1))
         return -1;
     const qint64 queued = qint64(latency) * sample_rate_ / 1000000;
@@ -190,7 +231,7 @@ void DeviceSink::close()
     int error = 0;
     // Stopped speech falls silent at once.
     if (server_)
-        pa_simple_flush(server_, &error);
+        pulse_library().simple_flush(server_, &error);
     fallback_.reset();
 }
 

@@ -1,5 +1,6 @@
 #include "EspeakEngine.h"
 
+#include "RuntimeLibrary.h"
 #include "SpeechText.h"
 #include "UtteranceStream.h"
 
@@ -20,6 +21,38 @@ std::mutex library_mutex;
 bool library_initialised = false;
 int library_sample_rate = 0;
 QString library_voice;  // the voice loaded last
+
+// The espeak-ng functions the engine calls. The library is opened when the
+// first engine starts (on the thread that starts it), not with the program.
+struct EspeakLibrary
+{
+    decltype(&espeak_Initialize) initialize = nullptr;
+    decltype(&espeak_SetSynthCallback) set_synth_callback = nullptr;
+    decltype(&espeak_ListVoices) list_voices = nullptr;
+    decltype(&espeak_GetParameter) get_parameter = nullptr;
+    decltype(&espeak_SetVoiceByName) set_voice_by_name = nullptr;
+    decltype(&espeak_SetParameter) set_parameter = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+    QString error;  // why it cannot be used; empty when it can
+};
+
+const EspeakLibrary &espeak_library()
+{
+    static const EspeakLibrary library = [] {
+        EspeakLibrary l;
+        RuntimeLibrary so("libespeak-ng.so.1");
+        if (!so.resolve(l.initialize, "espeak_Initialize")
+            || !so.resolve(l.set_synth_callback, "espeak_SetSynthCallback")
+            || !so.resolve(l.list_voices, "espeak_ListVoices")
+            || !so.resolve(l.get_parameter, "espeak_GetParameter")
+            || !so.resolve(l.set_voice_by_name, "espeak_SetVoiceByName")
+            || !so.resolve(l.set_parameter, "espeak_SetParameter")
+            || !so.resolve(l.synth, "espeak_Synth"))
+            l.error = so.error();
+        return l;
+    }();
+    return library;
+}
 
 // What the synthesis callback writes into; set while espeak_Synth runs.
 struct SynthesisContext
@@ -71,16 +104,22 @@ int EspeakEngine::words_per_minute(int rate)
 int EspeakEngine::init(QString *error)
 {
     std::lock_guard<std::mutex> lock(library_mutex);
+    const EspeakLibrary &espeak = espeak_library();
+    if (!espeak.error.isEmpty()) {
+        *error = QStringLiteral("espeak-ng could not be loaded (is libespeak-ng1 installed?): ")
+            + espeak.error;
+        return -1;
+    }
     if (!library_initialised) {
         // Without the flag the library ends the process when its data
         // cannot be found.
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 50, nullptr,
+        const int rate = espeak.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 50, nullptr,
                                            espeakINITIALIZE_DONT_EXIT);
         if (rate <= 0) {
             *error = QStringLiteral("espeak-ng could not be initialised (is espeak-ng-data installed?)");
             return -1;
         }
-        espeak_SetSynthCallback(synthesis_callback);
+        espeak.set_synth_callback(synthesis_callback);
         library_sample_rate = rate;
         library_initialised = true;
     }
@@ -88,7 +127,7 @@ int EspeakEngine::init(QString *error)
     sample_rate_ = library_sample_rate;
 
     voices_.clear();
-    for (const espeak_VOICE **v = espeak_ListVoices(nullptr); v && *v; ++v) {
+    for (const espeak_VOICE **v = espeak.list_voices(nullptr); v && *v; ++v) {
         if (!is_english(*v) || !(*v)->identifier || !(*v)->name)
             continue;
         voices_.append({QString::fromUtf8((*v)->identifier), QString::fromUtf8((*v)->name)});
@@ -106,7 +145,7 @@ int EspeakEngine::init(QString *error)
         *error = QStringLiteral("espeak-ng has no English voice installed");
         return -1;
     }
-    default_rate_ = int(std::lround((espeak_GetParameter(espeakRATE, 0) - 170) / 12.0));
+    default_rate_ = int(std::lround((espeak.get_parameter(espeakRATE, 0) - 170) / 12.0));
     default_rate_ = std::clamp(default_rate_, -10, 10);
     return 0;
 }
@@ -119,8 +158,9 @@ int EspeakEngine::synthesize(const QString &text, const QString &voice_id, int r
         *error = QStringLiteral("espeak-ng is not initialised");
         return -1;
     }
+    const EspeakLibrary &espeak = espeak_library();
     if (voice_id != library_voice) {
-        const espeak_ERROR result = espeak_SetVoiceByName(voice_id.toUtf8().constData());
+        const espeak_ERROR result = espeak.set_voice_by_name(voice_id.toUtf8().constData());
         if (result != EE_OK) {
             *error = QStringLiteral("voice %1 could not be loaded (%2)").arg(voice_id).arg(int(result));
             library_voice.clear();
@@ -128,7 +168,7 @@ int EspeakEngine::synthesize(const QString &text, const QString &voice_id, int r
         }
         library_voice = voice_id;
     }
-    espeak_SetParameter(espeakRATE, words_per_minute(rate), 0);
+    espeak.set_parameter(espeakRATE, words_per_minute(rate), 0);
 
     SynthesisContext context;
     context.out = &out;
@@ -136,7 +176,7 @@ int EspeakEngine::synthesize(const QString &text, const QString &voice_id, int r
     context.sample_rate = sample_rate_;
     active_context = &context;
     const QByteArray utf8 = text.toUtf8();
-    const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
+    const espeak_ERROR result = espeak.synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
                                              POS_CHARACTER, 0, espeakCHARS_UTF8,
                                              nullptr, nullptr);
     active_context = nullptr;
