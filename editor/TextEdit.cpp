@@ -150,6 +150,7 @@ void TextEdit::on_first_frame()
         return;
     first_frame_shown_ = true;
     vocabulary_loader_->start();
+    prediction_typing();
     emit firstFrameShown();
 }
 

@@ -353,6 +353,8 @@ private:
     // The switch with its progress dialog, and the typing triggers of the
     // editor widget.
     void alloc_wp_progress_dialog();
+    // The typing triggers and the prediction window, made on first use.
+    PredictionTyping *prediction_typing();
     void on_word_prediction_switched(PredictionSwitch::Outcome outcome);
 
     PredictionSwitch *prediction_switch_ = nullptr;

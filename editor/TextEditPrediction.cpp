@@ -12,16 +12,11 @@
 
 void TextEdit::alloc_wp_progress_dialog()
 {
-    auto typing = std::make_unique<PredictionTyping>(
-        editor_, std::make_unique<WpAlgoCandidates>(services_.wp_algo), this);
-    prediction_typing_ = typing.get();
-    editor_->set_typing(std::move(typing));
-
     prediction_switch_ = new PredictionSwitch(services_, &stop_loading_, this);
     // Typing stops asking for candidates before any table is released.
     connect(prediction_switch_, &PredictionSwitch::stopping, this, [this] {
         editor_->hide_descriptions();
-        prediction_typing_->set_prediction_on(false);
+        prediction_typing()->set_prediction_on(false);
     });
     connect(prediction_switch_, &PredictionSwitch::busyChanged, editor_, &CmTextEdit::set_busy);
     connect(prediction_switch_, &PredictionSwitch::message, this, &TextEdit::show_message_box);
@@ -32,6 +27,19 @@ void TextEdit::alloc_wp_progress_dialog()
         if (!platform_hook_)
             create_fkey_hook();
     });
+}
+
+PredictionTyping *TextEdit::prediction_typing()
+{
+    // The prediction window with its rows is not in the first frame: it is
+    // made once that frame is shown, or at first use if that comes sooner.
+    if (!prediction_typing_) {
+        auto typing = std::make_unique<PredictionTyping>(
+            editor_, std::make_unique<WpAlgoCandidates>(services_.wp_algo), this);
+        prediction_typing_ = typing.get();
+        editor_->set_typing(std::move(typing));
+    }
+    return prediction_typing_;
 }
 
 void TextEdit::on_word_prediction_start()
@@ -54,8 +62,8 @@ void TextEdit::on_word_prediction_switched(PredictionSwitch::Outcome outcome)
         // topics in use are fed in again after every load.
         if (services_.learning)
             services_.learning->push_topics_in_use_to_prediction();
-        prediction_typing_->set_main_window_geometry(height(), width());
-        prediction_typing_->set_prediction_on(true);
+        prediction_typing()->set_main_window_geometry(height(), width());
+        prediction_typing()->set_prediction_on(true);
     }
     if (word_prediction_button_) {
         if (word_prediction_on_ && predict_off_icon_)
@@ -76,6 +84,5 @@ void TextEdit::set_prediction_spelling_variant()
 
 void TextEdit::candidates_number_selected(int n)
 {
-    if (prediction_typing_)
-        prediction_typing_->set_candidates_number(n);
+    prediction_typing()->set_candidates_number(n);
 }
