@@ -51,6 +51,9 @@ public:
     ~TextEdit() override;
 
     const EditorServices &services() const { return services_; }
+    // The spelling service client, when it is made after the window (before
+    // the window shows).
+    void set_spelling_client(ConnectionManager *client) { services_.spelling = client; }
     CmTextEdit *editor() const { return editor_; }
 
     // The window's one modal message: the text alone, as a sheet.

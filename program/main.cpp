@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QNetworkConfigurationManager>
 #include <QNetworkProxyFactory>
 #include <QScreen>
 #include <QTextCodec>
@@ -37,6 +38,14 @@ struct LogHandlerGuard
 {
     ~LogHandlerGuard() { qInstallMessageHandler(nullptr); }
 };
+
+void read_network_configuration()
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QNetworkConfigurationManager configurations;
+    QT_WARNING_POP
+}
 
 void tell_benchmark(const char *line)
 {
@@ -98,14 +107,18 @@ int main(int argc, char *argv[])
         engine->set_known_word_check(known_word_check(EnglishDictionary::instance(), prefs,
                                                       PersonalDictionary::instance()));
 
+    // Qt reads the network configuration (its bearer plugins, over D-Bus)
+    // when the first network access manager is made: a thread does that
+    // while the window is built, and the spelling service client, one such
+    // manager, is made after the window.
+    std::future<void> network_configured = std::async(std::launch::async, read_network_configuration);
+
     WidgetPrompter prompter;
-    // The spelling service client; the window lends it its dialogs.
-    ConnectionManager spelling(nullptr, prefs, &prompter, ConnectionConfig::from_preferences(prefs));
+    std::unique_ptr<ConnectionManager> spelling;  // outlives the window
     EditorServices services;
     services.prefs = prefs;
     services.speech = speech;
     services.prompter = &prompter;
-    services.spelling = &spelling;
     // Vocabulary: learning and topics, and the word descriptions.
     services.learning = WpLearning::instance();
     services.examples = ExamplesRepo::instance();
@@ -129,6 +142,11 @@ int main(int argc, char *argv[])
         qCritical() << "main() - speech->init() failed";
         return -1;
     }
+    // The spelling service client; the window lends it its dialogs.
+    network_configured.wait();
+    spelling = std::make_unique<ConnectionManager>(nullptr, prefs, &prompter,
+                                                   ConnectionConfig::from_preferences(prefs));
+    window.set_spelling_client(spelling.get());
 
     // The start-up benchmark (bench/startup-bench) hears when the first frame
     // is on the screen and when what follows it has run; then the program ends.
