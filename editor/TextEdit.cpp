@@ -52,7 +52,6 @@ TextEdit::TextEdit(const EditorServices &services, QWidget *parent)
     wire_document_actions();
     default_directory_ = documents_folder();
     fileNew();
-    setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
     prepare_vocabulary();
     alloc_wp_progress_dialog();
     editing_mode_ = true;
@@ -149,9 +148,13 @@ void TextEdit::on_first_frame()
     if (first_frame_shown_)
         return;
     first_frame_shown_ = true;
+    emit firstFrameShown();
+    // What the window's own frame does not show: the icon of the title bar
+    // and the task bar (a 256-pixel image to decode), the word lists, the
+    // prediction window.
+    setWindowIcon(QIcon(QStringLiteral(":/OrvaneAppIcon.png")));
     vocabulary_loader_->start();
     prediction_typing();
-    emit firstFrameShown();
 }
 
 bool TextEdit::vocabulary_loading() const
