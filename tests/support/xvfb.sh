@@ -18,10 +18,14 @@ if [ -z "${QUILLORY_XVFB:-}" ]; then
   done
   export QUILLORY_XVFB=1
   # -a takes the first free display from -n on; a random start keeps runs in
-  # other build trees from racing for the same number.
+  # other build trees from racing for the same number. -noreset: by default
+  # the server resets whenever its last client leaves (between two starts of
+  # a program under test), and a client connecting during that reset is
+  # refused ("could not connect to display"), which a loaded machine makes
+  # likely.
   for attempt in 1 2 3; do
     status=0
-    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" "$0" "$@" || status=$?
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -noreset" "$0" "$@" || status=$?
     [ "$status" -eq 75 ] || exit "$status"
     echo "xvfb.sh: the X server could not be reached (attempt $attempt); trying another display"
   done
