@@ -11,7 +11,8 @@ if(QUILLORY_SANITIZE)
 endif()
 add_compile_definitions(QT_NO_FOREACH QT_DEPRECATED_WARNINGS)
 
-# The tests' own runtime directory (the toolkit wants one, mode 0700).
+# A runtime directory (the toolkit wants one, mode 0700) for the tests and
+# for the tools the build runs.
 set(QUILLORY_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${QUILLORY_TEST_RUNTIME_DIR})
 file(CHMOD ${QUILLORY_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
