@@ -689,17 +689,35 @@ void TestSpellingServer::connections_limited_per_address()
     QVERIFY(limited.add_user("alice", kPassword.toUtf8()));
     QVERIFY2(limited.start({"--max-connections-per-address", "3"}), qPrintable(limited.errors()));
     // Three idle connections are kept; a fourth is closed at once, before
-    // anything is read from it.
+    // anything is read from it. The service closes a connection that sends
+    // nothing for its read time-out (5 s), so on a machine too loaded to do
+    // all this within 4 s a held one may be gone: then the round is tried
+    // again.
     std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < 3; ++i)
-        held.push_back(raw_socket(limited, i % 2 == 1));
-    for (const auto &socket : held)
-        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
-    const auto refused = raw_socket(limited, false);
-    refused->waitForDisconnected(10000);
-    QCOMPARE(refused->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!https(limited)->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
-                                  "application/x-www-form-urlencoded"));
+    bool refused_while_held = false;
+    for (int round = 0; round < 3 && !refused_while_held; ++round) {
+        if (round > 0) {
+            held.clear();
+            QTest::qWait(500); // the service lets the closed ones go
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3; ++i)
+            held.push_back(raw_socket(limited, i % 2 == 1));
+        for (const auto &socket : held)
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        const auto refused = raw_socket(limited, false);
+        refused->waitForDisconnected(10000);
+        QCOMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+        const bool got_through =
+            bool(https(limited)->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
+                                      "application/x-www-form-urlencoded"));
+        if (clock.elapsed() < 4000) {
+            QVERIFY(!got_through);
+            refused_while_held = true;
+        }
+    }
+    QVERIFY2(refused_while_held, "the machine never held three connections long enough");
     // Once one closes, a sign-in gets through.
     held.front()->disconnectFromHost();
     held.front()->waitForDisconnected(10000);
