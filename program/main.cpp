@@ -5,7 +5,6 @@
 #include "EnglishDictionary.h"
 #include "ExamplesRepo.h"
 #include "FKeyPlatformChoice.h"
-#include "KnownWords.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "PersonalDictionary.h"
@@ -100,12 +99,6 @@ int main(int argc, char *argv[])
         std::async(std::launch::async, [speech, prefs] { return speech->init(prefs); });
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-
-    // The grammar rules of the prediction ask the English and personal word
-    // sets whether a word is known.
-    if (WpAlgo *engine = WpAlgo::instance())
-        engine->set_known_word_check(known_word_check(EnglishDictionary::instance(), prefs,
-                                                      PersonalDictionary::instance()));
 
     // Qt reads the network configuration (its bearer plugins, over D-Bus)
     // when the first network access manager is made: a thread does that
