@@ -1,21 +1,11 @@
 #pragma once
 
+#include "Keyring.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
-
-// Where the secrets can live outside the settings file: the desktop keyring.
-class Keyring
-{
-public:
-    virtual ~Keyring() = default;
-    // True when a keyring service can be reached now; must not block.
-    virtual bool is_available() = 0;
-    virtual int write_secret(const QString &name, const QString &secret) = 0;
-    virtual int read_secret(const QString &name, QString *secret) = 0;
-    virtual int delete_secret(const QString &name) = 0;
-};
 
 // The stored form of the service credentials. With a desktop keyring the
 // secret lives there and the settings file keeps only a marker; without one

@@ -1,8 +1,8 @@
 #include "OPreferences.h"
 
 #include "CredentialStore.h"
+#include "KeyringModule.h"
 #include "PrivateFiles.h"
-#include "SecretServiceKeyring.h"
 #include "Singleton.h"
 
 #include <QCoreApplication>
@@ -152,7 +152,7 @@ OPreferences::OPreferences() : OPreferences(QString()) {}
 
 OPreferences::OPreferences(const QString &data_dir)
     : data_dir_(data_dir),
-      credentials_(std::make_unique<CredentialStore>(std::make_unique<SecretServiceKeyring>()))
+      credentials_(std::make_unique<CredentialStore>(std::make_unique<KeyringModule>()))
 {
 }
 

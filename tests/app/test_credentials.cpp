@@ -1,14 +1,44 @@
 #include "CredentialCipher.h"
 #include "CredentialStore.h"
-#include "TestSupport.h"
+#include "KeyringModule.h"
 #include "OPreferences.h"
-#include "SecretServiceKeyring.h"
+#include "TestSupport.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <memory>
+
+namespace {
+
+// The warnings logged while it lives.
+class WarningLog
+{
+public:
+    WarningLog() : previous_(qInstallMessageHandler(&WarningLog::handle)) { lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    const QStringList &warnings() const { return lines(); }
+
+private:
+    static QStringList &lines()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            lines().append(text);
+    }
+    QtMessageHandler previous_;
+};
+
+// Where the build puts the keyring module.
+const QStringList kBuiltModule{QStringLiteral(QUILLORY_KEYRING_DIR)};
+
+} // namespace
 
 // The stored form of the service credentials: the keyring when there is one,
 // else a record made with the installation key; older records still read.
@@ -48,6 +78,8 @@ private slots:
     void broken_records_read_empty();
     void secret_service_round_trip();
     void no_session_bus_means_no_keyring();
+    void unusable_module_means_no_keyring_data();
+    void unusable_module_means_no_keyring();
 };
 
 void TestCredentials::init()
@@ -185,7 +217,7 @@ void TestCredentials::secret_service_round_trip()
     // dbus-run-session with an unlocked keyring daemon).
     if (qEnvironmentVariableIsEmpty("QUILLORY_KEYRING_TEST"))
         QSKIP("set QUILLORY_KEYRING_TEST=1 to use the session's keyring");
-    SecretServiceKeyring keyring;
+    KeyringModule keyring(kBuiltModule);
     QVERIFY(keyring.is_available());
     QCOMPARE(keyring.write_secret("test-secret", "s\u00e9cret"), 0);
     QString secret;
@@ -197,12 +229,69 @@ void TestCredentials::secret_service_round_trip()
 
 void TestCredentials::no_session_bus_means_no_keyring()
 {
-    // Without a session bus the keyring is reported missing at once.
+    // Without a session bus the module's keyring reports itself missing at
+    // once.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DISPLAY");
     qunsetenv("XDG_RUNTIME_DIR");
-    SecretServiceKeyring keyring;
+    KeyringModule keyring(kBuiltModule);
+    QVERIFY(keyring.load());
     QVERIFY(!keyring.is_available());
+}
+
+void TestCredentials::unusable_module_means_no_keyring_data()
+{
+    // What stands where the module should be.
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QString() << "is not in";
+    QTest::newRow("not a library") << "text" << "modules/libquillory-keyring.so";
+    QTest::newRow("no entry point") << "library" << "quillory_keyring_create";
+}
+
+void TestCredentials::unusable_module_means_no_keyring()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, reason);
+    const QString module_dir = temp_->path() + "/modules";
+    QVERIFY(QDir().mkpath(module_dir));
+    const QString path = module_dir + "/libquillory-keyring.so";
+    if (module == "text") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a library\n");
+    } else if (module == "library") {
+        // A real library without the entry point: the toolkit's own.
+        Dl_info info;
+        QVERIFY(dladdr(reinterpret_cast<void *>(&qVersion), &info) != 0);
+        QVERIFY(QFile::link(QFile::decodeName(info.dli_fname), path));
+    }
+
+    WarningLog log;
+    KeyringModule keyring({module_dir});
+    QVERIFY(!keyring.load());
+    QVERIFY(!keyring.is_available());
+    QString secret;
+    QCOMPARE(keyring.write_secret("password", "secret"), -1);
+    QCOMPARE(keyring.read_secret("password", &secret), -1);
+    QCOMPARE(keyring.delete_secret("password"), -1);
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY2(log.warnings().first().contains("keyring is not available"),
+             qPrintable(log.warnings().first()));
+    QVERIFY2(log.warnings().first().contains(reason), qPrintable(log.warnings().first()));
+
+    // The credentials then stay in the settings file, enciphered.
+    auto prefs = std::make_unique<OPreferences>(dir_);
+    prefs->set_keyring(std::make_unique<KeyringModule>(QStringList{module_dir}));
+    prefs->set_screen_facts(24.0, false);
+    QCOMPARE(prefs->init(), 0);
+    prefs->set_password("secret");
+    QCOMPARE(prefs->sync(), 0);
+    QVERIFY(!stored("Credentials/password").isEmpty());
+    QVERIFY(stored("Credentials/password") != CredentialStore::kKeyringMarker);
+    prefs.reset();
+    prefs = start(false);
+    QCOMPARE(prefs->get_password(), QString("secret"));
 }
 
 QTEST_GUILESS_MAIN(TestCredentials)

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "CredentialStore.h"
+#include "Keyring.h"
 
 // The desktop keyring through the Secret Service. It counts as available
 // only when the service is registered (or can be started) on the session
 // bus, so a machine without a desktop session never waits for it; every
-// call is bounded by a short time-out.
+// call is bounded by a short time-out. It lives in the keyring module, which
+// the program opens at first use (KeyringModule).
 class SecretServiceKeyring : public Keyring
 {
 public:

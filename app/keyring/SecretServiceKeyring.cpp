@@ -79,3 +79,8 @@ int SecretServiceKeyring::delete_secret(const QString &name)
     job.setKey(name);
     return run(&job) ? 0 : -1;
 }
+
+Keyring *quillory_keyring_create()
+{
+    return new SecretServiceKeyring;
+}

@@ -2,13 +2,14 @@
 
 #include <QString>
 
-// A system library opened when it is first needed rather than when the
-// program starts (the speech and sound libraries bring some twenty more with
-// them). It stays open until the process ends.
+// A shared library opened when it is first needed rather than when the
+// program starts (the speech, sound and keyring libraries each bring many
+// more with them). It stays open until the process ends.
 class RuntimeLibrary
 {
 public:
-    // Opens the library by its file name ("libespeak-ng.so.1").
+    // Opens the library by its file name ("libespeak-ng.so.1"), looked up
+    // in the system's library path, or by its full path.
     explicit RuntimeLibrary(const char *file_name);
     RuntimeLibrary(const RuntimeLibrary &) = delete;
     RuntimeLibrary &operator=(const RuntimeLibrary &) = delete;
