@@ -1,5 +1,6 @@
 #include "CmAction.h"
 
+#include "ImageIcon.h"
 #include "OPreferences.h"
 #include "SpeechClient.h"
 
@@ -19,7 +20,7 @@ const double kLargeDiagonal = 14.1;
 
 QIcon row_icon(const char *file)
 {
-    return QIcon(QLatin1String(kIconPath) + QLatin1String(file));
+    return image_icon(QLatin1String(kIconPath) + QLatin1String(file));
 }
 
 } // namespace

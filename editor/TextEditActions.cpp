@@ -3,6 +3,7 @@
 
 #include "TextEdit.h"
 
+#include "ImageIcon.h"
 #include "OPreferences.h"
 #include "Prompter.h"
 #include "WindowRules.h"
@@ -51,7 +52,7 @@ void name_tool_button(QToolBar *bar, QAction *action)
 
 QIcon TextEdit::action_icon(const QString &theme_name, const QString &file_name) const
 {
-    return QIcon::fromTheme(theme_name, QIcon(icon_path_ + file_name));
+    return QIcon::fromTheme(theme_name, image_icon(icon_path_ + file_name));
 }
 
 void TextEdit::setup_file_actions()
@@ -350,19 +351,19 @@ void TextEdit::setup_round_buttons()
     const ToolBarLayout layout = tool_bar_layout(small_screen_, screen_orientation_ == ScreenOrientation::Portrait,
                                                  prefs_->get_left_only_toolbar());
     if (!voice_on_icon_)
-        voice_on_icon_ = new QIcon(icon_path_ + QStringLiteral("/voice-on.png"));
+        voice_on_icon_ = new QIcon(image_icon(icon_path_ + QStringLiteral("/voice-on.png")));
     if (!voice_off_icon_)
-        voice_off_icon_ = new QIcon(icon_path_ + QStringLiteral("/voice-off.png"));
+        voice_off_icon_ = new QIcon(image_icon(icon_path_ + QStringLiteral("/voice-off.png")));
     if (!predict_off_icon_)
-        predict_off_icon_ = new QIcon(icon_path_ + QStringLiteral("/predict-off.png"));
+        predict_off_icon_ = new QIcon(image_icon(icon_path_ + QStringLiteral("/predict-off.png")));
     if (!predict_on_icon_)
-        predict_on_icon_ = new QIcon(icon_path_ + QStringLiteral("/predict-on.png"));
+        predict_on_icon_ = new QIcon(image_icon(icon_path_ + QStringLiteral("/predict-on.png")));
 
-    correction_button_ = round_button("correction_button", QIcon(icon_path_ + QStringLiteral("/spellcheck.png")),
+    correction_button_ = round_button("correction_button", image_icon(icon_path_ + QStringLiteral("/spellcheck.png")),
                                       tr("Correct Text"));
     correction_button_->setShortcut(Qt::CTRL | Qt::Key_G);
     connect(correction_button_, &QToolButton::clicked, this, &TextEdit::on_correct_text);
-    approve_button_ = round_button("approve_button", QIcon(icon_path_ + QStringLiteral("/apply.png")),
+    approve_button_ = round_button("approve_button", image_icon(icon_path_ + QStringLiteral("/apply.png")),
                                    tr("Approve and Apply Corrections"));
     connect(approve_button_, &QToolButton::clicked, this, &TextEdit::on_apply_approve);
     voice_button_ = round_button("voice_button", *voice_on_icon_, tr("Read Aloud"));
@@ -371,7 +372,7 @@ void TextEdit::setup_round_buttons()
                                            tr("Enable Word Prediction"));
     connect(word_prediction_button_, &QToolButton::clicked, this, &TextEdit::on_word_prediction_start);
     editing_mode_button_ = round_button("editing_mode_button",
-                                        QIcon(icon_path_ + QStringLiteral("/editingmode.png")),
+                                        image_icon(icon_path_ + QStringLiteral("/editingmode.png")),
                                         QStringLiteral("To Editing Mode"));
     connect(editing_mode_button_, &QToolButton::clicked, this, &TextEdit::on_to_editing_mode);
 

@@ -2,6 +2,7 @@
 
 #include "ExamplesRepo.h"
 #include "ExamplesWidget.h"
+#include "ImageIcon.h"
 #include "OPreferences.h"
 #include "WpWidget.h"
 
@@ -74,7 +75,7 @@ WordFrame::WordFrame(int index, WpWidget *owner, OPreferences *preferences,
     layout_->addWidget(word_label_);
     layout_->addWidget(description_button_, 0, Qt::AlignRight);
 
-    description_icon_ = QIcon(QStringLiteral(":/images/mac-4/navigate-side.png"));
+    description_icon_ = image_icon(QStringLiteral(":/images/mac-4/navigate-side.png"));
     examples_widget_ = new ExamplesWidget(this);
     connect(examples_widget_, &ExamplesWidget::functionKey, this, &WordFrame::choose_candidate);
     connect(examples_widget_, &ExamplesWidget::panelHidden, owner_, &WpWidget::stop_speech);

@@ -11,6 +11,7 @@
 #include "FirstRunPageMaker.h"
 #include "PreferencesTabWidget.h"
 #include "Prompter.h"
+#include "SharedIconStyle.h"
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
@@ -68,6 +69,9 @@ int main(int argc, char *argv[])
 
     const LogHandlerGuard handler_guard;
     QApplication app(argc, argv);
+    // The user's style (or the one asked for with -style), with the tool
+    // bars' extension icons made once instead of once a tool bar.
+    QApplication::setStyle(new SharedIconStyle(QApplication::style()));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.example"));
