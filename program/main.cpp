@@ -11,6 +11,7 @@
 #include "FirstRunPageMaker.h"
 #include "PreferencesTabWidget.h"
 #include "Prompter.h"
+#include "RuntimeLibrary.h"
 #include "SharedIconStyle.h"
 #include "Startup.h"
 #include "TextEdit.h"
@@ -47,6 +48,21 @@ void read_network_configuration()
     QT_WARNING_POP
 }
 
+// fontconfig reads its configuration, a few dozen XML files, when the first
+// widget asks for a font. This has it read on a thread of its own while the
+// application object, the settings and the services are made (Qt's call then
+// finds it read); it uses the library Qt's platform plugin loads anyway.
+void configure_fonts()
+{
+    RuntimeLibrary fontconfig("libfontconfig.so.1");
+    int (*init)() = nullptr;  // FcInit: FcBool FcInit(void)
+    if (!fontconfig.resolve(init, "FcInit")) {
+        qDebug().noquote() << "configure_fonts - fontconfig is read on first use:" << fontconfig.error();
+        return;
+    }
+    init();
+}
+
 void tell_benchmark(const char *line)
 {
     std::printf("%s\n", line);
@@ -66,6 +82,8 @@ int main(int argc, char *argv[])
     // the first frame.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+
+    std::future<void> fonts_configured = std::async(std::launch::async, configure_fonts);
 
     const LogHandlerGuard handler_guard;
     QApplication app(argc, argv);
@@ -132,6 +150,9 @@ int main(int argc, char *argv[])
 
     // The first-run pages the window shows on a first start.
     FirstRunPageMaker first_run_pages(services);
+    // Two threads reading the font configuration at once would each read
+    // all of it: the window's first font waits for the one reading it.
+    fonts_configured.wait();
     TextEdit window(services);
     window.set_first_run_pages(&first_run_pages);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
