@@ -206,6 +206,8 @@ private:
     bool editing_mode_ = false;
     bool first_show_done_ = false;
     bool first_frame_shown_ = false;
+    bool speech_started_ = true;
+    bool initial_configuration_waiting_ = false;  // for the speech service
     bool force_close_ = false;
     bool closing_ = false;
     bool default_layout_restored_ = false;
@@ -398,6 +400,11 @@ signals:
 public:
     // The first-run pages, made by the preferences (main hands them over).
     void set_first_run_pages(class FirstRunPages *pages) { first_run_pages_ = pages; }
+    // Whether the speech service has started. main starts it after the first
+    // frame: until then the first-run steps, which speak and list the
+    // voices, wait, and they run when it has started. A window told nothing
+    // takes the service as started.
+    void set_speech_started(bool started);
     // After a reply of the spelling service: the welcome text after new
     // credentials, else once per run the hint to apply the corrections.
     void on_reply_hints();

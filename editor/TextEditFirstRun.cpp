@@ -65,10 +65,23 @@ void TextEdit::speak_notice(const QString &text)
     notice_voice_->speak(respelled(text));
 }
 
+void TextEdit::set_speech_started(bool started)
+{
+    speech_started_ = started;
+    if (started && initial_configuration_waiting_) {
+        initial_configuration_waiting_ = false;
+        QTimer::singleShot(0, this, &TextEdit::initial_configuration);
+    }
+}
+
 void TextEdit::initial_configuration()
 {
     if (initial_config_timer_)
         initial_config_timer_->stop();
+    if (!speech_started_) {
+        initial_configuration_waiting_ = true;
+        return;
+    }
     if (!prefs_->is_ini_writable()) {
         // Said once, at start; the program goes on with the settings it has
         // (the first-run choices could not be kept either).

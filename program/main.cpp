@@ -115,10 +115,6 @@ int main(int argc, char *argv[])
         qCritical() << "main() - speech->init() failed";
         return -1;
     }
-    // espeak-ng reads its voices on a thread of its own while the window is
-    // built: nothing speaks or lists the voices before the window shows.
-    std::future<int> speech_started =
-        std::async(std::launch::async, [speech, prefs] { return speech->init(prefs); });
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
@@ -156,10 +152,6 @@ int main(int argc, char *argv[])
     TextEdit window(services);
     window.set_first_run_pages(&first_run_pages);
     window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
-    if (speech_started.get() != 0) {
-        qCritical() << "main() - speech->init() failed";
-        return -1;
-    }
     // The spelling service client; the window lends it its dialogs.
     network_configured.wait();
     spelling = std::make_unique<ConnectionManager>(nullptr, prefs, &prompter,
@@ -171,24 +163,46 @@ int main(int argc, char *argv[])
     const bool benchmark = qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_SHOW");
     if (benchmark)
         QObject::connect(&window, &TextEdit::firstFrameShown, [] { tell_benchmark("shown"); });
-    // The preference window and its pages, once the first frame is shown;
-    // gone before the window.
-    std::unique_ptr<PreferencesTabWidget> preferences;
-    QObject::connect(&window, &TextEdit::firstFrameShown, &window,
-                     [&] { preferences = PreferencesTabWidget::build(&window, services); });
-    if (benchmark) {
-        QObject::connect(&window, &TextEdit::firstFrameShown, &app, [] {
+    // The speech engine starts on a thread once the first frame is shown:
+    // espeak-ng brings some thirty sound libraries and reads every voice
+    // file, work that slowed the window's own building when it ran beside
+    // it. Until it has started, the first-run steps wait (they speak and
+    // list the voices) and the preference pages are not built; when it
+    // cannot start, the program ends with -1.
+    window.set_speech_started(false);
+    std::unique_ptr<PreferencesTabWidget> preferences;  // gone before the window
+    const auto speech_outcome = [&](int started) {
+        if (started != 0) {
+            qCritical() << "main() - speech->init() failed";
+            QCoreApplication::exit(-1);
+            return;
+        }
+        preferences = PreferencesTabWidget::build(&window, services);
+        if (benchmark) {
             QTimer::singleShot(0, [] {
                 tell_benchmark("ready");
                 QCoreApplication::quit();
             });
+        }
+        window.set_speech_started(true);
+    };
+    std::future<void> speech_started;
+    QObject::connect(&window, &TextEdit::firstFrameShown, &window, [&] {
+        speech_started = std::async(std::launch::async, [&window, speech, prefs, speech_outcome] {
+            const int started = speech->init(prefs);
+            QMetaObject::invokeMethod(&window, [speech_outcome, started] { speech_outcome(started); },
+                                      Qt::QueuedConnection);
         });
-    }
+    });
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);
     window.move(window_position(available, window.size()));
     window.show();
     window.resize(window_size(available, qApp->devicePixelRatio()));
-    return app.exec();
+    const int status = app.exec();
+    // The speech service outlives its start.
+    if (speech_started.valid())
+        speech_started.wait();
+    return status;
 }

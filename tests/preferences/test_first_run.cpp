@@ -62,6 +62,7 @@ class TestFirstRun : public QObject
     Q_OBJECT
 private slots:
     void first_start_shows_dictionary_and_voice_pages();
+    void first_run_waits_for_the_speech_service();
     void configured_steps_are_skipped();
     void declining_new_credentials_closes_the_window();
     void unwritable_settings_are_said_once_and_work_goes_on();
@@ -87,6 +88,27 @@ void TestFirstRun::first_start_shows_dictionary_and_voice_pages()
     QVERIFY(f.prefs().get_credentials_configured());
     // The voice page stored the voice the service started with.
     QCOMPARE(f.prefs().get_voice(), f.env.speech->voice());
+}
+
+void TestFirstRun::first_run_waits_for_the_speech_service()
+{
+    FirstRunEnv f(first_start());
+    QVERIFY(f.env.ok());
+    f.prefs().set_username(QStringLiteral("someone"));
+    // The steps speak and list the voices: not before the service started.
+    f.window->set_speech_started(false);
+    f.window->initial_configuration();
+    QCoreApplication::processEvents();
+    QVERIFY(f.shown.isEmpty());
+    QVERIFY(!f.prefs().get_english_dict_configured());
+    // Once it has, they run, from the event loop, and once.
+    f.window->set_speech_started(true);
+    QVERIFY(f.shown.isEmpty());
+    QTRY_COMPARE(f.shown, (QStringList{"DialogWithNext", "EnglishWidget", "SpeechWidget"}));
+    f.window->set_speech_started(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.shown.size(), 3);
+    QVERIFY(f.prefs().get_voice_configured());
 }
 
 void TestFirstRun::configured_steps_are_skipped()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The program ends with status 255 (-1) before its window shows when the
-# speech engine cannot start (espeak-ng pointed at a folder without its data),
-# although the engine starts on a thread of its own while the window is built.
+# The program ends with status 255 (-1), and says why in its log, when the
+# speech engine cannot start (espeak-ng pointed at a folder without its data).
+# The engine starts on a thread once the window's first frame is shown: the
+# program ends right after it, before the first-run steps or the preference
+# pages (which need speech) are reached.
 #
 #   speech_failure.sh PROGRAM
 set -euo pipefail
@@ -20,12 +22,12 @@ if [ "$status" -ne 255 ]; then
   echo "speech_failure: FAIL: the program ended with status $status, not 255" >&2
   exit 1
 fi
-if [ -n "$shown" ]; then
-  echo "speech_failure: FAIL: the window was shown ($shown)" >&2
+if [ "$shown" != "shown" ]; then
+  echo "speech_failure: FAIL: expected the first frame and nothing after it, got: $shown" >&2
   exit 1
 fi
 if ! grep -q "main() - speech->init() failed" "$work/data/speech"/orvane-logfile-*.txt; then
   echo "speech_failure: FAIL: the log does not say why" >&2
   exit 1
 fi
-echo "speech_failure: the program ended with 255 before its window showed"
+echo "speech_failure: the program ended with 255 after its first frame, before it was ready"
