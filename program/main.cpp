@@ -166,13 +166,14 @@ int main(int argc, char *argv[])
     // The speech engine starts on a thread once the first frame is shown:
     // espeak-ng brings some thirty sound libraries and reads every voice
     // file, work that slowed the window's own building when it ran beside
-    // it. Until it has started, the first-run steps wait (they speak and
-    // list the voices) and the preference pages are not built; when it
-    // cannot start, the program ends with -1.
+    // it. The service itself is then started on this thread, where all its
+    // callers are. Until then the first-run steps wait (they speak and list
+    // the voices) and the preference pages are not built; when speech cannot
+    // start, the program ends with -1.
     window.set_speech_started(false);
     std::unique_ptr<PreferencesTabWidget> preferences;  // gone before the window
-    const auto speech_outcome = [&](int started) {
-        if (started != 0) {
+    const auto start_speech = [&] {
+        if (speech->init(prefs) != 0) {
             qCritical() << "main() - speech->init() failed";
             QCoreApplication::exit(-1);
             return;
@@ -186,12 +187,11 @@ int main(int argc, char *argv[])
         }
         window.set_speech_started(true);
     };
-    std::future<void> speech_started;
+    std::future<void> engine_started;
     QObject::connect(&window, &TextEdit::firstFrameShown, &window, [&] {
-        speech_started = std::async(std::launch::async, [&window, speech, prefs, speech_outcome] {
-            const int started = speech->init(prefs);
-            QMetaObject::invokeMethod(&window, [speech_outcome, started] { speech_outcome(started); },
-                                      Qt::QueuedConnection);
+        engine_started = std::async(std::launch::async, [&window, speech, start_speech] {
+            speech->start_engine();
+            QMetaObject::invokeMethod(&window, start_speech, Qt::QueuedConnection);
         });
     });
 
@@ -201,8 +201,8 @@ int main(int argc, char *argv[])
     window.show();
     window.resize(window_size(available, qApp->devicePixelRatio()));
     const int status = app.exec();
-    // The speech service outlives its start.
-    if (speech_started.valid())
-        speech_started.wait();
+    // The speech engine outlives its start.
+    if (engine_started.valid())
+        engine_started.wait();
     return status;
 }

@@ -104,6 +104,8 @@ int EspeakEngine::words_per_minute(int rate)
 int EspeakEngine::init(QString *error)
 {
     std::lock_guard<std::mutex> lock(library_mutex);
+    if (started_)
+        return 0;
     const EspeakLibrary &espeak = espeak_library();
     if (!espeak.error.isEmpty()) {
         *error = QStringLiteral("espeak-ng could not be loaded (is libespeak-ng1 installed?): ")
@@ -147,6 +149,7 @@ int EspeakEngine::init(QString *error)
     }
     default_rate_ = int(std::lround((espeak.get_parameter(espeakRATE, 0) - 170) / 12.0));
     default_rate_ = std::clamp(default_rate_, -10, 10);
+    started_ = true;
     return 0;
 }
 

@@ -25,6 +25,7 @@ public:
 
 private:
     bool initialised_ = false;
+    bool started_ = false;  // init has succeeded
     int sample_rate_ = 0;
     QVector<SpeechVoice> voices_;
     SpeechVoice default_voice_;

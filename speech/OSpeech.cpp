@@ -95,6 +95,12 @@ int OSpeech::init(OPreferences *prefs)
     return init_with_configuration(voice, rate);
 }
 
+int OSpeech::start_engine()
+{
+    QString error;
+    return engine_ ? engine_->init(&error) : -1;
+}
+
 int OSpeech::init_with_configuration(const QString &configured_voice, const QString &configured_rate)
 {
     const int rate = parse_configured_rate(configured_rate);

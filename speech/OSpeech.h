@@ -58,6 +58,11 @@ public:
     int init(OPreferences *prefs);
     // The start-up decision, given the configured voice and rate texts.
     int init_with_configuration(const QString &configured_voice, const QString &configured_rate);
+    // Starts the engine alone (espeak-ng loads its libraries and reads its
+    // voices), on whichever thread calls it: it touches nothing else of the
+    // service, so the window goes on meanwhile, and init then finds the
+    // engine started. 0 or -1; init says why.
+    int start_engine();
     int init_named(const QString &description);
     int read_voice_rate();
     int set_voice(const QString &description);

@@ -22,7 +22,8 @@ class SpeechEngine
 public:
     virtual ~SpeechEngine() = default;
 
-    // Loads the synthesiser; 0, or -1 with a reason in `error`.
+    // Loads the synthesiser; 0, or -1 with a reason in `error`. Once it has
+    // succeeded, a later call returns 0 at once.
     virtual int init(QString *error) = 0;
 
     virtual int sample_rate() const = 0;

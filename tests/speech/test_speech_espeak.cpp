@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 // The service on the real espeak-ng back end, played by the silent sink.
 class TestSpeechEspeak : public QObject
@@ -18,6 +19,7 @@ private slots:
     void speaks_words_data();
     void speaks_words();
     void speaks_after_a_restart();
+    void engine_started_on_another_thread();
     void process_wide_service();
 
 private:
@@ -109,6 +111,29 @@ void TestSpeechEspeak::speaks_after_a_restart()
         QVERIFY(client.heard.contains(word(0, 5)));
         QCOMPARE(client.unregister(), 0);
     }
+}
+
+void TestSpeechEspeak::engine_started_on_another_thread()
+{
+    // The program starts espeak-ng on a thread after the window's first
+    // frame and the service on the window's thread: the service finds the
+    // engine started, and a second start is a no-op.
+    speech_.reset();
+    speech_ = std::make_unique<OSpeech>(std::make_unique<EspeakEngine>(), sinks_.factory());
+    int started = -2;
+    std::thread starter([this, &started] { started = speech_->start_engine(); });
+    starter.join();
+    QCOMPARE(started, 0);
+    QVERIFY(speech_->list_voices().isEmpty());  // the service itself is not started yet
+    QCOMPARE(speech_->start_engine(), 0);
+    QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
+    QVERIFY(!speech_->voice().isEmpty());
+    QVERIFY(!speech_->list_voices().isEmpty());
+    SpeechRecorder client(speech_.get());
+    QCOMPARE(client.register_with_service(), 0);
+    QCOMPARE(speech_->speak_text(QStringLiteral("Hello")), 0);
+    ++spoken_;
+    QTRY_COMPARE_WITH_TIMEOUT(client.ends(), 1, 20000);
 }
 
 void TestSpeechEspeak::process_wide_service()
