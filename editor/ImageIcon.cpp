@@ -157,7 +157,7 @@ private:
         if (image.read)
             return image.pixmap;
         image.read = true;
-        if (!image.pixels_path.isEmpty() && QFile::exists(image.pixels_path)) {
+        if (!image.pixels_path.isEmpty()) {
             const QImage pixels = read_pixels(image.pixels_path);
             if (!pixels.isNull()) {
                 image.pixmap = QPixmap::fromImage(pixels);

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QStyleOption>
-#include <QWidget>
 
 SharedIconStyle::SharedIconStyle(QStyle *style) : QProxyStyle(style) {}
 

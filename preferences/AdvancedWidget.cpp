@@ -30,6 +30,19 @@ bool select_text(QComboBox *box, const QString &text)
     return true;
 }
 
+// Shows a setting in its box, or the default when the setting is empty; a
+// default the box lists is stored.
+void show_setting(QComboBox *box, OPreferences *settings, QString (OPreferences::*get)(),
+                  void (OPreferences::*set)(const QString &), const QString &fallback)
+{
+    const QString stored = (settings->*get)();
+    const QString shown = stored.isEmpty() ? fallback : stored;
+    if (select_text(box, shown) && stored.isEmpty()) {
+        (settings->*set)(shown);
+        settings->sync();
+    }
+}
+
 // The reading key a correction key leaves free by default.
 QString default_reading_key(const QString &correction_key)
 {
@@ -130,24 +143,10 @@ void AdvancedWidget::build_controls()
 
 void AdvancedWidget::load_settings()
 {
-    // Font and size; a default put in place of an empty setting is stored
-    // when the box lists it.
-    QString family = settings_->get_edit_font();
-    const bool default_family = family.isEmpty();
-    if (default_family)
-        family = QStringLiteral("Arial");
-    if (select_text(font_box_, family) && default_family) {
-        settings_->set_edit_font(family);
-        settings_->sync();
-    }
-    QString size = settings_->get_edit_font_size();
-    const bool default_size = size.isEmpty();
-    if (default_size)
-        size = QStringLiteral("12");
-    if (select_text(size_box_, size) && default_size) {
-        settings_->set_edit_font_size(size);
-        settings_->sync();
-    }
+    show_setting(font_box_, settings_, &OPreferences::get_edit_font, &OPreferences::set_edit_font,
+                 QStringLiteral("Arial"));
+    show_setting(size_box_, settings_, &OPreferences::get_edit_font_size, &OPreferences::set_edit_font_size,
+                 QStringLiteral("12"));
 
     QString text_color = settings_->get_text_area_background();
     if (text_color.isEmpty())
