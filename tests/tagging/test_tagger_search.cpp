@@ -343,6 +343,8 @@ private slots:
     QTest::newRow("known words") << "the dog runs ." << "DT NN VBZ .";
     QTest::newRow("ambiguous word") << "the cats run ." << "DT NNS VB .";
     QTest::newRow("ambiguous as noun") << "the run ends ." << "DT NN VBZ .";
+    // The last word has two tags, so the search ends on more than one state.
+    QTest::newRow("ambiguous last word") << "the cats run" << "DT NNS VB";
     QTest::newRow("capitalised") << "The big cat sleeps ." << "DT JJ NN VBZ .";
     QTest::newRow("unknown word") << "the zebra runs ." << "";
     QTest::newRow("unknown name") << "Zorro runs" << "";
