@@ -154,6 +154,8 @@ void TestSuggestions::real_words_judged_data()
     QTest::newRow("too little context") << "their" << "";
     QTest::newRow("bare verb after he") << "and he go to the" << "2 g goes";
     QTest::newRow("bare verb after did he") << "did he go to the" << "";
+    // The counts favour "he goes": only the word before the subject keeps "go".
+    QTest::newRow("bare verb after can he") << "can he go to the" << "";
     QTest::newRow("a before a vowel") << "a apple" << "0 g an";
     QTest::newRow("an before a consonant") << "an book" << "0 g a";
     QTest::newRow("a before a spoken consonant") << "a university" << "";
