@@ -96,6 +96,9 @@ void TestSuggestions::learners_edits_cost_less_data()
     QTest::newRow("vowels swapped") << "bet" << "bat" << "bed";
     QTest::newRow("sound-alike letters") << "kat" << "cat" << "mat";
     QTest::newRow("the first letter kept") << "bake" << "bike" << "cake";
+    // The same edit at a later letter and at the first.
+    QTest::newRow("a later letter swapped") << "tan" << "tab" << "can";
+    QTest::newRow("a later letter left out") << "ran" << "rant" << "bran";
 }
 
 void TestSuggestions::learners_edits_cost_less()
@@ -103,8 +106,10 @@ void TestSuggestions::learners_edits_cost_less()
     QFETCH(QString, typed);
     QFETCH(QString, cheaper);
     QFETCH(QString, dearer);
-    QVERIFY(Suggester::edit_cost(typed.toStdString(), cheaper.toStdString())
-            < Suggester::edit_cost(typed.toStdString(), dearer.toStdString()));
+    const double cheap = Suggester::edit_cost(typed.toStdString(), cheaper.toStdString());
+    const double dear = Suggester::edit_cost(typed.toStdString(), dearer.toStdString());
+    QVERIFY2(cheap < dear, qPrintable(QStringLiteral("%1 costs %2, %3 costs %4")
+                                          .arg(cheaper).arg(cheap).arg(dearer).arg(dear)));
     QCOMPARE(Suggester::edit_cost(typed.toStdString(), typed.toStdString()), 0.0);
 }
 
