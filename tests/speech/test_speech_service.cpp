@@ -2,11 +2,14 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechRecorder.h"
+#include "UtteranceStream.h"
 #include "WatchedSinks.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -49,6 +52,53 @@ QString long_text()
     return words.join(QLatin1Char(' '));
 }
 
+// The notices as text, so that a failing comparison shows them.
+QString heard_text(const QVector<Heard> &heard)
+{
+    QStringList out;
+    for (const Heard &h : heard) {
+        char *text = toString(h);
+        out << QString::fromLatin1(text);
+        delete[] text;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// A device with a buffer of its own, as the playback thread sees it: it
+// takes all the audio there is at once, but plays only as far as the test
+// lets it, so what it has read runs ahead of what it has played.
+struct HeldDevice
+{
+    std::atomic<qint64> read{0};
+    std::atomic<qint64> playable{0};
+    std::atomic<int> feeds_after_end{0};  // feeds once the stream was all read
+    std::atomic<bool> closed{false};
+};
+
+class HeldSink : public AudioSink
+{
+public:
+    explicit HeldSink(std::shared_ptr<HeldDevice> device) : device_(std::move(device)) {}
+    int open(int) override
+    {
+        device_->read = 0;
+        device_->feeds_after_end = 0;
+        device_->closed = false;
+        return 0;
+    }
+    void feed(UtteranceStream &source) override
+    {
+        device_->read += source.read(nullptr, std::numeric_limits<int>::max());
+        if (source.all_read())
+            ++device_->feeds_after_end;
+    }
+    qint64 played_samples() override { return std::min(device_->read.load(), device_->playable.load()); }
+    void close() override { device_->closed = true; }
+
+private:
+    std::shared_ptr<HeldDevice> device_;
+};
+
 } // namespace
 
 class TestSpeechService : public QObject
@@ -66,6 +116,8 @@ private slots:
     void set_voice();
     void list_voices();
     void words_in_order_then_end();
+    void notices_wait_for_the_audio_to_play_data();
+    void notices_wait_for_the_audio_to_play();
     void respelled_positions();
     void empty_text_keeps_speech();
     void stop_always_ends();
@@ -253,6 +305,45 @@ void TestSpeechService::words_in_order_then_end()
     QVERIFY(!client.before_audio);
     QVERIFY(!client.off_gui_thread);
     QVERIFY(service.engine->last_thread() != QThread::currentThread());
+}
+
+void TestSpeechService::notices_wait_for_the_audio_to_play_data()
+{
+    // "one two three": the words start at samples 0, 640 and 1280 of 2080.
+    QTest::addColumn<qint64>("played");
+    QTest::addColumn<int>("notices");  // heard of the three words and the end
+    QTest::newRow("nothing played") << qint64(0) << 0;
+    QTest::newRow("up to the last word") << qint64(1280) << 2;
+    QTest::newRow("all but the last sample") << qint64(2079) << 3;
+    QTest::newRow("all played") << qint64(2080) << 4;
+}
+
+void TestSpeechService::notices_wait_for_the_audio_to_play()
+{
+    QFETCH(qint64, played);
+    QFETCH(int, notices);
+    auto device = std::make_shared<HeldDevice>();
+    device->playable = played;
+    OSpeech speech(std::make_unique<FakeSpeechEngine>(),
+                   [device] { return std::make_unique<HeldSink>(device); });
+    QCOMPARE(speech.init_with_configuration(QString(), QString()), 0);
+    SpeechRecorder client(&speech);
+    client.register_with_service();
+    QCOMPARE(speech.speak_text(QStringLiteral("one two three")), 0);
+
+    // Every sample handed over, and the playback loop has either looked at
+    // the position again since then or closed the sink after the end: what
+    // it reported has been posted.
+    QTRY_VERIFY(device->feeds_after_end >= 2 || device->closed);
+    QCOMPARE(device->read.load(), qint64(2080));
+    QCoreApplication::sendPostedEvents();
+    const QVector<Heard> all{word(0, 3), word(4, 3), word(8, 5), end_of_speech()};
+    QCOMPARE(heard_text(client.heard), heard_text(all.mid(0, notices)));
+
+    // Once the device has played it all, the rest follows.
+    device->playable = std::numeric_limits<qint64>::max();
+    QTRY_COMPARE(client.ends(), 1);
+    QCOMPARE(heard_text(client.heard), heard_text(all));
 }
 
 void TestSpeechService::respelled_positions()
