@@ -16,6 +16,7 @@
 #include "ConnectionThreads.h"
 #include "Connections.h"
 #include "Protocol.h"
+#include "RefusalLog.h"
 #include "Script.h"
 #include "Sessions.h"
 #include "Throttle.h"
@@ -125,6 +126,7 @@ int SpellingServer::start(QString &message)
         }
     }
 
+    refusals_ = std::make_unique<RefusalLog>();
     ConnectionLimits limits;
     limits.per_address = options_.max_connections_per_address;
     limits.unlimited = QSet<QString>(options_.proxies.begin(), options_.proxies.end());
@@ -180,6 +182,7 @@ void SpellingServer::stop()
         https_thread_.join();
     if (http_thread_.joinable())
         http_thread_.join();
+    refusals_.reset(); // what it still counts is logged
 }
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
@@ -198,11 +201,17 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     server.new_task_queue = [threads] { return new ConnectionThreads(threads); };
     // Method, path, status and client only: bodies carry passwords and the
     // user's text.
+    // Refusals (a client error or an error reply) from one address are
+    // summed up after the first.
     server.set_logger([this, secure](const httplib::Request &req, const httplib::Response &res) {
+        const QString address = client_address(req);
+        const bool refused = (res.status >= 400 && res.status < 500) || res.body.rfind("<errors>", 0) == 0;
+        if (refused && !refusals_->first(address, res.status, monotonic_ms()))
+            return;
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
                            << log_text(QString::fromStdString(req.method))
                            << log_text(QString::fromStdString(req.path)) << res.status
-                           << "from" << log_text(client_address(req));
+                           << "from" << log_text(address);
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 413)
@@ -248,8 +257,10 @@ QString SpellingServer::client_address(const httplib::Request &req) const
     const QString peer = QString::fromStdString(req.remote_addr);
     if (!options_.proxies.contains(peer) || !req.has_header("X-Forwarded-For"))
         return peer;
-    // The proxy appends the address it took the request from.
-    return QString::fromStdString(req.get_header_value("X-Forwarded-For"))
+    // The proxy appends the address it took the request from: the last
+    // entry of the last line (the lines before may come from the client).
+    const size_t lines = req.get_header_value_count("X-Forwarded-For");
+    return QString::fromStdString(req.get_header_value("X-Forwarded-For", lines - 1))
         .section(QLatin1Char(','), -1).trimmed();
 }
 
@@ -294,19 +305,16 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QByteArray &password = form.password;
     const QString address = client_address(req);
 
-    // Counted before the password is checked: attempts sent at once are
-    // all counted.
-    const qint64 wait = throttle_->admit(user, address, monotonic_ms());
-    if (wait < 0) {
+    const Throttle::Verdict verdict = throttle_->admit_in_turn(user, address);
+    if (verdict.kind != Throttle::Verdict::Admitted) {
+        // Retry-After: the seconds until an attempt can be admitted.
         res.status = 429;
-        res.set_header("Retry-After", std::to_string(Throttle::kMaxWaitMs / 1000));
+        res.set_header("Retry-After", std::to_string((verdict.retry_after_ms + 999) / 1000));
         res.set_content(html("Too many failed sign-ins: please try again later."), kHtmlType);
-        qDebug().noquote() << "SpellingServer::handle_login - throttled: user" << log_text(user)
-                           << "from" << log_text(address);
         return;
     }
-    if (wait > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    if (verdict.wait_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(verdict.wait_ms));
 
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
@@ -316,13 +324,13 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     }
     switch (check) {
     case Accounts::Check::Accepted: {
+        throttle_->end(user, address, Throttle::Outcome::Succeeded, monotonic_ms());
         const QString token = sessions_->open(Sessions::monotonic_now(), {user, stamp});
         if (token.isEmpty()) {
             qCritical() << "SpellingServer::handle_login - no session token";
             res.status = 500;
             return;
         }
-        throttle_->succeeded(user, address);
         res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
                                       + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
                                          .toStdString());
@@ -346,10 +354,11 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
         break;
     }
-    if (check == Accounts::Check::Unreadable)
-        throttle_->uncounted(user, address);
-    else if (check != Accounts::Check::Rejected)
-        throttle_->succeeded(user, address); // the right password: not a guess
+    throttle_->end(user, address,
+                   check == Accounts::Check::Unreadable ? Throttle::Outcome::Uncounted
+                       : check == Accounts::Check::Rejected ? Throttle::Outcome::Failed
+                                                            : Throttle::Outcome::Succeeded,
+                   monotonic_ms());
     qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
                        << "from" << log_text(address);
 }

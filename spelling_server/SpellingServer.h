@@ -16,6 +16,7 @@ struct Response;
 class Accounts;
 class Checker;
 class Connections;
+class RefusalLog;
 class Script;
 class Sessions;
 class Throttle;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<Throttle> throttle_;
     std::unique_ptr<Turns> sign_in_turns_;
     std::unique_ptr<Connections> connections_;
+    std::unique_ptr<RefusalLog> refusals_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

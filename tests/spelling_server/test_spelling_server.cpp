@@ -162,6 +162,7 @@ private slots:
     void login_outcomes_data();
     void login_outcomes();
     void login_refused_over_plain_http();
+    void client_address_from_a_trusted_proxy_data();
     void client_address_from_a_trusted_proxy();
     void password_in_query_refused_data();
     void password_in_query_refused();
@@ -183,6 +184,10 @@ private slots:
     void parallel_wrong_passwords_counted();
     void throttle_fair_to_honest_users_data();
     void throttle_fair_to_honest_users();
+    void class_signs_in_at_once_data();
+    void class_signs_in_at_once();
+    void refusals_summed_in_the_log_data();
+    void refusals_summed_in_the_log();
     void connections_limited_per_address();
     void tls_handshake_has_its_own_deadline();
     void slow_connections_closed();
@@ -234,7 +239,8 @@ void TestSpellingServer::cleanupTestCase()
     // Failed sign-ins name the user and the address; what came from the
     // request cannot start a line of its own.
     QVERIFY(log.contains("sign-in refused: user nobody from 127.0.0.1"));
-    QVERIFY(log.contains("sign-in refused: user proxied from 10.9.8.7"));
+    QVERIFY(log.contains("sign-in refused: user proxied0 from 10.40.0.1"));
+    QVERIFY(log.contains("sign-in refused: user proxied0 from 10.41.0.1"));
     QVERIFY2(log.contains("user eve\\x0a2026-01-01T00:00:00.000 signed in: user root from"), log.constData());
     QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
     for (const QByteArray &line : log.trimmed().split('\n'))
@@ -321,15 +327,48 @@ void TestSpellingServer::login_refused_over_plain_http()
     QVERIFY(!res->has_header("Set-Cookie"));
 }
 
+void TestSpellingServer::client_address_from_a_trusted_proxy_data()
+{
+    QTest::addColumn<QByteArrayList>("guesses"); // X-Forwarded-For lines of 12 failing names, %1: their number
+    QTest::addColumn<QByteArrayList>("then");    // of a sign-in with the right password
+    QTest::addColumn<QString>("outcome");
+
+    // The proxy appends the client's address to what the client wrote.
+    QTest::newRow("client's own entries rotating")
+        << QByteArrayList{"6.6.6.%1, 10.40.0.1"} << QByteArrayList{"7.7.7.7, 10.40.0.1"} << "429 ";
+    // A proxy that adds a line of its own.
+    QTest::newRow("client's own line rotating")
+        << QByteArrayList{"6.6.%1.6", "10.41.0.1"} << QByteArrayList{"7.7.7.7", "10.41.0.1"} << "429 ";
+    QTest::newRow("another client") << QByteArrayList{"10.42.0.1", "10.42.0.%1"}
+                                    << QByteArrayList{"10.42.0.1", "10.42.1.1"} << "signed in";
+}
+
 void TestSpellingServer::client_address_from_a_trusted_proxy()
 {
-    // The service runs with --proxy 127.0.0.1: the proxy's last entry names
-    // the client (the log check is in cleanupTestCase).
-    const auto res = https(server_)->Post("/orvane/cgi/login", {{"X-Forwarded-For", "1.2.3.4, 10.9.8.7"}},
-                                           login_form("proxied", "x").toStdString(),
-                                           "application/x-www-form-urlencoded");
-    QVERIFY(res);
-    QCOMPARE(res->status, 200);
+    // The service runs with --proxy 127.0.0.1: the last entry of the last
+    // line names the client (the log check is in cleanupTestCase).
+    QFETCH(QByteArrayList, guesses);
+    QFETCH(QByteArrayList, then);
+    QFETCH(QString, outcome);
+    const auto sign_in = [this](const QByteArrayList &lines, const QByteArray &user, const QByteArray &password) {
+        httplib::Headers headers;
+        for (const QByteArray &line : lines)
+            headers.emplace("X-Forwarded-For", line.toStdString());
+        const auto res = https(server_)->Post("/orvane/cgi/login", headers, login_form(user, password).toStdString(),
+                                               "application/x-www-form-urlencoded");
+        if (!res)
+            return QStringLiteral("no reply");
+        return res->has_header("Set-Cookie") ? QStringLiteral("signed in")
+                                             : QString::number(res->status) + ' ' + QString::fromStdString(res->body);
+    };
+    for (int i = 0; i < 12; ++i) {
+        QByteArrayList lines;
+        for (const QByteArray &line : guesses)
+            lines << QByteArray(line).replace("%1", QByteArray::number(i + 2));
+        sign_in(lines, "proxied" + QByteArray::number(i), "x");
+    }
+    const QString reply = sign_in(then, "alice", kPasswordForm);
+    QVERIFY2(reply.startsWith(outcome), qPrintable(reply));
 }
 
 void TestSpellingServer::password_in_query_refused_data()
@@ -548,7 +587,9 @@ void TestSpellingServer::bad_requests()
 
 void TestSpellingServer::oversized_body_refused()
 {
-    QVERIFY(https(server_)->Get("/orvane/cgi/x%0D%0Aforged"));
+    // From an address of its own: the first refusal from an address is
+    // logged in full.
+    QVERIFY(https(server_)->Get("/orvane/cgi/x%0D%0Aforged", {{"X-Forwarded-For", "10.70.0.1"}}));
     int status = 0;
     post_spelling(*https(server_), cookie_, QByteArray(2 * 1024 * 1024, 'x'), &status);
     QCOMPARE(status, 413);
@@ -680,6 +721,106 @@ void TestSpellingServer::throttle_fair_to_honest_users()
         t.join();
     const QString reply = sign_in_from(server_, from, user, kPasswordForm);
     QVERIFY2(reply.startsWith(outcome), qPrintable(reply));
+}
+
+void TestSpellingServer::class_signs_in_at_once_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<int>("mistyped"); // learners who first mistype their user name
+    QTest::addColumn<bool>("signed_in");
+
+    QTest::newRow("class at once") << QByteArray("10.50.0.1") << 0 << true;
+    QTest::newRow("class after a few mistyped names") << QByteArray("10.50.0.2") << 9 << true;
+    QTest::newRow("class after guessing") << QByteArray("10.50.0.3") << 10 << false;
+}
+
+void TestSpellingServer::class_signs_in_at_once()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(int, mistyped);
+    QFETCH(bool, signed_in);
+    // The accounts, for all the rows, with slow hashing as real ones have:
+    // the sign-ins are all in the service at once. Added five at a time.
+    static bool added = false;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> adding;
+    for (int t = 0; t < 5 && !added; ++t) {
+        adding.emplace_back([&, t] {
+            QString errors;
+            for (int i = t; i < 30; i += 5)
+                failed += server_.run({"--accounts", path("accounts"), "--add-user",
+                                       QStringLiteral("pupil%1").arg(i), "--iterations", "100000"},
+                                      kPassword.toUtf8() + "\n", &errors) != 0;
+        });
+    }
+    for (std::thread &t : adding)
+        t.join();
+    QCOMPARE(failed.load(), 0);
+    added = true;
+    for (int i = 0; i < mistyped; ++i)
+        sign_in_from(server_, from, "pupl" + QByteArray::number(i), kPasswordForm);
+    std::vector<std::thread> threads;
+    QStringList replies;
+    std::mutex mutex;
+    for (int i = 0; i < 30; ++i) {
+        threads.emplace_back([&, i] {
+            const QString reply = sign_in_from(server_, from, "pupil" + QByteArray::number(i), kPasswordForm);
+            std::lock_guard<std::mutex> lock(mutex);
+            replies << reply;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(replies.count("signed in"), signed_in ? 30 : 0);
+    if (!signed_in) {
+        // Retry-After tells the true wait: the 15 minutes from the tenth name.
+        const auto res = https(server_)->Post("/orvane/cgi/login", {{"X-Forwarded-For", from.toStdString()}},
+                                               login_form("pupil0", kPasswordForm).toStdString(),
+                                               "application/x-www-form-urlencoded");
+        QVERIFY(res);
+        QCOMPARE(res->status, 429);
+        const int retry = std::stoi(res->get_header_value("Retry-After"));
+        QVERIFY2(retry > 15 * 60 - 60 && retry <= 15 * 60, qPrintable(QString::number(retry)));
+    }
+}
+
+void TestSpellingServer::refusals_summed_in_the_log_data()
+{
+    QTest::addColumn<QString>("request"); // sent 300 times from 10.60.0.1
+    QTest::addColumn<QString>("line");    // its line in the log
+
+    QTest::newRow("unknown path") << "404" << "POST /orvane/cgi/nothing 404 from 10.60.0.1";
+    QTest::newRow("spelling without a session") << "no session" << "POST /orvane/cgi/wizbridge 200 from 10.60.0.1";
+    QTest::newRow("sign-in of a guessing address") << "429" << "POST /orvane/cgi/login 429 from 10.60.0.1";
+}
+
+void TestSpellingServer::refusals_summed_in_the_log()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, line);
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("alice", kPassword.toUtf8()));
+    QVERIFY2(service.start({"--proxy", "127.0.0.1"}), qPrintable(service.errors()));
+    const httplib::Headers from{{"X-Forwarded-For", "10.60.0.1"}};
+    // The failed sign-ins make the address guessing; their lines must stay.
+    for (int i = 0; i < 10; ++i)
+        sign_in_from(service, "10.60.0.1", "nobody" + QByteArray::number(i), "x");
+    auto client = https(service);
+    for (int i = 0; i < 300; ++i) {
+        if (request == "404")
+            client->Post("/orvane/cgi/nothing", from, "x", "text/plain");
+        else if (request == "no session")
+            client->Post("/orvane/cgi/wizbridge", from, "x", "text/xml");
+        else
+            client->Post("/orvane/cgi/login", from, login_form("alice", kPasswordForm).toStdString(),
+                         "application/x-www-form-urlencoded");
+    }
+    service.stop();
+    const QString log = service.log();
+    QCOMPARE(log.count(line), 1);
+    QVERIFY2(log.contains("refused 299 more requests from 10.60.0.1"), qPrintable(log.right(2000)));
+    QCOMPARE(log.count("sign-in refused: user nobody"), 10);
 }
 
 void TestSpellingServer::connections_limited_per_address()

@@ -37,6 +37,52 @@ QList<RequestWord> request_words(const QString &text)
     return request.words;
 }
 
+// A sign-in attempt: user, address.
+using Attempt = QPair<QString, QString>;
+
+// One attempt at now_ms, ended with outcome when admitted: its wait, or -1
+// when it is refused.
+qint64 try_once(Throttle &throttle, const QString &user, const QString &address, qint64 now_ms,
+                Throttle::Outcome outcome = Throttle::Outcome::Failed)
+{
+    const Throttle::Verdict v = throttle.admit(user, address, now_ms);
+    if (v.kind != Throttle::Verdict::Admitted)
+        return -1;
+    throttle.end(user, address, outcome, now_ms);
+    return v.wait_ms;
+}
+
+// Attempts sent at once, at now_ms, as the service runs them: those of a
+// busy address wait until one of its checks ends; the checks end in the
+// order they were admitted, succeeding when right.
+QList<Throttle::Verdict> at_once(Throttle &throttle, const QList<Attempt> &attempts, qint64 now_ms,
+                                 bool right = false)
+{
+    QVector<Throttle::Verdict> verdicts(attempts.size());
+    QList<int> waiting, checking;
+    for (int i = 0; i < attempts.size(); ++i)
+        waiting << i;
+    while (!waiting.isEmpty() || !checking.isEmpty()) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const Attempt &a = attempts[*it];
+            verdicts[*it] = throttle.admit(a.first, a.second, now_ms);
+            if (verdicts[*it].kind == Throttle::Verdict::Busy) {
+                ++it;
+                continue;
+            }
+            if (verdicts[*it].kind == Throttle::Verdict::Admitted)
+                checking << *it;
+            it = waiting.erase(it);
+        }
+        if (checking.isEmpty())
+            break;
+        const Attempt &a = attempts[checking.takeFirst()];
+        throttle.end(a.first, a.second, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed,
+                     now_ms);
+    }
+    return verdicts.toList();
+}
+
 } // namespace
 
 class TestSpellingServerParts : public QObject
@@ -69,6 +115,12 @@ private slots:
     void throttle_counts_attempts_when_admitted();
     void throttle_is_fair_to_honest_users_data();
     void throttle_is_fair_to_honest_users();
+    void throttle_lets_a_class_in_data();
+    void throttle_lets_a_class_in();
+    void throttle_state_is_bounded_data();
+    void throttle_state_is_bounded();
+    void throttle_retry_after_is_true_data();
+    void throttle_retry_after_is_true();
     void log_text_escapes_data();
     void log_text_escapes();
     void log_file_keeps_its_size();
@@ -550,26 +602,28 @@ void TestSpellingServerParts::throttle_counts_attempts_when_admitted()
     // past the free ones, two wait their turns and the rest are refused.
     Throttle throttle;
     const qint64 now = 1000;
+    const QList<Throttle::Verdict> verdicts =
+        at_once(throttle, QVector<Attempt>(50, {"ann", "10.0.0.1"}).toList(), now);
     QList<qint64> waits;
-    for (int i = 0; i < 50; ++i)
-        waits << throttle.admit("ann", "10.0.0.1", now);
+    for (const Throttle::Verdict &v : verdicts)
+        waits << (v.kind == Throttle::Verdict::Admitted ? v.wait_ms : -1);
     QCOMPARE(waits.count(0), Throttle::kFreePairFailures);
     QCOMPARE(waits.count(-1), 50 - Throttle::kFreePairFailures - 2);
     for (int i = Throttle::kFreePairFailures; i < Throttle::kFreePairFailures + 2; ++i)
         QVERIFY(waits[i] > 0 && waits[i] <= Throttle::kMaxWaitMs);
     // The same user from another address is not held up...
-    QCOMPARE(throttle.admit("ann", "10.0.0.2", now), qint64(0));
+    QCOMPARE(try_once(throttle, "ann", "10.0.0.2", now), qint64(0));
     // ...and the pair's turns come again with time.
-    QVERIFY(throttle.admit("ann", "10.0.0.1", now + Throttle::kMaxDelayMs * 4) >= 0);
+    QVERIFY(try_once(throttle, "ann", "10.0.0.1", now + Throttle::kMaxDelayMs * 4) >= 0);
 
     // A sign-in that succeeds is taken back: the pair starts afresh.
     Throttle fresh;
     for (int i = 0; i < Throttle::kFreePairFailures - 1; ++i)
-        QCOMPARE(fresh.admit("ben", "10.0.0.1", now), qint64(0));
-    fresh.succeeded("ben", "10.0.0.1");
+        QCOMPARE(try_once(fresh, "ben", "10.0.0.1", now), qint64(0));
+    QCOMPARE(try_once(fresh, "ben", "10.0.0.1", now, Throttle::Outcome::Succeeded), qint64(0));
     for (int i = 0; i < Throttle::kFreePairFailures; ++i)
-        QCOMPARE(fresh.admit("ben", "10.0.0.1", now), qint64(0));
-    QVERIFY(fresh.admit("ben", "10.0.0.1", now) > 0);
+        QCOMPARE(try_once(fresh, "ben", "10.0.0.1", now), qint64(0));
+    QVERIFY(try_once(fresh, "ben", "10.0.0.1", now) > 0);
 }
 
 void TestSpellingServerParts::throttle_is_fair_to_honest_users_data()
@@ -595,16 +649,165 @@ void TestSpellingServerParts::throttle_is_fair_to_honest_users()
     Throttle throttle;
     const qint64 now = 1000;
     for (int i = 0; i < names; ++i)
-        throttle.admit(QStringLiteral("user%1").arg(i), "10.0.0.1", now);
+        try_once(throttle, QStringLiteral("user%1").arg(i), "10.0.0.1", now);
     for (int i = 0; i < addresses; ++i)
-        QVERIFY(throttle.admit("ann", QStringLiteral("10.1.0.%1").arg(i), now) >= 0);
-    const qint64 wait = throttle.admit("ann", from, now);
+        QVERIFY(try_once(throttle, "ann", QStringLiteral("10.1.0.%1").arg(i), now) >= 0);
+    const qint64 wait = try_once(throttle, "ann", from, now, Throttle::Outcome::Succeeded);
     if (outcome == "at once")
         QCOMPARE(wait, qint64(0));
     else if (outcome == "delayed")
         QVERIFY2(wait > 0 && wait <= Throttle::kMaxWaitMs, qPrintable(QString::number(wait)));
     else
         QCOMPARE(wait, qint64(-1));
+}
+
+void TestSpellingServerParts::throttle_lets_a_class_in_data()
+{
+    QTest::addColumn<QStringList>("before"); // one after the other: "name" fails, "name+" signs in
+    QTest::addColumn<bool>("right");         // whether the class has its passwords right
+    QTest::addColumn<int>("checked");        // of 30 (or 40) sent at once, the rest refused
+
+    QStringList typos, wrong_then_right;
+    for (int i = 0; i < Throttle::kGuessingNames; ++i)
+        typos << QStringLiteral("pupl%1").arg(i);
+    for (int i = 0; i < Throttle::kGuessingNames - 1; ++i)
+        wrong_then_right << QStringLiteral("pupil%1").arg(i);
+    for (int i = 0; i < Throttle::kGuessingNames - 1; ++i)
+        wrong_then_right << QStringLiteral("pupil%1+").arg(i);
+    QTest::newRow("class at once") << QStringList() << true << 30;
+    QTest::newRow("class after mistyped names") << QStringList(typos.mid(1)) << true << 30;
+    // The names of those who then signed in are forgiven.
+    QTest::newRow("class after wrong passwords and typos")
+        << QStringList(wrong_then_right + typos.mid(1)) << true << 30;
+    QTest::newRow("class after too many mistyped names") << typos << true << 0;
+    // A password sprayed over many names: the names that have failed are
+    // counted as the checks end, a few at a time.
+    QTest::newRow("one password over 40 names") << QStringList() << false
+                                                << Throttle::kGuessingNames + Throttle::kChecksAtOnce - 1;
+}
+
+void TestSpellingServerParts::throttle_lets_a_class_in()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, right);
+    QFETCH(int, checked);
+    Throttle throttle;
+    const qint64 now = 1000;
+    for (const QString &name : before) {
+        const bool signs_in = name.endsWith('+');
+        try_once(throttle, signs_in ? name.chopped(1) : name, "10.0.0.1", now,
+                 signs_in ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed);
+    }
+    QList<Attempt> attempts;
+    for (int i = 0; i < (right ? 30 : 40); ++i)
+        attempts.append({QStringLiteral("pupil%1").arg(i), "10.0.0.1"});
+    const QList<Throttle::Verdict> verdicts = at_once(throttle, attempts, now, right);
+    const int admitted = int(std::count_if(verdicts.begin(), verdicts.end(), [](const Throttle::Verdict &v) {
+        return v.kind == Throttle::Verdict::Admitted;
+    }));
+    QCOMPARE(admitted, checked);
+    // The class waits for nothing but its turns at being checked.
+    for (const Throttle::Verdict &v : verdicts)
+        QCOMPARE(v.wait_ms, qint64(0));
+}
+
+void TestSpellingServerParts::throttle_state_is_bounded_data()
+{
+    QTest::addColumn<int>("old");        // addresses failing once each 16 minutes before
+    QTest::addColumn<int>("fill");       // new attempts, each failing once, a second after
+    QTest::addColumn<bool>("guessing");  // the new attempts come from the guessing address
+    QTest::addColumn<QString>("probe");  // then: "user@address"
+    // "refused", "delayed", "at once", or "refused next" (admitted, and the
+    // address guessing after its failure)
+    QTest::addColumn<QString>("outcome");
+
+    // Before: 10.0.0.1 guessing, ann from 10.0.0.2 waiting for her turns,
+    // nine names failed from 10.0.0.4.
+    QTest::newRow("new names from a guessing address") << 0 << 5000 << true << "x@10.0.0.1" << "refused";
+    QTest::newRow("full table, a refusal running") << 0 << 5000 << false << "x@10.0.0.1" << "refused";
+    QTest::newRow("full table, a delay running") << 0 << 5000 << false << "ann@10.0.0.2" << "delayed";
+    QTest::newRow("full table, expired state first") << 3000 << 2000 << false << "x@10.0.0.4"
+                                                     << "refused next";
+    QTest::newRow("full table, a new address") << 0 << 5000 << false << "bob@10.0.0.3" << "at once";
+}
+
+void TestSpellingServerParts::throttle_state_is_bounded()
+{
+    QFETCH(int, old);
+    QFETCH(int, fill);
+    QFETCH(bool, guessing);
+    QFETCH(QString, probe);
+    QFETCH(QString, outcome);
+    Throttle throttle;
+    const auto address = [](int i) { return QStringLiteral("10.%1.%2.%3").arg(1 + i / 65536).arg(i / 256 % 256).arg(i % 256); };
+    for (int i = 0; i < old; ++i)
+        try_once(throttle, QStringLiteral("old%1").arg(i), address(i), 1000);
+    const qint64 now = 1000 + Throttle::kForgetMs + 60 * 1000;
+    for (int i = 0; i < Throttle::kGuessingNames; ++i)
+        try_once(throttle, QStringLiteral("guess%1").arg(i), "10.0.0.1", now);
+    for (int i = 0; i < Throttle::kFreePairFailures + 1; ++i)
+        try_once(throttle, "ann", "10.0.0.2", now);
+    for (int i = 0; i < Throttle::kGuessingNames - 1; ++i)
+        try_once(throttle, QStringLiteral("typo%1").arg(i), "10.0.0.4", now);
+    const int before = throttle.keys();
+    for (int i = 0; i < fill; ++i)
+        try_once(throttle, QStringLiteral("new%1").arg(i), guessing ? "10.0.0.1" : address(old + i), now + 1000);
+    QVERIFY(throttle.keys() <= Throttle::kMaxKeys);
+    if (guessing)
+        QCOMPARE(throttle.keys(), before);
+    const QString from = probe.section('@', 1);
+    const qint64 wait = try_once(throttle, probe.section('@', 0, 0), from, now + 1000);
+    if (outcome == "refused next") {
+        QVERIFY(wait >= 0);
+        QCOMPARE(try_once(throttle, "y", from, now + 1000), qint64(-1));
+    } else if (outcome == "at once")
+        QCOMPARE(wait, qint64(0));
+    else if (outcome == "delayed")
+        QVERIFY2(wait > 0 && wait <= Throttle::kMaxWaitMs, qPrintable(QString::number(wait)));
+    else
+        QCOMPARE(wait, qint64(-1));
+}
+
+void TestSpellingServerParts::throttle_retry_after_is_true_data()
+{
+    QTest::addColumn<QString>("refused");     // "address" (guessing) or "pair" (turns far off)
+    QTest::addColumn<QList<qint64>>("tries"); // ms after the refusal began
+    QTest::addColumn<QList<qint64>>("retry"); // Retry-After of each, 0: admitted
+
+    const qint64 minute = 60 * 1000;
+    QTest::newRow("guessing address at once") << "address" << QList<qint64>{0} << QList<qint64>{15 * minute};
+    // Retrying does not restart the refusal.
+    QTest::newRow("guessing address every 5 minutes")
+        << "address" << QList<qint64>{5 * minute, 10 * minute, 15 * minute}
+        << QList<qint64>{10 * minute, 5 * minute, 0};
+    QTest::newRow("guessing address, busy retries")
+        << "address" << QList<qint64>{1000, 1001, 1002, 14 * minute}
+        << QList<qint64>{15 * minute - 1000, 15 * minute - 1001, 15 * minute - 1002, minute};
+    // The turn is 7 s away, an attempt may wait 5 s for it.
+    QTest::newRow("pair's turn far off") << "pair" << QList<qint64>{0, 500, 1000, 2000}
+                                         << QList<qint64>{2000, 1500, 1000, 0};
+}
+
+void TestSpellingServerParts::throttle_retry_after_is_true()
+{
+    QFETCH(QString, refused);
+    QFETCH(QList<qint64>, tries);
+    QFETCH(QList<qint64>, retry);
+    Throttle throttle;
+    const qint64 start = 1000;
+    if (refused == "address") {
+        for (int i = 0; i < Throttle::kGuessingNames; ++i)
+            try_once(throttle, QStringLiteral("guess%1").arg(i), "10.0.0.1", start);
+    } else {
+        for (int i = 0; i < Throttle::kFreePairFailures + 2; ++i)
+            try_once(throttle, "ann", "10.0.0.1", start);
+    }
+    for (int i = 0; i < tries.size(); ++i) {
+        const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", start + tries[i]);
+        QCOMPARE(v.kind == Throttle::Verdict::Admitted ? qint64(0) : v.retry_after_ms, retry[i]);
+        if (v.kind == Throttle::Verdict::Admitted)
+            throttle.end("ann", "10.0.0.1", Throttle::Outcome::Succeeded, start + tries[i]);
+    }
 }
 
 void TestSpellingServerParts::log_text_escapes_data()

@@ -1,0 +1,88 @@
+#include "RefusalLog.h"
+
+#include "Clock.h"
+#include "Protocol.h"
+
+#include <QDebug>
+#include <QStringList>
+
+#include <chrono>
+
+RefusalLog::RefusalLog()
+{
+    thread_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
+            lock.unlock();
+            log_sums(monotonic_ms(), false);
+            lock.lock();
+        }
+    });
+}
+
+RefusalLog::~RefusalLog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    stopping_.notify_all();
+    thread_.join();
+    log_sums(monotonic_ms(), true);
+}
+
+bool RefusalLog::first(const QString &address, int status, qint64 now_ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = periods_.find(address);
+    if (it == periods_.end()) {
+        if (periods_.size() >= kMaxAddresses) {
+            if (others_.counted.isEmpty())
+                others_.start_ms = now_ms;
+            ++others_.counted[status];
+            return false;
+        }
+        periods_.insert(address, Period{now_ms, {}});
+        return true;
+    }
+    if (now_ms - it->start_ms >= kPeriodMs) {
+        // Not yet summed by the thread.
+        log_sum(address, *it, now_ms);
+        *it = Period{now_ms, {}};
+        return true;
+    }
+    ++it->counted[status];
+    return false;
+}
+
+void RefusalLog::log_sums(qint64 now_ms, bool all)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = periods_.begin(); it != periods_.end();) {
+        if (all || now_ms - it->start_ms >= kPeriodMs) {
+            log_sum(it.key(), *it, now_ms);
+            it = periods_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (all || now_ms - others_.start_ms >= kPeriodMs) {
+        log_sum(QStringLiteral("other addresses"), others_, now_ms);
+        others_ = Period();
+    }
+}
+
+void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_ms)
+{
+    int total = 0;
+    QStringList statuses;
+    for (auto it = period.counted.cbegin(); it != period.counted.cend(); ++it) {
+        total += it.value();
+        statuses << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+    }
+    if (total == 0)
+        return;
+    qDebug().noquote() << "SpellingServer - refused" << total << "more requests from" << log_text(from)
+                       << "in" << (now_ms - period.start_ms + 999) / 1000
+                       << "s, not logged one by one:" << statuses.join(QStringLiteral(", "));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Sums up repeated refusals from one address, so that a flood of cheap
+// refused requests cannot push the lines an administrator needs (failed
+// sign-ins) out of the log. The first refusal of an address in a period of
+// kPeriodMs is logged in full; the ones after it are counted by status, and
+// one line with their count is logged when the period is over (a thread
+// looks every second, and what is left is logged when the object goes).
+class RefusalLog
+{
+public:
+    static constexpr qint64 kPeriodMs = 60 * 1000;
+    // Addresses counted one by one; refusals from more are summed together.
+    static constexpr int kMaxAddresses = 1000;
+
+    RefusalLog();
+    ~RefusalLog();
+    RefusalLog(const RefusalLog &) = delete;
+    RefusalLog &operator=(const RefusalLog &) = delete;
+
+    // A refusal with status from address: true when its line is to be
+    // logged, false when it has been counted instead.
+    bool first(const QString &address, int status, qint64 now_ms);
+
+    // Logs the counts of the periods over at now_ms, or of all when all.
+    void log_sums(qint64 now_ms, bool all);
+
+private:
+    struct Period
+    {
+        qint64 start_ms = 0;
+        QMap<int, int> counted; // by status
+    };
+    // Logs the count of period (none when nothing was counted).
+    static void log_sum(const QString &from, const Period &period, qint64 now_ms);
+
+    std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stop_ = false;
+    QHash<QString, Period> periods_;
+    Period others_; // of the addresses past kMaxAddresses
+    std::thread thread_;
+};
