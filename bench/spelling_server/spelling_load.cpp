@@ -12,8 +12,9 @@
 // limits: a flood of connections trickling a TLS hello a byte a second (from
 // 127.0.0.2 on, as many per address as the service allows, each reopened
 // when the service closes it) while a sign-in and a check are timed from
-// 127.0.0.1; and the service's peak memory while 20 signed-in clients send
-// 16 MiB chunked bodies at once.
+// 127.0.0.1; the service's peak memory while 20 signed-in clients send
+// 16 MiB chunked bodies at once; and how long a class of 30 signing in at
+// once from one address takes, also when 9 of them first mistype their name.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
 //                      [--budget MS] [--flood N]
@@ -26,6 +27,7 @@
 //   flood_probe_ms=… chunked_peak_mb=…
 //   bare_share=… (reported words without suggestions under the many clients)
 //   text_ms=… (one text alone, every suggestion included)
+//   class_signin_s=… (the slower of the two classes; -1 when one was refused)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -559,6 +561,35 @@ double chunked_peak(const Service &service)
     return peak;
 }
 
+// Seconds until a class of 30 accounts signing in at once from one address
+// are all in, when `mistyped` of them first mistype their user name (and
+// sign in right after); -1 when one is refused or fails.
+double class_signin(const Service &service, int mistyped)
+{
+    std::atomic<int> in{0}, refused{0};
+    std::vector<std::thread> learners;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 30; ++i) {
+        learners.emplace_back([&, i] {
+            const QString user = QStringLiteral("load%1").arg(20 + i);
+            if (i < mistyped)
+                service.sign_in(QStringLiteral("olad%1").arg(20 + i)); // an unknown user
+            if (!service.sign_in(user).empty())
+                ++in;
+            else
+                ++refused;
+        });
+    }
+    for (std::thread &l : learners)
+        l.join();
+    const double seconds = t.elapsed() / 1000.0;
+    out << "30 sign-ins at once from one address, " << mistyped << " after mistyping their name: "
+        << in << " in after " << QString::number(seconds, 'f', 2) << " s, " << refused
+        << " refused or failed" << Qt::endl;
+    return refused > 0 ? -1 : seconds;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -713,6 +744,15 @@ int main(int argc, char *argv[])
         return 1;
     const double chunked_peak_mb = chunked_peak(chunked);
     chunked.stop();
+    // A class behind one address, with the service's default limits.
+    Service classroom;
+    if (!classroom.start(server, d, extra))
+        return 1;
+    const double class_at_once_s = class_signin(classroom, 0);
+    const double class_mistyped_s = class_signin(classroom, 9);
+    classroom.stop();
+    const double class_signin_s =
+        class_at_once_s < 0 || class_mistyped_s < 0 ? -1 : std::max(class_at_once_s, class_mistyped_s);
 
     const double scale = single.rps > 0 ? load.rps / single.rps : 0;
     out << "single_rps=" << QString::number(single.rps, 'f', 2)
@@ -722,9 +762,11 @@ int main(int argc, char *argv[])
         << " p99_ms=" << percentile(load.latencies, 0.99)
         << " login_p99_ms=" << percentile(load.logins, 0.99)
         << " errors=" << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0)
+               + (class_signin_s < 0 ? 1 : 0)
         << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
         << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1)
         << " bare_share=" << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
-        << " text_ms=" << one_text_ms << Qt::endl;
+        << " text_ms=" << one_text_ms
+        << " class_signin_s=" << QString::number(class_signin_s, 'f', 2) << Qt::endl;
     return 0;
 }
