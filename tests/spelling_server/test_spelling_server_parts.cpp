@@ -52,6 +52,17 @@ qint64 try_once(Throttle &throttle, const QString &user, const QString &address,
     return v.wait_ms;
 }
 
+// What a wait from try_once() means: "at once", "delayed" (within the
+// longest wait) or "refused".
+QString outcome_of(qint64 wait)
+{
+    if (wait == 0)
+        return QStringLiteral("at once");
+    if (wait > 0 && wait <= Throttle::kMaxWaitMs)
+        return QStringLiteral("delayed");
+    return wait < 0 ? QStringLiteral("refused") : QString::number(wait);
+}
+
 // Attempts sent at once, at now_ms, as the service runs them: those of a
 // busy address wait until one of its checks ends; the checks end in the
 // order they were admitted, succeeding when right.
@@ -652,13 +663,7 @@ void TestSpellingServerParts::throttle_is_fair_to_honest_users()
         try_once(throttle, QStringLiteral("user%1").arg(i), "10.0.0.1", now);
     for (int i = 0; i < addresses; ++i)
         QVERIFY(try_once(throttle, "ann", QStringLiteral("10.1.0.%1").arg(i), now) >= 0);
-    const qint64 wait = try_once(throttle, "ann", from, now, Throttle::Outcome::Succeeded);
-    if (outcome == "at once")
-        QCOMPARE(wait, qint64(0));
-    else if (outcome == "delayed")
-        QVERIFY2(wait > 0 && wait <= Throttle::kMaxWaitMs, qPrintable(QString::number(wait)));
-    else
-        QCOMPARE(wait, qint64(-1));
+    QCOMPARE(outcome_of(try_once(throttle, "ann", from, now, Throttle::Outcome::Succeeded)), outcome);
 }
 
 void TestSpellingServerParts::throttle_lets_a_class_in_data()
@@ -760,12 +765,9 @@ void TestSpellingServerParts::throttle_state_is_bounded()
     if (outcome == "refused next") {
         QVERIFY(wait >= 0);
         QCOMPARE(try_once(throttle, "y", from, now + 1000), qint64(-1));
-    } else if (outcome == "at once")
-        QCOMPARE(wait, qint64(0));
-    else if (outcome == "delayed")
-        QVERIFY2(wait > 0 && wait <= Throttle::kMaxWaitMs, qPrintable(QString::number(wait)));
-    else
-        QCOMPARE(wait, qint64(-1));
+    } else {
+        QCOMPARE(outcome_of(wait), outcome);
+    }
 }
 
 void TestSpellingServerParts::throttle_retry_after_is_true_data()
