@@ -200,9 +200,8 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     const int threads = options_.connection_threads;
     server.new_task_queue = [threads] { return new ConnectionThreads(threads); };
     // Method, path, status and client only: bodies carry passwords and the
-    // user's text.
-    // Refusals (a client error or an error reply) from one address are
-    // summed up after the first.
+    // user's text. Refusals (a client error or an error reply) from one
+    // address are summed up after the first.
     server.set_logger([this, secure](const httplib::Request &req, const httplib::Response &res) {
         const QString address = client_address(req);
         const bool refused = (res.status >= 400 && res.status < 500) || res.body.rfind("<errors>", 0) == 0;
