@@ -50,6 +50,26 @@ QString sign_in_from(const LocalSpellingService &service, const QByteArray &addr
     return QString::number(res->status) + ' ' + QString::fromStdString(res->body);
 }
 
+// Sign-ins sent at once from address, one for each of users; their
+// replies as sign_in_from() tells them.
+QStringList sign_ins_at_once(const LocalSpellingService &service, const QByteArray &address,
+                             const QByteArrayList &users, const QByteArray &password)
+{
+    std::vector<std::thread> threads;
+    QStringList replies;
+    std::mutex mutex;
+    for (const QByteArray &user : users) {
+        threads.emplace_back([&, user] {
+            const QString reply = sign_in_from(service, address, user, password);
+            std::lock_guard<std::mutex> lock(mutex);
+            replies << reply;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    return replies;
+}
+
 // A socket to the service, over TLS (any certificate) when secure.
 std::unique_ptr<QTcpSocket> raw_socket(const LocalSpellingService &service, bool secure)
 {
@@ -657,18 +677,8 @@ void TestSpellingServer::parallel_wrong_passwords_counted()
     // the first is being checked.
     QCOMPARE(server_.run({"--accounts", path("accounts"), "--add-user", "burst", "--iterations",
                           "300000"}, kPassword.toUtf8() + "\n"), 0);
-    std::vector<std::thread> threads;
-    QStringList replies;
-    std::mutex mutex;
-    for (int i = 0; i < 40; ++i) {
-        threads.emplace_back([&] {
-            const QString reply = sign_in_from(server_, "10.20.0.1", "burst", "guess");
-            std::lock_guard<std::mutex> lock(mutex);
-            replies << reply;
-        });
-    }
-    for (std::thread &t : threads)
-        t.join();
+    const QStringList replies =
+        sign_ins_at_once(server_, "10.20.0.1", QVector<QByteArray>(40, "burst").toList(), "guess");
     const int checked = int(std::count_if(replies.begin(), replies.end(), [](const QString &r) {
         return r.contains("username or password");
     }));
@@ -759,19 +769,10 @@ void TestSpellingServer::class_signs_in_at_once()
     added = true;
     for (int i = 0; i < mistyped; ++i)
         sign_in_from(server_, from, "pupl" + QByteArray::number(i), kPasswordForm);
-    std::vector<std::thread> threads;
-    QStringList replies;
-    std::mutex mutex;
-    for (int i = 0; i < 30; ++i) {
-        threads.emplace_back([&, i] {
-            const QString reply = sign_in_from(server_, from, "pupil" + QByteArray::number(i), kPasswordForm);
-            std::lock_guard<std::mutex> lock(mutex);
-            replies << reply;
-        });
-    }
-    for (std::thread &t : threads)
-        t.join();
-    QCOMPARE(replies.count("signed in"), signed_in ? 30 : 0);
+    QByteArrayList pupils;
+    for (int i = 0; i < 30; ++i)
+        pupils << "pupil" + QByteArray::number(i);
+    QCOMPARE(sign_ins_at_once(server_, from, pupils, kPasswordForm).count("signed in"), signed_in ? 30 : 0);
     if (!signed_in) {
         // Retry-After tells the true wait: the 15 minutes from the tenth name.
         const auto res = https(server_)->Post("/orvane/cgi/login", {{"X-Forwarded-For", from.toStdString()}},
