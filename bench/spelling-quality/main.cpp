@@ -16,19 +16,22 @@
 // - speed: the time of one check of a word alone (ms_per_word), and of one
 //   text of 3,000 characters of held-out sentences with 30 misspellings
 //   (text_ms), every suggestion included, on a checker that has not seen
-//   its words before.
+//   its words before;
+// - meanings: the share of the suggestions for the misspellings (and of the
+//   first suggestions) that the reply gives at least one meaning.
 //
-// Usage: spelling-quality [--pairs N] [--offset N] [--misses] [--text TEXT]
+// Usage: spelling-quality [--pairs N] [--offset N] [--misses] [--bare] [--text TEXT]
 //   --pairs   misspellings sampled (default 1500)
 //   --offset  where the sample starts (below its step: the number of
 //             pairs over N): the default sample (0) is the one the ranking
 //             was developed on; others are held out of that work
 //   --misses  print each misspelling whose correction is not suggested first
+//   --bare    print each suggestion that comes without a meaning
 //   --text    only print the findings for TEXT
 // The last line holds the figures:
 //   recall1=… recall5=… hunspell_recall1=… hunspell_recall5=… c_precision=…
 //   c_recall=… g_precision=… g_recall=… false_alarms_per_1000_words=… ms_per_word=…
-//   text_ms=…
+//   text_ms=… meaning_share=… first_meaning_share=…
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -368,6 +371,7 @@ int main(int argc, char *argv[])
             text = args[++i];
     }
     const bool show_misses = args.contains(QStringLiteral("--misses"));
+    const bool show_bare = args.contains(QStringLiteral("--bare"));
     if (args.contains(QStringLiteral("--tune"))) {
         Hunspell hunspell(DICTIONARY_DIR "/en_US.aff", DICTIONARY_DIR "/en_US.dic");
         return tune(hunspell);
@@ -383,6 +387,10 @@ int main(int argc, char *argv[])
     if (!checker.load_language_data(QStringLiteral(LANGUAGE_DATA_DIR), message)) {
         out << "spelling-quality: " << message << Qt::endl;
         return 1;
+    }
+    for (const char *file : {"words-descriptions1.txt", "words-descriptions2.txt"}) {
+        if (checker.load_descriptions(QStringLiteral(LANGUAGE_DATA_DIR "/db/") + QLatin1String(file)) < 0)
+            return 1;
     }
     if (!text.isEmpty()) {
         const QList<RequestWord> words = request_words(text);
@@ -432,6 +440,7 @@ int main(int argc, char *argv[])
 
     // Misspellings.
     int at1 = 0, at5 = 0, h1 = 0, h5 = 0;
+    int shown = 0, with_meaning = 0, firsts = 0, first_with_meaning = 0;
     qint64 checking_ns = 0;
     for (const Pair &p : pairs) {
         timer.restart();
@@ -441,6 +450,15 @@ int main(int argc, char *argv[])
         const int rank = ours.indexOf(p.wanted);
         at1 += rank == 0;
         at5 += rank >= 0 && rank < 5;
+        shown += ours.size();
+        firsts += !ours.isEmpty();
+        for (int i = 0; i < ours.size(); ++i) {
+            const bool meant = !checker.descriptions(ours[i]).isEmpty();
+            with_meaning += meant;
+            first_with_meaning += i == 0 && meant;
+            if (show_bare && !meant)
+                out << "bare " << ours[i] << (i == 0 ? " (first)" : "") << '\n';
+        }
         QStringList theirs;
         for (const std::string &s : hunspell.suggest(p.typed.toStdString()))
             theirs << QString::fromStdString(s);
@@ -525,6 +543,8 @@ int main(int argc, char *argv[])
         << QString::number(correct_words ? 1000.0 * alarms / correct_words : 0, 'f', 2)
         << " ms_per_word=" << QString::number(double(checking_ns) / 1e6 / pairs.size(), 'f', 2)
         << " text_ms=" << QString::number(text_ms, 'f', 1)
+        << " meaning_share=" << ratio(with_meaning, shown)
+        << " first_meaning_share=" << ratio(first_with_meaning, firsts)
         << Qt::endl;
     return 0;
 }

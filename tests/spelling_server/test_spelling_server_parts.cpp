@@ -116,6 +116,8 @@ private slots:
     void parses_request();
     void refuses_too_many_elements();
     void reply_escapes_and_parses_back();
+    void reply_gives_inflected_suggestions_meanings_data();
+    void reply_gives_inflected_suggestions_meanings();
     void checker_reports_misspelled_and_merged_data();
     void checker_reports_misspelled_and_merged();
     void checker_refuses_too_many_errors();
@@ -478,6 +480,48 @@ void TestSpellingServerParts::reply_escapes_and_parses_back()
     QCOMPARE(w.suggestions[1].descriptions, (QStringList{"One.", "Two.", "Three."}));
 
     QVERIFY(error_reply("Session ended: Moved Temporarily.").startsWith("<errors>"));
+}
+
+void TestSpellingServerParts::reply_gives_inflected_suggestions_meanings_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("suggestion");
+    QTest::addColumn<QString>("meaning"); // its first
+
+    QTest::newRow("plural") << "wrolds" << "worlds" << "Everything that exists anywhere.";
+    QTest::newRow("past") << "beleived" << "believed" << "Accept as true; take to be true.";
+    QTest::newRow("own entry") << "wrold" << "world" << "Everything that exists anywhere.";
+}
+
+// The built word descriptions, as the service is started with them.
+void TestSpellingServerParts::reply_gives_inflected_suggestions_meanings()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, suggestion);
+    QFETCH(QString, meaning);
+    static const bool loaded = [this] {
+        for (const char *file : {"words-descriptions1.txt", "words-descriptions2.txt"}) {
+            if (checker_.load_descriptions(QStringLiteral(DATA_DIR "/db/") + QLatin1String(file)) <= 0)
+                return false;
+        }
+        return true;
+    }();
+    QVERIFY(loaded);
+    QList<Finding> findings;
+    QCOMPARE(checker_.check("US", {{1, typed, false}}, findings), Checker::Result::Checked);
+    SpellingXml xml;
+    QString body;
+    QCOMPARE(xml.text_to_spelling_xml(typed, body), 0);
+    xml.on_spelling_suggestions_reply(spelling_reply(1, findings, checker_));
+    QStringList offered;
+    for (const SuggestionItem &s : xml.words().value(1).suggestions) {
+        offered << s.text;
+        if (s.text == suggestion) {
+            QCOMPARE(s.descriptions.value(0), meaning);
+            return;
+        }
+    }
+    QFAIL(qPrintable(suggestion + " not among " + offered.join(',')));
 }
 
 void TestSpellingServerParts::checker_reports_misspelled_and_merged_data()

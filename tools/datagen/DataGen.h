@@ -61,6 +61,7 @@ struct WordLists {
     std::set<std::string> british;    // wbritish-large entries as written
     std::set<std::string> vocabulary; // lower-cased [A-Za-z']+ entries of wbritish-large and
                                       // wamerican-large, plus the i-forms
+    std::set<std::string> ordinary;   // entries of either list written in lower case
     std::unordered_map<std::string, std::string> toBritish;   // American -> British (safe pairs)
 };
 int buildWordLists(const Sources &src, WordLists &lists, const QString &out);
@@ -86,6 +87,6 @@ int buildNGramsAndMaps(const Sources &src, const std::vector<TaggedSentence> &br
                        const WordLists &lists, const PredictionFilter &filter, const QString &out);
 int buildPhoneticMap(const WordLists &lists, const PredictionFilter &filter, const QString &out);
 int buildEnglishDictionaries(const Sources &src, const QString &out);
-int buildDescriptions(const Sources &src, const QString &out);
+int buildDescriptions(const Sources &src, const WordLists &lists, const QString &out);
 
 } // namespace datagen

@@ -1,5 +1,8 @@
 // Word descriptions from the WordNet glosses, the most used senses first.
+// An inflected form without senses of its own ("worlds", "ate", "fatter")
+// gets those of its base form in the parts of speech it inflects.
 #include "DataGen.h"
+#include "Inflections.h"
 
 #include <QDebug>
 
@@ -29,6 +32,31 @@ std::string description(const std::string &gloss)
     return d;
 }
 
+const char *const kParts[kPartsOfSpeech] = {"noun", "verb", "adj", "adv"};
+
+// WordNet's lemmas and irregular forms ("*.exc": the form, then its lemmas).
+bool readMorphology(const Sources &src, WordNetMorphology &out)
+{
+    for (int p = 0; p < kPartsOfSpeech; ++p) {
+        std::vector<std::string> index, irregular;
+        if (!readLines(src.wordnet + QStringLiteral("/index.") + QLatin1String(kParts[p]), index)
+            || !readLines(src.wordnet + QLatin1Char('/') + QLatin1String(kParts[p])
+                              + QStringLiteral(".exc"),
+                          irregular))
+            return false;
+        for (const std::string &line : index) {
+            if (!line.empty() && line[0] != ' ')
+                out.lemmas[p].insert(line.substr(0, line.find(' ')));
+        }
+        for (const std::string &line : irregular) {
+            const std::vector<std::string> f = splitWhite(line);
+            if (f.size() >= 2)
+                out.irregular[p][f[0]].assign(f.begin() + 1, f.end());
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Tagged sense counts ("cntlist.rev": sense key, sense number, count) by
@@ -52,10 +80,11 @@ bool readSenseCounts(const Sources &src, std::map<std::string, unsigned> &out)
     return true;
 }
 
-int buildDescriptions(const Sources &src, const QString &out)
+int buildDescriptions(const Sources &src, const WordLists &lists, const QString &out)
 {
     std::map<std::string, unsigned> senseCounts;
-    if (!readSenseCounts(src, senseCounts))
+    WordNetMorphology morphology;
+    if (!readSenseCounts(src, senseCounts) || !readMorphology(src, morphology))
         return -1;
     // Every sense of a word across its parts of speech, then the most used
     // ones first (WordNet's tagged sense counts; equal counts keep the
@@ -63,11 +92,11 @@ int buildDescriptions(const Sources &src, const QString &out)
     struct Sense {
         unsigned count;
         std::string text;
+        int pos;
     };
     std::map<std::string, std::vector<Sense>> senses;
-    const char *const parts[] = {"noun", "verb", "adj", "adv"};
-    for (int p = 0; p < 4; ++p) {
-        const char *pos = parts[p];
+    for (int p = 0; p < kPartsOfSpeech; ++p) {
+        const char *pos = kParts[p];
         std::unordered_map<std::string, WordNetSynset> synsets;
         std::vector<std::string> index;
         if (!readWordNetData(src.wordnet + QStringLiteral("/data.") + QLatin1String(pos), synsets)
@@ -101,10 +130,29 @@ int buildDescriptions(const Sources &src, const QString &out)
                 const auto counted = senseCounts.find(lemma + ' ' + char('1' + p) + ' '
                                                       + std::to_string(i - first + 1));
                 senses[written].push_back(
-                    {counted == senseCounts.end() ? 0u : counted->second, text});
+                    {counted == senseCounts.end() ? 0u : counted->second, text, p});
             }
         }
     }
+    // Inflected forms from the word lists (lower case: names keep none),
+    // with the senses their base forms have, written in lower case, in the
+    // parts of speech that inflect that way: "fatter" the adjective's, not
+    // the noun's.
+    std::map<std::string, std::vector<Sense>> inflected;
+    for (const std::string &word : lists.ordinary) {
+        if (senses.count(word))
+            continue;
+        for (const WordBase &base : inflectionBases(word, morphology)) {
+            const auto found = senses.find(base.lemma);
+            if (found == senses.end())
+                continue;
+            for (const Sense &s : found->second)
+                if (s.pos == base.pos)
+                    inflected[word].push_back(s);
+        }
+    }
+    qDebug() << "datagen::buildDescriptions - inflected forms" << inflected.size();
+    senses.insert(inflected.begin(), inflected.end());
     std::map<std::string, std::vector<std::string>> byWord;
     for (auto &kv : senses) {
         std::stable_sort(kv.second.begin(), kv.second.end(), [](const Sense &a, const Sense &b) {

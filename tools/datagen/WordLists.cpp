@@ -102,8 +102,7 @@ int buildWordLists(const Sources &src, WordLists &lists, const QString &out)
         || !readSet(src.dict + QStringLiteral("/american-english-large"), american))
         return -1;
 
-    // Lower-case entries of either list (common nouns etc.).
-    std::set<std::string> ordinary;
+    std::set<std::string> &ordinary = lists.ordinary;
     std::set<std::string> capitals, abbreviations;
     for (const auto *list : {&lists.british, &american}) {
         for (const std::string &w : *list) {

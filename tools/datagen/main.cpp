@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         return 1;
     if (want("dict") && buildEnglishDictionaries(src, out) != 0)
         return 1;
-    if (want("descriptions") && buildDescriptions(src, out) != 0)
+    if (want("descriptions") && buildDescriptions(src, lists, out) != 0)
         return 1;
     qDebug() << "datagen - done in" << timer.elapsed() << "ms";
     return 0;
