@@ -24,12 +24,12 @@ WordNetMorphology morphology()
     WordNetMorphology m;
     m.lemmas[0] = {"at", "box", "bus", "church", "city", "fat", "fireman", "glass", "mouse",
                    "potato", "sentence", "world", "wish", "do", "doe"};
-    m.lemmas[1] = {"attach", "believe", "bluff", "carry", "do", "eat", "fix", "hop", "hope",
+    m.lemmas[1] = {"attach", "believe", "bluff", "carry", "die", "do", "dye", "eat", "fix", "hop", "hope",
                    "plan", "sentence", "sing", "singe", "stop"};
     m.lemmas[2] = {"big", "fat", "happy", "late", "tall"};
     m.lemmas[3] = {"well"};
     m.irregular[0] = {{"mice", {"mouse"}}};
-    m.irregular[1] = {{"ate", {"eat"}}, {"stopt", {"stop"}}};
+    m.irregular[1] = {{"ate", {"eat"}}, {"dying", {"die"}}, {"stopt", {"stop"}}};
     m.irregular[3] = {{"better", {"well"}}};
     return m;
 }
@@ -44,7 +44,9 @@ void TestInflections::bases_data()
     QTest::newRow("irregular verb") << "ate" << "eat/verb";
     QTest::newRow("irregular noun") << "mice" << "mouse/noun";
     QTest::newRow("irregular adverb") << "better" << "well/adv";
-    QTest::newRow("irregular list only") << "stopt" << "stop/verb";
+    QTest::newRow("irregular, no ending") << "stopt" << "stop/verb";
+    // Not also dye: the list is all there is.
+    QTest::newRow("irregular before the endings") << "dying" << "die/verb";
     QTest::newRow("-s noun") << "worlds" << "world/noun";
     QTest::newRow("-s verb") << "believes" << "believe/verb";
     QTest::newRow("-s both parts of speech") << "sentences" << "sentence/noun sentence/verb";

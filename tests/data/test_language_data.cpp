@@ -555,29 +555,33 @@ void TestLanguageData::inflectedFormsMeanings_data()
     QTest::addColumn<QByteArray>("word");
     QTest::addColumn<QByteArrayList>("meanings"); // at most three, in order
 
-    QTest::newRow("plural") << QByteArray("worlds")
-                            << QByteArrayList{"Everything that exists anywhere.",
-                                              "People in general; especially a distinctive group of people with some shared interest.",
-                                              "All of your experiences that determine how things appear to you."};
+    QTest::newRow("plural")
+        << QByteArray("worlds")
+        << QByteArrayList{"Everything that exists anywhere.",
+                          "People in general; especially a distinctive group of people with some shared "
+                          "interest.",
+                          "All of your experiences that determine how things appear to you."};
     QTest::newRow("irregular past") << QByteArray("ate")
                                     << QByteArrayList{"Take in solid food.", "Eat a meal; take a meal.",
                                                       "Take in food; used of animals only."};
     // The verb's senses only: bluff's own first ones are nouns.
     QTest::newRow("past, verb senses")
         << QByteArray("bluffed")
-        << QByteArrayList{"Deceive an opponent by a bold bet on an inferior hand with the result that the opponent withdraws a winning hand.",
+        << QByteArrayList{"Deceive an opponent by a bold bet on an inferior hand with the result that the "
+                          "opponent withdraws a winning hand.",
                           "Frighten someone by pretending to be stronger than one really is."};
     // The adjective's senses only, without fat's greasy substance.
     QTest::newRow("comparative, doubled consonant")
         << QByteArray("fatter")
         << QByteArrayList{"Having an (over)abundance of flesh.", "Having a relatively large diameter.",
                           "Containing or composed of fat."};
-    QTest::newRow("-ing, dropped e") << QByteArray("hoping")
-                                     << QByteArrayList{"Expect and wish.", "Be optimistic; be full of hope; have hopes.",
-                                                       "Intend with some possibility of fulfilment."};
-    QTest::newRow("own entry kept")
-        << QByteArray("glasses")
-        << QByteArrayList{"Optical instrument consisting of a frame that holds a pair of lenses for correcting defective vision."};
+    QTest::newRow("-ing, dropped e")
+        << QByteArray("hoping")
+        << QByteArrayList{"Expect and wish.", "Be optimistic; be full of hope; have hopes.",
+                          "Intend with some possibility of fulfilment."};
+    QTest::newRow("own entry kept") << QByteArray("glasses")
+                                    << QByteArrayList{"Optical instrument consisting of a frame that holds a "
+                                                      "pair of lenses for correcting defective vision."};
     QTest::newRow("function word") << QByteArray("the") << QByteArrayList{};
     // "hi" is only Hawaii, written "HI".
     QTest::newRow("base known only in capitals") << QByteArray("his") << QByteArrayList{};

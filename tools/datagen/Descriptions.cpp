@@ -34,20 +34,14 @@ std::string description(const std::string &gloss)
 
 const char *const kParts[kPartsOfSpeech] = {"noun", "verb", "adj", "adv"};
 
-// WordNet's lemmas and irregular forms ("*.exc": the form, then its lemmas).
-bool readMorphology(const Sources &src, WordNetMorphology &out)
+// WordNet's irregular forms ("noun.exc", ...: the form, then its lemmas).
+bool readIrregularForms(const Sources &src, WordNetMorphology &out)
 {
     for (int p = 0; p < kPartsOfSpeech; ++p) {
-        std::vector<std::string> index, irregular;
-        if (!readLines(src.wordnet + QStringLiteral("/index.") + QLatin1String(kParts[p]), index)
-            || !readLines(src.wordnet + QLatin1Char('/') + QLatin1String(kParts[p])
-                              + QStringLiteral(".exc"),
-                          irregular))
+        std::vector<std::string> irregular;
+        if (!readLines(src.wordnet + QLatin1Char('/') + QLatin1String(kParts[p]) + QStringLiteral(".exc"),
+                       irregular))
             return false;
-        for (const std::string &line : index) {
-            if (!line.empty() && line[0] != ' ')
-                out.lemmas[p].insert(line.substr(0, line.find(' ')));
-        }
         for (const std::string &line : irregular) {
             const std::vector<std::string> f = splitWhite(line);
             if (f.size() >= 2)
@@ -84,7 +78,7 @@ int buildDescriptions(const Sources &src, const WordLists &lists, const QString 
 {
     std::map<std::string, unsigned> senseCounts;
     WordNetMorphology morphology;
-    if (!readSenseCounts(src, senseCounts) || !readMorphology(src, morphology))
+    if (!readSenseCounts(src, senseCounts) || !readIrregularForms(src, morphology))
         return -1;
     // Every sense of a word across its parts of speech, then the most used
     // ones first (WordNet's tagged sense counts; equal counts keep the
@@ -109,6 +103,7 @@ int buildDescriptions(const Sources &src, const WordLists &lists, const QString 
             if (f.size() < 6 || f[0].find('_') != std::string::npos)
                 continue;
             const std::string &lemma = f[0];
+            morphology.lemmas[p].insert(lemma);
             const size_t senseTotal = size_t(std::atoi(f[2].c_str()));
             const size_t pointers = size_t(std::atoi(f[3].c_str()));
             const size_t first = 4 + pointers + 2;

@@ -13,8 +13,9 @@ namespace datagen {
 constexpr int kPartsOfSpeech = 4;
 
 struct WordNetMorphology {
-    std::set<std::string> lemmas[kPartsOfSpeech];   // index.noun, ... (lower case)
-    std::map<std::string, std::vector<std::string>> irregular[kPartsOfSpeech]; // noun.exc, ...: "mice" -> mouse
+    std::set<std::string> lemmas[kPartsOfSpeech]; // index.noun, ... (lower case)
+    // noun.exc, ...: "mice" -> mouse
+    std::map<std::string, std::vector<std::string>> irregular[kPartsOfSpeech];
 };
 
 struct WordBase {
