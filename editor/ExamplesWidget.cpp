@@ -1,6 +1,7 @@
 #include "ExamplesWidget.h"
 
 #include "ExamplesRepo.h"
+#include "SpellingTokens.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

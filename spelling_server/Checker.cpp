@@ -10,6 +10,7 @@
 
 #include "ContextChecks.h"
 #include "LanguageData.h"
+#include "SpellingTokens.h"
 #include "Suggester.h"
 #include "Workers.h"
 
@@ -249,12 +250,23 @@ int Checker::load_descriptions(const QString &path)
     return taken;
 }
 
-QStringList Checker::descriptions(const QString &word) const
+const QStringList *Checker::meanings(const QString &word) const
 {
     auto it = descriptions_.constFind(word);
     if (it == descriptions_.constEnd())
         it = descriptions_.constFind(word.toLower());
-    return it == descriptions_.constEnd() ? QStringList() : it.value();
+    return it == descriptions_.constEnd() ? nullptr : &it.value();
+}
+
+QStringList Checker::descriptions(const QString &word) const
+{
+    if (const QStringList *found = meanings(word))
+        return *found;
+    // A possessive is told as the description window tells it.
+    const QString stem = possessive_stem(word);
+    if (!stem.isEmpty() && meanings(stem))
+        return {QStringLiteral("Belonging to ") + stem};
+    return QStringList();
 }
 
 Checker::Dictionary *Checker::dictionary(const QString &language)

@@ -61,7 +61,9 @@ public:
     // missing.
     bool load_language_data(const QString &dir, QString &message);
 
-    // At most three meanings of word (exact, then in lower case).
+    // At most three meanings of word (exact, then in lower case); for a
+    // possessive without meanings of its own whose stem has some ("dog's",
+    // "dogs'"), "Belonging to " and the stem.
     QStringList descriptions(const QString &word) const;
 
     enum class Result { Checked, NoDictionary, TooManyErrors };
@@ -105,6 +107,8 @@ private:
     using ScoredList = QVector<Scored>;
     ScoredList suggestions(Handle &handle, const Engine *engine, const QString &word, bool in_time);
     bool cached(const QString &key, ScoredList &suggestions);
+    // The meanings of word as listed (exact, then in lower case), or null.
+    const QStringList *meanings(const QString &word) const;
     void remember(const QString &key, const ScoredList &suggestions);
 
     QString dictionary_dir_;

@@ -98,3 +98,14 @@ int split_text_to_tokens(const QString &text, QStringList &tokens)
         tokens.append(token);
     return 0;
 }
+
+QString possessive_stem(const QString &word)
+{
+    if (word.toUtf8().size() < 3)
+        return QString();
+    if (word.endsWith(QLatin1String("'s")))
+        return word.left(word.size() - 2);
+    if (word.endsWith(QLatin1Char('\'')))
+        return word.left(word.size() - 1);
+    return QString();
+}

@@ -24,3 +24,7 @@ inline bool is_letter_or_digit(QChar c) { return is_letter_or_digit(&c); }
 // a symbol that opens a word without being a letter or number ("$5").
 // Always returns 0.
 int split_text_to_tokens(const QString &text, QStringList &tokens);
+
+// The word without its possessive ending "'" or "'s"; empty when it has none
+// or is shorter than three bytes.
+QString possessive_stem(const QString &word);

@@ -1,6 +1,7 @@
 #include "ExamplesRepo.h"
 
 #include "Singleton.h"
+#include "SpellingTokens.h"
 #include "StopFlag.h"
 
 #include <QDebug>
@@ -138,17 +139,6 @@ const Examples *ExamplesRepo::find_examples(const QString &word) const
     }
     const auto found = examples_.constFind(word.toUtf8());
     return found == examples_.cend() ? nullptr : &found.value();
-}
-
-QString possessive_stem(const QString &word)
-{
-    if (word.toUtf8().size() < 3)
-        return QString();
-    if (word.endsWith(QLatin1String("'s")))
-        return word.left(word.size() - 2);
-    if (word.endsWith(QLatin1Char('\'')))
-        return word.left(word.size() - 1);
-    return QString();
 }
 
 const Examples *find_descriptions(const ExamplesRepo &repo, const QString &word,

@@ -71,8 +71,5 @@ private:
 // the stem was used, and *stem (when given) receives the stem.
 const Examples *find_descriptions(const ExamplesRepo &repo, const QString &word,
                                   bool *possessive, QString *stem = nullptr);
-// The word without its possessive ending "'" or "'s"; empty when it has none
-// or is shorter than three bytes.
-QString possessive_stem(const QString &word);
 
 #endif

@@ -491,6 +491,8 @@ void TestSpellingServerParts::reply_gives_inflected_suggestions_meanings_data()
     QTest::newRow("plural") << "wrolds" << "worlds" << "Everything that exists anywhere.";
     QTest::newRow("past") << "beleived" << "believed" << "Accept as true; take to be true.";
     QTest::newRow("own entry") << "wrold" << "world" << "Everything that exists anywhere.";
+    // Said as the description window says it.
+    QTest::newRow("possessive") << "wrold's" << "world's" << "Belonging to world";
 }
 
 // The built word descriptions, as the service is started with them.
