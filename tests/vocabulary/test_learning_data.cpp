@@ -69,6 +69,12 @@ private slots:
         QCOMPARE(found->lengths[0], 24);
         QVERIFY(!repo.find_examples(QStringLiteral("Wardenship")));
         QVERIFY(repo.size() > 50000);
+        // The description window's look-up of an inflected form that opens
+        // a sentence: the base form's meanings.
+        bool possessive = true;
+        const Examples *worlds = find_descriptions(repo, QStringLiteral("Worlds"), &possessive);
+        QVERIFY(worlds && !possessive);
+        QCOMPARE(worlds->texts[0], QByteArray("Everything that exists anywhere."));
     }
 
     void learned_words_reach_the_candidates()
