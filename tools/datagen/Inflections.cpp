@@ -14,11 +14,10 @@ struct Ending {
     const char *replacement;
 };
 
-// Endings replaced as they are ("churches" -> church, "carried" -> carry).
-// "-es" comes off only after a hissing sound or an "o": "hopes" is hope,
-// never hop.
-// The endings that begin with a vowel and may have dropped an "e" or
-// doubled a consonant (-ed, -ing, -er, -est) are below.
+// Endings replaced as they are ("churches" -> church, "carried" -> carry);
+// "-es" comes off only after a hissing sound or an "o" ("hopes" is hope,
+// never hop). The endings that begin with a vowel and may have dropped an
+// "e" or doubled a consonant (-ed, -ing, -er, -est) follow.
 const std::vector<Ending> kEndings[kPartsOfSpeech] = {
     {{"s", ""}, {"ses", "s"}, {"xes", "x"}, {"zes", "z"}, {"ches", "ch"}, {"shes", "sh"},
      {"oes", "o"}, {"men", "man"}, {"ies", "y"}},
