@@ -46,6 +46,8 @@ ExamplesWidget::ExamplesWidget(QWidget *row)
     setObjectName(QStringLiteral("examplesWidget"));
     setAccessibleName(tr("Meanings"));
     setStyleSheet(QStringLiteral("background-color: #DDFFD7;"));
+    // Shown beside the prediction window: the keyboard stays with the editor.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(9, 2, 2, 6);
     for (int i = 0; i < 3; ++i) {

@@ -16,6 +16,7 @@
 #include "Startup.h"
 #include "TextEdit.h"
 #include "WeekdayLog.h"
+#include "WindowActivation.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 #include "WpLearning.h"
@@ -94,6 +95,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
+    // Every window and dialog for the user takes the keyboard as it shows.
+    WindowActivator activator;
+    app.installEventFilter(&activator);
 
     const QString data_dir =
         data_dir_from_arguments(QCoreApplication::arguments(), qEnvironmentVariable("USERNAME"));

@@ -115,6 +115,8 @@ DescriptionsWindow::DescriptionsWindow(DescriptionsHost *editor, const ExamplesR
     setObjectName(QStringLiteral("descriptionsWindow"));
     setAccessibleName(tr("Descriptions"));
     setStyleSheet(QStringLiteral("background-color: rgb(231, 255, 235);"));
+    // The user goes on typing in the editor while it shows.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     installEventFilter(this);
 
     layout_ = new QVBoxLayout(this);

@@ -5,19 +5,27 @@
 #
 #   smoke.sh PROGRAM SPELLING_SERVER
 #
-# First start (the first-run steps marked done): the main window maps with its title; Ctrl+Q on the unchanged
-# document ends the program at once with status 0, and the settings file
-# holds the stored window layout. Second start (same data directory): typed
-# text reaches the editor (select all, copy, read the clipboard); "Save As"
-# into a folder that cannot be written reports the failure and keeps the text
-# modified, so New asks first (Escape cancels, the text stays); Escape closes
-# the Preferences window; Ctrl+Q asks whether to save; Escape cancels and the
-# window stays; Ctrl+Q again, "Don't Save", and the program ends with status 0
-# without writing a document. Third start, a new user: the local spelling
-# service is started the way scripts/run does (scripts/run.d), which makes an
-# account; the first-run sign-in comes filled in with it, Enter signs in, the
-# service accepts it and the program stores the credentials. The weekday logs
-# must hold no critical line.
+# Every window and dialog the program shows for the user to act on must take
+# the keyboard by itself as it shows (nothing clicks into it), under no window
+# manager (starts 1 to 3) and under openbox (start 4).
+#
+# First start (the first-run steps marked done): the main window maps with
+# its title; Ctrl+Q on the unchanged document ends the program at once with
+# status 0, and the settings file holds the stored window layout. Second
+# start (same data directory): typed text reaches the editor (select all,
+# copy, read the clipboard); "Save As" into a folder that cannot be written
+# reports the failure and keeps the text modified, so New asks first (Escape
+# cancels, the text stays); Escape closes the Preferences window as soon as
+# it opens; Ctrl+Q asks whether to save; Escape cancels and the window stays;
+# Ctrl+Q again, "Don't Save", and the program ends with status 0 without
+# writing a document. Third start, a new user: the local spelling service is
+# started the way scripts/run does (scripts/run.d), which makes an account;
+# the first-run page takes Enter, the sign-in comes filled in with it, Enter
+# signs in, the service accepts it and the program stores the credentials.
+# Fourth start, another new user, with openbox running: the welcome and
+# English first-run pages each take Enter, then Escape closes the
+# Preferences window as soon as it opens. The weekday logs must hold no
+# critical line.
 #
 # The unwritable folder is a read-only one, or, for root (who may write
 # those), a path below a regular file.
@@ -34,7 +42,7 @@ say() { echo "smoke: $*"; }
 if [ -z "${QUILLORY_XVFB:-}" ]; then
   exec "$(dirname "$0")/../support/xvfb.sh" "$0" "$@"
 fi
-for tool in xdotool xclip; do
+for tool in xdotool xclip openbox xprop; do
   if ! command -v "$tool" >/dev/null; then
     say "FAIL: $tool is missing (./scripts/setup installs it)" >&2
     exit 1
@@ -50,6 +58,7 @@ data="$work/data"
 user=smoke
 dir="$data/$user"
 pid=""
+wm_pid=""
 run=0
 service_env=()
 mkdir -p "$data" "$work/home" "$work/runtime"
@@ -64,6 +73,7 @@ cleanup() {
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -112,8 +122,15 @@ other_window() { visible_windows | grep -vx "$main_window" | head -n 1; }
 has_question() { question=$(other_window) && [ -n "$question" ]; }
 no_question() { ! has_question; }
 
-# Gives a window the keyboard focus, as a click into it would.
+# Gives a window the keyboard focus, as a click into it would: only to come
+# back to the main window after a dialog. The program's own windows and
+# dialogs must take the keyboard by themselves as they show.
 focus() { timeout "$WAIT_STEP" xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# takes_keyboard WINDOW WHAT: fails unless WINDOW gets the keyboard by itself.
+takes_keyboard() {
+  wait_until "$WAIT_STEP" has_keyboard "$1" || fail "$2 did not take the keyboard focus when shown"
+}
 keys() { xdotool key --clearmodifiers "$@"; }
 
 start() {
@@ -131,7 +148,8 @@ start() {
   pid=$!
   wait_until "$WAIT_START" shown_or_ended || fail "no main window titled \"Orvane Quillory 4\" within ${WAIT_START} s"
   running || fail "the program ended at start"
-  focus "$main_window" || fail "the main window does not take the keyboard focus"
+  # A first-run page may come up at once and take the keyboard instead.
+  [ "${1:-}" = first-run ] || takes_keyboard "$main_window" "the main window"
 }
 
 # expect_exit: waits for the program's end and checks its status.
@@ -172,6 +190,9 @@ say "start 1: ended with status 0, settings written"
 
 # Second start: the settings of the first are read back.
 start
+# As a user takes a moment before typing: the editor's deferred start-up
+# steps (50 ms after the first show) put the cursor at the start of the text.
+sleep 0.5
 text="hello smoke world"
 xdotool type --delay 20 "$text"
 keys ctrl+a ctrl+c
@@ -196,7 +217,7 @@ keys alt+f
 sleep 0.5
 keys a
 wait_until "$WAIT_STEP" has_dialog '^Save as' || fail "\"Save As\" showed no file dialog"
-focus "$dialog" || fail "the file dialog does not take the keyboard focus"
+takes_keyboard "$dialog" "the file dialog"
 keys ctrl+a
 xdotool type --delay 20 "$target"
 sleep 0.5
@@ -204,7 +225,7 @@ keys Return
 wait_until "$WAIT_STEP" has_question || fail "the failed save said nothing"
 wait_until "$WAIT_STEP" no_dialog '^Save as' || fail "the file dialog stayed open"
 wait_until "$WAIT_STEP" has_question || fail "the failed save said nothing"
-focus "$question" || fail "the message does not take the keyboard focus"
+takes_keyboard "$question" "the message"
 keys Return
 wait_until "$WAIT_STEP" no_question || fail "the failure message did not close"
 [ ! -e "$target" ] || fail "$target was written"
@@ -212,7 +233,7 @@ wait_until "$WAIT_STEP" no_question || fail "the failure message did not close"
 focus "$main_window" || fail "the main window does not take the keyboard focus"
 keys ctrl+n
 wait_until "$WAIT_STEP" has_question || fail "New after the failed save asked nothing: the text would be lost"
-focus "$question" || fail "the question does not take the keyboard focus"
+takes_keyboard "$question" "the question"
 keys Escape
 wait_until "$WAIT_STEP" no_question || fail "Escape did not close New's question"
 focus "$main_window" || fail "the main window does not take the keyboard focus"
@@ -221,19 +242,23 @@ keys ctrl+a ctrl+c
 wait_until "$WAIT_STEP" clipboard_is "$text" || fail "the text did not stay after the failed save"
 say "start 2: failed Save As kept the text modified; New asked first"
 
-# The Preferences window closes with Escape (there is no button to).
-keys alt+e
-sleep 0.5
-keys Up Return
-wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
-focus "$dialog" || fail "the Preferences window does not take the keyboard focus"
-keys Escape
-wait_until "$WAIT_STEP" no_dialog '^Preferences$' || fail "Escape did not close the Preferences window"
-say "start 2: Escape closed the Preferences window"
+# Edit > Preferences... from the keyboard; the window takes the keyboard as
+# it opens (no click into it), and Escape closes it (there is no button to).
+preferences_close_with_escape() {
+  keys alt+e
+  sleep 0.5
+  keys Up Return
+  wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
+  takes_keyboard "$dialog" "the Preferences window"
+  keys Escape
+  wait_until "$WAIT_STEP" no_dialog '^Preferences$' || fail "Escape did not close the Preferences window"
+  say "start $run: Escape closed the Preferences window as it opened"
+}
+preferences_close_with_escape
 
 close_window
 wait_until "$WAIT_STEP" has_question || fail "closing the changed document asked nothing"
-focus "$question" || fail "the question does not take the keyboard focus"
+takes_keyboard "$question" "the question"
 keys Escape
 wait_until "$WAIT_STEP" no_question || fail "Escape did not close the question"
 if ! running || ! has_main_window; then
@@ -243,7 +268,7 @@ say "start 2: save question shown and cancelled, window stayed"
 
 close_window
 wait_until "$WAIT_STEP" has_question || fail "closing the changed document again asked nothing"
-focus "$question" || fail "the question does not take the keyboard focus"
+takes_keyboard "$question" "the question"
 # Save is the default button; the next one is "Don't Save".
 keys Tab space
 expect_exit
@@ -288,16 +313,16 @@ listening() { grep -q "https" "$service_data/server.out" 2>/dev/null; }
 wait_until "$WAIT_START" listening || fail "the spelling service did not start"
 service_env=(QUILLORY_SPELLING_CERTIFICATE="${QUILLORY_SPELLING_CERTIFICATE:-}"
              QUILLORY_SPELLING_ACCOUNT="${QUILLORY_SPELLING_ACCOUNT:-}")
-start
+start first-run
 say "start 3: main window $main_window mapped"
 # The first-run page about the credentials, then the sign-in dialog.
 wait_until "$WAIT_STEP" has_question || fail "the first start asked for no credentials"
-focus "$question" || fail "the first-run page does not take the keyboard focus"
+takes_keyboard "$question" "the first-run page"
 keys Return
 page=$question
 another_question() { has_question && [ "$question" != "$page" ]; }
 wait_until "$WAIT_STEP" another_question || fail "no sign-in dialog after the first-run page"
-focus "$question" || fail "the sign-in dialog does not take the keyboard focus"
+takes_keyboard "$question" "the sign-in dialog"
 keys Return
 signed_in() { grep -q "signed in: user \"\?$(id -un)" "$service_data/server.log" 2>/dev/null; }
 wait_until "$WAIT_START" signed_in || fail "the service did not accept the offered account"
@@ -309,9 +334,44 @@ say "start 3: signed in with the account scripts/run made; credentials kept"
 wait_until "$WAIT_STEP" no_question || true
 close_window
 if wait_until 5 has_question; then
-  focus "$question" || fail "the question does not take the keyboard focus"
+  takes_keyboard "$question" "the question"
   keys Tab space
 fi
 expect_exit
 check_log
+
+# Fourth start, under a window manager (openbox), which decides itself who
+# gets the keyboard: a new user's first-run pages take Enter as they come up,
+# and the Preferences window takes Escape as it opens. openbox reads its own
+# default settings, none of the caller's.
+env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" openbox --sm-disable \
+  >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until "$WAIT_STEP" managed || fail "openbox did not start: $(cat "$work/openbox.log")"
+user=managed
+dir="$data/$user"
+mkdir -p "$dir"
+printf '[InitialConfig]\nvoiceConfigured=yes\ncredentailsConfigured=yes\n' >"$dir/Orvane.Quillory.ini"
+service_env=()
+start first-run
+gone() { ! visible_windows | grep -qx "$page"; }
+for step in welcome English; do
+  wait_until "$WAIT_STEP" has_question || fail "no $step page on the first start"
+  takes_keyboard "$question" "the $step page"
+  page=$question
+  keys Return
+  wait_until "$WAIT_STEP" gone || fail "Enter did not close the $step page"
+done
+grep -q '^englishDictConfigured=yes' "$dir/Orvane.Quillory.ini" \
+  || fail "the first-run pages did not record the dictionary"
+say "start 4: the first-run pages took Enter under openbox"
+takes_keyboard "$main_window" "the main window"
+preferences_close_with_escape
+close_window
+expect_exit
+check_log
+kill "$wm_pid" 2>/dev/null || true
+wait "$wm_pid" 2>/dev/null || true
+wm_pid=""
 say "passed in $((SECONDS - started_at)) s"
