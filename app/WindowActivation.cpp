@@ -7,18 +7,10 @@ bool WindowActivator::takes_keyboard(const QWidget *window)
 {
     if (!window || !window->isWindow())
         return false;
-    switch (window->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::SplashScreen:
-    case Qt::Desktop:
-        return false;
-    default:
-        break;
-    }
-    return !window->testAttribute(Qt::WA_ShowWithoutActivating)
-        && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)
-        && !window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip
+        && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+        && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 bool WindowActivator::eventFilter(QObject *watched, QEvent *event)

@@ -17,13 +17,12 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
-// The main window with the preference window, and a maker of each kind of
-// window the program shows.
+// The main window with the preference window, and each other kind of window
+// the program shows, made on demand.
 struct Windows
 {
     TestServices env;
@@ -32,37 +31,32 @@ struct Windows
     std::unique_ptr<PreferencesTabWidget> preferences = PreferencesTabWidget::build(&main, env.services);
     FirstRunPageMaker first_run{env.services};
     QWidget row;
+    std::unique_ptr<QWidget> made;
 
-    std::unique_ptr<QWidget> make(const QString &kind)
+    QWidget *window(const QString &kind)
     {
-        if (kind == QLatin1String("main window") || kind == QLatin1String("preferences"))
-            return nullptr;  // the program's own
-        if (kind == QLatin1String("message box"))
-            return std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), QStringLiteral("Saved?"),
-                                                 QMessageBox::Ok, &main);
-        if (kind == QLatin1String("first-run page"))
-            return first_run.notice_page(false, QStringLiteral("Welcome"), QString(), QString(), &main);
-        if (kind == QLatin1String("first-run English page"))
-            return first_run.english_page(&main);
-        if (kind == QLatin1String("sign-in dialog"))
-            return std::make_unique<LoginDialog>(&main);
-        if (kind == QLatin1String("prediction window"))
-            return std::make_unique<WpWindow>(&main);
-        if (kind == QLatin1String("descriptions window"))
-            return std::make_unique<DescriptionsWindow>(nullptr, &examples, env.prefs.get(), env.speech.get());
-        if (kind == QLatin1String("meanings panel"))
-            return std::make_unique<ExamplesWidget>(&row);
-        if (kind == QLatin1String("menu"))
-            return std::make_unique<QMenu>(&main);
-        return nullptr;
-    }
-
-    QWidget *window(const QString &kind, std::unique_ptr<QWidget> &owned)
-    {
-        owned = make(kind);
         if (kind == QLatin1String("main window"))
             return &main;
-        return kind == QLatin1String("preferences") ? preferences.get() : owned.get();
+        if (kind == QLatin1String("preferences"))
+            return preferences.get();
+        if (kind == QLatin1String("message box"))
+            made = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), QStringLiteral("Saved?"),
+                                                 QMessageBox::Ok, &main);
+        else if (kind == QLatin1String("first-run page"))
+            made = first_run.notice_page(false, QStringLiteral("Welcome"), QString(), QString(), &main);
+        else if (kind == QLatin1String("first-run English page"))
+            made = first_run.english_page(&main);
+        else if (kind == QLatin1String("sign-in dialog"))
+            made = std::make_unique<LoginDialog>(&main);
+        else if (kind == QLatin1String("prediction window"))
+            made = std::make_unique<WpWindow>(&main);
+        else if (kind == QLatin1String("descriptions window"))
+            made = std::make_unique<DescriptionsWindow>(nullptr, &examples, env.prefs.get(), env.speech.get());
+        else if (kind == QLatin1String("meanings panel"))
+            made = std::make_unique<ExamplesWidget>(&row);
+        else if (kind == QLatin1String("menu"))
+            made = std::make_unique<QMenu>(&main);
+        return made.get();
     }
 };
 
@@ -124,8 +118,7 @@ void TestWindowActivation::showing_a_window()
     windows.main.show();
     QCOMPARE(activator.activated, QList<QWidget *>{&windows.main});
 
-    std::unique_ptr<QWidget> owned;
-    QWidget *window = windows.window(kind, owned);
+    QWidget *window = windows.window(kind);
     QVERIFY(window);
     QCOMPARE(WindowActivator::takes_keyboard(window), takes_keyboard);
     QCOMPARE(window->testAttribute(Qt::WA_ShowWithoutActivating), beside_editor);
@@ -139,14 +132,11 @@ void TestWindowActivation::showing_a_window()
     else
         window->show();
     QVERIFY(window->isVisible());
-    QCOMPARE(activator.activated.contains(window), takes_keyboard);
-    QCOMPARE(activator.activated.size(), int(takes_keyboard));
+    QCOMPARE(activator.activated, takes_keyboard ? QList<QWidget *>{window} : QList<QWidget *>());
 }
 
 void TestWindowActivation::controls_and_shown_windows_are_left_alone()
 {
-    TestServices env;
-    QVERIFY(env.ok());
     RecordingActivator activator;
     qApp->installEventFilter(&activator);
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Saved?"));
@@ -156,7 +146,8 @@ void TestWindowActivation::controls_and_shown_windows_are_left_alone()
     auto *control = new QLabel(QStringLiteral("more"), &box);
     control->show();
     QVERIFY(!WindowActivator::takes_keyboard(control));
-    // Nor is a window shown again while it is shown.
+    QCOMPARE(activator.activated.size(), 1);
+    // Showing a window that is already shown changes nothing.
     box.show();
     QCOMPARE(activator.activated.size(), 1);
     // Once the user closed it, the next showing counts.
