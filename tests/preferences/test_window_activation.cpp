@@ -83,6 +83,7 @@ private slots:
     void showing_a_window_data();
     void showing_a_window();
     void controls_and_shown_windows_are_left_alone();
+    void closing_gives_the_keyboard_back();
 };
 
 void TestWindowActivation::showing_a_window_data()
@@ -154,6 +155,56 @@ void TestWindowActivation::controls_and_shown_windows_are_left_alone()
     box.hide();
     box.show();
     QCOMPARE(activator.activated.size(), 2);
+}
+
+void TestWindowActivation::closing_gives_the_keyboard_back()
+{
+    Windows windows;
+    QVERIFY(windows.env.ok());
+    RecordingActivator activator;
+    qApp->installEventFilter(&activator);
+    windows.main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.main));
+    QWidget *preferences = windows.preferences.get();
+
+    // Back to the window that had the keyboard when it showed (the
+    // preference window has no owner).
+    windows.main.on_preferences();
+    QVERIFY(QTest::qWaitForWindowActive(preferences));
+    activator.activated.clear();
+    preferences->close();
+    QCOMPARE(activator.activated, QList<QWidget *>{&windows.main});
+
+    // That window closed first: back to the owner.
+    QVERIFY(QTest::qWaitForWindowActive(&windows.main));
+    windows.main.on_preferences();
+    QVERIFY(QTest::qWaitForWindowActive(preferences));
+    QWidget *box = windows.window(QStringLiteral("message box"));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    preferences->hide();
+    activator.activated.clear();
+    box->hide();
+    QCOMPARE(activator.activated, QList<QWidget *>{&windows.main});
+
+    // The user went to another window meanwhile: it keeps the keyboard.
+    QVERIFY(QTest::qWaitForWindowActive(&windows.main));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    windows.main.on_preferences();
+    QVERIFY(QTest::qWaitForWindowActive(preferences));
+    activator.activated.clear();
+    box->hide();
+    QVERIFY(activator.activated.isEmpty());
+
+    // Nor does a minimised window come back.
+    preferences->close();
+    box->show();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    windows.main.showMinimized();
+    activator.activated.clear();
+    box->hide();
+    QVERIFY(activator.activated.isEmpty());
 }
 
 QTEST_MAIN(TestWindowActivation)

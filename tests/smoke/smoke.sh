@@ -6,8 +6,9 @@
 #   smoke.sh PROGRAM SPELLING_SERVER
 #
 # Every window and dialog the program shows for the user to act on must take
-# the keyboard by itself as it shows (nothing clicks into it), under no window
-# manager (starts 1 to 3) and under openbox (start 4).
+# the keyboard by itself as it shows (nothing clicks into it), and the main
+# window must have it back once a dialog closes, under no window manager
+# (starts 1 to 3) and under openbox (start 4).
 #
 # First start (the first-run steps marked done): the main window maps with
 # its title; Ctrl+Q on the unchanged document ends the program at once with
@@ -122,10 +123,9 @@ other_window() { visible_windows | grep -vx "$main_window" | head -n 1; }
 has_question() { question=$(other_window) && [ -n "$question" ]; }
 no_question() { ! has_question; }
 
-# Gives a window the keyboard focus, as a click into it would: only to come
-# back to the main window after a dialog. The program's own windows and
-# dialogs must take the keyboard by themselves as they show.
-focus() { timeout "$WAIT_STEP" xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+# Nothing clicks into a window: the program's windows and dialogs must take
+# the keyboard by themselves as they show, and the main window must have it
+# back once a dialog is closed.
 has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # takes_keyboard WINDOW WHAT: fails unless WINDOW gets the keyboard by itself.
 takes_keyboard() {
@@ -161,8 +161,9 @@ expect_exit() {
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
+# The main window has the keyboard again once the dialog before is closed.
 close_window() {
-  focus "$main_window" || fail "the main window does not take the keyboard focus"
+  takes_keyboard "$main_window" "the main window"
   keys ctrl+q
 }
 
@@ -230,13 +231,13 @@ keys Return
 wait_until "$WAIT_STEP" no_question || fail "the failure message did not close"
 [ ! -e "$target" ] || fail "$target was written"
 # Still modified: New asks first, and Escape keeps the text.
-focus "$main_window" || fail "the main window does not take the keyboard focus"
+takes_keyboard "$main_window" "the main window"
 keys ctrl+n
 wait_until "$WAIT_STEP" has_question || fail "New after the failed save asked nothing: the text would be lost"
 takes_keyboard "$question" "the question"
 keys Escape
 wait_until "$WAIT_STEP" no_question || fail "Escape did not close New's question"
-focus "$main_window" || fail "the main window does not take the keyboard focus"
+takes_keyboard "$main_window" "the main window"
 printf '' | xclip -selection clipboard
 keys ctrl+a ctrl+c
 wait_until "$WAIT_STEP" clipboard_is "$text" || fail "the text did not stay after the failed save"
