@@ -1,6 +1,7 @@
 #include "Connections.h"
 
 #include "Clock.h"
+#include "RequestHead.h"
 
 #include <QDebug>
 
@@ -15,11 +16,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace {
 
 // Set by a handler on its connection's thread: close after this reply.
 thread_local bool closing_after_reply = false;
+// Set by the connection's stream when it refused the request's head: the
+// status to reply with.
+thread_local int head_refusal = 0;
 
 // Slices of a wait, so that a stopping server is noticed.
 constexpr qint64 kWaitSliceMs = 250;
@@ -61,7 +66,9 @@ bool wait_for(int fd, short events, qint64 deadline_ms, const std::atomic<int> &
 }
 
 // A connection's byte stream (TLS or plain) as the library reads and writes
-// it, on a non-blocking socket, within the connection's time limits.
+// it, on a non-blocking socket, within the connection's time limits. Each
+// request's head is checked line by line (RequestHead) before the library
+// sees it; what is read past a line waits in a buffer.
 class ConnectionStream : public httplib::Stream
 {
 public:
@@ -71,24 +78,66 @@ public:
     {
     }
 
-    // Reading stops at deadline_ms (the whole request's time).
-    void set_request_deadline(qint64 deadline_ms) { request_deadline_ms_ = deadline_ms; }
-    // True when a read failed because the request's time was over.
-    bool request_time_over() const { return request_time_over_; }
+    // A request begins at started_ms: its head must have come whole within
+    // the head's time, the rest of it within the request's.
+    void begin_request(qint64 started_ms)
+    {
+        head_ = RequestHead();
+        in_head_ = true;
+        line_.clear();
+        line_served_ = 0;
+        head_deadline_ms_ = started_ms + head_ms();
+        request_deadline_ms_ = started_ms + limits_.request_ms;
+        reply_deadline_ms_ = 0;
+        time_over_ = nullptr;
+        head_refusal = 0;
+    }
+    // What the client failed to do in time when a read or write failed for
+    // lack of it (null when none did), and the time it had.
+    const char *time_over() const { return time_over_; }
+    qint64 time_over_limit_ms() const { return time_over_limit_ms_; }
 
     bool is_readable() const override
     {
-        return (ssl_ && SSL_pending(ssl_) > 0) || wait(POLLIN, read_deadline());
+        return line_served_ < line_.size() || in_begin_ < in_end_
+            || (ssl_ && SSL_pending(ssl_) > 0) || wait(POLLIN, read_deadline());
     }
-    bool is_writable() const override
-    {
-        return wait(POLLOUT, monotonic_ms() + limits_.silence_ms);
-    }
+    bool is_writable() const override { return wait(POLLOUT, write_deadline()); }
 
-    ssize_t read(char *ptr, size_t size) override { return transfer(true, ptr, size); }
+    ssize_t read(char *ptr, size_t size) override
+    {
+        while (in_head_ && line_served_ == line_.size()) {
+            const ssize_t got = read_line();
+            if (got <= 0)
+                return got;
+            switch (head_.take(line_)) {
+            case RequestHead::Verdict::Pass:
+                break;
+            case RequestHead::Verdict::Drop:
+                line_.clear();
+                break;
+            case RequestHead::Verdict::Last:
+                in_head_ = false;
+                break;
+            case RequestHead::Verdict::Refuse:
+                head_refusal = head_.refusal();
+                in_head_ = false;
+                break;
+            }
+        }
+        if (line_served_ < line_.size())
+            return ssize_t(serve(line_.data(), line_.size(), line_served_, ptr, size));
+        if (head_refusal != 0)
+            return 0; // nothing more of this connection is read
+        if (in_begin_ < in_end_)
+            return ssize_t(serve(in_, in_end_, in_begin_, ptr, size));
+        return transfer(true, ptr, size);
+    }
     // (The bytes are only read when writing.)
     ssize_t write(const char *ptr, size_t size) override
     {
+        if (reply_deadline_ms_ == 0)
+            reply_deadline_ms_ = monotonic_ms() + limits_.reply_ms;
         return transfer(false, const_cast<char *>(ptr), size);
     }
 
@@ -103,6 +152,41 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
+    // Copies what is left of from (from served up to end) to ptr, at most size bytes.
+    static size_t serve(const char *from, size_t end, size_t &served, char *ptr, size_t size)
+    {
+        const size_t n = std::min(size, end - served);
+        memcpy(ptr, from + served, n);
+        served += n;
+        return n;
+    }
+
+    // Reads the head's next line into line_: whole, or its first
+    // RequestHead::kMaxLineBytes + 1 bytes. Its size; 0 at the end of the
+    // stream, -1 on an error or when the time is over.
+    ssize_t read_line()
+    {
+        line_.clear();
+        line_served_ = 0;
+        for (;;) {
+            if (in_begin_ == in_end_) {
+                const ssize_t got = transfer(true, in_, sizeof in_);
+                if (got <= 0)
+                    return got;
+                in_begin_ = 0;
+                in_end_ = size_t(got);
+            }
+            const char *start = in_ + in_begin_;
+            const auto *newline = static_cast<const char *>(memchr(start, '\n', in_end_ - in_begin_));
+            const size_t n = std::min(newline ? size_t(newline - start) + 1 : in_end_ - in_begin_,
+                                      RequestHead::kMaxLineBytes + 1 - line_.size());
+            line_.append(start, n);
+            in_begin_ += n;
+            if (line_.back() == '\n' || line_.size() > RequestHead::kMaxLineBytes)
+                return ssize_t(line_.size());
+        }
+    }
+
     // One read or write: the bytes moved, 0 at the end of a read, -1 on an
     // error or when the time is over.
     ssize_t transfer(bool reading, char *ptr, size_t size)
@@ -133,15 +217,33 @@ private:
                 if (errno != EAGAIN && errno != EWOULDBLOCK)
                     return -1;
             }
-            if (!wait(want, reading ? read_deadline() : monotonic_ms() + limits_.silence_ms)) {
-                request_time_over_ = reading && monotonic_ms() >= request_deadline_ms_;
+            if (!wait(want, reading ? read_deadline() : write_deadline())) {
+                const qint64 now = monotonic_ms();
+                if (!reading && now >= reply_deadline_ms_)
+                    ran_out("did not take its reply", limits_.reply_ms);
+                else if (reading && now >= request_deadline_ms_)
+                    ran_out("sent no whole request", limits_.request_ms);
+                else if (reading && in_head_ && now >= head_deadline_ms_)
+                    ran_out("sent no whole request head", head_ms());
                 return -1;
             }
         }
     }
+    qint64 head_ms() const { return std::min(limits_.head_ms, limits_.request_ms); }
+    void ran_out(const char *what, qint64 limit_ms)
+    {
+        time_over_ = what;
+        time_over_limit_ms_ = limit_ms;
+    }
     qint64 read_deadline() const
     {
-        return std::min(monotonic_ms() + limits_.silence_ms, request_deadline_ms_);
+        return std::min(monotonic_ms() + limits_.silence_ms,
+                        in_head_ ? head_deadline_ms_ : request_deadline_ms_);
+    }
+    qint64 write_deadline() const
+    {
+        const qint64 silence = monotonic_ms() + limits_.silence_ms;
+        return reply_deadline_ms_ > 0 ? std::min(silence, reply_deadline_ms_) : silence;
     }
     bool wait(short events, qint64 deadline_ms) const
     {
@@ -152,8 +254,18 @@ private:
     SSL *const ssl_;
     const ConnectionLimits &limits_;
     const std::atomic<int> &listening_;
+    RequestHead head_;
+    bool in_head_ = false;
+    std::string line_; // the head's line being handed on
+    size_t line_served_ = 0;
+    char in_[4096];    // read past the line
+    size_t in_begin_ = 0;
+    size_t in_end_ = 0;
+    qint64 head_deadline_ms_ = 0;
     qint64 request_deadline_ms_ = 0;
-    bool request_time_over_ = false;
+    qint64 reply_deadline_ms_ = 0; // 0 until the reply starts
+    const char *time_over_ = nullptr;
+    qint64 time_over_limit_ms_ = 0;
 };
 
 // The TLS handshake, over by deadline_ms; false when it failed or took too long.
@@ -192,8 +304,28 @@ void drain(int fd, const std::atomic<int> &listening)
 
 void Connections::close_after_reply(httplib::Response &res)
 {
-    res.set_header("Connection", "close");
+    if (res.get_header_value("Connection") != "close")
+        res.set_header("Connection", "close");
     closing_after_reply = true;
+}
+
+void Connections::close_after_error(httplib::Response &res)
+{
+    if (head_refusal != 0)
+        res.status = head_refusal;
+    close_after_reply(res);
+}
+
+void Connections::failed_request(httplib::Response &res, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        qWarning() << "Connections - a request failed:" << e.what();
+    } catch (...) {
+        qWarning() << "Connections - a request failed";
+    }
+    res.status = 500;
 }
 
 bool Connections::admit(const QString &address)
@@ -253,13 +385,12 @@ void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listenin
     ConnectionStream stream(sock, ssl, limits_, listening);
     for (int left = limits_.requests_per_connection; ok && left > 0; --left) {
         const bool first = left == limits_.requests_per_connection;
-        stream.set_request_deadline((first ? opened : monotonic_ms()) + limits_.request_ms);
+        stream.begin_request(first ? opened : monotonic_ms());
         bool closed = false;
         ok = process(stream, left == 1, closed) && !closed && !closing_after_reply;
-        if (stream.request_time_over())
-            qDebug().noquote() << "Connections - closed a connection from" << peer_text
-                               << "that sent no whole request in" << limits_.request_ms / 1000
-                               << "s";
+        if (const char *over = stream.time_over())
+            qDebug().noquote() << "Connections - closed a connection from" << peer_text << "that"
+                               << over << "in" << stream.time_over_limit_ms() / 1000 << "s";
     }
     if (ssl) {
         if (SSL_is_init_finished(ssl))

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <type_traits>
@@ -23,8 +24,12 @@ struct ConnectionLimits
     // A TLS handshake must be over this long after the connection opened.
     qint64 handshake_ms = 5000;
     // A whole request must have come this long after the connection opened
-    // or after its last reply.
+    // or after its last reply, and its head (request line and header lines)
+    // within head_ms of the same.
     qint64 request_ms = 15000;
+    qint64 head_ms = 10000;
+    // A reply must have been sent this long after its first byte.
+    qint64 reply_ms = 10000;
     // Silence allowed while a request is read or a reply written, and
     // between two requests.
     qint64 silence_ms = 5000;
@@ -36,7 +41,9 @@ struct ConnectionLimits
 // client sending a byte now and then would hold its connection (and a
 // thread) for ever. Here each connection is counted against its client's
 // address and refused at once past the limit, a TLS handshake has its own
-// deadline, and each request must come whole within its time.
+// deadline, each request's head is checked as it comes (RequestHead), each
+// request must come whole within its time and each reply must be taken
+// within its own.
 class Connections
 {
 public:
@@ -58,6 +65,14 @@ public:
     // (res says so), the rest of the request's body unread; what the client
     // still sends is drained for a moment so that the reply reaches it.
     static void close_after_reply(httplib::Response &res);
+    // Called by the server's error handler for every reply of status 400 or
+    // more: the connection closes after it, and a request whose head was
+    // refused while it was read (RequestHead) gets the status it was
+    // refused with.
+    static void close_after_error(httplib::Response &res);
+    // The server's exception handler: the failure is logged, and the reply
+    // says no more than 500.
+    static void failed_request(httplib::Response &res, std::exception_ptr error);
 
 private:
     bool admit(const QString &address);
@@ -78,6 +93,11 @@ public:
     explicit GuardedServer(Connections &connections, Args &&...args)
         : Base(std::forward<Args>(args)...), connections_(connections)
     {
+        // The library's own handling names the exception in a reply header.
+        this->set_exception_handler(
+            [](const httplib::Request &, httplib::Response &res, std::exception_ptr error) {
+                Connections::failed_request(res, error);
+            });
     }
 
     // After binding: the system's listen backlog instead of the library's

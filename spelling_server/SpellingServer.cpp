@@ -51,23 +51,27 @@ void set_error_reply(httplib::Response &res, const char *text)
     res.set_content(error_reply(QLatin1String(text)).toStdString(), kXmlType);
 }
 
-// Reads the request's body into body, refusing it past the limit however it
-// is framed (a declared length, chunks, or none), while it is being read.
+// Reads the request's body into body, refusing it past limit bytes however
+// it is framed (a declared length, chunks, or none), while it is being read.
 // False when it is refused or cannot be read: the reply is set and the
 // connection closes after it.
 bool read_body(const httplib::Request &req, httplib::Response &res,
-               const httplib::ContentReader &content, std::string &body)
+               const httplib::ContentReader &content, std::string &body,
+               size_t limit = SpellingServer::kMaxBodyBytes)
 {
+    // No request of the service's has parts (and the library reads them
+    // only for a handler that takes them).
+    const bool parts = req.is_multipart_form_data();
     bool too_large = req.has_header("Content-Length")
-        && req.get_header_value<uint64_t>("Content-Length") > SpellingServer::kMaxBodyBytes;
-    if (!too_large && content([&](const char *data, size_t size) {
-            too_large = body.size() + size > SpellingServer::kMaxBodyBytes;
+        && req.get_header_value<uint64_t>("Content-Length") > limit;
+    if (!parts && !too_large && content([&](const char *data, size_t size) {
+            too_large = body.size() + size > limit;
             if (!too_large)
                 body.append(data, size);
             return !too_large;
         }))
         return true;
-    res.status = too_large ? 413 : 400;
+    res.status = parts ? 415 : too_large ? 413 : 400;
     Connections::close_after_reply(res);
     return false;
 }
@@ -213,6 +217,7 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
                            << "from" << log_text(address);
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        Connections::close_after_error(res);
         if (res.status == 413)
             set_error_reply(res, "Server Reject: request too large.");
     });
@@ -288,7 +293,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         return;
     }
     std::string body;
-    if (!read_body(req, res, content, body))
+    if (!read_body(req, res, content, body, kMaxSignInBodyBytes))
         return;
     // The library also mixes the query's fields into req.params: the form
     // is read from the body alone.

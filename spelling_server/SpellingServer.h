@@ -75,6 +75,8 @@ public:
     void stop();
 
     static constexpr size_t kMaxBodyBytes = 1024 * 1024;
+    // A sign-in form holds a name and a password.
+    static constexpr size_t kMaxSignInBodyBytes = 4 * 1024;
     // Seconds a connection may stay silent while a request is read or
     // between two requests.
     static constexpr int kReadTimeoutSeconds = 5;

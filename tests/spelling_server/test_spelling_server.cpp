@@ -201,6 +201,11 @@ private slots:
     void oversized_body_refused();
     void bodies_refused_while_read_data();
     void bodies_refused_while_read();
+    void refused_requests_end_their_connection_data();
+    void refused_requests_end_their_connection();
+    void range_ignored_data();
+    void range_ignored();
+    void reply_has_a_deadline();
     void parallel_wrong_passwords_counted();
     void throttle_fair_to_honest_users_data();
     void throttle_fair_to_honest_users();
@@ -667,6 +672,161 @@ void TestSpellingServer::bodies_refused_while_read()
     post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
                   &status);
     QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::refused_requests_end_their_connection_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body"); // sent, maybe never finished
+    QTest::addColumn<QString>("status");
+    const QByteArray cookie = "Cookie: " + QByteArray::fromStdString(cookie_) + "\r\n";
+    const QByteArray spelling = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n" + cookie;
+    const QByteArray login = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n";
+    const QByteArray form = login_form("alice", kPasswordForm);
+    const QByteArray next = "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n";
+    QByteArray lines, large_lines;
+    for (int i = 0; i < 101; ++i)
+        lines += "X-Line-" + QByteArray::number(i) + ": a\r\n";
+    for (int i = 0; i < 40; ++i)
+        large_lines += "X-Line-" + QByteArray::number(i) + ": " + QByteArray(1000, 'a') + "\r\n";
+
+    // The head's limits, whatever the path.
+    QTest::newRow("101 header lines") << true << spelling + lines + "\r\n" << QByteArray() << "431";
+    QTest::newRow("header lines past 32 KiB")
+        << false << spelling + large_lines + "\r\n" << QByteArray() << "431";
+    QTest::newRow("header line past 8 KiB")
+        << false << spelling + "X-Long: " + QByteArray(9000, 'a') + "\r\n\r\n" << QByteArray() << "431";
+    QTest::newRow("header line without end")
+        << true << spelling + "X-Long: " << QByteArray(4 * 1024 * 1024, 'a') << "431";
+    QTest::newRow("request line without end")
+        << false << QByteArray("GET /") << QByteArray(4 * 1024 * 1024, 'a') << "414";
+    // The sign-in body is small.
+    QTest::newRow("sign-in body past 4 KiB")
+        << true << login + "Content-Length: 5000\r\n\r\n" << QByteArray(5000, 'a') << "413";
+    QTest::newRow("sign-in body past 4 KiB, unfinished")
+        << true << login + "Content-Length: 900000\r\n\r\n" << QByteArray(800000, 'a') << "413";
+    QTest::newRow("sign-in chunks past 4 KiB") << true << login + "Transfer-Encoding: chunked\r\n\r\n"
+                                               << chunks(64 * 1024) << "413";
+    // Framing read in one way only, and nothing read after a refusal.
+    QTest::newRow("two lengths")
+        << false << spelling + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n" << QByteArray("hello") << "400";
+    QTest::newRow("length and chunks")
+        << false << spelling + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+        << "0\r\n\r\n" + next << "400";
+    QTest::newRow("unknown transfer coding")
+        << false
+        << QByteArray("GET /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n")
+        << "0\r\n\r\n" + next << "400";
+    QTest::newRow("multipart sign-in")
+        << true
+        << login + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 54\r\n\r\n"
+        << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nb\r\n--b--\r\n") + next
+        << "415";
+    QTest::newRow("unknown path, then another request")
+        << false << QByteArray("GET /orvane/cgi/none HTTP/1.1\r\nHost: x\r\n\r\n") << next << "404";
+    QTest::newRow("sign-in in the query, then another request")
+        << true << "POST /orvane/cgi/login?password=a HTTP/1.1\r\nHost: x\r\nContent-Length: "
+               + QByteArray::number(form.size()) + "\r\n\r\n"
+        << form + next << "400";
+}
+
+void TestSpellingServer::refused_requests_end_their_connection()
+{
+    QFETCH(bool, secure);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, status);
+    const auto socket = raw_socket(server_, secure);
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    const QByteArray got = send_unfinished(*socket, head, body);
+    QVERIFY2(got.startsWith("HTTP/1.1 " + status.toLatin1() + ' '), got.left(300).constData());
+    // One reply, then the connection closes; nothing names the service's
+    // internals.
+    QCOMPARE(got.count("HTTP/1.1 "), 1);
+    QVERIFY(got.contains("Connection: close"));
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(!got.toLower().contains("exception"), got.left(300).constData());
+    int answered = 0;
+    post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
+                  &answered);
+    QCOMPARE(answered, 200);
+}
+
+void TestSpellingServer::range_ignored_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<QByteArray>("reply"); // the start of the whole reply
+    const QByteArray many = "bytes=" + QByteArrayList(QVector<QByteArray>(1000, "0-").toList()).join(',');
+    const QByteArray sentence = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
+    QTest::newRow("sign-in, many parts") << QByteArray("/orvane/cgi/login") << login_form("alice", kPasswordForm)
+                                         << many << QByteArray("<html><body><p>Signed in.");
+    QTest::newRow("spelling, many parts") << QByteArray("/orvane/cgi/wizbridge") << sentence << many
+                                          << QByteArray("<spellingResult>");
+    QTest::newRow("spelling, one part") << QByteArray("/orvane/cgi/wizbridge") << sentence
+                                        << QByteArray("bytes=0-3") << QByteArray("<spellingResult>");
+    QTest::newRow("spelling, malformed") << QByteArray("/orvane/cgi/wizbridge") << sentence
+                                         << QByteArray("lines=9-1") << QByteArray("<spellingResult>");
+    QTest::newRow("no session, many parts") << QByteArray("/orvane/cgi/wizbridge?x") << sentence
+                                            << many << QByteArray("<errors>");
+}
+
+void TestSpellingServer::range_ignored()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, reply);
+    httplib::Headers headers{{"Range", range.toStdString()}};
+    if (!path.endsWith("?x"))
+        headers.emplace("Cookie", cookie_);
+    const auto res = https(server_)->Post(path.toStdString(), headers, body.toStdString(),
+                                           path.contains("login") ? "application/x-www-form-urlencoded"
+                                                                  : "text/xml");
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+    QVERIFY2(QByteArray::fromStdString(res->body).startsWith(reply), res->body.substr(0, 200).c_str());
+    QCOMPARE(res->body.size(), size_t(res->get_header_value<uint64_t>("Content-Length")));
+    QVERIFY(res->body.size() < 2000);
+    QVERIFY(res->get_header_value("Content-Type").find("multipart") == std::string::npos);
+}
+
+void TestSpellingServer::reply_has_a_deadline()
+{
+    // A client that takes its reply slowly, never pausing long enough for
+    // the silence allowed, still loses its connection when the reply's time
+    // is over: it gets part of the reply only.
+    LocalSpellingService scripted(SPELLING_SERVER_PATH);
+    QVERIFY(scripted.make_certificate());
+    const int size = 16 * 1024 * 1024;
+    QVERIFY(scripted.start_script("[{\"status\": 200, \"body\": \"" + QByteArray(size, 'x') + "\"}]"));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(scripted.http_port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0);
+    const char request[] = "GET /x HTTP/1.1\r\nHost: x\r\n\r\n";
+    QVERIFY(::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) == ssize_t(sizeof request - 1));
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    static char buffer[256 * 1024];
+    qint64 received = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (ssize_t got = 1; got > 0;) {
+        // 256 KiB every half second for 15 s, then as fast as it comes.
+        got = ::recv(fd, buffer, sizeof buffer, clock.elapsed() < 15000 ? MSG_WAITALL : 0);
+        received += std::max<ssize_t>(got, 0);
+        if (clock.elapsed() < 15000)
+            QThread::msleep(500);
+    }
+    ::close(fd);
+    QVERIFY2(received < size, QByteArray::number(received).constData());
+    scripted.stop();
+    QVERIFY(scripted.log().contains("that did not take its reply in 10 s"));
 }
 
 void TestSpellingServer::parallel_wrong_passwords_counted()
