@@ -2,6 +2,20 @@
 
 #include <QDebug>
 
+// A connection thread's part in the pool's bookkeeping (under its mutex but
+// for evicted, which the thread reads as it waits).
+struct ConnectionThreads::Waiter
+{
+    ConnectionThreads *pool = nullptr;
+    bool waiting = false;
+    std::multimap<qint64, Waiter *>::iterator at;
+    std::atomic<bool> evicted{false};
+};
+
+namespace {
+thread_local ConnectionThreads::Waiter this_thread;
+}
+
 void ConnectionThreads::enqueue(std::function<void()> fn)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -12,7 +26,53 @@ void ConnectionThreads::enqueue(std::function<void()> fn)
             qDebug() << "ConnectionThreads - threads:" << threads_.size();
     } else {
         job_ready_.notify_one();
+        make_room(int(jobs_.size()) - idle_ - evicting_);
     }
+}
+
+void ConnectionThreads::make_room(int connections)
+{
+    for (auto it = waiting_.begin(); connections > 0 && it != waiting_.end(); --connections) {
+        Waiter *waiter = it->second;
+        waiter->waiting = false;
+        waiter->evicted = true;
+        it = waiting_.erase(it);
+        ++evicting_;
+        // One line for every so many, so that a flood does not fill the log.
+        if (evicted_++ % 1000 == 0)
+            qDebug() << "ConnectionThreads - closed connections waiting longest for their"
+                        " clients to make room for others:"
+                     << evicted_;
+    }
+}
+
+void ConnectionThreads::waiting_since(qint64 since_ms)
+{
+    Waiter &me = this_thread;
+    if (!me.pool)
+        return;
+    std::lock_guard<std::mutex> lock(me.pool->mutex_);
+    if (me.waiting)
+        me.pool->waiting_.erase(me.at);
+    me.waiting = !me.evicted;
+    if (me.waiting)
+        me.at = me.pool->waiting_.emplace(since_ms, &me);
+}
+
+void ConnectionThreads::waiting_over()
+{
+    Waiter &me = this_thread;
+    if (!me.pool)
+        return;
+    std::lock_guard<std::mutex> lock(me.pool->mutex_);
+    if (me.waiting)
+        me.pool->waiting_.erase(me.at);
+    me.waiting = false;
+}
+
+bool ConnectionThreads::evicted()
+{
+    return this_thread.evicted.load(std::memory_order_relaxed);
 }
 
 void ConnectionThreads::shutdown()
@@ -30,6 +90,8 @@ void ConnectionThreads::shutdown()
 
 void ConnectionThreads::work()
 {
+    Waiter &me = this_thread;
+    me.pool = this;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         ++idle_;
@@ -43,5 +105,12 @@ void ConnectionThreads::work()
         job();
         job = nullptr;
         lock.lock();
+        if (me.waiting)
+            waiting_.erase(me.at);
+        me.waiting = false;
+        if (me.evicted) {
+            me.evicted = false;
+            --evicting_;
+        }
     }
 }

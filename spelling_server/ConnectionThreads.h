@@ -4,7 +4,11 @@
 
 #include <condition_variable>
 #include <deque>
+#include <QtGlobal>
+
+#include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,7 +16,10 @@
 // The threads that serve connections: one per open connection, started when
 // none is free, up to a limit; past it connections wait in a queue. A slow
 // or idle client thus holds its own thread only, while the checking itself is
-// bounded elsewhere (Checker, the sign-in turns).
+// bounded elsewhere (Checker, the sign-in turns). When connections queue,
+// those that have waited longest for their client (a TLS handshake or a
+// request head not yet whole) give their threads up: a flood of clients
+// that trickle cannot keep the others waiting.
 class ConnectionThreads : public httplib::TaskQueue
 {
 public:
@@ -22,8 +29,20 @@ public:
     void enqueue(std::function<void()> fn) override;
     void shutdown() override;
 
+    // Called on a connection's thread: its connection waits for its client
+    // since since_ms (until waiting_over()), and may be asked to give its
+    // thread up meanwhile. Nothing on a thread of another kind.
+    static void waiting_since(qint64 since_ms);
+    static void waiting_over();
+    // True once the connection of this thread was asked to give it up: it
+    // closes.
+    static bool evicted();
+
+    struct Waiter;
+
 private:
     void work();
+    void make_room(int connections);
 
     const int max_threads_;
     std::mutex mutex_;
@@ -32,4 +51,9 @@ private:
     std::vector<std::thread> threads_;
     int idle_ = 0;
     bool stopping_ = false;
+    // The connections waiting for their clients, longest first, and those
+    // asked to give their threads up that have not yet done so.
+    std::multimap<qint64, Waiter *> waiting_;
+    int evicting_ = 0;
+    quint64 evicted_ = 0;
 };

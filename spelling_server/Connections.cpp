@@ -1,6 +1,7 @@
 #include "Connections.h"
 
 #include "Clock.h"
+#include "ConnectionThreads.h"
 #include "RequestHead.h"
 
 #include <QDebug>
@@ -54,7 +55,7 @@ bool wait_for(int fd, short events, qint64 deadline_ms, const std::atomic<int> &
 {
     for (;;) {
         const qint64 left = deadline_ms - monotonic_ms();
-        if (left <= 0 || listening == INVALID_SOCKET)
+        if (left <= 0 || listening == INVALID_SOCKET || ConnectionThreads::evicted())
             return false;
         pollfd p{fd, events, 0};
         const int ready = poll(&p, 1, int(std::min(left, kWaitSliceMs)));
@@ -91,6 +92,7 @@ public:
         reply_deadline_ms_ = 0;
         time_over_ = nullptr;
         head_refusal = 0;
+        ConnectionThreads::waiting_since(started_ms);
     }
     // What the client failed to do in time when a read or write failed for
     // lack of it (null when none did), and the time it had.
@@ -124,6 +126,8 @@ public:
                 in_head_ = false;
                 break;
             }
+            if (!in_head_)
+                ConnectionThreads::waiting_over();
         }
         if (line_served_ < line_.size())
             return ssize_t(serve(line_.data(), line_.size(), line_served_, ptr, size));
@@ -368,6 +372,7 @@ void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listenin
         return;
     }
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    ConnectionThreads::waiting_since(opened);
     SSL *ssl = nullptr;
     bool ok = true;
     if (tls) {
