@@ -46,7 +46,7 @@ void ConnectionThreads::make_room(int connections)
     }
 }
 
-void ConnectionThreads::waiting_since(qint64 since_ms)
+void ConnectionThreads::mark_waiting(bool waiting, qint64 since_ms)
 {
     Waiter &me = this_thread;
     if (!me.pool)
@@ -54,26 +54,12 @@ void ConnectionThreads::waiting_since(qint64 since_ms)
     std::lock_guard<std::mutex> lock(me.pool->mutex_);
     if (me.waiting)
         me.pool->waiting_.erase(me.at);
-    me.waiting = !me.evicted;
+    me.waiting = waiting && !me.evicted;
     if (me.waiting)
         me.at = me.pool->waiting_.emplace(since_ms, &me);
 }
 
-void ConnectionThreads::waiting_over()
-{
-    Waiter &me = this_thread;
-    if (!me.pool)
-        return;
-    std::lock_guard<std::mutex> lock(me.pool->mutex_);
-    if (me.waiting)
-        me.pool->waiting_.erase(me.at);
-    me.waiting = false;
-}
-
-bool ConnectionThreads::evicted()
-{
-    return this_thread.evicted.load(std::memory_order_relaxed);
-}
+bool ConnectionThreads::evicted() { return this_thread.evicted.load(std::memory_order_relaxed); }
 
 void ConnectionThreads::shutdown()
 {

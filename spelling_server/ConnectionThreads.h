@@ -32,8 +32,8 @@ public:
     // Called on a connection's thread: its connection waits for its client
     // since since_ms (until waiting_over()), and may be asked to give its
     // thread up meanwhile. Nothing on a thread of another kind.
-    static void waiting_since(qint64 since_ms);
-    static void waiting_over();
+    static void waiting_since(qint64 since_ms) { mark_waiting(true, since_ms); }
+    static void waiting_over() { mark_waiting(false, 0); }
     // True once the connection of this thread was asked to give it up: it
     // closes.
     static bool evicted();
@@ -41,6 +41,7 @@ public:
     struct Waiter;
 
 private:
+    static void mark_waiting(bool waiting, qint64 since_ms);
     void work();
     void make_room(int connections);
 

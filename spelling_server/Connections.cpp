@@ -101,8 +101,8 @@ public:
 
     bool is_readable() const override
     {
-        return line_served_ < line_.size() || in_begin_ < in_end_
-            || (ssl_ && SSL_pending(ssl_) > 0) || wait(POLLIN, read_deadline());
+        return line_served_ < line_.size() || in_begin_ < in_end_ || (ssl_ && SSL_pending(ssl_) > 0)
+               || wait(POLLIN, read_deadline());
     }
     bool is_writable() const override { return wait(POLLOUT, write_deadline()); }
 
@@ -262,7 +262,7 @@ private:
     bool in_head_ = false;
     std::string line_; // the head's line being handed on
     size_t line_served_ = 0;
-    char in_[4096];    // read past the line
+    char in_[4096]; // read past the line
     size_t in_begin_ = 0;
     size_t in_end_ = 0;
     qint64 head_deadline_ms_ = 0;
@@ -394,8 +394,8 @@ void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listenin
         bool closed = false;
         ok = process(stream, left == 1, closed) && !closed && !closing_after_reply;
         if (const char *over = stream.time_over())
-            qDebug().noquote() << "Connections - closed a connection from" << peer_text << "that"
-                               << over << "in" << stream.time_over_limit_ms() / 1000 << "s";
+            qDebug().noquote() << "Connections - closed a connection from" << peer_text << "that" << over
+                               << "in" << stream.time_over_limit_ms() / 1000 << "s";
     }
     if (ssl) {
         if (SSL_is_init_finished(ssl))

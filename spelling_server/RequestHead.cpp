@@ -49,13 +49,13 @@ RequestHead::Verdict RequestHead::take(const std::string &line)
     const std::string value = line.substr(start, end - start);
     if (length) {
         const bool digits = !value.empty() && value.size() <= 18
-            && std::all_of(value.begin(), value.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+                            && std::all_of(value.begin(), value.end(),
+                                           [](char c) { return isdigit(static_cast<unsigned char>(c)); });
         if (!digits || chunked_ || (!length_.empty() && value != length_))
             return refuse(400);
         length_ = value;
     } else {
-        if (chunked_ || !length_.empty() || value.size() != 7
-            || strncasecmp(value.data(), "chunked", 7) != 0)
+        if (chunked_ || !length_.empty() || value.size() != 7 || strncasecmp(value.data(), "chunked", 7) != 0)
             return refuse(400);
         chunked_ = true;
     }

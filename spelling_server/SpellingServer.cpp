@@ -55,15 +55,14 @@ void set_error_reply(httplib::Response &res, const char *text)
 // it is framed (a declared length, chunks, or none), while it is being read.
 // False when it is refused or cannot be read: the reply is set and the
 // connection closes after it.
-bool read_body(const httplib::Request &req, httplib::Response &res,
-               const httplib::ContentReader &content, std::string &body,
-               size_t limit = SpellingServer::kMaxBodyBytes)
+bool read_body(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &content,
+               std::string &body, size_t limit = SpellingServer::kMaxBodyBytes)
 {
     // No request of the service's has parts (and the library reads them
     // only for a handler that takes them).
     const bool parts = req.is_multipart_form_data();
-    bool too_large = req.has_header("Content-Length")
-        && req.get_header_value<uint64_t>("Content-Length") > limit;
+    bool too_large =
+        req.has_header("Content-Length") && req.get_header_value<uint64_t>("Content-Length") > limit;
     if (!parts && !too_large && content([&](const char *data, size_t size) {
             too_large = body.size() + size > limit;
             if (!too_large)

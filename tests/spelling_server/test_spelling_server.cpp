@@ -199,8 +199,6 @@ private slots:
     void bad_requests_data();
     void bad_requests();
     void oversized_body_refused();
-    void bodies_refused_while_read_data();
-    void bodies_refused_while_read();
     void refused_requests_end_their_connection_data();
     void refused_requests_end_their_connection();
     void range_ignored_data();
@@ -624,14 +622,18 @@ void TestSpellingServer::oversized_body_refused()
     QCOMPARE(status, 200);
 }
 
-void TestSpellingServer::bodies_refused_while_read_data()
+void TestSpellingServer::refused_requests_end_their_connection_data()
 {
     QTest::addColumn<bool>("secure");
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("body"); // sent, never finished
-    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("reply"); // its status line or a phrase in it
     const QByteArray cookie = "Cookie: " + QByteArray::fromStdString(cookie_) + "\r\n";
     const QByteArray post = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n";
+    const QByteArray spelling = post + cookie;
+    const QByteArray login = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n";
+    const QByteArray form = login_form("alice", kPasswordForm);
+    const QByteArray next = "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n";
     const QByteArray chunked = "Transfer-Encoding: chunked\r\n";
     const QByteArray past_limit = chunks(1536 * 1024);
     QTest::newRow("chunks past the limit") << false << post + cookie + chunked + "\r\n" << past_limit
@@ -654,37 +656,7 @@ void TestSpellingServer::bodies_refused_while_read_data()
     QTest::newRow("chunks with another method")
         << false << "PUT /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n" + cookie + chunked + "\r\n"
         << past_limit << "405";
-}
 
-void TestSpellingServer::bodies_refused_while_read()
-{
-    QFETCH(bool, secure);
-    QFETCH(QByteArray, head);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, reply);
-    const auto socket = raw_socket(server_, secure);
-    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
-    const QByteArray got = send_unfinished(*socket, head, body);
-    QVERIFY2(got.startsWith("HTTP/1.1 ") && got.contains(reply.toLatin1()), got.left(300).constData());
-    QVERIFY(got.contains("Connection: close"));
-    // The service goes on answering.
-    int status = 0;
-    post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
-                  &status);
-    QCOMPARE(status, 200);
-}
-
-void TestSpellingServer::refused_requests_end_their_connection_data()
-{
-    QTest::addColumn<bool>("secure");
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<QByteArray>("body"); // sent, maybe never finished
-    QTest::addColumn<QString>("status");
-    const QByteArray cookie = "Cookie: " + QByteArray::fromStdString(cookie_) + "\r\n";
-    const QByteArray spelling = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n" + cookie;
-    const QByteArray login = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n";
-    const QByteArray form = login_form("alice", kPasswordForm);
-    const QByteArray next = "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n";
     QByteArray lines, large_lines;
     for (int i = 0; i < 101; ++i)
         lines += "X-Line-" + QByteArray::number(i) + ": a\r\n";
@@ -693,40 +665,42 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
 
     // The head's limits, whatever the path.
     QTest::newRow("101 header lines") << true << spelling + lines + "\r\n" << QByteArray() << "431";
-    QTest::newRow("header lines past 32 KiB")
-        << false << spelling + large_lines + "\r\n" << QByteArray() << "431";
+    QTest::newRow("header lines past 32 KiB") << false << spelling + large_lines + "\r\n"
+                                              << QByteArray() << "431";
     QTest::newRow("header line past 8 KiB")
-        << false << spelling + "X-Long: " + QByteArray(9000, 'a') + "\r\n\r\n" << QByteArray() << "431";
+        << false << spelling + "X-Long: " + QByteArray(9000, 'a') + "\r\n\r\n"
+        << QByteArray() << "431";
     QTest::newRow("header line without end")
         << true << spelling + "X-Long: " << QByteArray(4 * 1024 * 1024, 'a') << "431";
     QTest::newRow("request line without end")
         << false << QByteArray("GET /") << QByteArray(4 * 1024 * 1024, 'a') << "414";
     // The sign-in body is small.
-    QTest::newRow("sign-in body past 4 KiB")
-        << true << login + "Content-Length: 5000\r\n\r\n" << QByteArray(5000, 'a') << "413";
-    QTest::newRow("sign-in body past 4 KiB, unfinished")
-        << true << login + "Content-Length: 900000\r\n\r\n" << QByteArray(800000, 'a') << "413";
+    QTest::newRow("sign-in body past 4 KiB") << true << login + "Content-Length: 5000\r\n\r\n"
+                                             << QByteArray(5000, 'a') << "413";
+    QTest::newRow("sign-in body past 4 KiB, unfinished") << true << login + "Content-Length: 900000\r\n\r\n"
+                                                         << QByteArray(800000, 'a') << "413";
     QTest::newRow("sign-in chunks past 4 KiB") << true << login + "Transfer-Encoding: chunked\r\n\r\n"
                                                << chunks(64 * 1024) << "413";
     // Framing read in one way only, and nothing read after a refusal.
-    QTest::newRow("two lengths")
-        << false << spelling + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n" << QByteArray("hello") << "400";
+    QTest::newRow("two lengths") << false << spelling + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n"
+                                 << QByteArray("hello") << "400";
     QTest::newRow("length and chunks")
         << false << spelling + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
         << "0\r\n\r\n" + next << "400";
     QTest::newRow("unknown transfer coding")
         << false
-        << QByteArray("GET /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n")
+        << QByteArray("GET /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, "
+                      "identity\r\n\r\n")
         << "0\r\n\r\n" + next << "400";
     QTest::newRow("multipart sign-in")
-        << true
-        << login + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 54\r\n\r\n"
+        << true << login + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 54\r\n\r\n"
         << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nb\r\n--b--\r\n") + next
         << "415";
     QTest::newRow("unknown path, then another request")
         << false << QByteArray("GET /orvane/cgi/none HTTP/1.1\r\nHost: x\r\n\r\n") << next << "404";
     QTest::newRow("sign-in in the query, then another request")
-        << true << "POST /orvane/cgi/login?password=a HTTP/1.1\r\nHost: x\r\nContent-Length: "
+        << true
+        << "POST /orvane/cgi/login?password=a HTTP/1.1\r\nHost: x\r\nContent-Length: "
                + QByteArray::number(form.size()) + "\r\n\r\n"
         << form + next << "400";
 }
@@ -736,21 +710,22 @@ void TestSpellingServer::refused_requests_end_their_connection()
     QFETCH(bool, secure);
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, body);
-    QFETCH(QString, status);
+    QFETCH(QString, reply);
     const auto socket = raw_socket(server_, secure);
     QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
     const QByteArray got = send_unfinished(*socket, head, body);
-    QVERIFY2(got.startsWith("HTTP/1.1 " + status.toLatin1() + ' '), got.left(300).constData());
+    QVERIFY2(got.startsWith("HTTP/1.1 ") && got.contains(reply.toLatin1()), got.left(300).constData());
     // One reply, then the connection closes; nothing names the service's
     // internals.
     QCOMPARE(got.count("HTTP/1.1 "), 1);
     QVERIFY(got.contains("Connection: close"));
     QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     QVERIFY2(!got.toLower().contains("exception"), got.left(300).constData());
-    int answered = 0;
+    // The service goes on answering.
+    int status = 0;
     post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
-                  &answered);
-    QCOMPARE(answered, 200);
+                  &status);
+    QCOMPARE(status, 200);
 }
 
 void TestSpellingServer::range_ignored_data()
@@ -761,16 +736,17 @@ void TestSpellingServer::range_ignored_data()
     QTest::addColumn<QByteArray>("reply"); // the start of the whole reply
     const QByteArray many = "bytes=" + QByteArrayList(QVector<QByteArray>(1000, "0-").toList()).join(',');
     const QByteArray sentence = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
-    QTest::newRow("sign-in, many parts") << QByteArray("/orvane/cgi/login") << login_form("alice", kPasswordForm)
-                                         << many << QByteArray("<html><body><p>Signed in.");
-    QTest::newRow("spelling, many parts") << QByteArray("/orvane/cgi/wizbridge") << sentence << many
-                                          << QByteArray("<spellingResult>");
+    QTest::newRow("sign-in, many parts")
+        << QByteArray("/orvane/cgi/login") << login_form("alice", kPasswordForm) << many
+        << QByteArray("<html><body><p>Signed in.");
+    QTest::newRow("spelling, many parts")
+        << QByteArray("/orvane/cgi/wizbridge") << sentence << many << QByteArray("<spellingResult>");
     QTest::newRow("spelling, one part") << QByteArray("/orvane/cgi/wizbridge") << sentence
                                         << QByteArray("bytes=0-3") << QByteArray("<spellingResult>");
     QTest::newRow("spelling, malformed") << QByteArray("/orvane/cgi/wizbridge") << sentence
                                          << QByteArray("lines=9-1") << QByteArray("<spellingResult>");
-    QTest::newRow("no session, many parts") << QByteArray("/orvane/cgi/wizbridge?x") << sentence
-                                            << many << QByteArray("<errors>");
+    QTest::newRow("no session, many parts")
+        << QByteArray("/orvane/cgi/wizbridge?x") << sentence << many << QByteArray("<errors>");
 }
 
 void TestSpellingServer::range_ignored()
@@ -782,9 +758,9 @@ void TestSpellingServer::range_ignored()
     httplib::Headers headers{{"Range", range.toStdString()}};
     if (!path.endsWith("?x"))
         headers.emplace("Cookie", cookie_);
-    const auto res = https(server_)->Post(path.toStdString(), headers, body.toStdString(),
-                                           path.contains("login") ? "application/x-www-form-urlencoded"
-                                                                  : "text/xml");
+    const auto res =
+        https(server_)->Post(path.toStdString(), headers, body.toStdString(),
+                             path.contains("login") ? "application/x-www-form-urlencoded" : "text/xml");
     QVERIFY(res);
     QCOMPARE(res->status, 200);
     QVERIFY2(QByteArray::fromStdString(res->body).startsWith(reply), res->body.substr(0, 200).c_str());
