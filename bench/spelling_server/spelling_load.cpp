@@ -9,25 +9,29 @@
 // a sentence checked over HTTPS and over HTTP). The load clients all come
 // from 127.0.0.1 but stand for many users, so these runs lift the service's
 // limit of connections per address. Then, on a service with its default
-// limits: a flood of connections trickling a TLS hello a byte a second (from
-// 127.0.0.2 on, as many per address as the service allows, each reopened
-// when the service closes it) while a sign-in and a check are timed from
-// 127.0.0.1; the service's peak memory while 20 signed-in clients send
-// 16 MiB chunked bodies at once; and how long a class of 30 signing in at
-// once from one address takes, also when 9 of them first mistype their name.
+// limits: a sign-in and a check timed alone, then again beside a flood of
+// connections trickling a TLS hello a byte a second (from 127.0.0.2 on, as
+// many per address as the service allows, each reopened when the service
+// closes it); the service's peak memory while 20 signed-in clients send
+// 16 MiB chunked bodies at once; its peak memory growth while clients
+// without an account send endless header lines, ask for replies in
+// thousands of ranges and hold unfinished sign-in bodies; and how long a
+// class of 30 signing in at once from one address takes, also when 9 of
+// them first mistype their name.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
 //                      [--budget MS] [--flood N]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
-// (default 3000). All connections go to 127.0.0.1. The last line holds the
-// figures:
+// (default 6500: 130 addresses of 50). All connections go to 127.0.0.1. The
+// last line holds the figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
 //   flood_probe_ms=… chunked_peak_mb=…
 //   bare_share=… (reported words without suggestions under the many clients)
 //   text_ms=… (one text alone, every suggestion included)
 //   class_signin_s=… (the slower of the two classes; -1 when one was refused)
+//   hostile_peak_mb=… (growth over the memory at rest) probe_ms=… (no flood)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,7 +53,10 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -483,6 +490,29 @@ void flood(const Service &service, int count, const std::atomic<bool> &stop,
     }
 }
 
+// The most a sign-in and then a check over HTTPS took, of a few a second
+// apart, from 127.0.0.1; -1 when one failed.
+qint64 probe(const Service &service, const QByteArray &sentence)
+{
+    qint64 worst = 0;
+    QStringList each;
+    for (int i = 0; i < 5 && worst >= 0; ++i) {
+        QElapsedTimer t;
+        t.start();
+        qint64 sign_in_ms = 0;
+        const std::string cookie = service.sign_in("load2", &sign_in_ms);
+        auto client = service.client();
+        if (cookie.empty() || !check(*client, cookie, sentence))
+            worst = -1;
+        else
+            worst = std::max(worst, t.elapsed());
+        each << QStringLiteral("%1+%2").arg(sign_in_ms).arg(t.elapsed() - sign_in_ms);
+        QThread::sleep(1);
+    }
+    out << "sign-in+check ms: " << each.join(", ") << Qt::endl;
+    return worst;
+}
+
 // The most a sign-in and then a check over HTTPS took, of a few, from
 // 127.0.0.1 while count connections trickle; -1 when one failed.
 qint64 flood_probe(const Service &service, int count, const QByteArray &sentence)
@@ -494,18 +524,7 @@ qint64 flood_probe(const Service &service, int count, const QByteArray &sentence
     for (int i = 0; i < 100 && open < count; ++i)
         QThread::msleep(100);
     QThread::sleep(2);
-    qint64 worst = 0;
-    for (int i = 0; i < 5 && worst >= 0; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const std::string cookie = service.sign_in("load2");
-        auto client = service.client();
-        if (cookie.empty() || !check(*client, cookie, sentence))
-            worst = -1;
-        else
-            worst = std::max(worst, t.elapsed());
-        QThread::sleep(1);
-    }
+    const qint64 worst = probe(service, sentence);
     stop = true;
     flooding.join();
     out << open << " of " << count << " flood connections open (" << reopened
@@ -514,15 +533,16 @@ qint64 flood_probe(const Service &service, int count, const QByteArray &sentence
     return worst;
 }
 
-// The service's peak resident memory in MB (VmHWM), -1 when unknown.
-double peak_mb(qint64 pid)
+// The service's peak resident memory in MB (VmHWM; VmRSS: its resident
+// memory now), -1 when unknown.
+double peak_mb(qint64 pid, const QByteArray &field = "VmHWM:")
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
 }
@@ -590,15 +610,153 @@ double class_signin(const Service &service, int mistyped)
     return refused > 0 ? -1 : seconds;
 }
 
+// A TLS connection to the service's HTTPS port from source (host order),
+// with blocking sends that give up after 5 s; the certificate is not checked.
+class TlsConnection
+{
+public:
+    TlsConnection(SSL_CTX *tls, quint32 source, int port)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source);
+        to.sin_port = htons(quint16(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval wait{5, 0};
+        if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
+            || setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0
+            || ::bind(fd_, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+            || ::connect(fd_, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+            return;
+        ssl_ = SSL_new(tls);
+        if (ssl_ && (SSL_set_fd(ssl_, fd_) != 1 || SSL_connect(ssl_) != 1)) {
+            SSL_free(ssl_);
+            ssl_ = nullptr;
+        }
+    }
+    ~TlsConnection()
+    {
+        if (ssl_)
+            SSL_free(ssl_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TlsConnection(const TlsConnection &) = delete;
+    TlsConnection &operator=(const TlsConnection &) = delete;
+
+    bool send(const QByteArray &bytes)
+    {
+        return ssl_ && SSL_write(ssl_, bytes.constData(), int(bytes.size())) == int(bytes.size());
+    }
+
+private:
+    int fd_ = -1;
+    SSL *ssl_ = nullptr;
+};
+
+// The service's peak memory growth in MB over its memory at rest (signed
+// in and checked once) while clients try to make it hold what they send:
+// 4 TLS connections send small header lines for 10 s (reopened as the
+// service closes them), 25 spelling requests at once ask for their reply in
+// 2,700 ranges, and 500 TLS connections from 10 addresses send most of a
+// 1 MiB sign-in body and stop.
+double hostile_peak(const Service &service, const QByteArray &text)
+{
+    warm_up(service, text);
+    const std::string cookie = service.sign_in("load3");
+    {
+        // Its peak from here on.
+        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(service.pid()));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QTextStream(stderr) << "spelling-load: cannot reset the service's peak memory\n";
+    }
+    const double idle = peak_mb(service.pid(), "VmRSS:");
+    SSL_CTX *tls = SSL_CTX_new(TLS_client_method());
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> header_bytes{0}, largest_reply{0};
+    std::atomic<int> header_connections{0}, held{0};
+    std::vector<std::thread> clients;
+    QByteArray lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "X-Filler-" + QByteArray::number(i) + ": aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&] {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 10000) {
+                TlsConnection c(tls, INADDR_LOOPBACK, service.https_port);
+                ++header_connections;
+                if (!c.send("POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n"))
+                    QThread::msleep(10);
+                while (t.elapsed() < 10000 && c.send(lines))
+                    header_bytes += lines.size();
+            }
+        });
+    }
+    QByteArray ranges = "bytes=0-";
+    for (int i = 1; i < 2700; ++i)
+        ranges += ",0-";
+    for (int i = 0; i < 25; ++i) {
+        clients.emplace_back([&] {
+            auto client = service.client();
+            const auto res =
+                client->Post("/orvane/cgi/wizbridge", {{"Cookie", cookie}, {"Range", ranges.toStdString()}},
+                             text.toStdString(), "text/xml");
+            const qint64 size = res ? qint64(res->body.size()) : 0;
+            for (qint64 seen = largest_reply;
+                 size > seen && !largest_reply.compare_exchange_weak(seen, size);) { }
+        });
+    }
+    const QByteArray head = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n"
+                            "Content-Length: 1048576\r\n\r\n";
+    const QByteArray piece(64 * 1024, 'a');
+    for (int i = 0; i < 50; ++i) {
+        clients.emplace_back([&, i] {
+            std::vector<std::unique_ptr<TlsConnection>> mine;
+            for (int j = 0; j < 10; ++j) {
+                // 127.0.1.1 to 127.0.1.10, 50 connections each.
+                mine.push_back(
+                    std::make_unique<TlsConnection>(tls, 0x7F000101u + quint32(i / 5), service.https_port));
+                bool sent = mine.back()->send(head);
+                for (int k = 0; sent && k < 14; ++k)
+                    sent = mine.back()->send(piece);
+                held += sent ? 1 : 0;
+            }
+            while (!stop)
+                QThread::msleep(100);
+        });
+    }
+    for (size_t i = 0; i < 29; ++i)
+        clients[i].join();
+    stop = true;
+    for (std::thread &t : clients) {
+        if (t.joinable())
+            t.join();
+    }
+    SSL_CTX_free(tls);
+    const double growth = peak_mb(service.pid()) - idle;
+    out << "4 connections sent " << header_bytes / (1024 * 1024) << " MiB of header lines in 10 s ("
+        << header_connections << " opened), 25 requests for 2,700 ranges got replies of " << largest_reply
+        << " bytes at most, " << held
+        << " of 500 connections sent 900 KiB of a 1 MiB sign-in body: the service grew by "
+        << QString::number(growth, 'f', 1) << " MB over its " << QString::number(idle, 'f', 1)
+        << " MB at rest" << Qt::endl;
+    return growth;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // A connection the service closes fails a send, not the program.
+    signal(SIGPIPE, SIG_IGN);
     QLoggingCategory::setFilterRules("*.debug=false");
     QString server = QCoreApplication::applicationDirPath()
         + "/../../spelling_server/quillory-spelling-server";
-    int seconds = 20, clients = 50, slow = 200, flood_count = 3000;
+    int seconds = 20, clients = 50, slow = 200, flood_count = 130 * kPerAddress;
     // The service ranks suggestions with the built language data.
     QStringList extra{"--language-data", LANGUAGE_DATA_DIR};
     const QStringList args = app.arguments();
@@ -737,6 +895,9 @@ int main(int argc, char *argv[])
     Service guarded;
     if (!guarded.start(server, d, extra))
         return 1;
+    warm_up(guarded, sentence);
+    const qint64 probe_ms = probe(guarded, sentence);
+    out << "a sign-in and a check, nothing else running, took at most " << probe_ms << " ms" << Qt::endl;
     const qint64 flood_probe_ms = flood_probe(guarded, flood_count, sentence);
     guarded.stop();
     Service chunked;
@@ -744,6 +905,11 @@ int main(int argc, char *argv[])
         return 1;
     const double chunked_peak_mb = chunked_peak(chunked);
     chunked.stop();
+    Service hostile;
+    if (!hostile.start(server, d, extra))
+        return 1;
+    const double hostile_peak_mb = hostile_peak(hostile, bodies.first());
+    hostile.stop();
     // A class behind one address, with the service's default limits.
     Service classroom;
     if (!classroom.start(server, d, extra))
@@ -755,18 +921,17 @@ int main(int argc, char *argv[])
         class_at_once_s < 0 || class_mistyped_s < 0 ? -1 : std::max(class_at_once_s, class_mistyped_s);
 
     const double scale = single.rps > 0 ? load.rps / single.rps : 0;
-    out << "single_rps=" << QString::number(single.rps, 'f', 2)
-        << " rps_" << clients << "=" << QString::number(load.rps, 'f', 2)
-        << " scale=" << QString::number(scale, 'f', 2)
-        << " p50_ms=" << percentile(load.latencies, 0.5)
-        << " p99_ms=" << percentile(load.latencies, 0.99)
-        << " login_p99_ms=" << percentile(load.logins, 0.99)
-        << " errors=" << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0)
+    out << "single_rps=" << QString::number(single.rps, 'f', 2) << " rps_" << clients << "="
+        << QString::number(load.rps, 'f', 2) << " scale=" << QString::number(scale, 'f', 2)
+        << " p50_ms=" << percentile(load.latencies, 0.5) << " p99_ms=" << percentile(load.latencies, 0.99)
+        << " login_p99_ms=" << percentile(load.logins, 0.99) << " errors="
+        << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0) + (probe_ms < 0 ? 1 : 0)
                + (class_signin_s < 0 ? 1 : 0)
         << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
-        << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1)
-        << " bare_share=" << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
-        << " text_ms=" << one_text_ms
-        << " class_signin_s=" << QString::number(class_signin_s, 'f', 2) << Qt::endl;
+        << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1) << " bare_share="
+        << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
+        << " text_ms=" << one_text_ms << " class_signin_s=" << QString::number(class_signin_s, 'f', 2)
+        << " hostile_peak_mb=" << QString::number(hostile_peak_mb, 'f', 1) << " probe_ms=" << probe_ms
+        << Qt::endl;
     return 0;
 }
