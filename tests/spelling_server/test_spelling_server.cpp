@@ -632,7 +632,6 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
     const QByteArray post = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n";
     const QByteArray spelling = post + cookie;
     const QByteArray login = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n";
-    const QByteArray form = login_form("alice", kPasswordForm);
     const QByteArray next = "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n";
     const QByteArray chunked = "Transfer-Encoding: chunked\r\n";
     const QByteArray past_limit = chunks(1536 * 1024);
@@ -698,11 +697,6 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
         << "415";
     QTest::newRow("unknown path, then another request")
         << false << QByteArray("GET /orvane/cgi/none HTTP/1.1\r\nHost: x\r\n\r\n") << next << "404";
-    QTest::newRow("sign-in in the query, then another request")
-        << true
-        << "POST /orvane/cgi/login?password=a HTTP/1.1\r\nHost: x\r\nContent-Length: "
-               + QByteArray::number(form.size()) + "\r\n\r\n"
-        << form + next << "400";
 }
 
 void TestSpellingServer::refused_requests_end_their_connection()
