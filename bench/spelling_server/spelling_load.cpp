@@ -895,7 +895,7 @@ int main(int argc, char *argv[])
     Service guarded;
     if (!guarded.start(server, d, extra))
         return 1;
-    warm_up(guarded, sentence);
+    warm_up(guarded, bodies.last());
     const qint64 probe_ms = probe(guarded, sentence);
     out << "a sign-in and a check, nothing else running, took at most " << probe_ms << " ms" << Qt::endl;
     const qint64 flood_probe_ms = flood_probe(guarded, flood_count, sentence);
