@@ -2,11 +2,11 @@
 
 #include <httplib.h>
 
-#include <condition_variable>
-#include <deque>
 #include <QtGlobal>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>

@@ -674,7 +674,9 @@ double hostile_peak(const Service &service, const QByteArray &text)
     const double idle = peak_mb(service.pid(), "VmRSS:");
     SSL_CTX *tls = SSL_CTX_new(TLS_client_method());
     std::atomic<bool> stop{false};
-    std::atomic<qint64> header_bytes{0}, largest_reply{0};
+    std::atomic<qint64> header_bytes{0};
+    std::mutex mutex;
+    qint64 largest_reply = 0;
     std::atomic<int> header_connections{0}, held{0};
     std::vector<std::thread> clients;
     QByteArray lines;
@@ -703,11 +705,12 @@ double hostile_peak(const Service &service, const QByteArray &text)
             const auto res =
                 client->Post("/orvane/cgi/wizbridge", {{"Cookie", cookie}, {"Range", ranges.toStdString()}},
                              text.toStdString(), "text/xml");
-            const qint64 size = res ? qint64(res->body.size()) : 0;
-            for (qint64 seen = largest_reply;
-                 size > seen && !largest_reply.compare_exchange_weak(seen, size);) { }
+            std::lock_guard<std::mutex> lock(mutex);
+            largest_reply = std::max(largest_reply, res ? qint64(res->body.size()) : 0);
         });
     }
+    // The unfinished bodies are held until those are over.
+    const size_t timed = clients.size();
     const QByteArray head = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n"
                             "Content-Type: application/x-www-form-urlencoded\r\n"
                             "Content-Length: 1048576\r\n\r\n";
@@ -728,7 +731,7 @@ double hostile_peak(const Service &service, const QByteArray &text)
                 QThread::msleep(100);
         });
     }
-    for (size_t i = 0; i < 29; ++i)
+    for (size_t i = 0; i < timed; ++i)
         clients[i].join();
     stop = true;
     for (std::thread &t : clients) {
