@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,6 +34,21 @@ std::map<QString, PictureFunction> &pictures()
 }
 
 const char kFontFamily[] = "DejaVu Sans";
+
+// A fontconfig configuration in dir that reads the DejaVu fonts only, with
+// the system's rules (aliases of the generic families) and a cache of its own.
+bool write_fonts_conf(const QString &dir)
+{
+    QFile conf(dir + QStringLiteral("/fonts.conf"));
+    const QByteArray text = "<?xml version=\"1.0\"?>\n"
+                            "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                            "<fontconfig>\n"
+                            "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                            "  <cachedir>" + QFile::encodeName(dir) + "/cache</cachedir>\n"
+                            "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                            "</fontconfig>\n";
+    return conf.open(QIODevice::WriteOnly) && conf.write(text) == text.size();
+}
 
 // Lets events run for a while (layout, painting, timers).
 void settle(int ms)
@@ -161,6 +178,15 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // fontconfig sees the DejaVu fonts alone: with every installed font the
+    // pictures would change with the machine (the font boxes list each
+    // family, and the editor's Arial gets whatever stand-in is there).
+    QTemporaryDir fonts;
+    if (!fonts.isValid() || !write_fonts_conf(fonts.path())) {
+        std::fprintf(stderr, "render-docs: cannot write a fontconfig configuration\n");
+        return 1;
+    }
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(fonts.filePath(QStringLiteral("fonts.conf"))));
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
