@@ -1,5 +1,6 @@
 #include "Connections.h"
 
+#include "ChunkedBody.h"
 #include "Clock.h"
 #include "ConnectionThreads.h"
 #include "RequestHead.h"
@@ -23,9 +24,9 @@ namespace {
 
 // Set by a handler on its connection's thread: close after this reply.
 thread_local bool closing_after_reply = false;
-// Set by the connection's stream when it refused the request's head: the
-// status to reply with.
-thread_local int head_refusal = 0;
+// Set by the connection's stream when it refused the request's head or the
+// framing of its body: the status to reply with.
+thread_local int read_refusal = 0;
 
 // Slices of a wait, so that a stopping server is noticed.
 constexpr qint64 kWaitSliceMs = 250;
@@ -69,7 +70,8 @@ bool wait_for(int fd, short events, qint64 deadline_ms, const std::atomic<int> &
 // A connection's byte stream (TLS or plain) as the library reads and writes
 // it, on a non-blocking socket, within the connection's time limits. Each
 // request's head is checked line by line (RequestHead) before the library
-// sees it; what is read past a line waits in a buffer.
+// sees it, and so are the framing lines of a chunked body (ChunkedBody);
+// what is read past a line waits in a buffer.
 class ConnectionStream : public httplib::Stream
 {
 public:
@@ -85,13 +87,14 @@ public:
     {
         head_ = RequestHead();
         in_head_ = true;
+        in_chunks_ = false;
         line_.clear();
         line_served_ = 0;
         head_deadline_ms_ = started_ms + head_ms();
         request_deadline_ms_ = started_ms + limits_.request_ms;
         reply_deadline_ms_ = 0;
         time_over_ = nullptr;
-        head_refusal = 0;
+        read_refusal = 0;
         ConnectionThreads::waiting_since(started_ms);
     }
     // What the client failed to do in time when a read or write failed for
@@ -108,34 +111,33 @@ public:
 
     ssize_t read(char *ptr, size_t size) override
     {
-        while (in_head_ && line_served_ == line_.size()) {
-            const ssize_t got = read_line();
-            if (got <= 0)
-                return got;
-            switch (head_.take(line_)) {
-            case RequestHead::Verdict::Pass:
-                break;
-            case RequestHead::Verdict::Drop:
-                line_.clear();
-                break;
-            case RequestHead::Verdict::Last:
-                in_head_ = false;
-                break;
-            case RequestHead::Verdict::Refuse:
-                head_refusal = head_.refusal();
-                in_head_ = false;
+        for (;;) {
+            if (line_served_ < line_.size())
+                return ssize_t(serve(line_.data(), line_.size(), line_served_, ptr, size));
+            if (read_refusal != 0)
+                return 0; // nothing more of this connection is read
+            if (in_head_) {
+                const ssize_t got = read_line(RequestHead::kMaxLineBytes);
+                if (got <= 0)
+                    return got;
+                take_head_line();
+            } else if (in_chunks_ && chunks_.wants_line()) {
+                const ssize_t got = read_line(ChunkedBody::kMaxLineBytes);
+                if (got <= 0)
+                    return got;
+                take_chunk_line();
+            } else {
                 break;
             }
-            if (!in_head_)
-                ConnectionThreads::waiting_over();
         }
-        if (line_served_ < line_.size())
-            return ssize_t(serve(line_.data(), line_.size(), line_served_, ptr, size));
-        if (head_refusal != 0)
-            return 0; // nothing more of this connection is read
-        if (in_begin_ < in_end_)
-            return ssize_t(serve(in_, in_end_, in_begin_, ptr, size));
-        return transfer(true, ptr, size);
+        // Raw bytes: a chunk's data (no more of it than is left), or a body
+        // the library reads by its length.
+        const size_t most = in_chunks_ ? size_t(std::min<uint64_t>(size, chunks_.data_left())) : size;
+        const ssize_t got = in_begin_ < in_end_ ? ssize_t(serve(in_, in_end_, in_begin_, ptr, most))
+                                                : transfer(true, ptr, most);
+        if (in_chunks_ && got > 0)
+            chunks_.took_data(uint64_t(got));
+        return got;
     }
     // (The bytes are only read when writing.)
     ssize_t write(const char *ptr, size_t size) override
@@ -156,6 +158,51 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
+    // The head's line just read.
+    void take_head_line()
+    {
+        switch (head_.take(line_)) {
+        case RequestHead::Verdict::Pass:
+            break;
+        case RequestHead::Verdict::Drop:
+            line_.clear();
+            break;
+        case RequestHead::Verdict::Last:
+            in_head_ = false;
+            if (head_.chunked()) {
+                chunks_ = ChunkedBody();
+                in_chunks_ = true;
+            }
+            break;
+        case RequestHead::Verdict::Refuse:
+            read_refusal = head_.refusal();
+            in_head_ = false;
+            break;
+        }
+        if (!in_head_)
+            ConnectionThreads::waiting_over();
+    }
+    // The chunked body's framing line just read: the library never sees a
+    // refused one.
+    void take_chunk_line()
+    {
+        switch (chunks_.take(line_)) {
+        case ChunkedBody::Verdict::Pass:
+            break;
+        case ChunkedBody::Verdict::Drop:
+            line_.clear();
+            break;
+        case ChunkedBody::Verdict::Last:
+            in_chunks_ = false;
+            break;
+        case ChunkedBody::Verdict::Refuse:
+            line_.clear();
+            read_refusal = 400;
+            in_chunks_ = false;
+            break;
+        }
+    }
+
     // Copies what is left of from (from served up to end) to ptr, at most size bytes.
     static size_t serve(const char *from, size_t end, size_t &served, char *ptr, size_t size)
     {
@@ -165,10 +212,10 @@ private:
         return n;
     }
 
-    // Reads the head's next line into line_: whole, or its first
-    // RequestHead::kMaxLineBytes + 1 bytes. Its size; 0 at the end of the
+    // Reads the next line of the head or of a body's framing into line_:
+    // whole, or its first max_bytes + 1 bytes. Its size; 0 at the end of the
     // stream, -1 on an error or when the time is over.
-    ssize_t read_line()
+    ssize_t read_line(size_t max_bytes)
     {
         line_.clear();
         line_served_ = 0;
@@ -183,10 +230,10 @@ private:
             const char *start = in_ + in_begin_;
             const auto *newline = static_cast<const char *>(memchr(start, '\n', in_end_ - in_begin_));
             const size_t n = std::min(newline ? size_t(newline - start) + 1 : in_end_ - in_begin_,
-                                      RequestHead::kMaxLineBytes + 1 - line_.size());
+                                      max_bytes + 1 - line_.size());
             line_.append(start, n);
             in_begin_ += n;
-            if (line_.back() == '\n' || line_.size() > RequestHead::kMaxLineBytes)
+            if (line_.back() == '\n' || line_.size() > max_bytes)
                 return ssize_t(line_.size());
         }
     }
@@ -260,7 +307,9 @@ private:
     const std::atomic<int> &listening_;
     RequestHead head_;
     bool in_head_ = false;
-    std::string line_; // the head's line being handed on
+    ChunkedBody chunks_;
+    bool in_chunks_ = false; // reading a chunked body
+    std::string line_; // the head's or the framing's line being handed on
     size_t line_served_ = 0;
     char in_[4096]; // read past the line
     size_t in_begin_ = 0;
@@ -315,8 +364,8 @@ void Connections::close_after_reply(httplib::Response &res)
 
 void Connections::close_after_error(httplib::Response &res)
 {
-    if (head_refusal != 0)
-        res.status = head_refusal;
+    if (read_refusal != 0)
+        res.status = read_refusal;
     close_after_reply(res);
 }
 

@@ -36,6 +36,8 @@ public:
 
     // The status the head was refused with; 0 while it is not.
     int refusal() const { return refusal_; }
+    // Whether the body comes in chunks (ChunkedBody checks them).
+    bool chunked() const { return chunked_; }
 
 private:
     Verdict refuse(int status)

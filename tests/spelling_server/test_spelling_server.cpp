@@ -88,14 +88,27 @@ std::unique_ptr<QTcpSocket> raw_socket(const LocalSpellingService &service, bool
 
 // Sends head and then body, and returns all the service answers until it
 // closes the connection (or 30 s pass): the body is never finished, so only
-// a service that answers while reading it replies at all.
-QByteArray send_unfinished(QTcpSocket &socket, const QByteArray &head, const QByteArray &body)
+// a service that answers while reading it replies at all. A body whose last
+// line has no end goes on growing, a byte every half second, for 12 s (never
+// silent long enough to be closed for it, and well within the time for a
+// whole request, 15 s); *closed_while_sending tells whether the service
+// closed the connection meanwhile.
+QByteArray send_unfinished(QTcpSocket &socket, const QByteArray &head, const QByteArray &body,
+                           bool *closed_while_sending = nullptr)
 {
     socket.write(head);
     for (int at = 0; at < body.size() && socket.state() == QAbstractSocket::ConnectedState;
          at += 64 * 1024) {
         socket.write(body.mid(at, 64 * 1024));
         socket.waitForBytesWritten(10000);
+    }
+    if (!body.isEmpty() && !body.endsWith('\n')) {
+        for (int i = 0; i < 24 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(body.right(1));
+            socket.waitForDisconnected(500);
+        }
+        if (closed_while_sending)
+            *closed_while_sending = socket.state() != QAbstractSocket::ConnectedState;
     }
     QByteArray reply;
     QElapsedTimer clock;
@@ -201,6 +214,8 @@ private slots:
     void oversized_body_refused();
     void refused_requests_end_their_connection_data();
     void refused_requests_end_their_connection();
+    void chunked_bodies_read_data();
+    void chunked_bodies_read();
     void range_ignored_data();
     void range_ignored();
     void reply_has_a_deadline();
@@ -686,11 +701,47 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
     QTest::newRow("length and chunks")
         << false << spelling + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
         << "0\r\n\r\n" + next << "400";
+    QTest::newRow("chunks and length")
+        << false << spelling + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+        << "0\r\n\r\n" + next << "400";
     QTest::newRow("unknown transfer coding")
         << false
         << QByteArray("GET /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, "
                       "identity\r\n\r\n")
         << "0\r\n\r\n" + next << "400";
+    // Chunk framing read strictly and within small bounds, before the
+    // library reads it (which would take each of these bodies, answer the
+    // sign-in and then the next request, or hold each line without end).
+    const QByteArray chunked_login =
+        login + "Content-Type: application/x-www-form-urlencoded\r\n" + chunked + "\r\n";
+    const QByteArray form = login_form("alice", kPasswordForm);
+    const QByteArray size = QByteArray::number(form.size(), 16);
+    const QByteArray end = "\r\n0\r\n\r\n" + next;
+    QTest::newRow("chunk size 0x") << true << chunked_login << "0x" + size + "\r\n" + form + end << "400";
+    QTest::newRow("chunk size after a space")
+        << true << chunked_login << " " + size + "\r\n" + form + end << "400";
+    QTest::newRow("chunk size with a sign")
+        << true << chunked_login << "+" + size + "\r\n" + form + end << "400";
+    QTest::newRow("chunk size -0") << false << spelling + chunked + "\r\n"
+                                   << "-0\r\n\r\n" + next << "400";
+    QTest::newRow("chunk lines ended by LF")
+        << true << chunked_login << size + "\n" + form + "\n0\n\n" + next << "400";
+    QTest::newRow("chunk data without its line end")
+        << true << chunked_login << size + "\r\n" + form + "X\r\n" + next << "400";
+    QTest::newRow("chunk size line past its bound")
+        << true << chunked_login << QByteArray(300, '0') + size + "\r\n" + form + end << "400";
+    QTest::newRow("chunk extension past its bound")
+        << true << chunked_login << size + ";x=" + QByteArray(300, 'a') + "\r\n" + form + end << "400";
+    QTest::newRow("trailer line past its bound")
+        << true << chunked_login
+        << size + "\r\n" + form + "\r\n0\r\nX-Trailer: " + QByteArray(300, 'a') + "\r\n\r\n" + next << "400";
+    QTest::newRow("chunk size line without end")
+        << true << chunked_login << size + QByteArray(4 * 1024 * 1024, '0') << "400";
+    QTest::newRow("chunk extension without end")
+        << true << chunked_login << size + ";x=" + QByteArray(4 * 1024 * 1024, 'a') << "400";
+    QTest::newRow("trailer line without end")
+        << true << chunked_login
+        << size + "\r\n" + form + "\r\n0\r\nX-Trailer: " + QByteArray(4 * 1024 * 1024, 'a') << "400";
     QTest::newRow("multipart sign-in")
         << true << login + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 54\r\n\r\n"
         << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nb\r\n--b--\r\n") + next
@@ -707,8 +758,11 @@ void TestSpellingServer::refused_requests_end_their_connection()
     QFETCH(QString, reply);
     const auto socket = raw_socket(server_, secure);
     QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
-    const QByteArray got = send_unfinished(*socket, head, body);
+    bool closed_while_sending = false;
+    const QByteArray got = send_unfinished(*socket, head, body, &closed_while_sending);
     QVERIFY2(got.startsWith("HTTP/1.1 ") && got.contains(reply.toLatin1()), got.left(300).constData());
+    // A line without end is refused as it comes, not once the client stops.
+    QVERIFY(body.isEmpty() || body.endsWith('\n') || closed_while_sending);
     // One reply, then the connection closes; nothing names the service's
     // internals.
     QCOMPARE(got.count("HTTP/1.1 "), 1);
@@ -720,6 +774,40 @@ void TestSpellingServer::refused_requests_end_their_connection()
     post_spelling(*https(server_), cookie_, spelling_request_envelope("<wd id='1' val='ok'/>", 1, "US"),
                   &status);
     QCOMPARE(status, 200);
+}
+
+void TestSpellingServer::chunked_bodies_read_data()
+{
+    QTest::addColumn<QByteArray>("body"); // a sign-in form in two chunks
+    const QByteArray form = login_form("alice", kPasswordForm);
+    const QByteArray first = form.left(10), rest = form.mid(10);
+    const QByteArray sizes[] = {QByteArray::number(first.size(), 16), QByteArray::number(rest.size(), 16)};
+    QTest::newRow("chunks") << sizes[0] + "\r\n" + first + "\r\n" + sizes[1] + "\r\n" + rest
+                                   + "\r\n0\r\n\r\n";
+    QTest::newRow("upper case size") << sizes[0] + "\r\n" + first + "\r\n" + sizes[1].toUpper() + "\r\n"
+                                            + rest + "\r\n0000\r\n\r\n";
+    QTest::newRow("extensions") << sizes[0] + ";a=b\r\n" + first + "\r\n" + sizes[1] + ";c;d=\"e f\"\r\n"
+                                       + rest + "\r\n0;g\r\n\r\n";
+    QTest::newRow("trailer") << sizes[0] + "\r\n" + first + "\r\n" + sizes[1] + "\r\n" + rest
+                                    + "\r\n0\r\nX-Checksum: 1\r\nX-Other:a b\r\n\r\n";
+    QTest::newRow("extension and trailer") << sizes[0] + ";a=b\r\n" + first + "\r\n" + sizes[1] + "\r\n"
+                                                  + rest + "\r\n0;c=d\r\nX-Checksum: 1\r\n\r\n";
+}
+
+void TestSpellingServer::chunked_bodies_read()
+{
+    QFETCH(QByteArray, body);
+    const auto socket = raw_socket(server_, true);
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    const QByteArray head = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n"
+                            "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray got =
+        send_unfinished(*socket, head, body + "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n");
+    // Signed in, and the next request on the connection answered.
+    QVERIFY2(got.startsWith("HTTP/1.1 200 ") && got.contains("Set-Cookie: "), got.left(300).constData());
+    QCOMPARE(got.count("HTTP/1.1 "), 2);
+    QVERIFY2(got.contains("HTTP/1.1 404 "), got.constData());
 }
 
 void TestSpellingServer::range_ignored_data()
