@@ -15,7 +15,9 @@
 // closes it); the service's peak memory while 20 signed-in clients send
 // 16 MiB chunked bodies at once; its peak memory growth while clients
 // without an account send endless header lines, ask for replies in
-// thousands of ranges and hold unfinished sign-in bodies; and how long a
+// thousands of ranges and hold unfinished sign-in bodies; its peak memory
+// growth while clients send chunked sign-in bodies whose framing lines never
+// end; and how long a
 // class of 30 signing in at once from one address takes, also when 9 of
 // them first mistype their name.
 //
@@ -32,6 +34,7 @@
 //   text_ms=… (one text alone, every suggestion included)
 //   class_signin_s=… (the slower of the two classes; -1 when one was refused)
 //   hostile_peak_mb=… (growth over the memory at rest) probe_ms=… (no flood)
+//   framing_peak_mb=… (growth over the memory at rest)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -655,6 +658,15 @@ private:
     SSL *ssl_ = nullptr;
 };
 
+// The service's resident memory in MB now, from which its peak is measured.
+double at_rest_mb(const Service &service)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(service.pid()));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QTextStream(stderr) << "spelling-load: cannot reset the service's peak memory\n";
+    return peak_mb(service.pid(), "VmRSS:");
+}
+
 // The service's peak memory growth in MB over its memory at rest (signed
 // in and checked once) while clients try to make it hold what they send:
 // 4 TLS connections send small header lines for 10 s (reopened as the
@@ -665,13 +677,7 @@ double hostile_peak(const Service &service, const QByteArray &text)
 {
     warm_up(service, text);
     const std::string cookie = service.sign_in("load3");
-    {
-        // Its peak from here on.
-        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(service.pid()));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-            QTextStream(stderr) << "spelling-load: cannot reset the service's peak memory\n";
-    }
-    const double idle = peak_mb(service.pid(), "VmRSS:");
+    const double idle = at_rest_mb(service);
     SSL_CTX *tls = SSL_CTX_new(TLS_client_method());
     std::atomic<bool> stop{false};
     std::atomic<qint64> header_bytes{0};
@@ -744,6 +750,50 @@ double hostile_peak(const Service &service, const QByteArray &text)
         << header_connections << " opened), 25 requests for 2,700 ranges got replies of " << largest_reply
         << " bytes at most, " << held
         << " of 500 connections sent 900 KiB of a 1 MiB sign-in body: the service grew by "
+        << QString::number(growth, 'f', 1) << " MB over its " << QString::number(idle, 'f', 1)
+        << " MB at rest" << Qt::endl;
+    return growth;
+}
+
+// The service's peak memory growth in MB over its memory at rest while 4 TLS
+// connections send sign-in bodies in chunks for 15 s, each framing line
+// without end: a chunk's size, its extension or a trailer line in turn, each
+// connection reopened as the service closes it.
+double framing_peak(const Service &service)
+{
+    const double idle = at_rest_mb(service);
+    SSL_CTX *tls = SSL_CTX_new(TLS_client_method());
+    std::atomic<qint64> sent{0};
+    std::atomic<int> opened{0};
+    const QByteArray head = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n"
+                            "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray starts[] = {"1", "1;x=", "1\r\na\r\n0\r\nX-Trailer: "};
+    const QByteArray digits(64 * 1024, '0'), letters(64 * 1024, 'a');
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&, i] {
+            QElapsedTimer t;
+            t.start();
+            for (int kind = i % 3; t.elapsed() < 15000; kind = (kind + 1) % 3) {
+                TlsConnection c(tls, INADDR_LOOPBACK, service.https_port);
+                ++opened;
+                const QByteArray &line = kind == 0 ? digits : letters;
+                if (!c.send(head + starts[kind])) {
+                    QThread::msleep(10);
+                    continue;
+                }
+                while (t.elapsed() < 15000 && c.send(line))
+                    sent += line.size();
+            }
+        });
+    }
+    for (std::thread &t : clients)
+        t.join();
+    SSL_CTX_free(tls);
+    const double growth = peak_mb(service.pid()) - idle;
+    out << "4 connections sent " << sent / (1024 * 1024)
+        << " MiB of chunk framing lines without end in 15 s (" << opened << " opened): the service grew by "
         << QString::number(growth, 'f', 1) << " MB over its " << QString::number(idle, 'f', 1)
         << " MB at rest" << Qt::endl;
     return growth;
@@ -912,6 +962,7 @@ int main(int argc, char *argv[])
     if (!hostile.start(server, d, extra))
         return 1;
     const double hostile_peak_mb = hostile_peak(hostile, bodies.first());
+    const double framing_peak_mb = framing_peak(hostile);
     hostile.stop();
     // A class behind one address, with the service's default limits.
     Service classroom;
@@ -935,6 +986,6 @@ int main(int argc, char *argv[])
         << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
         << " text_ms=" << one_text_ms << " class_signin_s=" << QString::number(class_signin_s, 'f', 2)
         << " hostile_peak_mb=" << QString::number(hostile_peak_mb, 'f', 1) << " probe_ms=" << probe_ms
-        << Qt::endl;
+        << " framing_peak_mb=" << QString::number(framing_peak_mb, 'f', 1) << Qt::endl;
     return 0;
 }
