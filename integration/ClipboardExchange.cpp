@@ -103,6 +103,25 @@ QString paste_fragment(const QString &document_html)
 
 namespace {
 
+QString comparable_selection(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    int end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
+bool same_selected_text(const QString &a, const QString &b)
+{
+    return comparable_selection(a) == comparable_selection(b);
+}
+
+namespace {
+
 // Writes n as eight decimal digits over the eight zeros after label.
 void write_offset(QByteArray &block, const char *label, int n)
 {

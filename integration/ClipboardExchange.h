@@ -39,6 +39,11 @@ QString quote_font_lists(const QString &fragment);
 // document HTML has no such part.
 QString paste_fragment(const QString &document_html);
 
+// Whether a and b are the same selected text as one application offers it
+// in two ways (the clipboard and the X selection): equal apart from the kind
+// of line breaks and from blanks and line breaks at the end.
+bool same_selected_text(const QString &a, const QString &b);
+
 // The "HTML Format" block of a UTF-8 fragment: a header whose four numbers
 // are the byte offsets of "<html>", the block's end, and the start and end
 // comments around the fragment.

@@ -76,6 +76,8 @@ void FKeyHook::reconnect_keyboard()
 void FKeyHook::clear_appl_handle()
 {
     appl_handle_ = 0;
+    source_selection_owner_ = 0;
+    source_text_.clear();
 }
 
 void FKeyHook::set_prediction_window(quint64 window)
@@ -104,7 +106,7 @@ void FKeyHook::on_key_event(const KeyEvent &event)
 void FKeyHook::on_fkey_pressed(const KeyMatch &match)
 {
     qDebug() << "FKeyHook::on_fkey_pressed - entered";
-    appl_handle_ = 0;
+    clear_appl_handle();
     const quint64 window = ports_.focus->focused_window();
     if (!window) {
         qCritical() << "FKeyHook::on_fkey_pressed - no window has the keyboard focus";
@@ -160,6 +162,17 @@ void FKeyHook::take_copied_text(const KeyMatch &match)
     }
     qDebug() << "FKeyHook::on_fkey_pressed - text copied:" << text.size() << "characters, HTML"
              << html.size() << "characters";
+    // The application's selection as the X selection offers it, to be
+    // checked again before the paste-back. When it does not hold the copied
+    // text (some applications offer none), nothing will be pasted blind.
+    const SelectionState selection = ports_.selection->current();
+    if (selection.owner && same_selected_text(selection.text, text)) {
+        source_selection_owner_ = selection.owner;
+    } else {
+        qDebug() << "FKeyHook::on_fkey_pressed - the X selection does not hold the copied text"
+                 << "(holder" << selection.owner << "): an approve will not paste it back";
+    }
+    source_text_ = text;
     appl_handle_ = copy_source_;
     const QPointer<FKeyHook> self(this);
     if (host_.callback)
@@ -185,6 +198,25 @@ QString FKeyHook::paste_failed_message()
               "paste it there with Ctrl+V.");
 }
 
+QString FKeyHook::selection_lost_message()
+{
+    return tr("The corrected text was not pasted back:\n"
+              "the text you chose in the application it came from\n"
+              "is no longer selected there.\n\n"
+              "The corrected text is on the clipboard;\n"
+              "select the old text there again\n"
+              "and paste it with Ctrl+V.");
+}
+
+bool FKeyHook::source_still_selected()
+{
+    if (!source_selection_owner_)
+        return false;
+    const SelectionState now = ports_.selection->current();
+    return now.owner == source_selection_owner_
+           && ClipboardExchange::same_selected_text(now.text, source_text_);
+}
+
 void FKeyHook::back_corrected_text(const QString &text, const QString &html)
 {
     if (text.isEmpty())
@@ -200,6 +232,11 @@ void FKeyHook::back_corrected_text(const QString &text, const QString &html)
                             fragment.isEmpty() ? QByteArray() : html_format_block(fragment));
     qDebug() << "FKeyHook::back_corrected_text - on the clipboard:" << text.size()
              << "characters, HTML fragment" << fragment.size() << "bytes";
+    if (!source_still_selected()) {
+        appl_handle_ = 0;
+        paste_failed(PasteOutcome::SelectionLost, "the copied text is no longer selected there");
+        return;
+    }
     paste_target_ = appl_handle_;
     appl_handle_ = 0;
     if (host_.minimise)
@@ -224,6 +261,12 @@ void FKeyHook::on_focus_poll()
     if (ports_.focus->focused_window() == paste_target_) {
         focus_timer_.stop();
         paste_target_ = 0;
+        // The last moment to find the selection gone.
+        if (!source_still_selected()) {
+            paste_failed(PasteOutcome::SelectionLost, "the copied text is no longer selected there");
+            return;
+        }
+        clear_appl_handle();
         if (!ports_.injection->send_paste()) {
             paste_failed(PasteOutcome::InjectionFailed, "Ctrl+V could not be sent");
             return;
@@ -253,7 +296,9 @@ void FKeyHook::paste_failed(PasteOutcome outcome, const char *why)
 {
     qCritical() << "FKeyHook::back_corrected_text - nothing pasted back:" << why;
     paste_target_ = 0;
+    clear_appl_handle();
     if (host_.message)
-        host_.message(paste_failed_message());
+        host_.message(outcome == PasteOutcome::SelectionLost ? selection_lost_message()
+                                                             : paste_failed_message());
     emit pasteFinished(outcome);
 }

@@ -14,6 +14,14 @@
 // approve puts the corrected text on the clipboard, activates that
 // application again and, once it has the focus, sends Ctrl+V.
 //
+// Ctrl+V replaces only while the application still shows the copied text
+// selected; many drop their selection when another program takes the X
+// selection (the user selecting a word in the editor, or text anywhere
+// else) or when the user clicks into them. So the paste-back goes ahead only
+// while the holder and text of the X selection are those seen at the copy;
+// otherwise the corrected text stays on the clipboard and the user is told
+// to paste it there.
+//
 // Everything runs on the GUI thread, after the key observer has returned:
 // the observer only reports, so the application still gets its key. A key
 // pressed in one of this program's windows, or while an earlier key is
@@ -30,7 +38,7 @@ public:
 
     enum class CopyOutcome { Delivered, Empty, NothingCopied, OwnWindow, NoFocus, InjectionFailed };
     Q_ENUM(CopyOutcome)
-    enum class PasteOutcome { Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed };
+    enum class PasteOutcome { Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed, SelectionLost };
     Q_ENUM(PasteOutcome)
 
     FKeyHook(FKeyPorts ports, const FKeyHookHost &host, QObject *parent = nullptr);
@@ -47,8 +55,11 @@ public:
     bool watching() const;
     const KeyMatcher &matcher() const { return matcher_; }
 
-    // The message shown when the text cannot be pasted back.
+    // The messages shown when the text cannot be pasted back: the
+    // application is gone or kept away from the focus; its selection is
+    // no longer the text that was copied.
     static QString paste_failed_message();
+    static QString selection_lost_message();
 
 signals:
     // A key's action is over (the callback, when there was text, has returned).
@@ -63,6 +74,8 @@ private:
     void finish_copy(CopyOutcome outcome);
     void on_focus_poll();
     void paste_failed(PasteOutcome outcome, const char *why);
+    // The application still shows the copied text selected.
+    bool source_still_selected();
     void start_watching();
 
     FKeyPorts ports_;
@@ -70,6 +83,9 @@ private:
     KeyMatcher matcher_;
     quint64 appl_handle_ = 0;
     quint64 prediction_window_ = 0;
+    // The X selection's holder at the copy, and the text copied.
+    quint64 source_selection_owner_ = 0;
+    QString source_text_;
 
     // A key's action, from the key to the end of the callback.
     bool action_running_ = false;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-// The four small ports the function-key integration works through; the
+// The five small ports the function-key integration works through; the
 // X11 implementation lives in x11/, in-memory fakes in the tests. All of
 // them are used on the GUI thread.
 
@@ -76,10 +76,31 @@ public:
                        const QByteArray &html_format) = 0;
 };
 
+// What an application shows selected, as the window system offers it to
+// other programs (X11's PRIMARY selection).
+struct SelectionState
+{
+    quint64 owner = 0; // who holds it (0: nobody)
+    QString text;
+};
+
+// The selection the window system offers. An application may drop its own
+// selection when another program takes this one (GTK applications do): a
+// paste there would then insert instead of replacing.
+class SelectionPort
+{
+public:
+    virtual ~SelectionPort() = default;
+    // Its holder and text now (the text empty when nobody holds it or it
+    // cannot be read).
+    virtual SelectionState current() = 0;
+};
+
 struct FKeyPorts
 {
     std::unique_ptr<KeyPort> keys;
     std::unique_ptr<FocusPort> focus;
     std::unique_ptr<InjectionPort> injection;
     std::unique_ptr<ClipboardPort> clipboard;
+    std::unique_ptr<SelectionPort> selection;
 };

@@ -12,5 +12,6 @@ std::unique_ptr<PlatformHook> X11FKeyPlatform::create_hook(const FKeyHookHost &h
     ports.focus = std::make_unique<X11FocusPort>(connection);
     ports.injection = std::make_unique<X11InjectionPort>(connection);
     ports.clipboard = std::make_unique<QtClipboardPort>();
+    ports.selection = std::make_unique<X11SelectionPort>(connection);
     return std::make_unique<FKeyHook>(std::move(ports), host);
 }

@@ -89,3 +89,16 @@ private:
 
     std::shared_ptr<X11Connection> x_;
 };
+
+// The PRIMARY selection: its holder from the X server, its text through Qt's
+// clipboard (converted from the holder, or this program's own).
+class X11SelectionPort : public SelectionPort
+{
+public:
+    explicit X11SelectionPort(std::shared_ptr<X11Connection> connection) : x_(std::move(connection)) {}
+
+    SelectionState current() override;
+
+private:
+    std::shared_ptr<X11Connection> x_;
+};

@@ -2,10 +2,15 @@
 // selected sentence with spelling mistakes. The correction key pressed there
 // brings the sentence into the real main window, corrected against the real
 // local spelling service; choosing the suggestions and approving pastes the
-// corrected sentence back into the application. The reading key (and Ctrl
-// with its digit) brings its selection in reading mode and reads it aloud.
+// corrected sentence back into the application, unless that application
+// has meanwhile dropped its selection (as GTK applications do when another
+// program takes the X selection): then nothing is pasted, the user is told,
+// and the corrected sentence waits on the clipboard. The reading key (and
+// Ctrl with its digit) brings its selection in reading mode and reads it
+// aloud.
 #include <QtTest>
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
@@ -36,6 +41,7 @@ class TestFKeyX11 : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void correction_key_corrects_and_approve_pastes_back_data();
     void correction_key_corrects_and_approve_pastes_back();
     void reading_key_reads_in_reading_mode();
     void key_in_the_main_window_copies_nothing();
@@ -47,6 +53,12 @@ private:
     FKeyHook::CopyOutcome press_in_helper(const QString &keys, bool select_all);
     // Chooses the suggestion `word` in the menu of the marked word `marked`.
     bool choose(const QString &marked, const QString &word);
+    // Where the editor shows the position `offset` into `word`, on the
+    // screen ("x y", as xdotool takes it).
+    QString editor_point(const QString &word, int offset);
+    // What the user does between the correction and the approve, with the
+    // real keyboard and pointer (xdotool).
+    bool do_meanwhile(const QString &what);
 
     std::unique_ptr<LocalSpellingService> service_;
     std::unique_ptr<TestServices> env_;
@@ -132,8 +144,61 @@ bool TestFKeyX11::choose(const QString &marked, const QString &word)
     return chosen;
 }
 
+void TestFKeyX11::correction_key_corrects_and_approve_pastes_back_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("selection_lost");
+    QTest::newRow("nothing else") << QString() << false;
+    QTest::newRow("a click in the editor") << QStringLiteral("click editor") << false;
+    // The editor takes the X selection: the application drops its own, and
+    // a paste would insert the sentence a second time.
+    QTest::newRow("words selected in the editor with the keys")
+        << QStringLiteral("select editor keys") << true;
+    QTest::newRow("words selected with the mouse in the editor") << QStringLiteral("drag editor") << true;
+    // A click into the application leaves only a caret there.
+    QTest::newRow("a click into the application") << QStringLiteral("click application") << true;
+}
+
+QString TestFKeyX11::editor_point(const QString &word, int offset)
+{
+    CmTextEdit *editor = window_->editor();
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->toPlainText().indexOf(word) + offset);
+    const QPoint point = editor->viewport()->mapToGlobal(editor->cursorRect(cursor).center());
+    return QString::number(point.x()) + QLatin1Char(' ') + QString::number(point.y());
+}
+
+bool TestFKeyX11::do_meanwhile(const QString &what)
+{
+    // xdotool's commands, one argument each.
+    auto run = [](const QString &commands) {
+        return FKeyHelperApp::xdotool(commands.split(QLatin1Char(' ')));
+    };
+    if (what.isEmpty())
+        return true;
+    if (what == QLatin1String("click application"))
+        return run(QStringLiteral("mousemove --window %1 60 12 click 1").arg(helper_->window()));
+    if (what == QLatin1String("click editor"))
+        return run(QStringLiteral("mousemove %1 click 1").arg(editor_point(QStringLiteral("big"), 1)));
+    if (what == QLatin1String("drag editor")) {
+        return run(QStringLiteral("mousemove %1 mousedown 1 mousemove %2 mouseup 1")
+                       .arg(editor_point(QStringLiteral("has"), 0), editor_point(QStringLiteral("big"), 3)));
+    }
+    if (what == QLatin1String("select editor keys")) {
+        window_->editor()->moveCursor(QTextCursor::Start);
+        return run(QStringLiteral("windowfocus --sync %1 key shift+ctrl+Right").arg(window_->winId()));
+    }
+    return false;
+}
+
 void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
 {
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, selection_lost);
+    // A fresh application holding the sentence, all of it selected.
+    helper_ = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
+    QVERIFY(helper_->start(kSentence));
+    env_->prompter.messages.clear();
     QCOMPARE(press_in_helper(QStringLiteral("F6"), false), FKeyHook::CopyOutcome::Delivered);
 
     // The sentence is in the editor, corrected: the two mistakes are marked.
@@ -147,15 +212,30 @@ void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
     QVERIFY(choose(QStringLiteral("libary"), QStringLiteral("library")));
     QCOMPARE(editor->toPlainText(), kCorrected);
 
+    QCOMPARE(helper_->selected(), kSentence);
+    QVERIFY(do_meanwhile(meanwhile));
+    if (selection_lost)
+        QTRY_COMPARE_WITH_TIMEOUT(helper_->selected(), QString(), 10000);
+    QCOMPARE(editor->toPlainText(), kCorrected);
+
     QSignalSpy pasted(hook(), &FKeyHook::pasteFinished);
     auto *approve = window_->findChild<QToolButton *>("approve_button");
     QVERIFY(approve);
     approve->click();
     QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 10000);
-    QCOMPARE(pasted.first().first().value<FKeyHook::PasteOutcome>(), FKeyHook::PasteOutcome::Pasted);
-    QTRY_COMPARE_WITH_TIMEOUT(helper_->text(), kCorrected, 10000);
     QVERIFY(marked_words(editor->document()).isEmpty());
-    QVERIFY(env_->prompter.messages.isEmpty());
+    if (!selection_lost) {
+        QCOMPARE(pasted.first().first().value<FKeyHook::PasteOutcome>(), FKeyHook::PasteOutcome::Pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(helper_->text(), kCorrected, 10000);
+        QVERIFY(env_->prompter.messages.isEmpty());
+        return;
+    }
+    // Nothing is pasted blind: the application keeps its text, the user is
+    // told, and the corrected sentence is on the clipboard.
+    QCOMPARE(pasted.first().first().value<FKeyHook::PasteOutcome>(), FKeyHook::PasteOutcome::SelectionLost);
+    QCOMPARE(env_->prompter.message_texts(), QStringList{FKeyHook::selection_lost_message()});
+    QCOMPARE(QGuiApplication::clipboard()->text(), kCorrected);
+    QCOMPARE(helper_->text(), kSentence);
 }
 
 void TestFKeyX11::reading_key_reads_in_reading_mode()

@@ -13,6 +13,7 @@ constexpr quint64 kMainWindow = 100;
 constexpr quint64 kPredictionWindow = 101;
 constexpr quint64 kPreferencesWindow = 102;
 constexpr quint64 kBrowser = 500;
+constexpr quint64 kTerminal = 501;
 
 const int kF5 = FKeys::fkey_code(QStringLiteral("F5"));
 const int kF6 = FKeys::fkey_code(QStringLiteral("F6"));
@@ -272,6 +273,82 @@ private slots:
         // A second approve has nowhere to go.
         QCOMPARE(approve(QStringLiteral("This is wrong")), FKeyHook::PasteOutcome::NoTarget);
         QCOMPARE(rig_.injection->pastes, 1);
+    }
+
+    // Ctrl+V replaces only what the application still shows selected: the
+    // X selection's holder and text are those of the copy, else nothing is
+    // pasted and the corrected text waits on the clipboard.
+    void paste_back_needs_the_copied_selection_data()
+    {
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<quint64>("owner"); // the X selection at the approve
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("while_focusing"); // it changes as the focus comes back
+        QTest::addColumn<FKeyHook::PasteOutcome>("outcome");
+        const QString text = QStringLiteral("Ths is wrong");
+        const auto pasted = FKeyHook::PasteOutcome::Pasted;
+        const auto lost = FKeyHook::PasteOutcome::SelectionLost;
+        QTest::newRow("still selected") << text << kBrowser << text << false << pasted;
+        QTest::newRow("other line breaks and a break at the end")
+            << QStringLiteral("one\ntwo") << kBrowser << QStringLiteral("one\r\ntwo\n") << false << pasted;
+        QTest::newRow("a word selected in the editor")
+            << text << kMainWindow << QStringLiteral("is") << false << lost;
+        QTest::newRow("the same text selected in the editor") << text << kMainWindow << text << false << lost;
+        QTest::newRow("selection let go (a click in the application)")
+            << text << quint64(0) << QString() << false << lost;
+        QTest::newRow("another text selected in the application")
+            << text << kBrowser << QStringLiteral("wrong") << false << lost;
+        QTest::newRow("text selected in another application")
+            << text << kTerminal << QStringLiteral("ls -l") << false << lost;
+        QTest::newRow("lost as the focus comes back")
+            << text << kMainWindow << QStringLiteral("is") << true << lost;
+    }
+    void paste_back_needs_the_copied_selection()
+    {
+        QFETCH(QString, copied);
+        QFETCH(quint64, owner);
+        QFETCH(QString, selected);
+        QFETCH(bool, while_focusing);
+        QFETCH(FKeyHook::PasteOutcome, outcome);
+        browser_copies(copied);
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        rig_.focus->focused = kMainWindow;
+        if (while_focusing) {
+            rig_.focus->takes_focus = false;
+            QTimer::singleShot(50, [&] {
+                rig_.selection->state = {owner, selected};
+                rig_.focus->focused = kBrowser;
+            });
+        } else {
+            rig_.selection->state = {owner, selected};
+        }
+        QCOMPARE(approve(QStringLiteral("This is wrong")), outcome);
+        QCOMPARE(hook_->appl_handle(), quint64(0));
+        QCOMPARE(rig_.clipboard->read().text, QStringLiteral("This is wrong"));
+        if (outcome == FKeyHook::PasteOutcome::Pasted) {
+            QCOMPARE(rig_.injection->pastes, 1);
+            QVERIFY(window_.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(rig_.injection->pastes, 0);
+        QCOMPARE(window_.messages, QStringList{FKeyHook::selection_lost_message()});
+        // Found before the approve: the window stays.
+        QCOMPARE(window_.minimised, while_focusing ? 1 : 0);
+        // Nowhere to go afterwards.
+        QCOMPARE(approve(QStringLiteral("This is wrong")), FKeyHook::PasteOutcome::NoTarget);
+    }
+
+    void application_offering_no_selection_gets_no_blind_paste()
+    {
+        // The X selection holds another application's text at the copy: the
+        // application's own selection cannot be checked.
+        browser_copies(QStringLiteral("Ths"));
+        rig_.selection->state = {kTerminal, QStringLiteral("ls -l")};
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(approve(QStringLiteral("This")), FKeyHook::PasteOutcome::SelectionLost);
+        QCOMPARE(rig_.injection->pastes, 0);
+        QCOMPARE(rig_.clipboard->read().text, QStringLiteral("This"));
+        QCOMPARE(window_.messages, QStringList{FKeyHook::selection_lost_message()});
     }
 
     void focus_taken_later_is_waited_for()

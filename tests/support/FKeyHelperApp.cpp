@@ -82,6 +82,8 @@ void FKeyHelperApp::read_lines()
         if (line.startsWith("text: ")) {
             text_ = QString::fromUtf8(line.mid(6));
             ++changes_;
+        } else if (line.startsWith("selected: ")) {
+            selected_ = QString::fromUtf8(line.mid(10));
         }
     }
 }
@@ -96,4 +98,10 @@ int FKeyHelperApp::changes()
 {
     read_lines();
     return changes_;
+}
+
+QString FKeyHelperApp::selected()
+{
+    read_lines();
+    return selected_;
 }

@@ -5,9 +5,10 @@
 #include <QStringList>
 
 // The other application of the function-key tests and benchmark
-// (tests/fkey_x11/fkey_helper): one text field with a selected text, on the
-// X server of DISPLAY. It reports every change of its text; keys go to it
-// through xdotool (XTEST), as the user's would.
+// (tests/support/fkey_helper): one text field with a selected text, on the
+// X server of DISPLAY, whose selection behaves as in GTK applications. It
+// reports every change of its text; keys go to it through xdotool (XTEST),
+// as the user's would.
 class FKeyHelperApp
 {
 public:
@@ -30,10 +31,11 @@ public:
     // rather than after a program start.
     bool key_now(const QString &keys);
 
-    // The text last reported (after the event loop ran), and how many
-    // changes were reported.
+    // The text last reported (after the event loop ran), how many changes
+    // were reported, and the selected text last reported.
     QString text();
     int changes();
+    QString selected();
 
 private:
     void read_lines();
@@ -44,5 +46,6 @@ private:
     QString window_;
     QString text_;
     int changes_ = 0;
+    QString selected_;
     QByteArray pending_;
 };

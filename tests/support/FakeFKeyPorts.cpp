@@ -98,20 +98,24 @@ FKeyPorts FakeFKeyRig::make_ports()
     auto focus_port = std::make_unique<FakeFocus>();
     auto injection_port = std::make_unique<FakeInjection>();
     auto clipboard_port = std::make_unique<FakeClipboard>();
+    auto selection_port = std::make_unique<FakeSelection>();
     keys = keys_port.get();
     focus = focus_port.get();
     injection = injection_port.get();
     clipboard = clipboard_port.get();
+    selection = selection_port.get();
     ports.keys = std::move(keys_port);
     ports.focus = std::move(focus_port);
     ports.injection = std::move(injection_port);
     ports.clipboard = std::move(clipboard_port);
+    ports.selection = std::move(selection_port);
     return ports;
 }
 
 void FakeFKeyRig::application_selects(quint64 window, const QString &text, const QByteArray &html)
 {
     focus->focused = window;
+    selection->state = {window, text};
     injection->on_copy = [this, text, html] {
         ClipboardData data;
         data.text = text;

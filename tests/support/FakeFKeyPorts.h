@@ -71,6 +71,15 @@ private:
     std::function<void()> handler_;
 };
 
+// The X selection: what the applications show selected.
+class FakeSelection : public SelectionPort
+{
+public:
+    SelectionState current() override { return state; }
+
+    SelectionState state;
+};
+
 class FakeInjection : public InjectionPort
 {
 public:
@@ -95,13 +104,15 @@ struct FakeFKeyRig
     FakeFocus *focus = nullptr;
     FakeInjection *injection = nullptr;
     FakeClipboard *clipboard = nullptr;
+    FakeSelection *selection = nullptr;
 
     // Fresh fakes, handed over as ports; the pointers above stay valid while
     // the hook that owns the ports lives.
     FKeyPorts make_ports();
 
-    // The application `window` has the focus; Ctrl+C there puts text (and
-    // html) on the clipboard at once.
+    // The application `window` has the focus and shows text selected (it
+    // holds the X selection); Ctrl+C there puts text (and html) on the
+    // clipboard at once.
     void application_selects(quint64 window, const QString &text, const QByteArray &html = QByteArray());
     // Presses the key (or Ctrl and its digit) and runs the event loop until
     // the hook's action is over; its outcome (-1 when it never ended).

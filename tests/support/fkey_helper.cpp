@@ -1,10 +1,20 @@
 // Another application for the function-key tests: one text field holding a
 // text (the first argument), all of it selected. The text at start and after
 // every change is written to standard output as one line "text: " + the
-// text, so that a test reads back what was pasted. The window's title is the
-// second argument ("fkey-helper" when not given).
+// text, so that a test reads back what was pasted, and so is the selected
+// text after every change of the selection ("selected: " + the text). The
+// window's title is the second argument ("fkey-helper" when not given).
+//
+// Its selection behaves as in GTK applications: whatever is selected (also
+// the text selected at start) is offered as the X selection (PRIMARY), the
+// field lets PRIMARY go when nothing is selected any more, and it drops its
+// selection as soon as another program takes PRIMARY (a paste then inserts
+// at the caret instead of replacing the selection).
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocumentFragment>
 
 #include <cstdio>
 
@@ -15,7 +25,32 @@ int main(int argc, char *argv[])
     QPlainTextEdit field;
     field.setWindowTitle(args.value(2, QStringLiteral("fkey-helper")));
     field.setPlainText(args.value(1));
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto offer_selection = [&field, clipboard] {
+        const QTextCursor cursor = field.textCursor();
+        std::printf("selected: %s\n", cursor.selectedText().toUtf8().constData());
+        std::fflush(stdout);
+        if (cursor.hasSelection()) {
+            auto *mime = new QMimeData;
+            mime->setText(cursor.selection().toPlainText());
+            clipboard->setMimeData(mime, QClipboard::Selection);
+        } else if (clipboard->ownsSelection()) {
+            clipboard->clear(QClipboard::Selection);
+        }
+    };
+    QObject::connect(&field, &QPlainTextEdit::selectionChanged, offer_selection);
+    QObject::connect(clipboard, &QClipboard::changed, &field, [&field, clipboard](QClipboard::Mode mode) {
+        if (mode != QClipboard::Selection || clipboard->ownsSelection())
+            return;
+        QTextCursor cursor = field.textCursor();
+        if (!cursor.hasSelection())
+            return;
+        cursor.clearSelection();
+        field.setTextCursor(cursor);
+    });
     field.selectAll();
+
     auto report = [&field] {
         std::printf("text: %s\n", field.toPlainText().toUtf8().constData());
         std::fflush(stdout);
