@@ -178,8 +178,10 @@ bool TestFKeyX11::do_meanwhile(const QString &what)
         return true;
     if (what == QLatin1String("click application"))
         return run(QStringLiteral("mousemove --window %1 60 12 click 1").arg(helper_->window()));
-    if (what == QLatin1String("click editor"))
+    if (what == QLatin1String("click editor")) {
+        window_->editor()->moveCursor(QTextCursor::Start);
         return run(QStringLiteral("mousemove %1 click 1").arg(editor_point(QStringLiteral("big"), 1)));
+    }
     if (what == QLatin1String("drag editor")) {
         return run(QStringLiteral("mousemove %1 mousedown 1 mousemove %2 mouseup 1")
                        .arg(editor_point(QStringLiteral("has"), 0), editor_point(QStringLiteral("big"), 3)));
@@ -214,8 +216,11 @@ void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
 
     QCOMPARE(helper_->selected(), kSentence);
     QVERIFY(do_meanwhile(meanwhile));
+    // The window and the application have taken the keys and clicks.
     if (selection_lost)
         QTRY_COMPARE_WITH_TIMEOUT(helper_->selected(), QString(), 10000);
+    else if (!meanwhile.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(editor->textCursor().position() > 0, 10000);
     QCOMPARE(editor->toPlainText(), kCorrected);
 
     QSignalSpy pasted(hook(), &FKeyHook::pasteFinished);
