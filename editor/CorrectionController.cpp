@@ -89,17 +89,26 @@ CorrectionController::Result CorrectionController::on_correct_text()
     return send_text_to_server(text, false);
 }
 
-CorrectionController::Result CorrectionController::send_text_to_server(const QString &text,
-                                                                       bool fresh_credentials)
+CorrectionController::Result CorrectionController::exchange(const QString &text,
+                                                           bool fresh_credentials, QByteArray &reply)
 {
     QString elements;
     if (xml_builder_.text_to_spelling_xml(text, elements) != 0) {
-        qDebug() << "CorrectionController::send_text_to_server - no request could be built";
+        qDebug() << "CorrectionController::exchange - no request could be built";
         host_->show_message_box(QLatin1String(kSelectSome));
         return Result::NoWords;
     }
-    QByteArray reply;
     last_outcome_ = sender_->send_text_to_server(elements, fresh_credentials, reply);
+    return Result::Sent;
+}
+
+CorrectionController::Result CorrectionController::send_text_to_server(const QString &text,
+                                                                       bool fresh_credentials)
+{
+    QByteArray reply;
+    const Result result = exchange(text, fresh_credentials, reply);
+    if (result != Result::Sent)
+        return result;
     switch (last_outcome_) {
     case SpellingSender::Outcome::Corrected:
         apply_spelling_results(xml_builder_.on_spelling_suggestions_reply(reply));
@@ -111,6 +120,26 @@ CorrectionController::Result CorrectionController::send_text_to_server(const QSt
     case SpellingSender::Outcome::Declined:
         host_->close_main_window();
         break;
+    case SpellingSender::Outcome::Failed:
+        break;
+    }
+    return Result::Sent;
+}
+
+CorrectionController::Result CorrectionController::sign_in(const QString &text)
+{
+    QByteArray reply;
+    const Result result = exchange(text, true, reply);
+    if (result != Result::Sent)
+        return result;
+    switch (last_outcome_) {
+    case SpellingSender::Outcome::Corrected:
+        host_->after_reply();
+        break;
+    case SpellingSender::Outcome::Declined:
+        host_->close_main_window();
+        break;
+    case SpellingSender::Outcome::Cancelled:
     case SpellingSender::Outcome::Failed:
         break;
     }

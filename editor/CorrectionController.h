@@ -56,6 +56,10 @@ public:
     Result on_correct_text();
     // Builds the request from text and hands it to the client.
     Result send_text_to_server(const QString &text, bool fresh_credentials);
+    // Signs in afresh with text as the request. The reply only reaches the
+    // host (after_reply); neither the editor's text nor its marks, its
+    // modified mark or its undo history change, whatever comes of it.
+    Result sign_in(const QString &text);
     // Marks the reported words of the reply to the last request.
     void apply_spelling_results(const QMap<int, WordSuggestion> &words);
     // Removes every mark and background.
@@ -76,6 +80,9 @@ public:
     static void paint_text_background(QTextCursor &cursor, const QString &color);
 
 private:
+    // Builds the request and waits for the client; Sent once it was posted.
+    Result exchange(const QString &text, bool fresh_credentials, QByteArray &reply);
+
     QTextEdit *editor_;
     OPreferences *prefs_;
     SpellingSender *sender_;

@@ -78,8 +78,8 @@ public:
     void set_hook_prediction_window(QWidget *window) override;
     void add_word_from_context_menu(const QString &word) override;
 
-    // The next close goes without the save question (first run, credentials,
-    // the spelling service client).
+    // The next close goes without the save question. Declining credentials
+    // does not use it: that close asks about a modified document.
     void set_force_close(bool on) { force_close_ = on; }
     // The Advanced page restored the default window layout: the layout is no
     // longer stored.
@@ -332,9 +332,9 @@ public:
     // The spelling service client and the correction, made on first use.
     TextEditCorrection *correction();
     ConnectionManager *connection_manager();
-    // Builds the request from text and sends it (fresh_credentials: ask for
-    // new ones first).
-    void send_text_to_server(const QString &text, bool fresh_credentials);
+    // Signs in afresh with text as the request; the reply leaves the
+    // document as it is and goes to on_reply_hints.
+    void sign_in(const QString &text);
     void clear_error_marks();
     void set_correction_button_enabled(bool on);
 public slots:
@@ -405,8 +405,10 @@ public:
     // voices, wait, and they run when it has started. A window told nothing
     // takes the service as started.
     void set_speech_started(bool started);
-    // After a reply of the spelling service: the welcome text after new
-    // credentials, else once per run the hint to apply the corrections.
+    // After a reply of the spelling service: the welcome after new
+    // credentials (the editor's text in a document not yet begun, else
+    // spoken and shown in a message), else once per run the hint to apply
+    // the corrections.
     void on_reply_hints();
 public slots:
     // The first-run steps: dictionary, voice, credentials.
@@ -418,6 +420,12 @@ private:
     int run_first_run_dialog(QDialog *dialog);
     // Speaks a first-run text (with the product name respelled).
     void speak_notice(const QString &text);
+    // Sends the welcome with the stored credentials; its reply brings the
+    // welcome.
+    void send_welcome();
+    // The document is the one a start gives: empty, without a name, never
+    // modified and without anything to undo or redo.
+    bool is_untouched_document() const;
 
     class FirstRunPages *first_run_pages_ = nullptr;
     class SpeechClient *notice_voice_ = nullptr;

@@ -91,9 +91,9 @@ void TextEdit::on_correct_text()
     correction()->controller()->on_correct_text();
 }
 
-void TextEdit::send_text_to_server(const QString &text, bool fresh_credentials)
+void TextEdit::sign_in(const QString &text)
 {
-    correction()->controller()->send_text_to_server(text, fresh_credentials);
+    correction()->controller()->sign_in(text);
 }
 
 void TextEdit::clear_error_marks()

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -138,8 +139,22 @@ void TextEdit::initial_configuration()
     const auto credentials = first_run_pages_->notice_page(false, first, second, third, this);
     speak_notice(first + second + third);
     run_first_run_dialog(credentials.get());
+    send_welcome();
+}
+
+void TextEdit::send_welcome()
+{
+    // Still pending after a failed exchange: the first reply to come then
+    // confirms the credentials.
     welcome_pending_ = true;
-    send_text_to_server(QString::fromLatin1(kWelcomeText), true);
+    sign_in(QString::fromLatin1(kWelcomeText));
+}
+
+bool TextEdit::is_untouched_document() const
+{
+    const QTextDocument *document = editor_->document();
+    return file_name_.isEmpty() && document->isEmpty() && !document->isModified()
+           && !document->isUndoAvailable() && !document->isRedoAvailable();
 }
 
 void TextEdit::presentLoginDialog()
@@ -157,7 +172,8 @@ void TextEdit::presentLoginDialog()
     }
     login_dialog_->clearFields();
     if (run_first_run_dialog(login_dialog_) != QDialog::Accepted) {
-        force_close_ = true;
+        // No credentials end the program, the ordinary way: a modified
+        // document is offered for saving first, and Cancel keeps the window.
         close();
         return;
     }
@@ -170,8 +186,7 @@ void TextEdit::presentLoginDialog()
     prefs_->set_password(password);
     prefs_->sync();
     connection_manager()->set_credentials(username, password);
-    welcome_pending_ = true;
-    send_text_to_server(QString::fromLatin1(kWelcomeText), true);
+    send_welcome();
 }
 
 void TextEdit::on_reply_hints()
@@ -192,6 +207,12 @@ void TextEdit::on_reply_hints()
                      "Therefore, move or re-download the software file to Desktop.\n\n"
                      "It is recommended to read the manual and follow the Best Practices.")
                 : tr("Welcome to Orvane.\nIt is recommended to read the manual and follow the Best Practices.");
+        if (!is_untouched_document()) {
+            // The user's document, its name and its history stay as they are.
+            speak_notice(text);
+            show_message_box(text);
+            return;
+        }
         editor_->setPlainText(text);
         QTextCursor cursor = editor_->textCursor();
         cursor.setPosition(11);

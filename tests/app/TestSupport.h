@@ -14,17 +14,22 @@ inline bool owner_only(const QString &path)
     return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & others);
 }
 
-// An in-memory keyring; `available` decides whether it can be reached.
+// An in-memory keyring; `available` decides whether it can be reached, and
+// one that refuses writes answers every write with an error, as a locked or
+// full keyring does.
 class FakeKeyring : public Keyring
 {
 public:
-    explicit FakeKeyring(bool available, QMap<QString, QString> *secrets = nullptr)
-        : available_(available), secrets_(secrets ? secrets : &own_)
+    explicit FakeKeyring(bool available, QMap<QString, QString> *secrets = nullptr,
+                         bool refuses_writes = false)
+        : available_(available), refuses_writes_(refuses_writes), secrets_(secrets ? secrets : &own_)
     {
     }
     bool is_available() override { return available_; }
     int write_secret(const QString &name, const QString &secret) override
     {
+        if (refuses_writes_)
+            return -1;
         secrets_->insert(name, secret);
         return 0;
     }
@@ -43,6 +48,7 @@ public:
 
 private:
     bool available_;
+    bool refuses_writes_;
     QMap<QString, QString> own_;
     QMap<QString, QString> *secrets_;
 };

@@ -56,10 +56,11 @@ private:
     {
         return QSettings(ini(), QSettings::IniFormat).value(key).toString();
     }
-    std::unique_ptr<OPreferences> start(bool keyring_available)
+    std::unique_ptr<OPreferences> start(bool keyring_available, bool keyring_refuses_writes = false)
     {
         auto prefs = std::make_unique<OPreferences>(dir_);
-        prefs->set_keyring(std::make_unique<FakeKeyring>(keyring_available, &keyring_));
+        prefs->set_keyring(
+            std::make_unique<FakeKeyring>(keyring_available, &keyring_, keyring_refuses_writes));
         prefs->set_screen_facts(24.0, false);
         if (prefs->init() != 0)
             return nullptr;
@@ -72,6 +73,8 @@ private slots:
     void installation_key_is_kept();
     void unusable_key_file_is_replaced();
     void with_keyring_only_a_marker_is_stored();
+    void password_survives_a_restart_data();
+    void password_survives_a_restart();
     void marker_without_keyring_reads_empty();
     void legacy_records_read_and_are_rewritten();
     void file_records_move_to_a_new_keyring();
@@ -157,6 +160,38 @@ void TestCredentials::with_keyring_only_a_marker_is_stored()
     QCOMPARE(prefs->clear_credentials(), 0);
     QVERIFY(keyring_.isEmpty());
     QCOMPARE(prefs->get_password(), QString());
+}
+
+void TestCredentials::password_survives_a_restart_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<bool>("refuses_writes");
+    QTest::addColumn<bool>("in_keyring");
+    QTest::newRow("no keyring") << false << false << false;
+    QTest::newRow("keyring") << true << false << true;
+    // The enciphered record, never a marker pointing at nothing.
+    QTest::newRow("keyring refusing writes") << true << true << false;
+}
+
+void TestCredentials::password_survives_a_restart()
+{
+    QFETCH(bool, available);
+    QFETCH(bool, refuses_writes);
+    QFETCH(bool, in_keyring);
+    auto prefs = start(available, refuses_writes);
+    QVERIFY(prefs);
+    prefs->set_password("p\u00e4ss word");
+    QCOMPARE(prefs->sync(), 0);
+    const QString record = stored("Credentials/password");
+    QVERIFY(!record.isEmpty());
+    QVERIFY(!record.contains("word"));
+    QCOMPARE(record == CredentialStore::kKeyringMarker, in_keyring);
+    QCOMPARE(keyring_.contains("password"), in_keyring);
+
+    prefs.reset();
+    prefs = start(available, refuses_writes);
+    QVERIFY(prefs);
+    QCOMPARE(prefs->get_password(), QString("p\u00e4ss word"));
 }
 
 void TestCredentials::marker_without_keyring_reads_empty()

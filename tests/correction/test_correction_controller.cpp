@@ -21,10 +21,12 @@ public:
     void show_message_box(const QString &text) override { messages.append(text); }
     void set_suggestions(const QMap<int, WordSuggestion> &words) override { suggestions = words; }
     void close_main_window() override { ++closes; }
+    void after_reply() override { ++replies; }
 
     QStringList messages;
     QMap<int, WordSuggestion> suggestions;
     int closes = 0;
+    int replies = 0;
 };
 
 // Answers each request with a reply reporting the given words.
@@ -95,6 +97,8 @@ private slots:
     void cancelled_wait_leaves_the_text_unmarked();
     void outcome_reaches_the_window_data();
     void outcome_reaches_the_window();
+    void sign_in_leaves_the_document_data();
+    void sign_in_leaves_the_document();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -355,6 +359,38 @@ void TestCorrectionController::outcome_reaches_the_window()
     QCOMPARE(controller_->last_outcome(), outcome);
     QCOMPARE(marks_of(editor_->document()).size(), marks);
     QCOMPARE(host_.closes, closes);
+}
+
+void TestCorrectionController::sign_in_leaves_the_document_data()
+{
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("replies");
+    QTest::addColumn<int>("closes");
+    QTest::newRow("corrected: the window hears of it") << Outcome::Corrected << 1 << 0;
+    QTest::newRow("cancelled") << Outcome::Cancelled << 0 << 0;
+    QTest::newRow("declined: the window closes") << Outcome::Declined << 0 << 1;
+}
+
+void TestCorrectionController::sign_in_leaves_the_document()
+{
+    QFETCH(Outcome, outcome);
+    QFETCH(int, replies);
+    QFETCH(int, closes);
+    // The user's saved text, which holds a word of the sign-in request.
+    set_text("Welcome back, my essay");
+    editor_->document()->setModified(false);
+    sender_.reported = {{1, "m"}};
+    sender_.outcome = outcome;
+    QCOMPARE(controller_->sign_in("Welcome to Orvane."), CorrectionController::Result::Sent);
+    QCOMPARE(sender_.sent.size(), 1);
+    QCOMPARE(controller_->last_outcome(), outcome);
+    QCOMPARE(host_.replies, replies);
+    QCOMPARE(host_.closes, closes);
+    QCOMPARE(editor_->toPlainText(), QString("Welcome back, my essay"));
+    QVERIFY(marks_of(editor_->document()).isEmpty());
+    QVERIFY(host_.suggestions.isEmpty());
+    QVERIFY(!editor_->document()->isModified());
+    QVERIFY(!editor_->document()->isUndoAvailable());
 }
 
 QTEST_MAIN(TestCorrectionController)

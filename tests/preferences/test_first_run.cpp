@@ -1,5 +1,6 @@
 // The first run of the main window: the pages in their order, the flags
 // they set, the credentials entry of the menu and the hints after a reply.
+#include "CmTextEdit.h"
 #include "DialogWithNext.h"
 #include "EnglishWidget.h"
 #include "FirstRunPageMaker.h"
@@ -7,12 +8,14 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "SpeechWidget.h"
+#include "TestFiles.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -45,6 +48,49 @@ struct FirstRunEnv
     OPreferences &prefs() { return *env.prefs; }
 };
 
+// The document a test starts from: a new one or a saved file, each as it
+// is or with typed text.
+enum class Document { EmptyNew, ModifiedNew, Saved, SavedModified };
+
+// What the user would lose: the text, its name, its modified mark and
+// whether there is something to undo.
+struct DocumentState
+{
+    QString text;
+    QString file_name;
+    bool modified = false;
+    bool undo = false;
+    bool operator==(const DocumentState &other) const
+    {
+        return text == other.text && file_name == other.file_name && modified == other.modified
+               && undo == other.undo;
+    }
+};
+
+DocumentState state_of(TextEdit &window)
+{
+    QTextDocument *document = window.editor()->document();
+    return {document->toPlainText(), window.current_file_name(), document->isModified(),
+            document->isUndoAvailable()};
+}
+
+// Prepares the window's document; the saved file's path goes to *path.
+bool open_document(TestServices &env, TextEdit &window, Document document, QString *path)
+{
+    if (document == Document::Saved || document == Document::SavedModified) {
+        *path = env.file(QStringLiteral("essay.txt"));
+        if (!write_file(*path, "My precious essay text") || !window.load_file(*path))
+            return false;
+    }
+    if (document == Document::ModifiedNew || document == Document::SavedModified) {
+        window.editor()->moveCursor(QTextCursor::End);
+        window.editor()->insertPlainText(QStringLiteral("My important text"));
+    }
+    return true;
+}
+
+const QString kSaveQuestion = QStringLiteral("The document has been modified.\nDo you want to save your changes?");
+
 TestServices::Options first_start()
 {
     TestServices::Options options;
@@ -57,6 +103,8 @@ TestServices::Options first_start()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Document)
+
 class TestFirstRun : public QObject
 {
     Q_OBJECT
@@ -64,7 +112,10 @@ private slots:
     void first_start_shows_dictionary_and_voice_pages();
     void first_run_waits_for_the_speech_service();
     void configured_steps_are_skipped();
-    void declining_new_credentials_closes_the_window();
+    void credentials_from_the_menu_keep_the_document_data();
+    void credentials_from_the_menu_keep_the_document();
+    void declining_the_services_sign_in_keeps_the_document_data();
+    void declining_the_services_sign_in_keeps_the_document();
     void unwritable_settings_are_said_once_and_work_goes_on();
     void new_credentials_with_an_empty_field_do_nothing();
     void welcome_text_after_new_credentials();
@@ -126,15 +177,122 @@ void TestFirstRun::configured_steps_are_skipped()
     QVERIFY(f.shown.isEmpty());
 }
 
-void TestFirstRun::declining_new_credentials_closes_the_window()
+void TestFirstRun::credentials_from_the_menu_keep_the_document_data()
 {
-    FirstRunEnv f(first_start());
+    QTest::addColumn<Document>("document");
+    QTest::addColumn<bool>("accepted");
+    const QList<QPair<const char *, Document>> documents = {
+        {"empty new document", Document::EmptyNew},
+        {"modified new document", Document::ModifiedNew},
+        {"saved file", Document::Saved},
+        {"saved file modified", Document::SavedModified}};
+    for (const auto &document : documents) {
+        QTest::addRow("%s, declined", document.first) << document.second << false;
+        QTest::addRow("%s, accepted", document.first) << document.second << true;
+    }
+}
+
+void TestFirstRun::credentials_from_the_menu_keep_the_document()
+{
+    QFETCH(Document, document);
+    QFETCH(bool, accepted);
+    // Set up before: no first-run step comes between.
+    TestServices::Options options;
+    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
+                        {"InitialConfig/voiceConfigured", "yes"},
+                        {"InitialConfig/credentailsConfigured", "yes"},
+                        {"InitialConfig/applyUnderstood", "yes"}};
+    FirstRunEnv f(options);
     QVERIFY(f.env.ok());
     f.window->show();
+    QString path;
+    QVERIFY(open_document(f.env, *f.window, document, &path));
+    const DocumentState before = state_of(*f.window);
+    const QByteArray on_disk = path.isEmpty() ? QByteArray() : read_file(path);
+    if (accepted) {
+        f.answer = [](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("username"))->setText(QStringLiteral("someone"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+            dialog->accept();
+            return int(QDialog::Accepted);
+        };
+    }
+
     f.window->presentLoginDialog();
     QCOMPARE(f.shown, QStringList{"LoginDialog"});
+    const QStringList said = f.env.prompter.message_texts();
+    if (!accepted) {
+        // The ordinary close: a modified document is offered for saving
+        // (the fake answers Cancel, which keeps the window and the text).
+        QCOMPARE(said.contains(kSaveQuestion), before.modified);
+        QCOMPARE(f.window->isVisible(), before.modified);
+        QCOMPARE(state_of(*f.window), before);
+    } else {
+        QVERIFY(!said.contains(kSaveQuestion));
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.prefs().get_username(), QStringLiteral("someone"));
+        // The service's reply to the sign-in.
+        f.env.prompter.messages.clear();
+        f.window->on_reply_hints();
+        const bool welcome_in_editor = document == Document::EmptyNew;
+        QCOMPARE(f.window->editor()->toPlainText().startsWith(QStringLiteral("Welcome to Orvane.\n")),
+                 welcome_in_editor);
+        if (welcome_in_editor) {
+            QVERIFY(f.env.prompter.messages.isEmpty());
+        } else {
+            QCOMPARE(state_of(*f.window), before);
+            // Confirmed in a message instead (and spoken).
+            QCOMPARE(f.env.prompter.messages.size(), 1);
+            QVERIFY(f.env.prompter.message_texts().first().startsWith(QStringLiteral("Welcome to Orvane.\n")));
+        }
+        QCOMPARE(f.window->isWindowModified(), before.modified && !welcome_in_editor);
+    }
+    if (!path.isEmpty())
+        QCOMPARE(read_file(path), on_disk);
+}
+
+void TestFirstRun::declining_the_services_sign_in_keeps_the_document_data()
+{
+    QTest::addColumn<Document>("document");
+    QTest::newRow("modified new document") << Document::ModifiedNew;
+    QTest::newRow("saved file modified") << Document::SavedModified;
+}
+
+void TestFirstRun::declining_the_services_sign_in_keeps_the_document()
+{
+    QFETCH(Document, document);
+    TestServices::Options options;
+    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
+                        {"InitialConfig/voiceConfigured", "yes"},
+                        {"InitialConfig/credentailsConfigured", "yes"},
+                        {"InitialConfig/applyUnderstood", "yes"}};
+    FirstRunEnv f(options);
+    QVERIFY(f.env.ok());
+    QVERIFY(f.prefs().get_username().isEmpty());
+    f.window->show();
+    QString path;
+    QVERIFY(open_document(f.env, *f.window, document, &path));
+    const QString text = f.window->editor()->toPlainText();
+    const QByteArray on_disk = path.isEmpty() ? QByteArray() : read_file(path);
+
+    // Without stored credentials the correction asks for them in the
+    // service's own dialog, which the user declines; then Cancel to the
+    // save question.
+    f.window->editor()->moveCursor(QTextCursor::Start);
+    f.window->on_correct_text();
+    QCOMPARE(f.shown, QStringList{"LoginDialog"});
+    QCOMPARE(f.env.prompter.message_texts(), QStringList{kSaveQuestion});
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.window->editor()->toPlainText(), text);
+    QVERIFY(f.window->editor()->document()->isModified());
+    QCOMPARE(f.window->current_file_name(), path);
+    if (!path.isEmpty())
+        QCOMPARE(read_file(path), on_disk);
+
+    // Don't Save lets the window close.
+    f.env.prompter.buttons = {QMessageBox::Discard};
+    f.window->on_correct_text();
     QVERIFY(!f.window->isVisible());
-    QVERIFY(f.env.prompter.messages.isEmpty());  // closed without the save question
 }
 
 void TestFirstRun::unwritable_settings_are_said_once_and_work_goes_on()
