@@ -89,8 +89,8 @@ CorrectionController::Result CorrectionController::on_correct_text()
     return send_text_to_server(text, false);
 }
 
-CorrectionController::Result CorrectionController::exchange(const QString &text,
-                                                           bool fresh_credentials, QByteArray &reply)
+CorrectionController::Result CorrectionController::exchange(const QString &text, bool fresh_credentials,
+                                                            QByteArray &reply)
 {
     QString elements;
     if (xml_builder_.text_to_spelling_xml(text, elements) != 0) {

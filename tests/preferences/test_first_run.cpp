@@ -89,7 +89,8 @@ bool open_document(TestServices &env, TextEdit &window, Document document, QStri
     return true;
 }
 
-const QString kSaveQuestion = QStringLiteral("The document has been modified.\nDo you want to save your changes?");
+const QString kSaveQuestion =
+    QStringLiteral("The document has been modified.\nDo you want to save your changes?");
 
 TestServices::Options first_start()
 {
@@ -98,6 +99,18 @@ TestServices::Options first_start()
                         {"InitialConfig/voiceConfigured", "no"},
                         {"InitialConfig/credentailsConfigured", "no"},
                         {"InitialConfig/applyUnderstood", "no"}};
+    return options;
+}
+
+// Everything set up at an earlier start: no first-run step or hint comes
+// between.
+TestServices::Options set_up_before()
+{
+    TestServices::Options options;
+    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
+                        {"InitialConfig/voiceConfigured", "yes"},
+                        {"InitialConfig/credentailsConfigured", "yes"},
+                        {"InitialConfig/applyUnderstood", "yes"}};
     return options;
 }
 
@@ -196,13 +209,7 @@ void TestFirstRun::credentials_from_the_menu_keep_the_document()
 {
     QFETCH(Document, document);
     QFETCH(bool, accepted);
-    // Set up before: no first-run step comes between.
-    TestServices::Options options;
-    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
-                        {"InitialConfig/voiceConfigured", "yes"},
-                        {"InitialConfig/credentailsConfigured", "yes"},
-                        {"InitialConfig/applyUnderstood", "yes"}};
-    FirstRunEnv f(options);
+    FirstRunEnv f(set_up_before());
     QVERIFY(f.env.ok());
     f.window->show();
     QString path;
@@ -243,7 +250,8 @@ void TestFirstRun::credentials_from_the_menu_keep_the_document()
             QCOMPARE(state_of(*f.window), before);
             // Confirmed in a message instead (and spoken).
             QCOMPARE(f.env.prompter.messages.size(), 1);
-            QVERIFY(f.env.prompter.message_texts().first().startsWith(QStringLiteral("Welcome to Orvane.\n")));
+            QVERIFY(
+                f.env.prompter.message_texts().first().startsWith(QStringLiteral("Welcome to Orvane.\n")));
         }
         QCOMPARE(f.window->isWindowModified(), before.modified && !welcome_in_editor);
     }
@@ -261,12 +269,7 @@ void TestFirstRun::declining_the_services_sign_in_keeps_the_document_data()
 void TestFirstRun::declining_the_services_sign_in_keeps_the_document()
 {
     QFETCH(Document, document);
-    TestServices::Options options;
-    options.settings = {{"InitialConfig/englishDictConfigured", "yes"},
-                        {"InitialConfig/voiceConfigured", "yes"},
-                        {"InitialConfig/credentailsConfigured", "yes"},
-                        {"InitialConfig/applyUnderstood", "yes"}};
-    FirstRunEnv f(options);
+    FirstRunEnv f(set_up_before());
     QVERIFY(f.env.ok());
     QVERIFY(f.prefs().get_username().isEmpty());
     f.window->show();
