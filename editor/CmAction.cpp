@@ -4,12 +4,16 @@
 #include "OPreferences.h"
 #include "SpeechClient.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QtDebug>
 
@@ -25,12 +29,92 @@ QIcon row_icon(const char *file)
 
 } // namespace
 
-SuggestionButton::SuggestionButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
+ElidingButton::ElidingButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
+
+QString ElidingButton::elided_lines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ElidingButton::init_option(QStyleOptionButton &option, int *text_width)
+{
+    ensurePolished();
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    *text_width = contents.width();
+    if (!option.icon.isNull())
+        *text_width -= option.iconSize.width() + 4;
+}
+
+QString ElidingButton::shown_text()
+{
+    QStyleOptionButton option;
+    int width = 0;
+    init_option(option, &width);
+    return elided_lines(option.text, fontMetrics(), width);
+}
+
+void ElidingButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    setToolTip(shown_text() != text() ? text() : QString());
+}
+
+void ElidingButton::paintEvent(QPaintEvent *)
+{
+    QStyleOptionButton option;
+    int width = 0;
+    init_option(option, &width);
+    option.text = elided_lines(option.text, fontMetrics(), width);
+    QStylePainter painter(this);
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+SuggestionButton::SuggestionButton(const QString &text, QWidget *parent) : ElidingButton(text, parent) {}
 
 DescriptionsComboBox::DescriptionsComboBox(QWidget *parent) : QComboBox(parent)
 {
     setObjectName(QStringLiteral("descCombo"));
     setAccessibleName(tr("Meanings"));
+}
+
+void DescriptionsComboBox::init_option(QStyleOptionComboBox &option)
+{
+    ensurePolished();
+    initStyleOption(&option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The label is drawn a pixel in from each side of the field.
+    int width = field.width() - 2;
+    if (!option.currentIcon.isNull())
+        width -= option.iconSize.width() + 4;
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, width));
+}
+
+QString DescriptionsComboBox::shown_text()
+{
+    QStyleOptionComboBox option;
+    init_option(option);
+    return option.currentText;
+}
+
+void DescriptionsComboBox::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    setToolTip(shown_text() != currentText() ? currentText() : QString());
+}
+
+void DescriptionsComboBox::paintEvent(QPaintEvent *)
+{
+    QStyleOptionComboBox option;
+    init_option(option);
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void DescriptionsComboBox::make_items_unselectable()
@@ -76,8 +160,12 @@ CmAction::CmAction(const QString &text, unsigned width, const QStringList &descr
                                             "QComboBox::down-arrow {image: url(")
                              + QLatin1String(kIconPath) + QStringLiteral("/navigate-down.png) }"));
         for (const QString &description : descriptions) {
-            if (!description.isEmpty())
-                combo->addItem(description);
+            // The list is no wider than the screen: a meaning cut short in
+            // it is whole in its tool tip.
+            if (description.isEmpty())
+                continue;
+            combo->addItem(description);
+            combo->setItemData(combo->count() - 1, description, Qt::ToolTipRole);
         }
         combo->make_items_unselectable();
         description_widget_ = combo;
@@ -105,7 +193,7 @@ QPushButton *CmAction::description_button(const QString &description, int break_
         shown.prepend(QLatin1Char(' '));
         breaks = break_lines(shown, break_width);
     }
-    auto *button = new QPushButton(shown, frame_);
+    auto *button = new ElidingButton(shown, frame_);
     button->setObjectName(QStringLiteral("descButton"));
     button->setAccessibleName(tr("Meaning"));
     button->setStyleSheet(diagonal_ >= kLargeDiagonal ? QString::fromLatin1(large_style)
@@ -177,11 +265,12 @@ void CmAction::build_common(const QString &text, unsigned width, bool suggestion
     suggestion_button_->setAccessibleName(text);
     if (!suggestion_row) {
         suggestion_button_->setObjectName(QStringLiteral("suggButton1"));
-        suggestion_button_->setFixedWidth(int(width * 1.43));
+        text_button_width_ = int(width * 1.43);
     } else {
         suggestion_button_->setObjectName(QStringLiteral("suggButton"));
-        suggestion_button_->setFixedWidth(std::max(int(width * 1.85 + 11), small_screen_ ? 60 : 75));
+        text_button_width_ = std::max(int(width * 1.85 + 11), small_screen_ ? 60 : 75);
     }
+    suggestion_button_->setFixedWidth(text_button_width_);
     setText(text);
 
     connect(speech_, &SpeechClient::finished, this, &CmAction::speech_ended);
@@ -193,6 +282,64 @@ void CmAction::finish(QHBoxLayout *layout)
     frame_->setLayout(layout);
     connect(suggestion_button_, &QPushButton::clicked, this, &QAction::trigger);
     setDefaultWidget(frame_);
+}
+
+int CmAction::fit_width(int width)
+{
+    // From the sizes the row was built with, so a second fitting to a wider
+    // screen gives the room back.
+    suggestion_button_->setFixedWidth(text_button_width_);
+    if (description_widget_)
+        description_widget_->setMaximumWidth(QWIDGETSIZE_MAX);
+    frame_->ensurePolished();
+    int excess = frame_->sizeHint().width() - width;
+
+    if (excess > 0 && description_widget_) {
+        const int natural = description_widget_->sizeHint().width();
+        const int narrowed = std::max(kNarrowestMeaning, natural - excess);
+        if (narrowed < natural) {
+            description_widget_->setMaximumWidth(narrowed);
+            excess -= natural - narrowed;
+        }
+    }
+    if (excess > 0)
+        suggestion_button_->setFixedWidth(std::max(kNarrowestText, text_button_width_ - excess));
+    return frame_->sizeHint().width();
+}
+
+namespace {
+
+// The menu keeps the sizes of its rows until its style changes: it measures
+// them again.
+void remeasure_rows(QMenu *menu)
+{
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(menu, &changed);
+}
+
+} // namespace
+
+void CmAction::fit_menu(QMenu *menu, const QRect &available)
+{
+    QList<CmAction *> rows;
+    int widest = 0;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (auto *row = qobject_cast<CmAction *>(action)) {
+            rows.append(row);
+            widest = std::max(widest, row->fit_width(QWIDGETSIZE_MAX));
+        }
+    }
+    if (rows.isEmpty())
+        return;
+    remeasure_rows(menu);
+    // What the menu adds to its widest row: its frame and margins.
+    const int frame = std::max(0, menu->sizeHint().width() - widest);
+    // The menu keeps this far from the screen's edges.
+    const int edge = menu->style()->pixelMetric(QStyle::PM_MenuDesktopFrameWidth, nullptr, menu);
+    for (CmAction *row : qAsConst(rows))
+        row->fit_width(available.width() - 2 * edge - frame);
+    remeasure_rows(menu);
 }
 
 int CmAction::break_lines(QString &text, int width)

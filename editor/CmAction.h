@@ -9,15 +9,40 @@
 #include <QStringList>
 #include <QWidgetAction>
 
+class QFontMetrics;
 class QFrame;
+class QStyleOptionButton;
+class QStyleOptionComboBox;
 class QHBoxLayout;
 class QMenu;
 class QToolButton;
 class SpeechClient;
 
+// A button whose text, each line of it, ends in "…" where the button is too
+// narrow for it; text() stays whole.
+class ElidingButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    ElidingButton(const QString &text, QWidget *parent);
+    // Each line of text cut to width pixels in these metrics, ending in "…"
+    // where it was cut.
+    static QString elided_lines(const QString &text, const QFontMetrics &metrics, int width);
+    // The text as the button draws it at its present width.
+    QString shown_text();
+
+protected:
+    // Where the text is cut short, the whole of it is the tool tip.
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void init_option(QStyleOptionButton &option, int *text_width);
+};
+
 // The text button of a suggestion row; the editor also measures menu texts
 // with one.
-class SuggestionButton : public QPushButton
+class SuggestionButton : public ElidingButton
 {
     Q_OBJECT
 public:
@@ -25,13 +50,24 @@ public:
 };
 
 // A read-only list of the meanings of a suggestion: it opens and can be read,
-// but none of its items can be chosen.
+// but none of its items can be chosen. The meaning shown in the box ends in
+// "…" where the box is too narrow for it.
 class DescriptionsComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit DescriptionsComboBox(QWidget *parent);
     void make_items_unselectable();
+    // The current meaning as the box draws it at its present width.
+    QString shown_text();
+
+protected:
+    // Where the meaning shown is cut short, the whole of it is the tool tip.
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void init_option(QStyleOptionComboBox &option);
 };
 
 // One row of the editor's suggestion menu: a speaker button, the text button
@@ -58,6 +94,18 @@ public:
     // follows a comma, full stop or hyphen, so no character of the meaning is
     // lost. The number of breaks made.
     static int break_lines(QString &text, int width);
+    // Narrows the row to at most width pixels when it is wider: first its
+    // meanings, down to kNarrowestMeaning, then its text button, down to
+    // kNarrowestText. A meaning or text that no longer fits is cut short
+    // on the screen and given whole in its tool tip. The row's width after.
+    int fit_width(int width);
+    static constexpr int kNarrowestMeaning = 80;
+    static constexpr int kNarrowestText = 40;
+    // Fits the rows of a suggestion menu so that the whole menu, with its
+    // frame and the gap it keeps from the screen's edges, is at most as wide
+    // as `available` (the available area of the screen it opens on). Rows
+    // that fit keep their sizes.
+    static void fit_menu(QMenu *menu, const QRect &available);
 
     bool is_speaking() const { return speaking_; }
     bool is_hovered() const { return hovered_; }
@@ -106,4 +154,5 @@ private:
     QIcon voice_off_icon_;
     bool small_screen_ = false;
     double diagonal_ = 0.0;
+    int text_button_width_ = 0;  // before any fitting
 };

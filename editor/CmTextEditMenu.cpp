@@ -7,7 +7,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QtDebug>
 
 #include <algorithm>
@@ -155,6 +157,14 @@ void CmTextEdit::run_suggestion_menu(const QPoint &pos)
         hide_prediction();
     if (descriptions_shown_)
         hide_descriptions();
+
+    // Long meanings would make the menu wider than the screen, which would
+    // squeeze it and push its buttons off the edge.
+    QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = this->screen();
+    if (screen)
+        CmAction::fit_menu(menu_, screen->availableGeometry());
 
     QPointer<QMenu> shown = menu_;
     if (services_.prompter)

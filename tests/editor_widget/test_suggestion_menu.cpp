@@ -4,16 +4,20 @@
 
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
 // The editor on "text", shown, with the records of words.
 struct MenuFixture : EditorFixture
 {
-    MenuFixture(const QString &text, const QList<WordSuggestion> &records)
+    MenuFixture(const QString &text, const QList<WordSuggestion> &records, double diagonal = 15.6)
+        : EditorFixture(diagonal)
     {
         editor = make_editor(text);
         host->show();
@@ -66,6 +70,50 @@ struct MenuFixture : EditorFixture
     CmTextEdit *editor = nullptr;
 };
 
+// Meanings so long that a menu with them is wider than a 1280-pixel screen.
+const QString kBullfighter = QStringLiteral(
+    "The principal bullfighter, who is appointed to make the final passes with the red cape and "
+    "kills a bull in an arena before many spectators on a feast day in the afternoon");
+const QString kRelieved = QStringLiteral(
+    "Extremely pleased and relieved that something unpleasant has been avoided or has ended, as "
+    "when a danger passes before anyone is hurt or a long wait is finally over at last");
+
+// The records of "beleived" or "housses" in "I beleived it." or "Two housses here.",
+// the word at 2..10 or 4..11.
+QList<WordSuggestion> long_meaning_records(const QString &word)
+{
+    if (word == QLatin1String("beleived")) {
+        return {record(1, "I", SpellErrorType::NoError),
+                record(2, word, SpellErrorType::Misspelled,
+                       {item(1, "believed",
+                             {"Accept as true; take to be true.", kRelieved,
+                              "Be confident about something."}),
+                        item(2, "relieved", {kRelieved}), item(3, "bereaved", {"Sorrowful through loss."}),
+                        item(42, word, {"Not a word."})})};
+    }
+    return {record(1, "Two", SpellErrorType::NoError),
+            record(2, word, SpellErrorType::Misspelled,
+                   {item(1, "houses", {"Dwellings that serve as living quarters for families."}),
+                    item(2, "horses", {"Hoofed animals that are ridden.", kBullfighter}),
+                    item(3, "toreador", {kBullfighter}), item(42, word, {kBullfighter})})};
+}
+
+// The whole text of a row's meaning and how the row shows it.
+QString meaning_text(CmAction *row)
+{
+    if (auto *box = qobject_cast<DescriptionsComboBox *>(row->description_widget()))
+        return box->currentText();
+    auto *button = qobject_cast<QPushButton *>(row->description_widget());
+    return button ? button->text() : QString();
+}
+QString meaning_shown(CmAction *row)
+{
+    if (auto *box = qobject_cast<DescriptionsComboBox *>(row->description_widget()))
+        return box->shown_text();
+    auto *button = qobject_cast<ElidingButton *>(row->description_widget());
+    return button ? button->shown_text() : QString();
+}
+
 } // namespace
 
 class TestSuggestionMenu : public QObject
@@ -87,6 +135,8 @@ private slots:
     void ignore_clears_word_and_following_mark_data();
     void ignore_clears_word_and_following_mark();
     void add_to_dictionary();
+    void menu_fits_the_available_area_data();
+    void menu_fits_the_available_area();
     void mime_filter_has_no_side_effect();
     void pasted_images_refused_with_message();
     void dropped_images_refused_with_message();
@@ -362,6 +412,123 @@ void TestSuggestionMenu::add_to_dictionary()
     QCOMPARE(f.host->added_words, QStringList{"Quillory"});
     QVERIFY(!marked_at(f.editor->document(), 4));
     QCOMPARE(f.text(), QStringLiteral("my Quillory text"));
+}
+
+void TestSuggestionMenu::menu_fits_the_available_area_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<double>("diagonal");
+    QTest::addColumn<int>("width");  // of the available area; 0: the screen's, the menu shown on it
+    QTest::addColumn<bool>("texts_kept");  // the text buttons keep their widths
+
+    QTest::newRow("beleived, 1280 pixels") << "beleived" << 15.6 << 1280 << true;
+    QTest::newRow("housses, 1280 pixels") << "housses" << 15.6 << 1280 << true;
+    QTest::newRow("beleived, 600 pixels, 10 inch") << "beleived" << 10.0 << 600 << true;
+    QTest::newRow("housses, 700 pixels, 10 inch") << "housses" << 10.0 << 700 << true;
+    QTest::newRow("beleived, 600 pixels") << "beleived" << 15.6 << 600 << true;
+    QTest::newRow("housses, 360 pixels") << "housses" << 15.6 << 360 << false;
+    QTest::newRow("beleived, shown on the screen") << "beleived" << 15.6 << 0 << true;
+    QTest::newRow("housses, shown on the screen") << "housses" << 15.6 << 0 << true;
+}
+
+void TestSuggestionMenu::menu_fits_the_available_area()
+{
+    QFETCH(QString, word);
+    QFETCH(double, diagonal);
+    QFETCH(int, width);
+    QFETCH(bool, texts_kept);
+    const bool beleived = word == QLatin1String("beleived");
+    MenuFixture f(beleived ? "I beleived it." : "Two housses here.", long_meaning_records(word), diagonal);
+    mark(f.editor->document(), beleived ? 2 : 4, beleived ? 10 : 11);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = width > 0 ? QRect(0, 0, width, 800) : screen->availableGeometry();
+
+    bool checked = false;
+    const auto check = [&](QMenu *menu) {
+        QList<CmAction *> rows;
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions) {
+            rows.append(qobject_cast<CmAction *>(action));
+            QVERIFY(rows.last());
+        }
+        const auto text_widths = [&rows] {
+            QList<int> widths;
+            for (CmAction *row : qAsConst(rows))
+                widths.append(row->suggestion_button()->width());
+            return widths;
+        };
+        // As the editor opens it, and as its rows were made.
+        const int opened = menu->sizeHint().width();
+        CmAction::fit_menu(menu, QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        const QList<int> natural = text_widths();
+        QVERIFY(menu->sizeHint().width() > available.width());
+
+        CmAction::fit_menu(menu, available);
+        QVERIFY2(menu->sizeHint().width() <= available.width(),
+                 qPrintable(QString::number(menu->sizeHint().width())));
+        if (width == 0)
+            QCOMPARE(opened, menu->sizeHint().width());
+        if (texts_kept)
+            QCOMPARE(text_widths(), natural);
+        else
+            QVERIFY(text_widths() != natural);
+        if (available.width() > screen->availableGeometry().width()) {
+            // Too wide for this screen to show: the long meanings were narrowed.
+            QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [](CmAction *row) {
+                QWidget *meaning = row->description_widget();
+                return meaning && meaning->maximumWidth() < meaning->sizeHint().width();
+            }));
+            checked = true;
+            return;
+        }
+        // Opened in the area's corner, or by the right edge of the screen:
+        // every button is in the area and within its row. (The offscreen
+        // platform would put a window frame round it, which a desktop's
+        // menus do not have.)
+        menu->setWindowFlag(Qt::FramelessWindowHint);
+        menu->popup(width > 0 ? available.topLeft() + QPoint(0, 40)
+                              : QPoint(available.right() - 20, available.top() + 40));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        int cut = 0;
+        for (CmAction *row : qAsConst(rows)) {
+            const QRect frame(row->frame()->mapToGlobal(QPoint(0, 0)), row->frame()->size());
+            QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                               .arg(frame.x()).arg(frame.y())
+                                                               .arg(frame.width()).arg(frame.height())));
+            for (QWidget *button : {static_cast<QWidget *>(row->voice_button()),
+                                    static_cast<QWidget *>(row->suggestion_button()),
+                                    row->description_widget()}) {
+                if (!button)
+                    continue;
+                const QRect placed(button->mapToGlobal(QPoint(0, 0)), button->size());
+                QVERIFY2(frame.contains(placed), qPrintable(button->objectName()));
+            }
+            // Text too long for its box is cut short, and whole in the tool tip.
+            const QString text = row->suggestion_button()->text();
+            const QString shown = row->suggestion_button()->shown_text();
+            QCOMPARE(row->suggestion_button()->toolTip(), shown == text ? QString() : text);
+            if (texts_kept)
+                QCOMPARE(shown, text);
+            const QString meaning = meaning_text(row);
+            const QString meaning_seen = meaning_shown(row);
+            if (meaning_seen != meaning) {
+                ++cut;
+                QVERIFY2(meaning_seen.endsWith(QChar(0x2026)), qPrintable(meaning_seen));
+                QCOMPARE(row->description_widget()->toolTip(), meaning);
+            } else if (row->description_widget()) {
+                QVERIFY(row->description_widget()->toolTip().isEmpty());
+            }
+        }
+        QVERIFY(cut > 0);
+        menu->hide();
+        checked = true;
+    };
+    f.prompter.choose_action = [&check](QMenu *menu) -> QAction * {
+        check(menu);
+        return nullptr;
+    };
+    f.editor->contextMenu(f.point_at(beleived ? 4 : 6));
+    QVERIFY(checked);
 }
 
 // The editor's protected mime handlers, reached as a subclass would.
