@@ -77,6 +77,7 @@ private slots:
     void open_asks_to_save_first();
     void save_format_follows_the_name();
     void save_as_adds_the_filter_suffix();
+    void added_suffix_asks_before_replacing_data();
     void added_suffix_asks_before_replacing();
     void failed_save_is_reported_and_keeps_the_document();
     void failed_save_as_keeps_the_document_data();
@@ -388,24 +389,44 @@ void TestTextEdit::save_as_adds_the_filter_suffix()
     QCOMPARE(read_all(f.env.file(QStringLiteral("report.txt"))), QByteArray("report text"));
 }
 
+void TestTextEdit::added_suffix_asks_before_replacing_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<QString>("existing");  // the name the suffix makes
+    QTest::addColumn<QByteArray>("replaced");  // how the file starts once replaced
+
+    QTest::newRow("save as") << false << "letter.txt" << QByteArray("new");
+    QTest::newRow("export") << true << "letter.pdf" << QByteArray("%PDF");
+}
+
 void TestTextEdit::added_suffix_asks_before_replacing()
 {
+    QFETCH(bool, exporting);
+    QFETCH(QString, existing);
+    QFETCH(QByteArray, replaced);
     Fixture f;
-    const QString existing = f.env.file(QStringLiteral("letter.txt"));
-    QVERIFY(write_all(existing, "keep me"));
+    const QString path = f.env.file(existing);
+    QVERIFY(write_all(path, "keep me"));
     f.type(QStringLiteral("new"));
-    f.prompter().paths = QStringList{f.env.file(QStringLiteral("letter"))};
-    f.prompter().buttons = {QMessageBox::No};
-    QVERIFY(!f.window->fileSaveAs());
-    QCOMPARE(read_all(existing), QByteArray("keep me"));
-    QCOMPARE(f.prompter().messages.size(), 1);
-    QVERIFY(f.prompter().messages.first().text.startsWith(QLatin1String("letter.txt already exists.")));
+    // The dialog was given "letter" and asked nothing about the name with
+    // the suffix added.
+    const auto choose_letter = [&f, exporting](QMessageBox::StandardButton answer) {
+        f.prompter().paths = QStringList{f.env.file(QStringLiteral("letter"))};
+        f.prompter().buttons = {answer};
+        if (exporting)
+            f.window->filePrintPdf();
+        else
+            QCOMPARE(f.window->fileSaveAs(), answer == QMessageBox::Yes);
+    };
+    choose_letter(QMessageBox::No);
+    QCOMPARE(read_all(path), QByteArray("keep me"));
+    QCOMPARE(f.prompter().message_texts(),
+             QStringList{existing + QStringLiteral(" already exists.\nDo you want to replace it?")});
     QVERIFY(f.window->current_file_name().isEmpty());
 
-    f.prompter().paths = QStringList{f.env.file(QStringLiteral("letter"))};
-    f.prompter().buttons = {QMessageBox::Yes};
-    QVERIFY(f.window->fileSaveAs());
-    QCOMPARE(read_all(existing), QByteArray("new"));
+    choose_letter(QMessageBox::Yes);
+    QVERIFY(read_all(path).startsWith(replaced));
+    QCOMPARE(f.prompter().messages.size(), 2);
 }
 
 void TestTextEdit::failed_save_is_reported_and_keeps_the_document()
