@@ -442,16 +442,23 @@ void TestEnglishPage::deleting_rewrites_the_file_sorted()
 void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file_data()
 {
     QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("adding");  // a word added from the page, else one deleted
+    QTest::addColumn<QString>("message");
+    const QString rewrite = QStringLiteral("Error writing the data.");
     // Written as it goes, or first kept whole in the file's buffer.
-    QTest::newRow("large") << 4000;
-    QTest::newRow("small") << 600;
+    QTest::newRow("large") << 4000 << false << rewrite;
+    QTest::newRow("small") << 600 << false << rewrite;
+    QTest::newRow("adding a word") << 600 << true
+                                   << "Error when trying to keep\nthe data at persistant storage.";
 }
 
 void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file()
 {
-    // The disk fills up while the list is written again after a delete: the
-    // file keeps every word it had, and the user is told.
+    // The disk fills up while the list is written again after a delete, or
+    // while a new word is appended: the file keeps every word it had, the
+    // user is told, and the list shows no change that was not stored.
     QFETCH(int, words);
+    QFETCH(bool, adding);
     Fixture f;
     QVERIFY(f.env.ok());
     QByteArray old;
@@ -460,21 +467,34 @@ void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file()
     f.write_file(old);
     EnglishWidget page(f.env.services, false);
     QCOMPARE(page.word_list().size(), words);
-    select_row(page, 0);
+    const QStringList shown = page.word_list();
+    if (!adding)
+        select_row(page, 0);
     f.env.prompter.messages.clear();
     f.env.prompter.buttons = {QMessageBox::Yes};
     bool limited = false;
     {
         FileSizeLimit limit(4096);
         limited = limit.active();
-        button(page, "deleteWord")->click();
+        if (adding) {
+            field(page)->setText(QStringLiteral("colour"));
+            button(page, "addWord")->click();
+        } else {
+            button(page, "deleteWord")->click();
+        }
     }
     QVERIFY(limited);
     QCOMPARE(f.file(), old);
     QCOMPARE(f.env.prompter.message_texts().size(), 2);
-    QCOMPARE(f.env.prompter.message_texts().last(), QStringLiteral("Error writing the data."));
+    QTEST(f.env.prompter.message_texts().last(), "message");
     QCOMPARE(QDir(f.env.data_dir() + QStringLiteral("/Personal")).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("personal-dict.txt")});
+    if (adding) {
+        QCOMPARE(page.word_list(), shown);
+        QVERIFY(!f.personal.contains("colour"));
+        QVERIFY(!f.predicted("colour"));
+        QCOMPARE(field(page)->text(), QStringLiteral("colour"));  // the typed word stays
+    }
 }
 
 void TestEnglishPage::a_word_held_twice_stays_after_one_is_deleted()
