@@ -14,6 +14,7 @@ struct Heard
     int code = 0;
     int position = -1;
     int length = -1;
+    qint64 audio_ms = -1;  // where a word starts in the audio; not compared
     bool operator==(const Heard &other) const
     {
         return code == other.code && position == other.position && length == other.length;
@@ -60,6 +61,7 @@ struct SpeechRecorder
             if (code == SPEECH_EVENT_WORD_BOUNDARY) {
                 if (self->speech->get_speech_word_params(&heard.position, &heard.length) != 0)
                     self->missing_params = true;
+                heard.audio_ms = self->speech->last_word_audio_ms();
                 const qint64 position = self->speech->playback_position_ms();
                 if (position >= 0 && position < self->speech->last_word_audio_ms())
                     self->before_audio = true;

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -59,17 +60,29 @@ void TestSpeechEspeak::speaks_words_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVector<Heard>>("words");  // words that must be among those heard, in order
+    // One of the words, whose start is checked against the audio (-1: none),
+    // and the part of the audio the words before it take at the least.
+    QTest::addColumn<int>("later");
+    QTest::addColumn<double>("before");
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("hello") << "Hello big world"
-                           << QVector<Heard>{word(0, 5), word(6, 3), word(10, 5)};
-    QTest::newRow("after an emoji") << emoji + " Hello world" << QVector<Heard>{word(3, 5), word(9, 5)};
-    QTest::newRow("respelled") << "Orvane speaks" << QVector<Heard>{word(0, 2), word(2, 4), word(7, 6)};
+    const QVector<Heard> hello{word(0, 5), word(6, 3), word(10, 5)};
+    QTest::newRow("hello") << "Hello big world" << hello << -1 << 0.0;
+    QTest::newRow("after an emoji") << emoji + " Hello world" << QVector<Heard>{word(3, 5), word(9, 5)} << -1
+                                    << 0.0;
+    QTest::newRow("respelled") << "Orvane speaks" << QVector<Heard>{word(0, 2), word(2, 4), word(7, 6)} << -1
+                               << 0.0;
+    // Three of the four syllables come before "world", which starts after
+    // more than half of the audio (56% when this was written): its highlight
+    // must not come while "Hello" is still heard.
+    QTest::newRow("a later word starts after the audio before it") << "Hello big world" << hello << 2 << 0.25;
 }
 
 void TestSpeechEspeak::speaks_words()
 {
     QFETCH(QString, text);
     QFETCH(QVector<Heard>, words);
+    QFETCH(int, later);
+    QFETCH(double, before);
     SpeechRecorder client(speech_.get());
     QCOMPARE(client.register_with_service(), 0);
     QCOMPARE(speech_->speak_text(text), 0);
@@ -92,6 +105,17 @@ void TestSpeechEspeak::speaks_words()
             ++next;
     }
     QVERIFY2(next == words.size(), qPrintable(QString("heard %1 of the expected words").arg(next)));
+
+    if (later < 0)
+        return;
+    // Where the word starts, in ms of the utterance's audio, against how long
+    // that audio lasts: a start read in the wrong unit lands far from it.
+    const qint64 audio_ms = sinks_.last_played_ms();
+    const auto heard = std::find(heard_words.cbegin(), heard_words.cend(), words.at(later));
+    QVERIFY(heard != heard_words.cend());
+    const QByteArray times = QByteArray::number(heard->audio_ms) + " ms of " + QByteArray::number(audio_ms);
+    QVERIFY2(heard->audio_ms >= before * audio_ms, times.constData());
+    QVERIFY2(heard->audio_ms < audio_ms, times.constData());
 }
 
 void TestSpeechEspeak::speaks_after_a_restart()

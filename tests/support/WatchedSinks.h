@@ -24,8 +24,12 @@ public:
     // then delivers every notice already posted to the GUI thread. False on
     // timeout.
     bool quiet(int utterances, int timeout_ms = 10000) const;
+    // How long the audio played of the last utterance closed lasts, in ms
+    // of audio; -1 before the first.
+    qint64 last_played_ms() const;
 
 private:
     double speed_;
     std::shared_ptr<std::atomic<int>> closed_;
+    std::shared_ptr<std::atomic<qint64>> last_played_ms_;
 };
