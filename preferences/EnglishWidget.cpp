@@ -335,7 +335,9 @@ bool EnglishWidget::file_ready()
 
 bool EnglishWidget::append_word(const QString &word, const char *caller)
 {
-    if (!personal_file_->open(QIODevice::Append)) {
+    // Unbuffered, so a failed write is known here and nothing of it is left
+    // to be written when the file is closed.
+    if (!personal_file_->open(QIODevice::Append | QIODevice::Unbuffered)) {
         personal_file_.reset();
         qCritical().noquote() << QLatin1String(caller)
                                      + QStringLiteral(" - personal_file_->open failed for file: ") + personal_path_;
@@ -344,7 +346,13 @@ bool EnglishWidget::append_word(const QString &word, const char *caller)
         return false;
     }
     const QByteArray line = personal_dictionary_file::line_of(word);
+    const qint64 old_size = personal_file_->size();
     const bool written = personal_file_->write(line) == line.size() && personal_file_->flush();
+    // Part of a line would join the next word added to it.
+    if (!written && !personal_file_->resize(old_size))
+        qCritical().noquote() << QLatin1String(caller)
+                                     + QStringLiteral(" - cannot take back a part-written line of ")
+                                     + personal_path_;
     close_file();
     if (!written) {
         // The word itself stays out of the log.

@@ -448,8 +448,10 @@ void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file_data()
     // Written as it goes, or first kept whole in the file's buffer.
     QTest::newRow("large") << 4000 << false << rewrite;
     QTest::newRow("small") << 600 << false << rewrite;
-    QTest::newRow("adding a word") << 600 << true
-                                   << "Error when trying to keep\nthe data at persistant storage.";
+    const QString append = QStringLiteral("Error when trying to keep\nthe data at persistant storage.");
+    QTest::newRow("adding a word, no room") << 600 << true << append;
+    // 4089 bytes: the word's line of 8 fits only in part.
+    QTest::newRow("adding a word, room for part of it") << 323 << true << append;
 }
 
 void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file()
@@ -484,6 +486,7 @@ void TestEnglishPage::a_rewrite_failing_part_way_keeps_the_file()
         }
     }
     QVERIFY(limited);
+    QCOMPARE(f.file().size(), old.size());
     QCOMPARE(f.file(), old);
     QCOMPARE(f.env.prompter.message_texts().size(), 2);
     QTEST(f.env.prompter.message_texts().last(), "message");
