@@ -27,6 +27,14 @@ QIcon row_icon(const char *file)
     return image_icon(QLatin1String(kIconPath) + QLatin1String(file));
 }
 
+// The menu keeps the sizes of its rows until its style changes: it measures
+// them again.
+void remeasure_rows(QMenu *menu)
+{
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(menu, &changed);
+}
+
 } // namespace
 
 ElidingButton::ElidingButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
@@ -306,18 +314,6 @@ int CmAction::fit_width(int width)
         suggestion_button_->setFixedWidth(std::max(kNarrowestText, text_button_width_ - excess));
     return frame_->sizeHint().width();
 }
-
-namespace {
-
-// The menu keeps the sizes of its rows until its style changes: it measures
-// them again.
-void remeasure_rows(QMenu *menu)
-{
-    QEvent changed(QEvent::StyleChange);
-    QCoreApplication::sendEvent(menu, &changed);
-}
-
-} // namespace
 
 void CmAction::fit_menu(QMenu *menu, const QRect &available)
 {

@@ -11,10 +11,10 @@
 
 class QFontMetrics;
 class QFrame;
-class QStyleOptionButton;
-class QStyleOptionComboBox;
 class QHBoxLayout;
 class QMenu;
+class QStyleOptionButton;
+class QStyleOptionComboBox;
 class QToolButton;
 class SpeechClient;
 
