@@ -7,8 +7,10 @@
 struct ConnectionThreads::Waiter
 {
     ConnectionThreads *pool = nullptr;
+    std::string address; // of the client served, set and read by the thread alone
     bool waiting = false;
-    std::multimap<qint64, Waiter *>::iterator at;
+    Addresses::iterator in; // while waiting
+    Waiting::iterator at;
     std::atomic<bool> evicted{false};
 };
 
@@ -32,19 +34,55 @@ void ConnectionThreads::enqueue(std::function<void()> fn)
 
 void ConnectionThreads::make_room(int connections)
 {
-    for (auto it = waiting_.begin(); connections > 0 && it != waiting_.end(); --connections) {
-        Waiter *waiter = it->second;
-        waiter->waiting = false;
+    for (; connections > 0 && !ranks_.empty(); --connections) {
+        Waiter *waiter = ranks_.begin()->address->second.begin()->second;
+        remove_waiting(*waiter);
         waiter->evicted = true;
-        it = waiting_.erase(it);
         ++evicting_;
         // One line for every so many, so that a flood does not fill the log.
         if (evicted_++ % 1000 == 0)
-            qDebug() << "ConnectionThreads - closed connections waiting longest for their"
-                        " clients to make room for others:"
+            qDebug() << "ConnectionThreads - closed connections waiting for their clients, of the"
+                        " addresses holding the most, to make room for others:"
                      << evicted_;
     }
 }
+
+bool ConnectionThreads::Rank::operator<(const Rank &other) const
+{
+    if (waiting != other.waiting)
+        return waiting > other.waiting;
+    if (since_ms != other.since_ms)
+        return since_ms < other.since_ms;
+    return address->first < other.address->first;
+}
+
+ConnectionThreads::Rank ConnectionThreads::rank(Addresses::const_iterator address)
+{
+    return Rank{address->second.size(), address->second.begin()->first, address};
+}
+
+void ConnectionThreads::add_waiting(Waiter &me, qint64 since_ms)
+{
+    me.in = waiting_.try_emplace(me.address).first;
+    if (!me.in->second.empty())
+        ranks_.erase(rank(me.in));
+    me.at = me.in->second.emplace(since_ms, &me);
+    ranks_.insert(rank(me.in));
+    me.waiting = true;
+}
+
+void ConnectionThreads::remove_waiting(Waiter &me)
+{
+    ranks_.erase(rank(me.in));
+    me.in->second.erase(me.at);
+    if (me.in->second.empty())
+        waiting_.erase(me.in);
+    else
+        ranks_.insert(rank(me.in));
+    me.waiting = false;
+}
+
+void ConnectionThreads::serving(const std::string &address) { this_thread.address = address; }
 
 void ConnectionThreads::mark_waiting(bool waiting, qint64 since_ms)
 {
@@ -53,10 +91,9 @@ void ConnectionThreads::mark_waiting(bool waiting, qint64 since_ms)
         return;
     std::lock_guard<std::mutex> lock(me.pool->mutex_);
     if (me.waiting)
-        me.pool->waiting_.erase(me.at);
-    me.waiting = waiting && !me.evicted;
-    if (me.waiting)
-        me.at = me.pool->waiting_.emplace(since_ms, &me);
+        me.pool->remove_waiting(me);
+    if (waiting && !me.evicted)
+        me.pool->add_waiting(me, since_ms);
 }
 
 bool ConnectionThreads::evicted() { return this_thread.evicted.load(std::memory_order_relaxed); }
@@ -92,8 +129,8 @@ void ConnectionThreads::work()
         job = nullptr;
         lock.lock();
         if (me.waiting)
-            waiting_.erase(me.at);
-        me.waiting = false;
+            remove_waiting(me);
+        me.address.clear();
         if (me.evicted) {
             me.evicted = false;
             --evicting_;

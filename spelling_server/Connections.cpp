@@ -421,6 +421,7 @@ void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listenin
         return;
     }
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    ConnectionThreads::serving(host);
     ConnectionThreads::waiting_since(opened);
     SSL *ssl = nullptr;
     bool ok = true;

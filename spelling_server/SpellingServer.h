@@ -47,7 +47,8 @@ struct ServerOptions
     int spelling_budget_ms = 2000;
     int spelling_at_once = 0; // 0: one per processor
     int sign_ins_at_once = 4; // each hashes on a processor for a fifth of a second
-    // Threads serving connections (one per open connection).
+    // Threads serving the connections of each port (one per open
+    // connection).
     int connection_threads = 5000;
     // Open connections of one client address (0: no limit); trusted
     // proxies have none.

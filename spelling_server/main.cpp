@@ -169,6 +169,9 @@ int main(int argc, char *argv[])
         {"max-connections-per-address", "Open connections allowed from one client address; "
                                         "more are closed at once (default 50, 0: no limit; "
                                         "--proxy addresses have none).", "n"},
+        {"max-threads", "Threads serving the connections of each port, one per open connection "
+                        "(default 5000); past them connections queue, and connections waiting "
+                        "for their clients are closed to make room.", "n"},
     });
     parser.process(app);
 
@@ -217,6 +220,8 @@ int main(int argc, char *argv[])
     if (!number_value(parser, "max-connections-per-address", 0, 1000000,
                       options.max_connections_per_address))
         return fail(Usage, "--max-connections-per-address takes a number from 0 to 1000000");
+    if (!number_value(parser, "max-threads", 1, 1000000, options.connection_threads))
+        return fail(Usage, "--max-threads takes a number from 1 to 1000000");
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");

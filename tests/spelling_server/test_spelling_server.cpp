@@ -8,6 +8,7 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -174,6 +175,48 @@ void trickle(QTcpSocket &socket, const QByteArray &bytes, int step_ms, int max_m
     }
 }
 
+// A connection from source (a loopback address) to 127.0.0.1:port; a TLS
+// handshake, if any, starts with startClientEncryption() (any certificate).
+std::unique_ptr<QSslSocket> connection_from(const char *source, int port)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0
+        && (inet_pton(AF_INET, source, &from.sin_addr) != 1
+            || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0
+            || !socket->setSocketDescriptor(fd)))
+        ::close(fd);
+    return socket;
+}
+
+// Sends bytes on socket and reads the reply until its whole body (as long
+// as its Content-Length) has come, the connection closes or 10 s pass.
+QByteArray exchange(QSslSocket &socket, const QByteArray &bytes)
+{
+    socket.write(bytes);
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    const QRegularExpression length("\r\nContent-Length: *(\\d+)\r\n",
+                                    QRegularExpression::CaseInsensitiveOption);
+    while (clock.elapsed() < 10000) {
+        reply += socket.readAll();
+        const int end = reply.indexOf("\r\n\r\n");
+        const QRegularExpressionMatch m = length.match(QString::fromLatin1(reply.left(end + 2)));
+        if (end >= 0 && m.hasMatch() && reply.size() >= end + 4 + m.captured(1).toInt())
+            break;
+        if (!socket.waitForReadyRead(1000) && socket.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    return reply + socket.readAll();
+}
+
 // Chunks of 64 KiB making about bytes.
 QByteArray chunks(int bytes)
 {
@@ -229,6 +272,8 @@ private slots:
     void connections_limited_per_address();
     void tls_handshake_has_its_own_deadline();
     void slow_connections_closed();
+    void busiest_address_gives_way_first_data();
+    void busiest_address_gives_way_first();
     void command_line_errors_data();
     void command_line_errors();
     void scripted_replies();
@@ -1141,6 +1186,100 @@ void TestSpellingServer::slow_connections_closed()
     QVERIFY(strict.log().contains("that sent no whole request in 1 s"));
 }
 
+void TestSpellingServer::busiest_address_gives_way_first_data()
+{
+    QTest::addColumn<QString>("waiting"); // what an address's only connection waits for
+    QTest::newRow("its request head") << "head";
+    QTest::newRow("its TLS handshake") << "handshake";
+    QTest::newRow("its next request") << "next request";
+}
+
+void TestSpellingServer::busiest_address_gives_way_first()
+{
+    QFETCH(QString, waiting);
+    const bool secure = waiting != "head";
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("alice", kPassword.toUtf8()));
+    QVERIFY2(service.start({"--max-threads", "3"}), qPrintable(service.errors()));
+    const int port = secure ? service.https_port : service.http_port;
+    // Over HTTPS a sign-in, over HTTP a spelling request (signed in over
+    // HTTPS, whose threads are others).
+    QByteArray request, answered;
+    if (secure) {
+        const QByteArray form = login_form("alice", kPasswordForm);
+        request = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+            + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+        answered = "Set-Cookie: ";
+    } else {
+        const auto res = https(service)->Post("/orvane/cgi/login",
+                                              login_form("alice", kPasswordForm).toStdString(),
+                                              "application/x-www-form-urlencoded");
+        QVERIFY(res && res->has_header("Set-Cookie"));
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        SpellingXml xml;
+        QString elements;
+        QCOMPARE(xml.text_to_spelling_xml("Helo", elements), 0);
+        const QByteArray body = spelling_request_envelope(elements, 1, "US");
+        request = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nCookie: "
+            + QByteArray::fromStdString(cookie.substr(0, cookie.find(';')))
+            + "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\n\r\n" + body;
+        answered = "<spellingResult>";
+    }
+    const auto served = [&answered](const QByteArray &reply) {
+        return reply.startsWith("HTTP/1.1 200 ") && reply.contains(answered);
+    };
+    const auto handshake = [secure](QSslSocket &socket) {
+        if (secure) {
+            socket.startClientEncryption();
+            socket.waitForEncrypted(10000);
+        }
+    };
+    // 127.0.0.2's only connection waits longest, then two of 127.0.0.3:
+    // the three threads are taken. A connection from 127.0.0.4 queues, and
+    // the first of 127.0.0.3 gives its thread up to it. The service closes a
+    // connection silent for 5 s, so on a machine too loaded to do all this
+    // within 4 s the round is tried again.
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        const int head_line = request.indexOf("\r\n") + 2;
+        auto alone = connection_from("127.0.0.2", port);
+        if (waiting == "head")
+            alone->write(request.left(head_line));
+        if (waiting == "next request") {
+            handshake(*alone);
+            QVERIFY(served(exchange(*alone, request)));
+            clock.restart();
+        }
+        QTest::qWait(300);
+        auto first = connection_from("127.0.0.3", port);
+        QTest::qWait(300);
+        auto second = connection_from("127.0.0.3", port);
+        QTest::qWait(300);
+        auto queued = connection_from("127.0.0.4", port);
+        handshake(*queued);
+        const QByteArray reply = exchange(*queued, request);
+        if (waiting == "handshake")
+            handshake(*alone);
+        const QByteArray alone_reply =
+            exchange(*alone, waiting == "head" ? request.mid(head_line) : request);
+        if (clock.elapsed() > 4000 && round < 2)
+            continue;
+        // The queued connection is served on the thread given up.
+        QVERIFY2(served(reply), reply.constData());
+        QVERIFY(first->waitForDisconnected(5000));
+        // The others stay, and are served normally.
+        QVERIFY2(served(alone_reply), alone_reply.constData());
+        QCOMPARE(second->state(), QAbstractSocket::ConnectedState);
+        handshake(*second);
+        QVERIFY(served(exchange(*second, request)));
+        break;
+    }
+}
+
 void TestSpellingServer::command_line_errors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -1173,6 +1312,10 @@ void TestSpellingServer::command_line_errors_data()
         << QByteArray("\n") << 3 << "password";
     QTest::newRow("unknown user to lock")
         << QStringList{"--accounts", accounts, "--lock-user", "nobody"} << QByteArray() << 3 << "nobody";
+    QTest::newRow("no connection threads")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0",
+                       "--max-threads", "0"}
+        << QByteArray() << 2 << "--max-threads";
     QTest::newRow("unreadable descriptions")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0",
                        "--descriptions", path("none.txt")}
