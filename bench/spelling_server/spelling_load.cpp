@@ -12,7 +12,9 @@
 // limits: a sign-in and a check timed alone, then again beside a flood of
 // connections trickling a TLS hello a byte a second (from 127.0.0.2 on, as
 // many per address as the service allows, each reopened when the service
-// closes it); the service's peak memory while 20 signed-in clients send
+// closes it), then with the flood reopening them every 0.25 s how many of
+// 4 honest clients slow for 3 s in different ways get their replies; the
+// service's peak memory while 20 signed-in clients send
 // 16 MiB chunked bodies at once; its peak memory growth while clients
 // without an account send endless header lines, ask for replies in
 // thousands of ranges and hold unfinished sign-in bodies; its peak memory
@@ -29,7 +31,7 @@
 // (default 6500: 130 addresses of 50). All connections go to 127.0.0.1. The
 // last line holds the figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
-//   flood_probe_ms=… chunked_peak_mb=…
+//   flood_probe_ms=… slow_honest=… (of 4) chunked_peak_mb=…
 //   bare_share=… (reported words without suggestions under the many clients)
 //   text_ms=… (one text alone, every suggestion included)
 //   class_signin_s=… (the slower of the two classes; -1 when one was refused)
@@ -447,11 +449,33 @@ int open_from(quint32 source, int port)
     return fd;
 }
 
+// A blocking socket connected from source (host order) to 127.0.0.1:port,
+// whose sends and receives give up after seconds; -1 on failure.
+int connect_from(quint32 source, int port, int seconds)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    to.sin_port = htons(quint16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{seconds, 0};
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
+        || setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0
+        || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Holds count connections to the HTTPS port, each trickling a TLS hello a
 // byte a second from 127.0.0.2 on (kPerAddress per address), reopening those
-// the service closes, until stop is set.
+// the service closes every reopen_ms, until stop is set.
 void flood(const Service &service, int count, const std::atomic<bool> &stop,
-           std::atomic<int> &open, std::atomic<int> &reopened)
+           const std::atomic<int> &reopen_ms, std::atomic<int> &open, std::atomic<int> &reopened)
 {
     const QByteArray hello = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
         + QByteArray(500, '\x01');
@@ -459,8 +483,11 @@ void flood(const Service &service, int count, const std::atomic<bool> &stop,
     {
         int fd = -1;
         int sent = 0;
+        qint64 sent_ms = 0;
     };
     std::vector<Held> held(static_cast<size_t>(count));
+    QElapsedTimer clock;
+    clock.start();
     const auto source = [](size_t i) { return quint32(0x7F000002u + i / kPerAddress); };
     while (!stop) {
         int now_open = 0;
@@ -475,17 +502,21 @@ void flood(const Service &service, int count, const std::atomic<bool> &stop,
             if (h.fd < 0) {
                 h.fd = open_from(source(i), service.https_port);
                 h.sent = 0;
+                h.sent_ms = -1000;
             }
             if (h.fd < 0)
                 continue;
             ++now_open;
-            if (::send(h.fd, hello.constData() + std::min(h.sent, int(hello.size()) - 1), 1,
-                       MSG_NOSIGNAL) == 1)
+            if (clock.elapsed() - h.sent_ms >= 1000
+                && ::send(h.fd, hello.constData() + std::min(h.sent, int(hello.size()) - 1), 1,
+                          MSG_NOSIGNAL) == 1) {
                 ++h.sent;
+                h.sent_ms = clock.elapsed();
+            }
         }
         open = now_open;
-        for (int i = 0; i < 10 && !stop; ++i)
-            QThread::msleep(100);
+        for (int slept = 0; slept < reopen_ms && !stop; slept += 50)
+            QThread::msleep(50);
     }
     for (Held &h : held) {
         if (h.fd >= 0)
@@ -516,23 +547,135 @@ qint64 probe(const Service &service, const QByteArray &sentence)
     return worst;
 }
 
+// How an honest client on a slow link or a slow machine is slow: before it
+// starts its TLS handshake, sending its hello, sending its request head, and
+// idle between two requests on its kept-alive connection.
+struct Slowness
+{
+    int start_ms = 0;
+    int hello_ms = 0;
+    int head_ms = 0;
+    int idle_ms = 0;
+};
+
+// Sends bytes in 10 pieces spread over ms (at once when 0); false when a
+// send failed.
+bool send_slowly(int fd, SSL *ssl, const QByteArray &bytes, int ms)
+{
+    const int pieces = ms > 0 ? 10 : 1;
+    for (int i = 0; i < pieces; ++i) {
+        const QByteArray piece = bytes.mid(bytes.size() * i / pieces,
+                                           bytes.size() * (i + 1) / pieces - bytes.size() * i / pieces);
+        if (!piece.isEmpty()
+            && (ssl ? SSL_write(ssl, piece.constData(), int(piece.size()))
+                    : int(::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL)))
+                != int(piece.size()))
+            return false;
+        if (i + 1 < pieces)
+            QThread::msleep(ulong(ms / (pieces - 1)));
+    }
+    return true;
+}
+
+// A check of body over a TLS connection from source (host order), slow as
+// slowness says (with a second check when it idles); true when every check
+// got its reply. Blocking reads and sends give up after 10 s.
+bool slow_honest_check(SSL_CTX *tls, quint32 source, int port, const std::string &cookie,
+                       const QByteArray &body, const Slowness &slowness)
+{
+    const int fd = connect_from(source, port, 10);
+    QThread::msleep(ulong(slowness.start_ms));
+    SSL *ssl = fd >= 0 ? SSL_new(tls) : nullptr;
+    bool ok = ssl != nullptr;
+    if (ok) {
+        // The hello is made in memory and sent slowly; the rest of the
+        // handshake goes over the socket.
+        BIO *hello = BIO_new(BIO_s_mem());
+        SSL_set_bio(ssl, BIO_new(BIO_s_mem()), hello);
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);
+        QByteArray bytes(int(BIO_ctrl_pending(hello)), '\0');
+        ok = BIO_read(hello, bytes.data(), int(bytes.size())) == int(bytes.size())
+            && send_slowly(fd, nullptr, bytes, slowness.hello_ms) && SSL_set_fd(ssl, fd) == 1
+            && SSL_connect(ssl) == 1;
+    }
+    const QByteArray head = "POST /orvane/cgi/wizbridge HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: "
+        + QByteArray::fromStdString(cookie) + "\r\nContent-Type: text/xml\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n";
+    for (int round = 0; ok && round < (slowness.idle_ms > 0 ? 2 : 1); ++round) {
+        if (round > 0)
+            QThread::msleep(ulong(slowness.idle_ms));
+        ok = send_slowly(fd, ssl, head, slowness.head_ms) && send_slowly(fd, ssl, body, 0);
+        // The reply, up to the end of its body.
+        std::string reply;
+        char buffer[16384];
+        size_t end = std::string::npos, length = 0;
+        while (ok && (end == std::string::npos || reply.size() < end + 4 + length)) {
+            const int got = SSL_read(ssl, buffer, int(sizeof buffer));
+            ok = got > 0;
+            reply.append(buffer, size_t(std::max(got, 0)));
+            end = reply.find("\r\n\r\n");
+            const size_t field = reply.find("Content-Length: ");
+            length = field < end ? size_t(atol(reply.c_str() + field + 16)) : 0;
+        }
+        ok = ok && reply.rfind("HTTP/1.1 200 ", 0) == 0 && reply.find("<spellingResult>") != std::string::npos;
+    }
+    if (ssl)
+        SSL_free(ssl);
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// Honest clients, each from an address of its own, that are slow for 3 s
+// beside the flood: one starts its TLS handshake 3 s after it connected,
+// one sends its hello over 3 s, one its request head over 3 s, one idles
+// 3 s between two checks. How many got every reply.
+int slow_honest(const Service &service, const QByteArray &sentence)
+{
+    const std::string cookie = service.sign_in("load4");
+    const Slowness slow[] = {{3000, 0, 0, 0}, {0, 3000, 0, 0}, {0, 0, 3000, 0}, {0, 0, 0, 3000}};
+    SSL_CTX *tls = SSL_CTX_new(TLS_client_method());
+    std::atomic<int> ok{0};
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < std::size(slow); ++i) {
+        clients.emplace_back([&, i] {
+            // 127.0.2.1 on, beyond the flood's addresses.
+            if (slow_honest_check(tls, 0x7F000201u + quint32(i), service.https_port, cookie, sentence,
+                                  slow[i]))
+                ++ok;
+        });
+    }
+    for (std::thread &c : clients)
+        c.join();
+    SSL_CTX_free(tls);
+    return ok;
+}
+
 // The most a sign-in and then a check over HTTPS took, of a few, from
-// 127.0.0.1 while count connections trickle; -1 when one failed.
-qint64 flood_probe(const Service &service, int count, const QByteArray &sentence)
+// 127.0.0.1 while count connections trickle; -1 when one failed. Then,
+// with the closed ones reopened every 0.25 s instead of every second, how
+// many of the slow honest clients got their replies (honest).
+qint64 flood_probe(const Service &service, int count, const QByteArray &sentence, int &honest)
 {
     std::atomic<bool> stop{false};
-    std::atomic<int> open{0}, reopened{0};
-    std::thread flooding(flood, std::cref(service), count, std::cref(stop), std::ref(open),
-                         std::ref(reopened));
+    std::atomic<int> reopen_ms{1000}, open{0}, reopened{0};
+    std::thread flooding(flood, std::cref(service), count, std::cref(stop), std::cref(reopen_ms),
+                         std::ref(open), std::ref(reopened));
     for (int i = 0; i < 100 && open < count; ++i)
         QThread::msleep(100);
     QThread::sleep(2);
     const qint64 worst = probe(service, sentence);
-    stop = true;
-    flooding.join();
     out << open << " of " << count << " flood connections open (" << reopened
         << " reopened after the service closed them): a sign-in and a check took at most "
         << worst << " ms" << Qt::endl;
+    reopen_ms = 250;
+    QThread::sleep(2);
+    honest = slow_honest(service, sentence);
+    stop = true;
+    flooding.join();
+    out << "the flood reopening every 0.25 s: " << honest
+        << " of 4 honest clients slow for 3 s got their replies" << Qt::endl;
     return worst;
 }
 
@@ -618,19 +761,9 @@ double class_signin(const Service &service, int mistyped)
 class TlsConnection
 {
 public:
-    TlsConnection(SSL_CTX *tls, quint32 source, int port)
+    TlsConnection(SSL_CTX *tls, quint32 source, int port) : fd_(connect_from(source, port, 5))
     {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{}, to{};
-        from.sin_family = to.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(source);
-        to.sin_port = htons(quint16(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval wait{5, 0};
-        if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
-            || setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0
-            || ::bind(fd_, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
-            || ::connect(fd_, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+        if (fd_ < 0)
             return;
         ssl_ = SSL_new(tls);
         if (ssl_ && (SSL_set_fd(ssl_, fd_) != 1 || SSL_connect(ssl_) != 1)) {
@@ -951,7 +1084,8 @@ int main(int argc, char *argv[])
     warm_up(guarded, bodies.last());
     const qint64 probe_ms = probe(guarded, sentence);
     out << "a sign-in and a check, nothing else running, took at most " << probe_ms << " ms" << Qt::endl;
-    const qint64 flood_probe_ms = flood_probe(guarded, flood_count, sentence);
+    int slow_honest_ok = 0;
+    const qint64 flood_probe_ms = flood_probe(guarded, flood_count, sentence, slow_honest_ok);
     guarded.stop();
     Service chunked;
     if (!chunked.start(server, d, extra))
@@ -982,6 +1116,7 @@ int main(int argc, char *argv[])
         << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0) + (probe_ms < 0 ? 1 : 0)
                + (class_signin_s < 0 ? 1 : 0)
         << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
+        << " slow_honest=" << slow_honest_ok
         << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1) << " bare_share="
         << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
         << " text_ms=" << one_text_ms << " class_signin_s=" << QString::number(class_signin_s, 'f', 2)
