@@ -9,14 +9,17 @@
 // show: installed on the application, it raises and activates each such
 // window as it is shown, so Escape, Enter and the shortcuts reach it at
 // once, and gives the keyboard back to the window that had it when such a
-// window is closed (without a window manager nobody else does). Menus, tool
-// tips and the windows that only show something beside the editor (shown
-// without activating, or never taking the focus) are left alone.
+// window is closed (without a window manager nobody else does; a window
+// manager may hand it to another window of the program instead, which is
+// then corrected). A window a modal dialog blocks never keeps the keyboard:
+// activated, by a click or otherwise, it passes it on to the dialog. Menus,
+// tool tips and the windows that only show something beside the editor
+// (shown without activating, or never taking the focus) are left alone.
 class WindowActivator : public QObject
 {
     Q_OBJECT
 public:
-    explicit WindowActivator(QObject *parent = nullptr) : QObject(parent) {}
+    explicit WindowActivator(QObject *parent = nullptr) : QObject(parent) { }
 
     // Whether a window of this kind takes the keyboard when shown.
     static bool takes_keyboard(const QWidget *window);
@@ -27,6 +30,12 @@ protected:
     virtual void activate(QWidget *window);
 
 private:
+    // A window of the program has taken the keyboard.
+    void activated(QWidget *window);
+
     // Each shown window -> the window that was active when it showed.
     QHash<QWidget *, QPointer<QWidget>> previous_;
+    // The window given the keyboard back as a window closed, until another
+    // window takes it or the user acts.
+    QPointer<QWidget> returning_;
 };

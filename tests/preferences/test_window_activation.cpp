@@ -9,9 +9,11 @@
 #include "PreferencesTabWidget.h"
 #include "TestServices.h"
 #include "TextEdit.h"
+#include "WPConfWidget.h"
 #include "WindowActivation.h"
 #include "WpWindow.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,21 +35,25 @@ struct Windows
     QWidget row;
     std::unique_ptr<QWidget> made;
 
-    QWidget *window(const QString &kind)
+    // A dialog is opened from the main window, or from the given one.
+    QWidget *window(const QString &kind, QWidget *owner = nullptr)
     {
         if (kind == QLatin1String("main window"))
             return &main;
         if (kind == QLatin1String("preferences"))
             return preferences.get();
+        QWidget *parent = owner ? owner : &main;
         if (kind == QLatin1String("message box"))
             made = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), QStringLiteral("Saved?"),
-                                                 QMessageBox::Ok, &main);
+                                                 QMessageBox::Ok, parent);
         else if (kind == QLatin1String("first-run page"))
-            made = first_run.notice_page(false, QStringLiteral("Welcome"), QString(), QString(), &main);
+            made = first_run.notice_page(false, QStringLiteral("Welcome"), QString(), QString(), parent);
         else if (kind == QLatin1String("first-run English page"))
-            made = first_run.english_page(&main);
+            made = first_run.english_page(parent);
+        else if (kind == QLatin1String("file dialog"))
+            made = std::make_unique<QFileDialog>(parent, QStringLiteral("Import Topic Files"));
         else if (kind == QLatin1String("sign-in dialog"))
-            made = std::make_unique<LoginDialog>(&main);
+            made = std::make_unique<LoginDialog>(parent);
         else if (kind == QLatin1String("prediction window"))
             made = std::make_unique<WpWindow>(&main);
         else if (kind == QLatin1String("descriptions window"))
@@ -65,12 +71,15 @@ class RecordingActivator : public WindowActivator
 {
 public:
     QList<QWidget *> activated;
+    // False: the requests are lost, as a window manager may ignore them.
+    bool heard = true;
 
 protected:
     void activate(QWidget *window) override
     {
         activated.append(window);
-        WindowActivator::activate(window);
+        if (heard)
+            WindowActivator::activate(window);
     }
 };
 
@@ -84,6 +93,11 @@ private slots:
     void showing_a_window();
     void controls_and_shown_windows_are_left_alone();
     void closing_gives_the_keyboard_back();
+    void window_manager_choice_data();
+    void window_manager_choice();
+    void click_on_a_blocked_window_data();
+    void click_on_a_blocked_window();
+    void window_no_dialog_blocks_keeps_the_keyboard();
 };
 
 void TestWindowActivation::showing_a_window_data()
@@ -179,7 +193,9 @@ void TestWindowActivation::closing_gives_the_keyboard_back()
     QVERIFY(QTest::qWaitForWindowActive(&windows.main));
     windows.main.on_preferences();
     QVERIFY(QTest::qWaitForWindowActive(preferences));
+    // Modeless, so that the user may go to another window meanwhile.
     QWidget *box = windows.window(QStringLiteral("message box"));
+    box->setWindowModality(Qt::NonModal);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box));
     preferences->hide();
@@ -204,6 +220,164 @@ void TestWindowActivation::closing_gives_the_keyboard_back()
     windows.main.showMinimized();
     activator.activated.clear();
     box->hide();
+    QVERIFY(activator.activated.isEmpty());
+}
+
+namespace {
+
+// Waits for the window to hold the keyboard. (QTest::qWaitForWindowActive
+// counts a window as active while a dialog it owns is.)
+bool becomes_active(const QWidget *window)
+{
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// The main window shows, with the preference window if the dialog is opened
+// from its Prediction page; then the dialog shows with the keyboard.
+QWidget *show_dialog(Windows &windows, const QString &kind, const QString &owner, Qt::WindowModality modality)
+{
+    windows.main.show();
+    if (!becomes_active(&windows.main))
+        return nullptr;
+    QWidget *parent = &windows.main;
+    if (owner == QLatin1String("preferences")) {
+        windows.main.on_preferences();
+        if (!becomes_active(windows.preferences.get()))
+            return nullptr;
+        parent = windows.preferences->prediction_page();
+    }
+    QWidget *dialog = windows.window(kind, parent);
+    dialog->setWindowModality(modality);
+    dialog->show();
+    return becomes_active(dialog) ? dialog : nullptr;
+}
+
+} // namespace
+
+void TestWindowActivation::window_manager_choice_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<Qt::WindowModality>("modality");
+    // The window the window manager hands the keyboard to as the dialog
+    // closes.
+    QTest::addColumn<QString>("chosen");
+    // Whether the window manager heard the request for the owner first.
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("notice on a preference page, request lost")
+        << "message box"
+        << "preferences" << Qt::WindowModal << "main window" << false;
+    QTest::newRow("notice on a preference page, request heard first")
+        << "message box"
+        << "preferences" << Qt::WindowModal << "main window" << true;
+    QTest::newRow("file dialog of a preference page")
+        << "file dialog"
+        << "preferences" << Qt::ApplicationModal << "main window" << false;
+    QTest::newRow("question of the main window, Preferences open")
+        << "message box"
+        << "main window" << Qt::ApplicationModal << "preferences" << false;
+}
+
+// A window manager hands the keyboard to a window of its own choice as a
+// dialog closes (openbox: the last normal window, never the preference
+// window): the window the dialog was opened from takes it back.
+void TestWindowActivation::window_manager_choice()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, owner);
+    QFETCH(Qt::WindowModality, modality);
+    QFETCH(QString, chosen);
+    QFETCH(bool, heard);
+    Windows windows;
+    QVERIFY(windows.env.ok());
+    RecordingActivator activator;
+    qApp->installEventFilter(&activator);
+    if (owner == QLatin1String("main window")) {
+        windows.main.show();
+        QVERIFY(becomes_active(&windows.main));
+        windows.main.on_preferences();
+        QVERIFY(becomes_active(windows.preferences.get()));
+        windows.main.activateWindow();
+    }
+    QWidget *dialog = show_dialog(windows, kind, owner, modality);
+    QVERIFY(dialog);
+    QWidget *back = windows.window(owner);
+    QWidget *other = windows.window(chosen);
+
+    activator.activated.clear();
+    activator.heard = heard;
+    dialog->hide();
+    activator.heard = true;
+    QCOMPARE(activator.activated, QList<QWidget *>{back});
+    if (heard)
+        QVERIFY(becomes_active(back));
+    other->activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return activator.activated.size() == 2; }));
+    QVERIFY(becomes_active(back));
+    QCOMPARE(activator.activated, (QList<QWidget *>{back, back}));
+}
+
+void TestWindowActivation::click_on_a_blocked_window_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<Qt::WindowModality>("modality");
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("save question, click on the main window")
+        << "message box"
+        << "main window" << Qt::ApplicationModal << "main window";
+    QTest::newRow("first-run notice, click on the main window")
+        << "first-run page"
+        << "main window" << Qt::WindowModal << "main window";
+    QTest::newRow("notice on a preference page, click on Preferences")
+        << "message box"
+        << "preferences" << Qt::WindowModal << "preferences";
+    QTest::newRow("file dialog of a preference page, click on the main window")
+        << "file dialog"
+        << "preferences" << Qt::ApplicationModal << "main window";
+}
+
+// A click on a window that a modal dialog blocks activates it (the window
+// system's doing, with a window manager or without), yet it takes no key:
+// the dialog takes the keyboard back.
+void TestWindowActivation::click_on_a_blocked_window()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, owner);
+    QFETCH(Qt::WindowModality, modality);
+    QFETCH(QString, clicked);
+    Windows windows;
+    QVERIFY(windows.env.ok());
+    RecordingActivator activator;
+    qApp->installEventFilter(&activator);
+    QWidget *dialog = show_dialog(windows, kind, owner, modality);
+    QVERIFY(dialog);
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+    QWidget *blocked = windows.window(clicked);
+
+    activator.activated.clear();
+    blocked->activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return !activator.activated.isEmpty(); }));
+    QVERIFY(becomes_active(dialog));
+    QCOMPARE(activator.activated, QList<QWidget *>{dialog});
+}
+
+// A window-modal notice on a preference page blocks the preference window
+// alone: the main window, clicked meanwhile, keeps the keyboard.
+void TestWindowActivation::window_no_dialog_blocks_keeps_the_keyboard()
+{
+    Windows windows;
+    QVERIFY(windows.env.ok());
+    RecordingActivator activator;
+    qApp->installEventFilter(&activator);
+    QWidget *dialog =
+        show_dialog(windows, QStringLiteral("message box"), QStringLiteral("preferences"), Qt::WindowModal);
+    QVERIFY(dialog);
+    activator.activated.clear();
+    windows.main.activateWindow();
+    QVERIFY(becomes_active(&windows.main));
+    QCoreApplication::processEvents();
+    QVERIFY(windows.main.isActiveWindow());
     QVERIFY(activator.activated.isEmpty());
 }
 

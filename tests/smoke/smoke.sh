@@ -15,7 +15,8 @@
 # status 0, and the settings file holds the stored window layout. Second
 # start (same data directory): typed text reaches the editor (select all,
 # copy, read the clipboard); "Save As" into a folder that cannot be written
-# reports the failure and keeps the text modified, so New asks first (Escape
+# reports the failure and keeps the text modified, so New asks first (a click
+# on the main window it blocks leaves the keyboard with the question, Escape
 # cancels, the text stays); Escape closes the Preferences window as soon as
 # it opens; Ctrl+Q asks whether to save; Escape cancels and the window stays;
 # Ctrl+Q again, "Don't Save", and the program ends with status 0 without
@@ -25,8 +26,10 @@
 # signs in, the service accepts it and the program stores the credentials.
 # Fourth start, another new user, with openbox running: the welcome and
 # English first-run pages each take Enter, then Escape closes the
-# Preferences window as soon as it opens. The weekday logs must hold no
-# critical line.
+# Preferences window as soon as it opens; New's question keeps the keyboard
+# through a click on the main window; after each restart notice of the
+# Prediction page, Preferences has the keyboard back (openbox hands it to the
+# main window). The weekday logs must hold no critical line.
 #
 # The unwritable folder is a read-only one, or, for root (who may write
 # those), a path below a regular file.
@@ -60,6 +63,7 @@ user=smoke
 dir="$data/$user"
 pid=""
 wm_pid=""
+watcher_pid=""
 run=0
 service_env=()
 mkdir -p "$data" "$work/home" "$work/runtime"
@@ -75,6 +79,7 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   fi
   [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+  [ -z "$watcher_pid" ] || kill "$watcher_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -132,6 +137,51 @@ takes_keyboard() {
   wait_until "$WAIT_STEP" has_keyboard "$1" || fail "$2 did not take the keyboard focus when shown"
 }
 keys() { xdotool key --clearmodifiers "$@"; }
+# keeps_keyboard WINDOW WHAT: fails unless WINDOW gets the keyboard and keeps
+# it for a second (ten polls in a row): a window manager may hand it on to
+# another window just after a dialog closed.
+keeps_keyboard() {
+  local deadline=$((SECONDS + WAIT_STEP)) held=0
+  while [ "$held" -lt 10 ]; do
+    if has_keyboard "$1"; then held=$((held + 1)); else held=0; fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "$2 did not keep the keyboard focus"
+    sleep 0.1
+  done
+}
+
+# geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the screen.
+geometry() {
+  xdotool getwindowgeometry --shell "$1" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=//p' | paste -sd ' '
+}
+# click_blocked WINDOW DIALOG WHAT: one click on WINDOW, which the modal
+# DIALOG blocks, where DIALOG does not cover it; repeated until the window
+# system has given WINDOW the keyboard for it (seen by xdotool behave, which
+# may start listening late). Then DIALOG must take the keyboard back.
+click_blocked() {
+  local x y w h dx dy dw dh px py marker="$work/clicked.$run"
+  read -r x y w h <<<"$(geometry "$1")"
+  read -r dx dy dw dh <<<"$(geometry "$2")"
+  # The middle of the left edge, else of the right edge.
+  px=$((x + 10))
+  py=$((y + h / 2))
+  if [ "$px" -ge "$dx" ] && [ "$px" -lt $((dx + dw)) ] && [ "$py" -ge "$dy" ] && [ "$py" -lt $((dy + dh)) ]; then
+    px=$((x + w - 10))
+    [ "$px" -lt "$dx" ] || [ "$px" -ge $((dx + dw)) ] || fail "$3 covers the window behind it"
+  fi
+  rm -f "$marker"
+  xdotool behave "$1" focus exec touch "$marker" >/dev/null 2>&1 &
+  watcher_pid=$!
+  local deadline=$((SECONDS + WAIT_STEP))
+  until [ -e "$marker" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "a click on the window behind $3 did not give it the keyboard"
+    xdotool mousemove "$px" "$py" click 1
+    wait_until 3 test -e "$marker" || true
+  done
+  kill "$watcher_pid" 2>/dev/null || true
+  wait "$watcher_pid" 2>/dev/null || true
+  watcher_pid=""
+  keeps_keyboard "$2" "$3 (after a click on the window behind it)"
+}
 
 start() {
   run=$((run + 1))
@@ -235,6 +285,7 @@ takes_keyboard "$main_window" "the main window"
 keys ctrl+n
 wait_until "$WAIT_STEP" has_question || fail "New after the failed save asked nothing: the text would be lost"
 takes_keyboard "$question" "the question"
+click_blocked "$main_window" "$question" "New's question"
 keys Escape
 wait_until "$WAIT_STEP" no_question || fail "Escape did not close New's question"
 takes_keyboard "$main_window" "the main window"
@@ -369,7 +420,60 @@ grep -q '^englishDictConfigured=yes' "$dir/Orvane.Quillory.ini" \
 say "start 4: the first-run pages took Enter under openbox"
 takes_keyboard "$main_window" "the main window"
 preferences_close_with_escape
+
+# A click on the main window while New's question blocks it. Questions and
+# notices are told by their modal state from the windows beside the typed
+# text.
+has_modal() {
+  local window
+  for window in $(visible_windows); do
+    if xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MODAL; then
+      modal=$window
+      return 0
+    fi
+  done
+  return 1
+}
+modal_gone() { ! visible_windows | grep -qx "$modal"; }
+takes_keyboard "$main_window" "the main window"
+xdotool type --delay 20 "$text"
+keys ctrl+n
+wait_until "$WAIT_STEP" has_modal || fail "New on a changed text asked nothing"
+takes_keyboard "$modal" "New's question"
+click_blocked "$main_window" "$modal" "New's question"
+keys Escape
+wait_until "$WAIT_STEP" modal_gone || fail "Escape did not close New's question after a click on the main window"
+say "start 4: after a click on the main window, New's question kept the keyboard; Escape closed it"
+
+# A notice from a preference page: openbox hands the keyboard to the main
+# window as it closes; Preferences must take it back. The window opens on the
+# Speech page, with the focus on its first button; two pages on, the focus is
+# on "Standalone window", which asks for a restart when switched. Switched on
+# and off again with Space (the second Space proves the keyboard back in
+# place), then a last Escape closes the window.
+keys alt+e
+sleep 0.5
+keys Up Return
+wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
+takes_keyboard "$dialog" "the Preferences window"
+preferences=$dialog
+keys ctrl+Tab ctrl+Tab
+for switched in on off; do
+  keys space
+  wait_until "$WAIT_STEP" has_modal || fail "\"Standalone window\" switched $switched showed no notice"
+  takes_keyboard "$modal" "the restart notice"
+  keys Escape
+  wait_until "$WAIT_STEP" modal_gone || fail "Escape did not close the restart notice"
+  keeps_keyboard "$preferences" "the Preferences window (after its notice)"
+done
+keys Escape
+wait_until "$WAIT_STEP" no_dialog '^Preferences$' || fail "Escape did not close the Preferences window after its notices"
+say "start 4: after each notice, the Preferences window had the keyboard back"
+
 close_window
+wait_until "$WAIT_STEP" has_modal || fail "closing the changed document asked nothing"
+takes_keyboard "$modal" "the question"
+keys Tab space
 expect_exit
 check_log
 kill "$wm_pid" 2>/dev/null || true
