@@ -397,7 +397,7 @@ void TextEdit::setup_account_and_help_menus()
     connect(action_credentials_, &QAction::triggered, this, &TextEdit::presentLoginDialog);
     account_menu_->addAction(action_credentials_);
 
-    help_menu_ = menuBar()->addMenu(tr("Help"));
+    help_menu_ = menuBar()->addMenu(tr("&Help"));
     action_about_ = make_action(this, QIcon(), tr("About"), "actionAbout", QAction::NormalPriority);
     connect(action_about_, &QAction::triggered, this, &TextEdit::about);
     help_menu_->addAction(action_about_);

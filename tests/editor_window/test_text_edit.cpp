@@ -68,6 +68,8 @@ private slots:
     void first_frame_is_told_once();
     void tool_bar_layout_data();
     void tool_bar_layout();
+    void menu_mnemonics_data();
+    void menu_mnemonics();
 
     void close_data();
     void close();
@@ -250,6 +252,36 @@ void TestTextEdit::tool_bar_layout()
     QVERIFY(f.bar("tbEditingMode")->isHidden());
     // Bold and Italic keep their shortcuts everywhere.
     QCOMPARE(f.action("actionBold")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+}
+
+void TestTextEdit::menu_mnemonics_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("key");
+    QTest::newRow("File") << "File" << int(Qt::Key_F);
+    QTest::newRow("Edit") << "Edit" << int(Qt::Key_E);
+    QTest::newRow("Format") << "Format" << int(Qt::Key_O);
+    QTest::newRow("Account") << "Account" << int(Qt::Key_A);
+    QTest::newRow("Help") << "Help" << int(Qt::Key_H);
+}
+
+// Each menu of the menu bar opens with Alt and a letter of its own (without
+// one, Alt and the letter types the letter into the text).
+void TestTextEdit::menu_mnemonics()
+{
+    QFETCH(QString, title);
+    QFETCH(int, key);
+    Fixture f;
+    QKeySequence mnemonic;
+    QList<QKeySequence> others;
+    for (const QAction *menu : f.window->menuBar()->actions()) {
+        if (QString(menu->text()).remove(QLatin1Char('&')) == title)
+            mnemonic = QKeySequence::mnemonic(menu->text());
+        else
+            others.append(QKeySequence::mnemonic(menu->text()));
+    }
+    QCOMPARE(mnemonic, QKeySequence(Qt::ALT | key));
+    QVERIFY(!others.contains(mnemonic));
 }
 
 void TestTextEdit::close_data()
