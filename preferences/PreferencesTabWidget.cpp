@@ -112,7 +112,12 @@ void PreferencesTabWidget::closeEvent(QCloseEvent *event)
 
 void PreferencesTabWidget::hideEvent(QHideEvent *event)
 {
-    if (main_window_)
+    if (main_window_) {
         main_window_->set_preferences_shown(false);
+        // The English page took the keyboard from the text; it goes back
+        // there, so that the next keys the user types are not lost.
+        if (!main_window_->focusWidget())
+            main_window_->editor()->setFocus(Qt::OtherFocusReason);
+    }
     QTabWidget::hideEvent(event);
 }

@@ -235,6 +235,11 @@ void TestEnglishPage::opening_the_preferences_shows_the_stored_variant()
     variants(*page)->setFocus();
     tabs->setCurrentIndex(int(PreferencesTabWidget::Tab::English));
     QCOMPARE(page->focusWidget(), field(*page));
+    QCOMPARE(window.focusWidget(), nullptr);
+    // Closing the preferences gives the text its keyboard back: typing
+    // goes into the document, not nowhere.
+    tabs->close();
+    QCOMPARE(window.focusWidget(), window.editor());
 }
 
 void TestEnglishPage::description_switches_are_stored()
