@@ -55,6 +55,8 @@ std::unique_ptr<PreferencesTabWidget> PreferencesTabWidget::build(TextEdit *main
     if (main_window) {
         connect_page(tabs->speech_, main_window);
         connect_page(english, main_window);
+        PreferencesTabWidget *window = tabs.get();
+        connect(english, &EnglishWidget::focusTaken, window, [window] { window->text_focus_taken_ = true; });
         connect_page(tabs->prediction_, main_window);
         connect_page(tabs->learning_, main_window);
         connect_page(tabs->advanced_, main_window);
@@ -115,9 +117,12 @@ void PreferencesTabWidget::hideEvent(QHideEvent *event)
     if (main_window_) {
         main_window_->set_preferences_shown(false);
         // The English page took the keyboard from the text; it goes back
-        // there, so that the next keys the user types are not lost.
-        if (!main_window_->focusWidget())
+        // there, so that the next keys the user types are not lost. (Qt
+        // may meanwhile have given the main window's focus to its first
+        // widget, the style box, when a window manager activated it.)
+        if (text_focus_taken_)
             main_window_->editor()->setFocus(Qt::OtherFocusReason);
+        text_focus_taken_ = false;
     }
     QTabWidget::hideEvent(event);
 }

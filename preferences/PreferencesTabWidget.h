@@ -53,6 +53,9 @@ protected:
 
 private:
     TextEdit *main_window_;
+    // The English page took the keyboard from the main window's text since
+    // this window was last hidden.
+    bool text_focus_taken_ = false;
     SpeechWidget *speech_ = nullptr;
     EnglishWidget *english_ = nullptr;
     WPConfWidget *prediction_ = nullptr;

@@ -237,7 +237,11 @@ void TestEnglishPage::opening_the_preferences_shows_the_stored_variant()
     QCOMPARE(page->focusWidget(), field(*page));
     QCOMPARE(window.focusWidget(), nullptr);
     // Closing the preferences gives the text its keyboard back: typing
-    // goes into the document, not nowhere.
+    // goes into the document, not nowhere, nor into the box that Qt may
+    // have given the focus meanwhile.
+    auto *style_box = window.findChild<QComboBox *>();
+    QVERIFY(style_box);
+    style_box->setFocus();
     tabs->close();
     QCOMPARE(window.focusWidget(), window.editor());
 }

@@ -29,7 +29,8 @@
 # Preferences window as soon as it opens; New's question keeps the keyboard
 # through a click on the main window; after each restart notice of the
 # Prediction page, Preferences has the keyboard back (openbox hands it to the
-# main window). The weekday logs must hold no critical line.
+# main window), and once it is closed typed text reaches the editor again.
+# The weekday logs must hold no critical line.
 #
 # The unwritable folder is a read-only one, or, for root (who may write
 # those), a path below a regular file.
@@ -469,6 +470,16 @@ done
 keys Escape
 wait_until "$WAIT_STEP" no_dialog '^Preferences$' || fail "Escape did not close the Preferences window after its notices"
 say "start 4: after each notice, the Preferences window had the keyboard back"
+
+# The English page, passed on the way, took the keyboard from the text: once
+# Preferences is closed, what the user types goes into the text again.
+takes_keyboard "$main_window" "the main window (after Preferences)"
+xdotool type --delay 20 " again"
+keys ctrl+a ctrl+c
+clipboard_ends() { [[ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" == *"$1" ]]; }
+wait_until "$WAIT_STEP" clipboard_ends "$text again" \
+  || fail "after Preferences the editor holds \"$(timeout 5 xclip -o -selection clipboard 2>/dev/null)\", not the typed text"
+say "start 4: after Preferences closed, typed text reached the editor"
 
 close_window
 wait_until "$WAIT_STEP" has_modal || fail "closing the changed document asked nothing"
