@@ -319,6 +319,12 @@ bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
     return it != records_.constEnd() && it->state == "active" && it->salt == stamp;
 }
 
+bool Accounts::has_account(const QString &user)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refresh() && records_.contains(user);
+}
+
 int Accounts::set_password(const QString &user, const QByteArray &password, QString &message)
 {
     if (!valid_user_name(user)) {

@@ -49,6 +49,9 @@ public:
     // Sets the state of an existing account. 0 or -1 with message set.
     int set_state(const QString &user, State state, QString &message);
 
+    // Whether the file holds an account named user, in any state.
+    bool has_account(const QString &user);
+
     static bool valid_user_name(const QString &user);
 
     // The PBKDF2 iterations all checks have spent so far (what an unknown

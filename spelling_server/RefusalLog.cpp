@@ -8,7 +8,8 @@
 
 #include <chrono>
 
-RefusalLog::RefusalLog()
+RefusalLog::RefusalLog(int in_full, const char *what)
+    : in_full_(in_full), what_(what)
 {
     thread_ = std::thread([this] {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -51,6 +52,10 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms)
         *it = Period{now_ms, {}};
         return true;
     }
+    if (it->logged < in_full_) {
+        ++it->logged;
+        return true;
+    }
     ++it->counted[status];
     return false;
 }
@@ -72,7 +77,7 @@ void RefusalLog::log_sums(qint64 now_ms, bool all)
     }
 }
 
-void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_ms)
+void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_ms) const
 {
     int total = 0;
     QStringList statuses;
@@ -82,7 +87,7 @@ void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_m
     }
     if (total == 0)
         return;
-    qDebug().noquote() << "SpellingServer - refused" << total << "more requests from" << log_text(from)
+    qDebug().noquote() << "SpellingServer - refused" << total << "more" << what_ << "from" << log_text(from)
                        << "in" << (now_ms - period.start_ms + 999) / 1000
                        << "s, not logged one by one:" << statuses.join(QStringLiteral(", "));
 }

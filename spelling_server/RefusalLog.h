@@ -14,6 +14,8 @@
 // kPeriodMs is logged in full; the ones after it are counted by status, and
 // one line with their count is logged when the period is over (a thread
 // looks every second, and what is left is logged when the object goes).
+// Another one may sum up other lines the same way (say, failed sign-ins),
+// logging the first few of each period in full.
 class RefusalLog
 {
 public:
@@ -21,7 +23,9 @@ public:
     // Addresses counted one by one; refusals from more are summed together.
     static constexpr int kMaxAddresses = 1000;
 
-    RefusalLog();
+    // in_full: lines of an address logged in full per period; what: what
+    // the sums count ("requests", "sign-ins").
+    explicit RefusalLog(int in_full = 1, const char *what = "requests");
     ~RefusalLog();
     RefusalLog(const RefusalLog &) = delete;
     RefusalLog &operator=(const RefusalLog &) = delete;
@@ -38,9 +42,13 @@ private:
     {
         qint64 start_ms = 0;
         QMap<int, int> counted; // by status
+        int logged = 1;         // in full
     };
     // Logs the count of period (none when nothing was counted).
-    static void log_sum(const QString &from, const Period &period, qint64 now_ms);
+    void log_sum(const QString &from, const Period &period, qint64 now_ms) const;
+
+    const int in_full_;
+    const char *const what_;
 
     std::mutex mutex_;
     std::condition_variable stopping_;

@@ -114,7 +114,9 @@ int SpellingServer::start(QString &message)
         accounts_ = std::make_unique<Accounts>(options_.accounts, options_.iterations);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
-        throttle_ = std::make_unique<Throttle>();
+        Accounts *accounts = accounts_.get();
+        throttle_ = std::make_unique<Throttle>(
+            options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); });
         sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once);
         if (!options_.language_data.isEmpty()
             && !checker_->load_language_data(options_.language_data, message))
@@ -130,6 +132,7 @@ int SpellingServer::start(QString &message)
     }
 
     refusals_ = std::make_unique<RefusalLog>();
+    failed_sign_ins_ = std::make_unique<RefusalLog>(kFailedSignInsInFull, "sign-ins");
     ConnectionLimits limits;
     limits.per_address = options_.max_connections_per_address;
     limits.unlimited = QSet<QString>(options_.proxies.begin(), options_.proxies.end());
@@ -186,6 +189,7 @@ void SpellingServer::stop()
     if (http_thread_.joinable())
         http_thread_.join();
     refusals_.reset(); // what it still counts is logged
+    failed_sign_ins_.reset();
 }
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
@@ -196,6 +200,10 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // A reply's head and body go out at once: without this, the body waits
+    // for the client's delayed acknowledgement of the head (some 40 ms) on a
+    // kept-alive connection.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(kMaxBodyBytes);
     // What the replies' Keep-Alive header tells (Connections holds to it).
     server.set_keep_alive_timeout(kReadTimeoutSeconds);
@@ -307,6 +315,20 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QString &user = form.user;
     const QByteArray &password = form.password;
     const QString address = client_address(req);
+    // Failed sign-ins of an address past the first few a minute are summed
+    // up, so that they cannot push the others out of the log.
+    const auto log_failure = [this, &user, &address] {
+        if (failed_sign_ins_->first(address, 200, monotonic_ms()))
+            qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
+                               << "from" << log_text(address);
+    };
+    if (user.isEmpty() || password.isEmpty()) {
+        // Nothing to check: refused at once, and not counted (it costs the
+        // sender nothing, so it must cost nobody else anything).
+        res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
+        log_failure();
+        return;
+    }
 
     const Throttle::Verdict verdict = throttle_->admit_in_turn(user, address);
     if (verdict.kind != Throttle::Verdict::Admitted) {
@@ -321,8 +343,9 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
 
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
-    if (!user.isEmpty() && !password.isEmpty()) {
-        Turns::Turn turn(*sign_in_turns_); // hashing is slow: a few at once
+    {
+        // Hashing is slow: a few at once, shared between addresses.
+        Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address));
         check = accounts_->check(user, password, &stamp);
     }
     switch (check) {
@@ -362,8 +385,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
                        : check == Accounts::Check::Rejected ? Throttle::Outcome::Failed
                                                             : Throttle::Outcome::Succeeded,
                    monotonic_ms());
-    qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
-                       << "from" << log_text(address);
+    log_failure();
 }
 
 void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res,

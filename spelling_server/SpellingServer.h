@@ -47,6 +47,9 @@ struct ServerOptions
     int spelling_budget_ms = 2000;
     int spelling_at_once = 0; // 0: one per processor
     int sign_ins_at_once = 4; // each hashes on a processor for a fifth of a second
+    // Keys the sign-in throttle keeps of user names without account and of
+    // addresses (what it knows of accounts is kept apart).
+    int throttle_keys = 10000;
     // Threads serving the connections of each port (one per open
     // connection).
     int connection_threads = 5000;
@@ -83,6 +86,9 @@ public:
     static constexpr int kReadTimeoutSeconds = 5;
     // Seconds a TLS handshake may take from the connection's opening.
     static constexpr int kHandshakeSeconds = 5;
+    // Failed sign-ins of one address logged in full a minute; the others
+    // are summed up.
+    static constexpr int kFailedSignInsInFull = 5;
 
 private:
     void install_routes(httplib::Server &server, bool secure);
@@ -102,6 +108,7 @@ private:
     std::unique_ptr<Turns> sign_in_turns_;
     std::unique_ptr<Connections> connections_;
     std::unique_ptr<RefusalLog> refusals_;
+    std::unique_ptr<RefusalLog> failed_sign_ins_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

@@ -2,8 +2,11 @@
 
 #include "Clock.h"
 
+#include <QHostAddress>
+
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,19 +19,21 @@ QString name_key(const QString &user)
     return user.left(129);
 }
 
-QString pair_key(const QString &user, const QString &address)
+// Keys of the bounded table; `where` is an address as Throttle::address_key()
+// gives it.
+QString pair_key(const QString &name, const QString &where)
 {
-    return QStringLiteral("p:") + address + QLatin1Char('\n') + name_key(user);
+    return QStringLiteral("p:") + where + QLatin1Char('\n') + name;
 }
 
-QString user_key(const QString &user)
+QString user_key(const QString &name)
 {
-    return QStringLiteral("u:") + name_key(user);
+    return QStringLiteral("u:") + name;
 }
 
-QString address_key(const QString &address)
+QString address_entry_key(const QString &where)
 {
-    return QStringLiteral("a:") + address;
+    return QStringLiteral("a:") + where;
 }
 
 // The delay after count failures when free of them cost nothing.
@@ -41,9 +46,33 @@ qint64 delay(int count, int free)
 
 } // namespace
 
+Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account)
+    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account))
+{
+}
+
+QString Throttle::address_key(const QString &address)
+{
+    const QHostAddress host(address);
+    if (host.protocol() != QAbstractSocket::IPv6Protocol)
+        return address.left(64);
+    bool v4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ipv4).toString();
+    Q_IPV6ADDR network = host.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        network[i] = 0;
+    return QHostAddress(network).toString() + QStringLiteral("/64");
+}
+
 Throttle::Entry Throttle::current(const QString &key, qint64 now_ms) const
 {
-    Entry e = entries_.value(key);
+    return current(entries_.value(key), now_ms);
+}
+
+Throttle::Entry Throttle::current(Entry e, qint64 now_ms)
+{
     if (e.refused_until_ms > 0 && e.refused_until_ms <= now_ms) {
         // The refusal is over: the address starts afresh.
         e.refused_until_ms = 0;
@@ -61,28 +90,49 @@ bool Throttle::running(const Entry &e, qint64 now_ms)
     return e.next_turn_ms > now_ms || e.refused_until_ms > now_ms || e.checking > 0;
 }
 
+bool Throttle::known(const Account &account, const QString &address, qint64 now_ms)
+{
+    const auto it = account.known.constFind(address);
+    return it != account.known.constEnd() && now_ms - *it <= kKnownMs;
+}
+
 Throttle::Verdict Throttle::admit(const QString &user, const QString &address, qint64 now_ms)
 {
+    const QString name = name_key(user);
+    const QString where = address_key(address);
+    // Asked before the lock: it may read the accounts file.
+    const bool has_account = is_account_ && is_account_(user);
     std::lock_guard<std::mutex> lock(mutex_);
-    const QString keys[] = {pair_key(user, address), user_key(user), address_key(address)};
-    Entry pair = current(keys[0], now_ms);
-    Entry by_user = current(keys[1], now_ms);
-    Entry by_address = current(keys[2], now_ms);
+    const bool account = has_account || accounts_.contains(name);
+    Account by_account = account ? accounts_.value(name) : Account();
+    const QString keys[] = {address_entry_key(where), pair_key(name, where), user_key(name)};
+    Entry by_address = current(keys[0], now_ms);
+    Entry pair = account ? current(by_account.pairs.value(where), now_ms) : current(keys[1], now_ms);
+    Entry by_user = account ? current(by_account.user, now_ms) : current(keys[2], now_ms);
+    const bool known_here = account && known(by_account, where, now_ms);
 
-    // Refused: the address is guessing, or the pair's turn is too far off.
+    // Refused: the address is guessing (but for the accounts known there),
+    // or the pair's turn is too far off.
     Verdict verdict;
     const qint64 wait = std::max(qint64(0), pair.next_turn_ms - now_ms);
-    verdict.retry_after_ms = std::max(by_address.refused_until_ms - now_ms, wait - kMaxWaitMs);
+    verdict.retry_after_ms =
+        std::max(known_here ? 0 : by_address.refused_until_ms - now_ms, wait - kMaxWaitMs);
     if (verdict.retry_after_ms > 0)
         return verdict;
     if (by_address.checking >= kChecksAtOnce) {
         verdict.kind = Verdict::Busy;
         return verdict;
     }
-    const int missing = int(std::count_if(std::begin(keys), std::end(keys),
+    // An account's pairs are bounded on their own; the table holds the
+    // address, and the pair and user of a name without account.
+    const int missing = int(std::count_if(std::begin(keys), account ? std::begin(keys) + 1 : std::end(keys),
                                           [this](const QString &key) { return !entries_.contains(key); }));
-    if (entries_.size() + missing > kMaxKeys && !make_room(missing, now_ms, &verdict.retry_after_ms))
+    if (entries_.size() + missing > max_keys_ && !make_room(missing, now_ms, &verdict.retry_after_ms))
         return verdict;
+    // A pair that finds no room counts from nothing (the user's own limit
+    // still holds).
+    const bool pair_kept = !account || by_account.pairs.contains(where)
+        || by_account.pairs.size() < kPairsPerAccount || make_pair_room(by_account, now_ms);
 
     // Counted now; the next attempt of a delayed pair waits until this one's
     // turn is over.
@@ -93,9 +143,16 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     const qint64 pair_delay = delay(pair.failures, kFreePairFailures);
     if (pair_delay > 0)
         pair.next_turn_ms = std::max(pair.next_turn_ms, now_ms + wait) + pair_delay;
-    entries_.insert(keys[0], pair);
-    entries_.insert(keys[1], by_user);
-    entries_.insert(keys[2], by_address);
+    entries_.insert(keys[0], by_address);
+    if (account) {
+        if (pair_kept)
+            by_account.pairs.insert(where, pair);
+        by_account.user = by_user;
+        accounts_.insert(name, by_account);
+    } else {
+        entries_.insert(keys[1], pair);
+        entries_.insert(keys[2], by_user);
+    }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
     verdict.wait_ms = std::max(wait, std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs));
@@ -104,16 +161,36 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
 
 Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &address)
 {
-    const QString key = address_key(address);
+    const QString where = address_key(address);
+    const QString key = address_entry_key(where);
+    const qint64 deadline = monotonic_ms() + kMaxQueueMs;
+    bool queued = false;
     for (;;) {
-        const Verdict verdict = admit(user, address, monotonic_ms());
-        if (verdict.kind != Verdict::Busy)
-            return verdict;
+        Verdict verdict = admit(user, address, monotonic_ms());
         std::unique_lock<std::mutex> lock(mutex_);
-        ended_.wait_for(lock, std::chrono::seconds(1), [this, &key] {
-            const auto it = entries_.constFind(key);
-            return it == entries_.constEnd() || it->checking < kChecksAtOnce;
-        });
+        if (verdict.kind == Verdict::Busy) {
+            const qint64 now = monotonic_ms();
+            if (!queued && waiting_.value(where) >= kWaitingAtOnce) {
+                verdict.kind = Verdict::Refused;
+            } else if (now < deadline) {
+                if (!queued)
+                    ++waiting_[where];
+                queued = true;
+                ended_.wait_for(lock, std::chrono::milliseconds(std::min(deadline - now, qint64(1000))),
+                                [this, &key] {
+                                    const auto it = entries_.constFind(key);
+                                    return it == entries_.constEnd() || it->checking < kChecksAtOnce;
+                                });
+                continue;
+            } else {
+                verdict.kind = Verdict::Refused;
+            }
+            // The address's checks end within about a second each.
+            verdict.retry_after_ms = kFirstDelayMs;
+        }
+        if (queued && --waiting_[where] <= 0)
+            waiting_.remove(where);
+        return verdict;
     }
 }
 
@@ -121,28 +198,52 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const QString pair = pair_key(user, address);
-        const QString by_user = user_key(user);
-        const QString by_address = address_key(address);
-        if (outcome == Outcome::Succeeded)
-            entries_.remove(pair);
-        else if (outcome == Outcome::Uncounted && entries_.contains(pair))
-            entries_[pair].failures = std::max(0, entries_[pair].failures - 1);
-        if (outcome != Outcome::Failed && entries_.contains(by_user)) {
-            Entry &e = entries_[by_user];
-            if (--e.failures <= 0 && !running(e, now_ms))
-                entries_.remove(by_user);
+        const QString name = name_key(user);
+        const QString where = address_key(address);
+        const QString by_address = address_entry_key(where);
+        bool known_here = false;
+        const auto account = accounts_.find(name);
+        if (account != accounts_.end()) {
+            known_here = known(*account, where, now_ms);
+            const auto pair = account->pairs.find(where);
+            if (outcome == Outcome::Succeeded)
+                account->pairs.remove(where);
+            else if (outcome == Outcome::Uncounted && pair != account->pairs.end())
+                pair->failures = std::max(0, pair->failures - 1);
+            if (outcome != Outcome::Failed)
+                account->user.failures = std::max(0, account->user.failures - 1);
+        } else {
+            const QString pair = pair_key(name, where);
+            const QString by_user = user_key(name);
+            if (outcome == Outcome::Succeeded)
+                entries_.remove(pair);
+            else if (outcome == Outcome::Uncounted && entries_.contains(pair))
+                entries_[pair].failures = std::max(0, entries_[pair].failures - 1);
+            if (outcome != Outcome::Failed && entries_.contains(by_user)) {
+                Entry &e = entries_[by_user];
+                if (--e.failures <= 0 && !running(e, now_ms))
+                    entries_.remove(by_user);
+            }
+        }
+        if (outcome == Outcome::Succeeded) {
+            // The account is known at the address from now on.
+            Account &a = accounts_[name];
+            a.known.insert(where, now_ms);
+            while (a.known.size() > kKnownAddresses)
+                a.known.erase(std::min_element(a.known.begin(), a.known.end()));
         }
 
         Entry a = current(by_address, now_ms);
         a.checking = std::max(0, a.checking - 1);
         if (outcome == Outcome::Succeeded) {
-            a.names.remove(name_key(user)); // not a guess
-        } else if (outcome == Outcome::Failed && a.names.size() < kGuessingNames) {
-            a.names.insert(name_key(user));
+            a.names.remove(name); // not a guess
+        } else if (outcome == Outcome::Failed && !known_here && a.refused_until_ms <= now_ms) {
+            a.names.insert(name);
             a.last_ms = now_ms;
-            if (a.names.size() >= kGuessingNames)
+            if (a.names.size() >= kGuessingNames) {
                 a.refused_until_ms = now_ms + kForgetMs;
+                a.names.clear(); // refused until then whatever the names
+            }
         }
         if (a.names.isEmpty() && !running(a, now_ms))
             entries_.remove(by_address);
@@ -167,30 +268,48 @@ bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
         else
             ++it;
     }
-    if (entries_.size() + needed <= kMaxKeys)
+    if (entries_.size() + needed <= max_keys_)
         return true;
-    // ...then what has been quiet longest, down to nine tenths so that this
-    // is not done again at the next attempt.
-    std::vector<std::pair<qint64, QString>> quiet;
+    // ...then the idle counts of names without account, then those of
+    // addresses, then the refusals of addresses, each the oldest first, down
+    // to nine tenths so that this is not done again at the next attempt. A
+    // delay running or a check under way stays.
+    std::vector<std::tuple<int, qint64, QString>> droppable;
     qint64 first_end = kForgetMs;
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        const bool address = it.key().startsWith(QLatin1String("a:"));
         if (!running(*it, now_ms)) {
-            quiet.emplace_back(it->last_ms, it.key());
+            droppable.emplace_back(address ? 1 : 0, it->last_ms, it.key());
             continue;
         }
-        for (const qint64 end : {it->next_turn_ms, it->refused_until_ms}) {
-            if (end > now_ms)
-                first_end = std::min(first_end, end - now_ms);
+        if (it->next_turn_ms <= now_ms && it->checking == 0) {
+            droppable.emplace_back(2, it->refused_until_ms, it.key());
+            continue;
         }
+        if (it->next_turn_ms > now_ms)
+            first_end = std::min(first_end, it->next_turn_ms - now_ms);
         if (it->checking > 0)
             first_end = std::min(first_end, kFirstDelayMs);
     }
-    const size_t drop = std::min(quiet.size(), size_t(entries_.size() + needed - kMaxKeys * 9 / 10));
-    std::nth_element(quiet.begin(), quiet.begin() + ptrdiff_t(drop), quiet.end());
+    const size_t drop = std::min(droppable.size(), size_t(entries_.size() + needed - max_keys_ * 9 / 10));
+    std::nth_element(droppable.begin(), droppable.begin() + ptrdiff_t(drop), droppable.end());
     for (size_t i = 0; i < drop; ++i)
-        entries_.remove(quiet[i].second);
-    if (entries_.size() + needed <= kMaxKeys)
+        entries_.remove(std::get<2>(droppable[i]));
+    if (entries_.size() + needed <= max_keys_)
         return true;
     *retry_after_ms = first_end;
     return false;
+}
+
+bool Throttle::make_pair_room(Account &account, qint64 now_ms)
+{
+    auto oldest = account.pairs.end();
+    for (auto it = account.pairs.begin(); it != account.pairs.end(); ++it) {
+        if (!running(*it, now_ms) && (oldest == account.pairs.end() || it->last_ms < oldest->last_ms))
+            oldest = it;
+    }
+    if (oldest == account.pairs.end())
+        return false;
+    account.pairs.erase(oldest);
+    return true;
 }

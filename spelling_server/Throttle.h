@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 // Slows down password guessing without locking honest users out.
@@ -21,14 +22,23 @@
 //   when their check has failed, and a name that then signs in with the
 //   right password is forgiven. Once kGuessingNames have failed the address
 //   is guessing: every attempt from it is refused for kForgetMs from then,
-//   however many it sends meanwhile. Only kChecksAtOnce attempts of an
+//   however many it sends meanwhile, except those for the accounts that
+//   signed in from it within kKnownMs (each still under its own limits
+//   above; their failures do not count as names), so that one pupil's
+//   mistakes never lock the class out. Only kChecksAtOnce attempts of an
 //   address are checked at once; the others wait for one to end (not
 //   refused: a class behind one address signs in at once), so that
 //   attempts sent at once under many names cannot all be checked before the
-//   first failures count.
-// Refused attempts change nothing. The table is bounded (kMaxKeys): when it
-// is full, what has been quiet for kForgetMs goes first, then the entries
-// that have been quiet longest; a refusal or a delay still running, and an
+//   first failures count; past kWaitingAtOnce waiting, or kMaxQueueMs of
+//   waiting, an attempt is refused.
+// An IPv6 address counts by its /64 network: one machine has all of it.
+// Refused attempts change nothing. What the throttle knows of accounts (the
+// user names is_account tells, and those that have signed in) is kept per
+// account, apart from the table the other names and the addresses fill, so
+// no flood of new names and addresses can make it be forgotten. That table
+// is bounded (max_keys): when it is full, what has been quiet for kForgetMs
+// goes first, then the idle counts of other names, then the idle counts of
+// addresses, then the oldest refusals; a delay still running, and an
 // address with attempts being checked, are never dropped (an attempt that
 // would need room then is refused until the first of them ends).
 // Times are milliseconds on a monotonic clock, passed in.
@@ -39,6 +49,9 @@ public:
     static constexpr int kFreeUserFailures = 20;
     static constexpr int kGuessingNames = 10;
     static constexpr int kChecksAtOnce = 4;
+    // Attempts of one address that may wait for its checks, and how long.
+    static constexpr int kWaitingAtOnce = 60;
+    static constexpr qint64 kMaxQueueMs = 15000;
     static constexpr qint64 kFirstDelayMs = 1000;
     static constexpr qint64 kMaxDelayMs = 60 * 1000;
     // Attempts that would wait longer for their turn are refused; the
@@ -48,6 +61,17 @@ public:
     // refused for this long.
     static constexpr qint64 kForgetMs = 15 * 60 * 1000;
     static constexpr int kMaxKeys = 10000;
+    // The addresses an account signed in from that are remembered (the
+    // latest), and for how long after its last sign-in from each.
+    static constexpr int kKnownAddresses = 16;
+    static constexpr qint64 kKnownMs = 30LL * 24 * 3600 * 1000;
+    // Addresses whose failures are counted per account (past them, those
+    // quiet longest go, a delay still running never).
+    static constexpr int kPairsPerAccount = 256;
+
+    // max_keys bounds the table of other names and addresses; is_account
+    // tells whether a user name has an account (none when not given).
+    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {});
 
     struct Verdict
     {
@@ -61,7 +85,8 @@ public:
     // again when one has ended). An admitted attempt must be ended.
     Verdict admit(const QString &user, const QString &address, qint64 now_ms);
 
-    // admit() on the monotonic clock, waiting while the address is busy.
+    // admit() on the monotonic clock, waiting while the address is busy
+    // (refused past kWaitingAtOnce waiting or kMaxQueueMs).
     Verdict admit_in_turn(const QString &user, const QString &address);
 
     enum class Outcome {
@@ -71,8 +96,11 @@ public:
     };
     void end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms);
 
-    // Keys held (pairs, users and addresses).
+    // Keys held in the bounded table (pairs, users and addresses).
     int keys() const;
+
+    // What address counts as: itself, or its /64 network for IPv6.
+    static QString address_key(const QString &address);
 
 private:
     struct Entry
@@ -86,17 +114,32 @@ private:
         int checking = 0;
         qint64 refused_until_ms = 0;
     };
+    struct Account
+    {
+        Entry user;
+        QHash<QString, Entry> pairs;  // by address
+        QHash<QString, qint64> known; // addresses signed in from: when last
+    };
     // The entry of key (a default one when it is missing), its failures
     // forgotten when it has been quiet.
     Entry current(const QString &key, qint64 now_ms) const;
+    static Entry current(Entry e, qint64 now_ms);
     // Whether a refusal or a delay of the entry still runs at now_ms, or
     // attempts of it are being checked; such entries stay in the table.
     static bool running(const Entry &e, qint64 now_ms);
+    // Whether account signed in from address (a key) within kKnownMs.
+    static bool known(const Account &account, const QString &address, qint64 now_ms);
     // Makes room for `needed` new keys; false when none can be dropped
     // (*retry_after_ms: until the first running entry ends).
     bool make_room(int needed, qint64 now_ms, qint64 *retry_after_ms);
+    // Makes room for a new address in account's pairs; false when all run.
+    static bool make_pair_room(Account &account, qint64 now_ms);
 
+    const int max_keys_;
+    const std::function<bool(const QString &)> is_account_;
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     QHash<QString, Entry> entries_;
+    QHash<QString, Account> accounts_; // by user name
+    QHash<QString, int> waiting_;      // attempts waiting, by address
 };

@@ -166,6 +166,8 @@ int main(int argc, char *argv[])
         {"stop-after", "Stop after this many seconds.", "n"},
         {"request-seconds", "Close a connection whose whole request has not come this many "
                             "seconds after it opened or after its last reply (default 15).", "n"},
+        {"throttle-keys", "Keys the sign-in throttle keeps of user names without account and of "
+                          "client addresses (default 10000, at least 100).", "n"},
         {"max-connections-per-address", "Open connections allowed from one client address; "
                                         "more are closed at once (default 50, 0: no limit; "
                                         "--proxy addresses have none).", "n"},
@@ -222,6 +224,8 @@ int main(int argc, char *argv[])
         return fail(Usage, "--max-connections-per-address takes a number from 0 to 1000000");
     if (!number_value(parser, "max-threads", 1, 1000000, options.connection_threads))
         return fail(Usage, "--max-threads takes a number from 1 to 1000000");
+    if (!number_value(parser, "throttle-keys", 100, 10000000, options.throttle_keys))
+        return fail(Usage, "--throttle-keys takes a number from 100 to 10000000");
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");

@@ -21,15 +21,24 @@
 // growth while clients send chunked sign-in bodies whose framing lines never
 // end; and how long a
 // class of 30 signing in at once from one address takes, also when 9 of
-// them first mistype their name.
+// them first mistype their name. Last, the throttle against cheap attempts
+// (on services started with --proxy 127.0.0.1, the client addresses named
+// by X-Forwarded-For): a class that signed in from an address before, after
+// 10 junk names from there; a class new at an address after 10 junk names
+// with wrong and with empty passwords; a clean address's sign-in after
+// 10,500 addresses tried 10 new names each, with empty and with wrong
+// passwords (on accounts hashed cheaply, so that the flood's 105,000
+// hashes take seconds); and a guessed user's delay after 600 addresses
+// failed with 9 names each.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS] [--flood N]
+//                      [--budget MS] [--flood N] [--only throttle]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
-// (default 6500: 130 addresses of 50). All connections go to 127.0.0.1. The
-// last line holds the figures:
+// (default 6500: 130 addresses of 50); --only throttle measures the
+// throttle against cheap attempts alone. All connections go to 127.0.0.1.
+// The last line holds the figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
 //   flood_probe_ms=… slow_honest=… (of 4) chunked_peak_mb=…
 //   bare_share=… (reported words without suggestions under the many clients)
@@ -37,6 +46,12 @@
 //   class_signin_s=… (the slower of the two classes; -1 when one was refused)
 //   hostile_peak_mb=… (growth over the memory at rest) probe_ms=… (no flood)
 //   framing_peak_mb=… (growth over the memory at rest)
+//   class_after_junk_s=… (the known class after 10 junk names; -1: one refused)
+//   class_after_empty_s=… (a new class after 10 empty passwords; -1: one refused)
+//   fresh_class_after_junk_in=… (of 30 new at an address after 10 junk names)
+//   flood_empty_signin_ms=… flood_clean_signin_ms=… (a clean address's
+//   sign-in after the flood with empty and with wrong passwords; -1: refused)
+//   flush_delay_ms=… flush_delay_kept=… (1: the guessed user's 5 s delay held)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -202,7 +217,7 @@ public:
     bool start(const QString &program, const QString &dir, const QStringList &extra)
     {
         process_.setStandardErrorFile(dir + "/server.log", QIODevice::Append);
-        process_.start(program, QStringList{"--accounts", dir + "/accounts", "--cert", dir + "/cert.pem",
+        process_.start(program, QStringList{"--accounts", dir + "/" + accounts, "--cert", dir + "/cert.pem",
                                  "--key", dir + "/key.pem", "--port", "0", "--http-port", "0",
                                  "--stop-after", "600"} + extra);
         if (!process_.waitForStarted(10000))
@@ -234,16 +249,20 @@ public:
         c->set_read_timeout(60, 0);
         return c;
     }
-    // The session cookie of user, or empty.
-    std::string sign_in(const QString &user, qint64 *ms = nullptr) const
+    // The session cookie of user, or empty; from: the client's address as a
+    // proxy names it (a service started with --proxy 127.0.0.1).
+    std::string sign_in(const QString &user, qint64 *ms = nullptr, const std::string &from = {},
+                        const std::string &password = "load-test+password") const
     {
         QElapsedTimer t;
         t.start();
         auto c = client();
-        const auto res = c->Post("/orvane/cgi/login",
-                                 "form=signinAction&user=" + user.toStdString()
-                                     + "&password=load-test+password&affiliate_id=QUILLORY-WIN-X86"
-                                       "&rememberme=off&subAction=",
+        httplib::Headers headers;
+        if (!from.empty())
+            headers.emplace("X-Forwarded-For", from);
+        const auto res = c->Post("/orvane/cgi/login", headers,
+                                 "form=signinAction&user=" + user.toStdString() + "&password=" + password
+                                     + "&affiliate_id=QUILLORY-WIN-X86&rememberme=off&subAction=",
                                  "application/x-www-form-urlencoded");
         if (ms)
             *ms = t.elapsed();
@@ -255,6 +274,7 @@ public:
 
     qint64 pid() const { return process_.processId(); }
 
+    QString accounts = "accounts"; // the accounts file, in the folder
     int https_port = 0;
     int http_port = 0;
 
@@ -730,7 +750,8 @@ double chunked_peak(const Service &service)
 // Seconds until a class of 30 accounts signing in at once from one address
 // are all in, when `mistyped` of them first mistype their user name (and
 // sign in right after); -1 when one is refused or fails.
-double class_signin(const Service &service, int mistyped)
+double class_signin(const Service &service, int mistyped, const std::string &from = {},
+                    int *signed_in = nullptr)
 {
     std::atomic<int> in{0}, refused{0};
     std::vector<std::thread> learners;
@@ -740,8 +761,8 @@ double class_signin(const Service &service, int mistyped)
         learners.emplace_back([&, i] {
             const QString user = QStringLiteral("load%1").arg(20 + i);
             if (i < mistyped)
-                service.sign_in(QStringLiteral("olad%1").arg(20 + i)); // an unknown user
-            if (!service.sign_in(user).empty())
+                service.sign_in(QStringLiteral("olad%1").arg(20 + i), nullptr, from); // an unknown user
+            if (!service.sign_in(user, nullptr, from).empty())
                 ++in;
             else
                 ++refused;
@@ -750,10 +771,174 @@ double class_signin(const Service &service, int mistyped)
     for (std::thread &l : learners)
         l.join();
     const double seconds = t.elapsed() / 1000.0;
-    out << "30 sign-ins at once from one address, " << mistyped << " after mistyping their name: "
-        << in << " in after " << QString::number(seconds, 'f', 2) << " s, " << refused
-        << " refused or failed" << Qt::endl;
+    out << "30 sign-ins at once from " << (from.empty() ? "one address" : from.c_str()) << ", " << mistyped
+        << " after mistyping their name: " << in << " in after " << QString::number(seconds, 'f', 2) << " s, "
+        << refused << " refused or failed" << Qt::endl;
+    if (signed_in)
+        *signed_in = in;
     return refused > 0 ? -1 : seconds;
+}
+
+// Sign-ins of `names` junk user names from address, one after the other,
+// with password (empty or wrong).
+void junk_names(const Service &service, const std::string &from, int names, const std::string &password)
+{
+    for (int i = 0; i < names; ++i)
+        service.sign_in(QStringLiteral("junk%1").arg(i), nullptr, from, password);
+}
+
+// What one pupil's mistakes do to a class behind one address (the service
+// with --proxy 127.0.0.1, the addresses named by X-Forwarded-For): the
+// seconds until a class that signed in from 10.1.0.1 before is all in again
+// after 10 junk names with wrong passwords from there (-1 when one is
+// refused), and the same for a class new at 10.1.0.3 after 10 junk names
+// with empty passwords; how many of a class new at 10.1.0.2 get in after
+// 10 junk names with wrong passwords (none: the address is guessing).
+struct SchoolFigures
+{
+    double after_junk_s = -1;
+    double after_empty_s = -1;
+    int fresh_in = -1;
+};
+
+SchoolFigures school(const Service &service)
+{
+    SchoolFigures f;
+    class_signin(service, 0, "10.1.0.1");
+    junk_names(service, "10.1.0.1", 10, "wrong");
+    f.after_junk_s = class_signin(service, 0, "10.1.0.1");
+    junk_names(service, "10.1.0.2", 10, "wrong");
+    class_signin(service, 0, "10.1.0.2", &f.fresh_in);
+    junk_names(service, "10.1.0.3", 10, "");
+    f.after_empty_s = class_signin(service, 0, "10.1.0.3");
+    return f;
+}
+
+// Sign-ins of `names` new user names from each of `addresses` addresses
+// (10.100.0.0 on, named by X-Forwarded-For to a service with --proxy
+// 127.0.0.1) with password, sent by 16 clients over kept-alive
+// connections, for 150 s at most; the number answered.
+int flood_names(const Service &service, int addresses, int names, const std::string &password)
+{
+    std::atomic<int> next{0}, answered{0};
+    std::vector<std::thread> senders;
+    QElapsedTimer t;
+    t.start();
+    for (int s = 0; s < 16; ++s) {
+        senders.emplace_back([&] {
+            auto client = service.client();
+            client->set_tcp_nodelay(true); // the body goes out with the head
+            for (int i = next++; i < addresses * names && t.elapsed() < 150000; i = next++) {
+                const int a = i / names;
+                const std::string from = "10." + std::to_string(100 + a / 65536) + "."
+                    + std::to_string(a / 256 % 256) + "." + std::to_string(a % 256);
+                const auto res = client->Post("/orvane/cgi/login", {{"X-Forwarded-For", from}},
+                                              "form=signinAction&user=flood" + std::to_string(i)
+                                                  + "&password=" + password,
+                                              "application/x-www-form-urlencoded");
+                if (res)
+                    ++answered;
+            }
+        });
+    }
+    for (std::thread &sender : senders)
+        sender.join();
+    return answered;
+}
+
+// A sign-in of account from a clean address after a flood of 10,500
+// addresses trying 10 new names each with password: its milliseconds, -1
+// when it is refused.
+qint64 flood_then_sign_in(const Service &service, const std::string &password, const QString &account)
+{
+    QElapsedTimer t;
+    t.start();
+    const int answered = flood_names(service, 10500, 10, password);
+    const qint64 flood_ms = t.elapsed();
+    qint64 ms = 0;
+    const bool in = !service.sign_in(account, &ms, "10.99.0.1").empty();
+    out << "flood of 10,500 addresses x 10 names with " << (password.empty() ? "empty" : "wrong")
+        << " passwords: " << answered << " answered in " << flood_ms << " ms; then a clean address "
+        << (in ? "signed in after " + QString::number(ms) + " ms" : QStringLiteral("was refused")) << Qt::endl;
+    return in ? ms : -1;
+}
+
+// Whether a guessed user's delay outlasts a flush: 25 wrong passwords for
+// account from 25 addresses (a 5 s delay for each further attempt), then
+// 600 addresses fail with 9 new names each; the milliseconds a further
+// attempt for account then waits.
+qint64 flush_delay(const Service &service, const QString &account)
+{
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 25; ++i) {
+        guesses.emplace_back([&, i] {
+            service.sign_in(account, nullptr, "10.98.0." + std::to_string(i), "wrong");
+        });
+    }
+    for (std::thread &g : guesses)
+        g.join();
+    QElapsedTimer t;
+    t.start();
+    const int answered = flood_names(service, 600, 9, "wrong");
+    const qint64 flood_ms = t.elapsed();
+    qint64 ms = 0;
+    service.sign_in(account, &ms, "10.97.0.1", "wrong");
+    out << "25 wrong passwords for one user, then 600 addresses x 9 names (" << answered << " answered in "
+        << flood_ms << " ms): a further attempt for the user waited " << ms << " ms" << Qt::endl;
+    return ms;
+}
+
+// The throttle against cheap attempts (see the top of the file).
+struct ThrottleFigures
+{
+    bool ran = false;
+    SchoolFigures school;
+    qint64 flood_empty_signin_ms = -1;
+    qint64 flood_clean_signin_ms = -1;
+    qint64 flush_delay_ms = -1;
+
+    QString fields() const
+    {
+        return QStringLiteral("class_after_junk_s=%1 class_after_empty_s=%2 fresh_class_after_junk_in=%3 "
+                              "flood_empty_signin_ms=%4 flood_clean_signin_ms=%5 flush_delay_ms=%6 "
+                              "flush_delay_kept=%7")
+            .arg(QString::number(school.after_junk_s, 'f', 2), QString::number(school.after_empty_s, 'f', 2))
+            .arg(school.fresh_in)
+            .arg(flood_empty_signin_ms)
+            .arg(flood_clean_signin_ms)
+            .arg(flush_delay_ms)
+            .arg(flush_delay_ms >= 4000 ? 1 : 0);
+    }
+};
+
+ThrottleFigures throttle_figures(const QString &server, const QString &d, const QStringList &extra)
+{
+    ThrottleFigures f;
+    // One pupil's mistakes behind a school's address.
+    const QStringList proxied{"--proxy", "127.0.0.1"};
+    Service school_service;
+    if (!school_service.start(server, d, extra + proxied))
+        return f;
+    f.school = school(school_service);
+    school_service.stop();
+    // Floods of cheap attempts from many addresses, on accounts with a
+    // cheap hash, each flood on a service started afresh.
+    Service flooded;
+    flooded.accounts = "cheap-accounts";
+    if (!flooded.start(server, d, proxied))
+        return f;
+    f.flood_empty_signin_ms = flood_then_sign_in(flooded, "", "cheap0");
+    flooded.stop();
+    if (!flooded.start(server, d, proxied))
+        return f;
+    f.flood_clean_signin_ms = flood_then_sign_in(flooded, "wrong", "cheap0");
+    flooded.stop();
+    if (!flooded.start(server, d, proxied))
+        return f;
+    f.flush_delay_ms = flush_delay(flooded, "cheap1");
+    flooded.stop();
+    f.ran = true;
+    return f;
 }
 
 // A TLS connection to the service's HTTPS port from source (host order),
@@ -943,6 +1128,7 @@ int main(int argc, char *argv[])
     QString server = QCoreApplication::applicationDirPath()
         + "/../../spelling_server/quillory-spelling-server";
     int seconds = 20, clients = 50, slow = 200, flood_count = 130 * kPerAddress;
+    QString only; // "throttle": the throttle's figures alone
     // The service ranks suggestions with the built language data.
     QStringList extra{"--language-data", LANGUAGE_DATA_DIR};
     const QStringList args = app.arguments();
@@ -959,6 +1145,8 @@ int main(int argc, char *argv[])
             extra += QStringList{"--spelling-budget-ms", args[i + 1]};
         else if (args[i] == "--flood")
             flood_count = std::max(0, args[i + 1].toInt());
+        else if (args[i] == "--only")
+            only = args[i + 1];
     }
     // A descriptor per flood connection.
     rlimit files{};
@@ -995,6 +1183,22 @@ int main(int argc, char *argv[])
     }
     for (auto &p : adding)
         p->waitForFinished(60000);
+    // And 2 with a cheap PBKDF2 count, so that a flood of sign-ins, each
+    // hashed, fits in seconds (an unknown user costs the same count).
+    for (int i = 0; i < 2; ++i) {
+        QProcess add;
+        add.start(server, {"--accounts", d + "/cheap-accounts", "--add-user", QStringLiteral("cheap%1").arg(i),
+                           "--iterations", "1000"});
+        add.write(QByteArray(kPassword) + "\n");
+        add.closeWriteChannel();
+        add.waitForFinished(60000);
+    }
+
+    if (only == "throttle") {
+        const ThrottleFigures throttled = throttle_figures(server, d, extra);
+        out << throttled.fields() << Qt::endl;
+        return throttled.ran ? 0 : 1;
+    }
 
     const QList<QByteArray> bodies = make_bodies(kTexts);
     out << "texts: " << bodies.size() << " of " << kTextChars << " characters, about "
@@ -1107,6 +1311,9 @@ int main(int argc, char *argv[])
     classroom.stop();
     const double class_signin_s =
         class_at_once_s < 0 || class_mistyped_s < 0 ? -1 : std::max(class_at_once_s, class_mistyped_s);
+    const ThrottleFigures throttled = throttle_figures(server, d, extra);
+    if (!throttled.ran)
+        return 1;
 
     const double scale = single.rps > 0 ? load.rps / single.rps : 0;
     out << "single_rps=" << QString::number(single.rps, 'f', 2) << " rps_" << clients << "="
@@ -1121,6 +1328,7 @@ int main(int argc, char *argv[])
         << QString::number(load.reported.words ? double(load.reported.bare) / load.reported.words : 0, 'f', 3)
         << " text_ms=" << one_text_ms << " class_signin_s=" << QString::number(class_signin_s, 'f', 2)
         << " hostile_peak_mb=" << QString::number(hostile_peak_mb, 'f', 1) << " probe_ms=" << probe_ms
-        << " framing_peak_mb=" << QString::number(framing_peak_mb, 'f', 1) << Qt::endl;
+        << " framing_peak_mb=" << QString::number(framing_peak_mb, 'f', 1)
+        << ' ' << throttled.fields() << Qt::endl;
     return 0;
 }

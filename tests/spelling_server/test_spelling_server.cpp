@@ -267,6 +267,9 @@ private slots:
     void throttle_fair_to_honest_users();
     void class_signs_in_at_once_data();
     void class_signs_in_at_once();
+    void flood_of_addresses_shuts_nobody_out_data();
+    void flood_of_addresses_shuts_nobody_out();
+    void sign_ins_wait_in_bounds();
     void refusals_summed_in_the_log_data();
     void refusals_summed_in_the_log();
     void connections_limited_per_address();
@@ -365,6 +368,10 @@ void TestSpellingServer::login_outcomes_data()
                                     << "username or password, please try again";
     QTest::newRow("unknown user") << QByteArray("nobody") << QByteArray(kPasswordForm)
                                   << "username or password, please try again";
+    // Among the failures of the address logged in full (the first few a minute).
+    QTest::newRow("forged log line") << QByteArray("eve%0A2026-01-01T00:00:00.000+signed+in:+user+root")
+                                     << QByteArray(kPasswordForm)
+                                     << "username or password, please try again";
     QTest::newRow("empty password") << QByteArray("alice") << QByteArray()
                                     << "username or password, please try again";
     QTest::newRow("locked") << QByteArray("bob") << QByteArray(kPasswordForm) << "has been locked";
@@ -374,9 +381,6 @@ void TestSpellingServer::login_outcomes_data()
                                             << "username or password, please try again";
     QTest::newRow("deleted, wrong password") << QByteArray("carol") << QByteArray("guess")
                                              << "username or password, please try again";
-    QTest::newRow("forged log line") << QByteArray("eve%0A2026-01-01T00:00:00.000+signed+in:+user+root")
-                                     << QByteArray(kPasswordForm)
-                                     << "username or password, please try again";
 }
 
 void TestSpellingServer::login_outcomes()
@@ -999,18 +1003,28 @@ void TestSpellingServer::throttle_fair_to_honest_users()
 void TestSpellingServer::class_signs_in_at_once_data()
 {
     QTest::addColumn<QByteArray>("from");
-    QTest::addColumn<int>("mistyped"); // learners who first mistype their user name
+    QTest::addColumn<bool>("known");       // the class signed in from there before
+    QTest::addColumn<int>("mistyped");     // learners who first mistype their user name
+    QTest::addColumn<QByteArray>("typed"); // with this password
     QTest::addColumn<bool>("signed_in");
 
-    QTest::newRow("class at once") << QByteArray("10.50.0.1") << 0 << true;
-    QTest::newRow("class after a few mistyped names") << QByteArray("10.50.0.2") << 9 << true;
-    QTest::newRow("class after guessing") << QByteArray("10.50.0.3") << 10 << false;
+    const QByteArray right(kPasswordForm);
+    QTest::newRow("class at once") << QByteArray("10.50.0.1") << false << 0 << right << true;
+    QTest::newRow("class after a few mistyped names") << QByteArray("10.50.0.2") << false << 9 << right << true;
+    QTest::newRow("class after guessing") << QByteArray("10.50.0.3") << false << 10 << right << false;
+    // One pupil's mistakes do not lock out those who signed in there before.
+    QTest::newRow("known class after guessing") << QByteArray("10.50.0.4") << true << 10 << right << true;
+    // Empty passwords are refused at once and count for nothing.
+    QTest::newRow("class after empty passwords") << QByteArray("10.50.0.5") << false << 10 << QByteArray()
+                                                 << true;
 }
 
 void TestSpellingServer::class_signs_in_at_once()
 {
     QFETCH(QByteArray, from);
+    QFETCH(bool, known);
     QFETCH(int, mistyped);
+    QFETCH(QByteArray, typed);
     QFETCH(bool, signed_in);
     // The accounts, for all the rows, with slow hashing as real ones have:
     // the sign-ins are all in the service at once. Added five at a time.
@@ -1030,11 +1044,13 @@ void TestSpellingServer::class_signs_in_at_once()
         t.join();
     QCOMPARE(failed.load(), 0);
     added = true;
-    for (int i = 0; i < mistyped; ++i)
-        sign_in_from(server_, from, "pupl" + QByteArray::number(i), kPasswordForm);
     QByteArrayList pupils;
     for (int i = 0; i < 30; ++i)
         pupils << "pupil" + QByteArray::number(i);
+    if (known)
+        QCOMPARE(sign_ins_at_once(server_, from, pupils, kPasswordForm).count("signed in"), 30);
+    for (int i = 0; i < mistyped; ++i)
+        sign_in_from(server_, from, "pupl" + QByteArray::number(i), typed);
     QCOMPARE(sign_ins_at_once(server_, from, pupils, kPasswordForm).count("signed in"), signed_in ? 30 : 0);
     if (!signed_in) {
         // Retry-After tells the true wait: the 15 minutes from the tenth name.
@@ -1046,6 +1062,83 @@ void TestSpellingServer::class_signs_in_at_once()
         const int retry = std::stoi(res->get_header_value("Retry-After"));
         QVERIFY2(retry > 15 * 60 - 60 && retry <= 15 * 60, qPrintable(QString::number(retry)));
     }
+}
+
+void TestSpellingServer::flood_of_addresses_shuts_nobody_out_data()
+{
+    QTest::addColumn<QByteArray>("password"); // of the flood's sign-ins
+
+    QTest::newRow("wrong passwords") << QByteArray("guess");
+    QTest::newRow("empty passwords") << QByteArray();
+}
+
+void TestSpellingServer::flood_of_addresses_shuts_nobody_out()
+{
+    // 120 addresses try 10 new names each (names of their own, which no
+    // user delay slows down), more guessing addresses than the throttle's
+    // table of 100 keys holds; then a clean address signs in.
+    QFETCH(QByteArray, password);
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("alice", kPassword.toUtf8()));
+    // Its log goes to a file: nothing reads the pipe meanwhile.
+    QVERIFY2(service.start({"--proxy", "127.0.0.1", "--throttle-keys", "100", "--log", service.path("server.log")}),
+             qPrintable(service.errors()));
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int a = t; a < 120; a += 8) {
+                for (int n = 0; n < 10; ++n) {
+                    const auto res = https(service)->Post(
+                        "/orvane/cgi/login", {{"X-Forwarded-For", "10.70.0." + std::to_string(a)}},
+                        login_form("flood" + QByteArray::number(a * 10 + n), password).toStdString(),
+                        "application/x-www-form-urlencoded");
+                    answered += res ? 1 : 0;
+                }
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(answered.load(), 1200);
+    const QString reply = sign_in_from(service, "10.71.0.1", "alice", kPasswordForm);
+    QVERIFY2(reply == "signed in", qPrintable(reply));
+    // The flood's latest addresses are still refused.
+    if (!password.isEmpty())
+        QVERIFY(sign_in_from(service, "10.70.0.119", "flood", "guess").startsWith("429 "));
+}
+
+void TestSpellingServer::sign_ins_wait_in_bounds()
+{
+    // An address's sign-ins past those it may have waiting are refused at
+    // once, with a Retry-After of a second, not queued without end. Slow
+    // hashing keeps the first ones checking while the others arrive.
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QCOMPARE(service.run({"--accounts", service.path("accounts"), "--add-user", "slow", "--iterations",
+                          "3000000"}, kPassword.toUtf8() + "\n"), 0);
+    QVERIFY2(service.start({"--proxy", "127.0.0.1", "--log", service.path("server.log")}),
+             qPrintable(service.errors()));
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    QStringList retries;
+    for (int i = 0; i < 100; ++i) {
+        threads.emplace_back([&, i] {
+            const auto res = https(service)->Post("/orvane/cgi/login", {{"X-Forwarded-For", "10.80.0.1"}},
+                                                   login_form("name" + QByteArray::number(i), "guess").toStdString(),
+                                                   "application/x-www-form-urlencoded");
+            std::lock_guard<std::mutex> lock(mutex);
+            retries << (!res ? QStringLiteral("no reply")
+                             : res->status == 429 ? QString::fromStdString(res->get_header_value("Retry-After"))
+                                                  : QStringLiteral("checked"));
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    // 4 are checked, 60 may wait.
+    QVERIFY2(retries.count("1") >= 100 - 4 - 60, qPrintable(retries.join(' ')));
+    QCOMPARE(retries.count("no reply"), 0);
 }
 
 void TestSpellingServer::refusals_summed_in_the_log_data()
@@ -1084,7 +1177,9 @@ void TestSpellingServer::refusals_summed_in_the_log()
     const QString log = service.log();
     QCOMPARE(log.count(line), 1);
     QVERIFY2(log.contains("refused 299 more requests from 10.60.0.1"), qPrintable(log.right(2000)));
-    QCOMPARE(log.count("sign-in refused: user nobody"), 10);
+    // Failed sign-ins past the first few of the minute are summed up too.
+    QCOMPARE(log.count("sign-in refused: user nobody"), 5);
+    QVERIFY2(log.contains("refused 5 more sign-ins from 10.60.0.1"), qPrintable(log.right(2000)));
 }
 
 void TestSpellingServer::connections_limited_per_address()

@@ -132,6 +132,8 @@ private slots:
     void throttle_lets_a_class_in();
     void throttle_state_is_bounded_data();
     void throttle_state_is_bounded();
+    void throttle_keeps_accounts_through_a_flood_data();
+    void throttle_keeps_accounts_through_a_flood();
     void throttle_retry_after_is_true_data();
     void throttle_retry_after_is_true();
     void log_text_escapes_data();
@@ -685,28 +687,47 @@ void TestSpellingServerParts::throttle_counts_attempts_when_admitted()
 
 void TestSpellingServerParts::throttle_is_fair_to_honest_users_data()
 {
+    QTest::addColumn<int>("signed_in");   // times ann signs in from `from` first, each at once
     QTest::addColumn<int>("names");       // different user names failing from the address
+    QTest::addColumn<QString>("guessing"); // that address, %1: the name's number
     QTest::addColumn<int>("addresses");   // addresses failing for "ann", once each
     QTest::addColumn<QString>("from");    // where ann then signs in from
     QTest::addColumn<QString>("outcome"); // "at once", "delayed" or "refused"
 
-    QTest::newRow("failures for ann elsewhere") << 0 << 40 << "10.9.9.9" << "delayed";
-    QTest::newRow("a few names mistyped behind one address") << Throttle::kGuessingNames - 1 << 0
-                                                            << "10.0.0.1" << "at once";
-    QTest::newRow("guessing address, ann elsewhere") << 30 << 0 << "10.9.9.9" << "at once";
-    QTest::newRow("guessing address, ann there") << 30 << 0 << "10.0.0.1" << "refused";
+    QTest::newRow("failures for ann elsewhere") << 0 << 0 << "10.0.0.1" << 40 << "10.9.9.9" << "delayed";
+    QTest::newRow("a few names mistyped behind one address")
+        << 0 << Throttle::kGuessingNames - 1 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
+    QTest::newRow("guessing address, ann elsewhere") << 0 << 30 << "10.0.0.1" << 0 << "10.9.9.9" << "at once";
+    QTest::newRow("guessing address, ann there") << 0 << 30 << "10.0.0.1" << 0 << "10.0.0.1" << "refused";
+    // Her own sign-ins are no failures.
+    QTest::newRow("ann signed in 30 times") << 30 << 0 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
+    // Others' mistakes do not refuse a name that signed in from there.
+    QTest::newRow("guessing address, ann known there") << 1 << 30 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
+    QTest::newRow("guessing address, ann known elsewhere")
+        << 1 << 30 << "10.0.0.1" << 0 << "10.9.9.9" << "at once";
+    // One machine has a whole IPv6 /64.
+    QTest::newRow("guessing IPv6 network, ann in it")
+        << 0 << 30 << "2001:db8:1:2::%1" << 0 << "2001:db8:1:2:ffff::1" << "refused";
+    QTest::newRow("guessing IPv6 network, ann next to it")
+        << 0 << 30 << "2001:db8:1:2::%1" << 0 << "2001:db8:1:3::1" << "at once";
+    QTest::newRow("guessing IPv4 in IPv6, ann there")
+        << 0 << 30 << "::ffff:10.0.0.1" << 0 << "10.0.0.1" << "refused";
 }
 
 void TestSpellingServerParts::throttle_is_fair_to_honest_users()
 {
+    QFETCH(int, signed_in);
     QFETCH(int, names);
+    QFETCH(QString, guessing);
     QFETCH(int, addresses);
     QFETCH(QString, from);
     QFETCH(QString, outcome);
     Throttle throttle;
     const qint64 now = 1000;
+    for (int i = 0; i < signed_in; ++i)
+        QCOMPARE(try_once(throttle, "ann", from, now, Throttle::Outcome::Succeeded), qint64(0));
     for (int i = 0; i < names; ++i)
-        try_once(throttle, QStringLiteral("user%1").arg(i), "10.0.0.1", now);
+        try_once(throttle, QStringLiteral("user%1").arg(i), QString(guessing).replace("%1", QString::number(i)), now);
     for (int i = 0; i < addresses; ++i)
         QVERIFY(try_once(throttle, "ann", QStringLiteral("10.1.0.%1").arg(i), now) >= 0);
     QCOMPARE(outcome_of(try_once(throttle, "ann", from, now, Throttle::Outcome::Succeeded)), outcome);
@@ -731,6 +752,14 @@ void TestSpellingServerParts::throttle_lets_a_class_in_data()
     QTest::newRow("class after wrong passwords and typos")
         << QStringList(wrong_then_right + typos.mid(1)) << true << 30;
     QTest::newRow("class after too many mistyped names") << typos << true << 0;
+    // A class that signed in from the address before is not refused.
+    QStringList class_in, many_typos;
+    for (int i = 0; i < 30; ++i) {
+        class_in << QStringLiteral("pupil%1+").arg(i);
+        many_typos << QStringLiteral("pupl%1").arg(i);
+    }
+    QTest::newRow("known class after too many mistyped names") << QStringList(class_in + typos) << true << 30;
+    QTest::newRow("known class after 30 mistyped names") << QStringList(class_in + many_typos) << true << 30;
     // A password sprayed over many names: the names that have failed are
     // counted as the checks end, a few at a time.
     QTest::newRow("one password over 40 names") << QStringList() << false
@@ -764,32 +793,46 @@ void TestSpellingServerParts::throttle_lets_a_class_in()
 
 void TestSpellingServerParts::throttle_state_is_bounded_data()
 {
+    QTest::addColumn<int>("keys");       // the table's size
     QTest::addColumn<int>("old");        // addresses failing once each 16 minutes before
     QTest::addColumn<int>("fill");       // new attempts, each failing once, a second after
-    QTest::addColumn<bool>("guessing");  // the new attempts come from the guessing address
-    QTest::addColumn<QString>("probe");  // then: "user@address"
+    // where from: "guessing" (the guessing address), "new" (a new address
+    // each), "new guessing" (a new address for each kGuessingNames)
+    QTest::addColumn<QString>("fill_from");
+    QTest::addColumn<QString>("probe");  // then: "user@address", "last": the last new address
     // "refused", "delayed", "at once", or "refused next" (admitted, and the
     // address guessing after its failure)
     QTest::addColumn<QString>("outcome");
 
     // Before: 10.0.0.1 guessing, ann from 10.0.0.2 waiting for her turns,
     // nine names failed from 10.0.0.4.
-    QTest::newRow("new names from a guessing address") << 0 << 5000 << true << "x@10.0.0.1" << "refused";
-    QTest::newRow("full table, a refusal running") << 0 << 5000 << false << "x@10.0.0.1" << "refused";
-    QTest::newRow("full table, a delay running") << 0 << 5000 << false << "ann@10.0.0.2" << "delayed";
-    QTest::newRow("full table, expired state first") << 3000 << 2000 << false << "x@10.0.0.4"
+    const int keys = Throttle::kMaxKeys;
+    QTest::newRow("new names from a guessing address") << keys << 0 << 5000 << "guessing" << "x@10.0.0.1"
+                                                       << "refused";
+    QTest::newRow("full table, a refusal running") << keys << 0 << 5000 << "new" << "x@10.0.0.1" << "refused";
+    QTest::newRow("full table, a delay running") << keys << 0 << 5000 << "new" << "ann@10.0.0.2" << "delayed";
+    QTest::newRow("full table, expired state first") << keys << 3000 << 2000 << "new" << "x@10.0.0.4"
                                                      << "refused next";
-    QTest::newRow("full table, a new address") << 0 << 5000 << false << "bob@10.0.0.3" << "at once";
+    QTest::newRow("full table, a new address") << keys << 0 << 5000 << "new" << "bob@10.0.0.3" << "at once";
+    // 400 guessing addresses in a table of 300: the oldest refusals give
+    // way, not every newcomer.
+    QTest::newRow("full of refusals, a new address") << 300 << 0 << 4000 << "new guessing" << "bob@10.0.0.3"
+                                                     << "at once";
+    QTest::newRow("full of refusals, the latest kept") << 300 << 0 << 4000 << "new guessing" << "x@last"
+                                                       << "refused";
+    QTest::newRow("full of refusals, a delay running") << 300 << 0 << 4000 << "new guessing"
+                                                       << "ann@10.0.0.2" << "delayed";
 }
 
 void TestSpellingServerParts::throttle_state_is_bounded()
 {
+    QFETCH(int, keys);
     QFETCH(int, old);
     QFETCH(int, fill);
-    QFETCH(bool, guessing);
+    QFETCH(QString, fill_from);
     QFETCH(QString, probe);
     QFETCH(QString, outcome);
-    Throttle throttle;
+    Throttle throttle(keys);
     const auto address = [](int i) { return QStringLiteral("10.%1.%2.%3").arg(1 + i / 65536).arg(i / 256 % 256).arg(i % 256); };
     for (int i = 0; i < old; ++i)
         try_once(throttle, QStringLiteral("old%1").arg(i), address(i), 1000);
@@ -801,12 +844,17 @@ void TestSpellingServerParts::throttle_state_is_bounded()
     for (int i = 0; i < Throttle::kGuessingNames - 1; ++i)
         try_once(throttle, QStringLiteral("typo%1").arg(i), "10.0.0.4", now);
     const int before = throttle.keys();
-    for (int i = 0; i < fill; ++i)
-        try_once(throttle, QStringLiteral("new%1").arg(i), guessing ? "10.0.0.1" : address(old + i), now + 1000);
-    QVERIFY(throttle.keys() <= Throttle::kMaxKeys);
-    if (guessing)
+    QString last;
+    for (int i = 0; i < fill; ++i) {
+        last = fill_from == "guessing" ? QStringLiteral("10.0.0.1")
+            : fill_from == "new"       ? address(old + i)
+                                       : address(old + i / Throttle::kGuessingNames);
+        try_once(throttle, QStringLiteral("new%1").arg(i), last, now + 1000);
+    }
+    QVERIFY(throttle.keys() <= keys);
+    if (fill_from == "guessing")
         QCOMPARE(throttle.keys(), before);
-    const QString from = probe.section('@', 1);
+    const QString from = probe.section('@', 1) == "last" ? last : probe.section('@', 1);
     const qint64 wait = try_once(throttle, probe.section('@', 0, 0), from, now + 1000);
     if (outcome == "refused next") {
         QVERIFY(wait >= 0);
@@ -814,6 +862,54 @@ void TestSpellingServerParts::throttle_state_is_bounded()
     } else {
         QCOMPARE(outcome_of(wait), outcome);
     }
+}
+
+void TestSpellingServerParts::throttle_keeps_accounts_through_a_flood_data()
+{
+    QTest::addColumn<QString>("before");  // "user delayed", "pair delayed" or "class known"
+    QTest::addColumn<QString>("probe");   // user@address, tried twice after the flood
+    QTest::addColumn<QString>("outcome"); // of the second try
+
+    QTest::newRow("a user's delay") << "user delayed" << "ann@10.9.9.9" << "delayed";
+    QTest::newRow("a pair's turns") << "pair delayed" << "ann@10.0.0.2" << "refused";
+    QTest::newRow("a class known at its address") << "class known" << "pupil0@10.0.0.1" << "at once";
+}
+
+void TestSpellingServerParts::throttle_keeps_accounts_through_a_flood()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, probe);
+    QFETCH(QString, outcome);
+    // ann and the pupils have accounts; a table of 300 keys.
+    Throttle throttle(300, [](const QString &user) { return user == "ann" || user.startsWith("pupil"); });
+    const qint64 now = 1000;
+    if (before == "user delayed") {
+        for (int i = 0; i < Throttle::kFreeUserFailures + 5; ++i)
+            try_once(throttle, "ann", QStringLiteral("10.1.0.%1").arg(i), now);
+    } else if (before == "pair delayed") {
+        for (int i = 0; i < Throttle::kFreePairFailures + 2; ++i)
+            try_once(throttle, "ann", "10.0.0.2", now);
+    } else {
+        for (int i = 0; i < 30; ++i)
+            try_once(throttle, QStringLiteral("pupil%1").arg(i), "10.0.0.1", now, Throttle::Outcome::Succeeded);
+    }
+    // A minute later (the pair's turn has come), 600 addresses fail with 9
+    // new names each.
+    const qint64 later = now + 61 * 1000;
+    for (int a = 0; a < 600; ++a) {
+        for (int n = 0; n < Throttle::kGuessingNames - 1; ++n)
+            try_once(throttle, QStringLiteral("flood%1").arg(n), QStringLiteral("10.2.%1.%2").arg(a / 256).arg(a % 256),
+                     later);
+    }
+    if (before == "class known") {
+        for (int i = 0; i < Throttle::kGuessingNames; ++i)
+            try_once(throttle, QStringLiteral("pupl%1").arg(i), "10.0.0.1", later);
+    }
+    QVERIFY(throttle.keys() <= 300);
+    const QString user = probe.section('@', 0, 0);
+    const QString from = probe.section('@', 1);
+    QVERIFY(try_once(throttle, user, from, later) >= 0);
+    QCOMPARE(outcome_of(try_once(throttle, user, from, later)), outcome);
 }
 
 void TestSpellingServerParts::throttle_retry_after_is_true_data()
