@@ -8,8 +8,7 @@
 
 #include <chrono>
 
-RefusalLog::RefusalLog(int in_full, const char *what)
-    : in_full_(in_full), what_(what)
+RefusalLog::RefusalLog(int in_full, const char *what) : in_full_(in_full), what_(what)
 {
     thread_ = std::thread([this] {
         std::unique_lock<std::mutex> lock(mutex_);

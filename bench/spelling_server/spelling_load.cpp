@@ -25,7 +25,9 @@
 // (on services started with --proxy 127.0.0.1, the client addresses named
 // by X-Forwarded-For): a class that signed in from an address before, after
 // 10 junk names from there; a class new at an address after 10 junk names
-// with wrong and with empty passwords; a clean address's sign-in after
+// with wrong and with empty passwords; a class beside 10 insiders signing
+// in in a loop from another address, and beside 300 sign-ins kept waiting
+// at another address; a clean address's sign-in after
 // 10,500 addresses tried 10 new names each, with empty and with wrong
 // passwords (on accounts hashed cheaply, so that the flood's 105,000
 // hashes take seconds); and a guessed user's delay after 600 addresses
@@ -52,6 +54,8 @@
 //   flood_empty_signin_ms=… flood_clean_signin_ms=… (a clean address's
 //   sign-in after the flood with empty and with wrong passwords; -1: refused)
 //   flush_delay_ms=… flush_delay_kept=… (1: the guessed user's 5 s delay held)
+//   class_beside_insiders_s=… (a class while 10 insiders sign in in a loop)
+//   class_beside_queue_s=… (a class while 300 sign-ins wait at another address)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -799,7 +803,66 @@ struct SchoolFigures
     double after_junk_s = -1;
     double after_empty_s = -1;
     int fresh_in = -1;
+    double beside_insiders_s = -1;
+    double beside_queue_s = -1;
 };
+
+// Seconds until a class of 30 new at 10.1.0.4 is in while 10 insiders at
+// 10.2.0.1 sign in with their right passwords again and again (-1 when one
+// of the class is refused).
+double class_beside_insiders(const Service &service)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> insider_sign_ins{0};
+    std::vector<std::thread> insiders;
+    for (int i = 0; i < 10; ++i) {
+        insiders.emplace_back([&, i] {
+            while (!stop) {
+                if (!service.sign_in(QStringLiteral("load%1").arg(i), nullptr, "10.2.0.1").empty())
+                    ++insider_sign_ins;
+            }
+        });
+    }
+    QThread::sleep(1);
+    const double seconds = class_signin(service, 0, "10.1.0.4");
+    stop = true;
+    for (std::thread &t : insiders)
+        t.join();
+    out << "meanwhile 10 insiders at 10.2.0.1 signed in " << insider_sign_ins << " times" << Qt::endl;
+    return seconds;
+}
+
+// Seconds until a class of 30 new at 10.1.0.5 is in while 300 clients at
+// 10.2.0.2 keep sign-ins waiting for that address's turns (right
+// passwords, sent again as soon as one is answered, or a second after a
+// refusal, as its Retry-After tells) (-1 when one of the class is refused).
+double class_beside_queue(const Service &service)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, refused{0};
+    std::vector<std::thread> queued;
+    for (int i = 0; i < 300; ++i) {
+        queued.emplace_back([&, i] {
+            while (!stop) {
+                ++answered;
+                if (service.sign_in(QStringLiteral("load%1").arg(i % 10), nullptr, "10.2.0.2").empty()) {
+                    ++refused;
+                    QThread::sleep(1);
+                }
+            }
+        });
+    }
+    QThread::sleep(2);
+    const double seconds = class_signin(service, 0, "10.1.0.5");
+    stop = true;
+    QElapsedTimer drained;
+    drained.start();
+    for (std::thread &t : queued)
+        t.join();
+    out << "meanwhile 300 clients at 10.2.0.2 had " << answered << " sign-ins answered, " << refused
+        << " of them refused; their last ones took " << drained.elapsed() << " ms more" << Qt::endl;
+    return seconds;
+}
 
 SchoolFigures school(const Service &service)
 {
@@ -811,6 +874,8 @@ SchoolFigures school(const Service &service)
     class_signin(service, 0, "10.1.0.2", &f.fresh_in);
     junk_names(service, "10.1.0.3", 10, "");
     f.after_empty_s = class_signin(service, 0, "10.1.0.3");
+    f.beside_insiders_s = class_beside_insiders(service);
+    f.beside_queue_s = class_beside_queue(service);
     return f;
 }
 
@@ -901,13 +966,15 @@ struct ThrottleFigures
     {
         return QStringLiteral("class_after_junk_s=%1 class_after_empty_s=%2 fresh_class_after_junk_in=%3 "
                               "flood_empty_signin_ms=%4 flood_clean_signin_ms=%5 flush_delay_ms=%6 "
-                              "flush_delay_kept=%7")
+                              "flush_delay_kept=%7 class_beside_insiders_s=%8 class_beside_queue_s=%9")
             .arg(QString::number(school.after_junk_s, 'f', 2), QString::number(school.after_empty_s, 'f', 2))
             .arg(school.fresh_in)
             .arg(flood_empty_signin_ms)
             .arg(flood_clean_signin_ms)
             .arg(flush_delay_ms)
-            .arg(flush_delay_ms >= 4000 ? 1 : 0);
+            .arg(flush_delay_ms >= 4000 ? 1 : 0)
+            .arg(QString::number(school.beside_insiders_s, 'f', 2))
+            .arg(QString::number(school.beside_queue_s, 'f', 2));
     }
 };
 
