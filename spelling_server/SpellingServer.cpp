@@ -344,8 +344,9 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
     {
-        // Hashing is slow: a few at once, shared between addresses.
-        Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address));
+        // Hashing is slow: a few at once, shared between addresses as
+        // their sign-ins under way weigh (a class, or one user).
+        Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address), throttle_->pending(address));
         check = accounts_->check(user, password, &stamp);
     }
     switch (check) {

@@ -259,6 +259,13 @@ int Throttle::keys() const
     return entries_.size();
 }
 
+int Throttle::pending(const QString &address) const
+{
+    const QString where = address_key(address);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.value(address_entry_key(where)).checking + waiting_.value(where);
+}
+
 bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
 {
     // What has been quiet long enough to be forgotten goes first...
@@ -270,20 +277,18 @@ bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
     }
     if (entries_.size() + needed <= max_keys_)
         return true;
-    // ...then the idle counts of names without account, then those of
-    // addresses, then the refusals of addresses, each the oldest first, down
-    // to nine tenths so that this is not done again at the next attempt. A
-    // delay running or a check under way stays.
+    // ...then the idle counts of names without account, the oldest first,
+    // then the addresses, their counts and refusals alike by their last
+    // failure (so that neither a flood of new addresses nor a table full
+    // of refusals lets an address's count be dropped before older ones),
+    // down to nine tenths so that this is not done again at the next
+    // attempt. A delay running or a check under way stays.
     std::vector<std::tuple<int, qint64, QString>> droppable;
     qint64 first_end = kForgetMs;
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
         const bool address = it.key().startsWith(QLatin1String("a:"));
-        if (!running(*it, now_ms)) {
+        if (!running(*it, now_ms) || (address && it->next_turn_ms <= now_ms && it->checking == 0)) {
             droppable.emplace_back(address ? 1 : 0, it->last_ms, it.key());
-            continue;
-        }
-        if (it->next_turn_ms <= now_ms && it->checking == 0) {
-            droppable.emplace_back(2, it->refused_until_ms, it.key());
             continue;
         }
         if (it->next_turn_ms > now_ms)

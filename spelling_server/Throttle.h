@@ -37,8 +37,8 @@
 // account, apart from the table the other names and the addresses fill, so
 // no flood of new names and addresses can make it be forgotten. That table
 // is bounded (max_keys): when it is full, what has been quiet for kForgetMs
-// goes first, then the idle counts of other names, then the idle counts of
-// addresses, then the oldest refusals; a delay still running, and an
+// goes first, then the idle counts of other names, then the addresses'
+// counts and refusals, the oldest first; a delay still running, and an
 // address with attempts being checked, are never dropped (an attempt that
 // would need room then is refused until the first of them ends).
 // Times are milliseconds on a monotonic clock, passed in.
@@ -98,6 +98,9 @@ public:
 
     // Keys held in the bounded table (pairs, users and addresses).
     int keys() const;
+
+    // The attempts of address being checked or waiting for a check.
+    int pending(const QString &address) const;
 
     // What address counts as: itself, or its /64 network for IPv6.
     static QString address_key(const QString &address);
