@@ -47,22 +47,22 @@ QString ElidingButton::elided_lines(const QString &text, const QFontMetrics &met
     return lines.join(QLatin1Char('\n'));
 }
 
-void ElidingButton::init_option(QStyleOptionButton &option, int *text_width)
+void ElidingButton::init_option(QStyleOptionButton &option)
 {
     ensurePolished();
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    *text_width = contents.width();
+    int width = contents.width();
     if (!option.icon.isNull())
-        *text_width -= option.iconSize.width() + 4;
+        width -= option.iconSize.width() + 4;
+    option.text = elided_lines(option.text, fontMetrics(), width);
 }
 
 QString ElidingButton::shown_text()
 {
     QStyleOptionButton option;
-    int width = 0;
-    init_option(option, &width);
-    return elided_lines(option.text, fontMetrics(), width);
+    init_option(option);
+    return option.text;
 }
 
 void ElidingButton::resizeEvent(QResizeEvent *event)
@@ -74,9 +74,7 @@ void ElidingButton::resizeEvent(QResizeEvent *event)
 void ElidingButton::paintEvent(QPaintEvent *)
 {
     QStyleOptionButton option;
-    int width = 0;
-    init_option(option, &width);
-    option.text = elided_lines(option.text, fontMetrics(), width);
+    init_option(option);
     QStylePainter painter(this);
     painter.drawControl(QStyle::CE_PushButton, option);
 }

@@ -37,7 +37,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void init_option(QStyleOptionButton &option, int *text_width);
+    // The button's style option, its text as drawn at the present width.
+    void init_option(QStyleOptionButton &option);
 };
 
 // The text button of a suggestion row; the editor also measures menu texts
