@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ConnectionThreads.h"
 #include "RequestHead.h"
+#include "Throttle.h"
 
 #include <QDebug>
 
@@ -383,10 +384,12 @@ void Connections::failed_request(httplib::Response &res, std::exception_ptr erro
 
 bool Connections::admit(const QString &address)
 {
+    if (limits_.unlimited.contains(address))
+        return true;
+    const QString key = Throttle::address_key(address);
     std::lock_guard<std::mutex> lock(mutex_);
-    int &open = open_[address];
-    if (limits_.per_address > 0 && open >= limits_.per_address
-        && !limits_.unlimited.contains(address))
+    int &open = open_[key];
+    if (limits_.per_address > 0 && open >= limits_.per_address)
         return false;
     ++open;
     return true;
@@ -394,8 +397,11 @@ bool Connections::admit(const QString &address)
 
 void Connections::release(const QString &address)
 {
+    if (limits_.unlimited.contains(address))
+        return;
+    const QString key = Throttle::address_key(address);
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = open_.find(address);
+    const auto it = open_.find(key);
     if (it != open_.end() && --it.value() <= 0)
         open_.erase(it);
 }
@@ -421,7 +427,9 @@ void Connections::serve(int sock, SSL_CTX *tls, const std::atomic<int> &listenin
         return;
     }
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
-    ConnectionThreads::serving(host);
+    // Threads are taken back from the addresses holding the most waiting
+    // connections, counted as the limit counts them.
+    ConnectionThreads::serving(Throttle::address_key(address).toStdString());
     ConnectionThreads::waiting_since(opened);
     SSL *ssl = nullptr;
     bool ok = true;

@@ -40,7 +40,7 @@ struct ConnectionLimits
 // library's own loop, which limits only the silence between two reads: a
 // client sending a byte now and then would hold its connection (and a
 // thread) for ever. Here each connection is counted against its client's
-// address and refused at once past the limit, a TLS handshake has its own
+// address (its /64 network for IPv6) and refused at once past the limit, a TLS handshake has its own
 // deadline, each request's head is checked as it comes (RequestHead), each
 // request must come whole within its time and each reply must be taken
 // within its own.
@@ -74,13 +74,17 @@ public:
     // says no more than 500.
     static void failed_request(httplib::Response &res, std::exception_ptr error);
 
-private:
+    // Counts a connection from address against its limit (an IPv6 address
+    // counts by its /64 network, as the throttle counts it); false when
+    // the address already holds its limit. An admitted one is released.
     bool admit(const QString &address);
     void release(const QString &address);
 
+private:
+
     const ConnectionLimits limits_;
     std::mutex mutex_;
-    QHash<QString, int> open_; // by client address
+    QHash<QString, int> open_; // by client address key
 };
 
 // An HTTP server of the library whose connections are served by

@@ -6,7 +6,10 @@
 #include <QDebug>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 RefusalLog::RefusalLog(int in_full, const char *what) : in_full_(in_full), what_(what)
 {
@@ -31,7 +34,26 @@ RefusalLog::~RefusalLog()
     log_sums(monotonic_ms(), true);
 }
 
-bool RefusalLog::first(const QString &address, int status, qint64 now_ms)
+void RefusalLog::Period::count(int status, const QString &name)
+{
+    ++counted[status];
+    if (name.isEmpty())
+        return;
+    if (!names.contains(name) && names.size() >= kNamesKept) {
+        // A new name takes the place of the least counted one, and its
+        // count as what it may have had before: a name counted often
+        // enough stays whatever else comes.
+        const auto least = std::min_element(names.begin(), names.end(), [](const Name &a, const Name &b) {
+            return a.at_most < b.at_most;
+        });
+        const int before = least->at_most;
+        names.erase(least);
+        names.insert(name, Name{before, before});
+    }
+    ++names[name].at_most;
+}
+
+bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const QString &name)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = periods_.find(address);
@@ -39,23 +61,23 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms)
         if (periods_.size() >= kMaxAddresses) {
             if (others_.counted.isEmpty())
                 others_.start_ms = now_ms;
-            ++others_.counted[status];
+            others_.count(status, name);
             return false;
         }
-        periods_.insert(address, Period{now_ms, {}});
+        periods_.insert(address, Period::from(now_ms));
         return true;
     }
     if (now_ms - it->start_ms >= kPeriodMs) {
         // Not yet summed by the thread.
         log_sum(address, *it, now_ms);
-        *it = Period{now_ms, {}};
+        *it = Period::from(now_ms);
         return true;
     }
     if (it->logged < in_full_) {
         ++it->logged;
         return true;
     }
-    ++it->counted[status];
+    it->count(status, name);
     return false;
 }
 
@@ -86,7 +108,21 @@ void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_m
     }
     if (total == 0)
         return;
+    QString names;
+    if (!period.names.isEmpty()) {
+        std::vector<std::pair<Period::Name, QString>> counts;
+        for (auto it = period.names.cbegin(); it != period.names.cend(); ++it)
+            counts.emplace_back(it.value(), it.key());
+        std::sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+            return a.first.at_most != b.first.at_most ? a.first.at_most > b.first.at_most : a.second < b.second;
+        });
+        QStringList most;
+        for (size_t i = 0; i < counts.size() && i < size_t(kNamesLogged); ++i)
+            most << log_text(counts[i].second, 64) + QStringLiteral(" x")
+                    + QString::number(counts[i].first.at_most - counts[i].first.before);
+        names = QStringLiteral("; users most tried: ") + most.join(QStringLiteral(", "));
+    }
     qDebug().noquote() << "SpellingServer - refused" << total << "more" << what_ << "from" << log_text(from)
                        << "in" << (now_ms - period.start_ms + 999) / 1000
-                       << "s, not logged one by one:" << statuses.join(QStringLiteral(", "));
+                       << "s, not logged one by one:" << statuses.join(QStringLiteral(", ")) + names;
 }

@@ -15,13 +15,17 @@
 // one line with their count is logged when the period is over (a thread
 // looks every second, and what is left is logged when the object goes).
 // Another one may sum up other lines the same way (say, failed sign-ins),
-// logging the first few of each period in full.
+// logging the first few of each period in full. A sum names the user names
+// counted in it most often (kNamesLogged of them, kept among kNamesKept
+// counts per period), so that the names under attack show in any flood.
 class RefusalLog
 {
 public:
     static constexpr qint64 kPeriodMs = 60 * 1000;
     // Addresses counted one by one; refusals from more are summed together.
     static constexpr int kMaxAddresses = 1000;
+    static constexpr int kNamesKept = 20;
+    static constexpr int kNamesLogged = 10;
 
     // in_full: lines of an address logged in full per period; what: what
     // the sums count ("requests", "sign-ins").
@@ -30,9 +34,10 @@ public:
     RefusalLog(const RefusalLog &) = delete;
     RefusalLog &operator=(const RefusalLog &) = delete;
 
-    // A refusal with status from address: true when its line is to be
-    // logged, false when it has been counted instead.
-    bool first(const QString &address, int status, qint64 now_ms);
+    // A refusal with status from address (of the user name `name`, if
+    // any): true when its line is to be logged, false when it has been
+    // counted instead.
+    bool first(const QString &address, int status, qint64 now_ms, const QString &name = QString());
 
     // Logs the counts of the periods over at now_ms, or of all when all.
     void log_sums(qint64 now_ms, bool all);
@@ -43,6 +48,22 @@ private:
         qint64 start_ms = 0;
         QMap<int, int> counted; // by status
         int logged = 1;         // in full
+        // The names counted most often: how often at most, and how often
+        // before the name was kept (counted is the difference).
+        struct Name
+        {
+            int at_most = 0;
+            int before = 0;
+        };
+        QHash<QString, Name> names;
+
+        static Period from(qint64 start_ms)
+        {
+            Period p;
+            p.start_ms = start_ms;
+            return p;
+        }
+        void count(int status, const QString &name);
     };
     // Logs the count of period (none when nothing was counted).
     void log_sum(const QString &from, const Period &period, qint64 now_ms) const;

@@ -13,6 +13,27 @@ bool is_named(const std::string &line, size_t colon, const char *name)
     return colon == strlen(name) && strncasecmp(line.data(), name, colon) == 0;
 }
 
+// The line without its line end.
+std::string content(const std::string &line)
+{
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r'))
+        --end;
+    return line.substr(0, end);
+}
+
+// Method, target and version, each one space apart: a request line read
+// otherwise by someone else (two spaces, a tab) is refused.
+bool well_formed_request_line(const std::string &line)
+{
+    const std::string text = content(line);
+    const size_t first = text.find(' ');
+    const size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
+    return first != std::string::npos && first > 0 && second != std::string::npos && second > first + 1
+        && second + 1 < text.size() && text.find(' ', second + 1) == std::string::npos
+        && text.find('\t') == std::string::npos;
+}
+
 } // namespace
 
 RequestHead::Verdict RequestHead::take(const std::string &line)
@@ -21,7 +42,9 @@ RequestHead::Verdict RequestHead::take(const std::string &line)
         return Verdict::Refuse;
     if (request_line_) {
         request_line_ = false;
-        return line.size() > kMaxLineBytes ? refuse(414) : Verdict::Pass;
+        if (line.size() > kMaxLineBytes)
+            return refuse(414);
+        return well_formed_request_line(line) ? Verdict::Pass : refuse(400);
     }
     if (line == "\r\n")
         return Verdict::Last;
@@ -29,9 +52,17 @@ RequestHead::Verdict RequestHead::take(const std::string &line)
     if (++lines_ > kMaxHeaderLines || bytes_ > kMaxHeaderBytes || line.size() > kMaxLineBytes)
         return refuse(431);
 
+    // A folded line continues the field before it, which the library and
+    // a proxy in front may read differently: refused, as is white space
+    // before a field's colon ("Transfer-Encoding : chunked" is chunked to
+    // some and an unknown field to others).
+    if (line[0] == ' ' || line[0] == '\t')
+        return refuse(400);
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
         return Verdict::Pass; // not a header: the library skips it
+    if (line.find_first_of(" \t") < colon)
+        return refuse(400);
     if (is_named(line, colon, "Range"))
         return Verdict::Drop;
     const bool length = is_named(line, colon, "Content-Length");
@@ -40,9 +71,7 @@ RequestHead::Verdict RequestHead::take(const std::string &line)
     // The value as the library takes it: from its first character that is
     // not a space or tab to the line end. Anything but one length in digits
     // or chunks alone is refused, so that no one reads the body differently.
-    size_t end = line.size();
-    while (end > colon && (line[end - 1] == '\n' || line[end - 1] == '\r'))
-        --end;
+    const size_t end = std::max(content(line).size(), colon + 1);
     size_t start = colon + 1;
     while (start < end && (line[start] == ' ' || line[start] == '\t'))
         ++start;

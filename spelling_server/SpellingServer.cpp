@@ -25,6 +25,8 @@
 namespace {
 
 const char kCookieName[] = "orvaneRegistration";
+// The device token a successful sign-in gives, sent with the next ones.
+const char kDeviceCookieName[] = "orvaneDevice";
 const char kHtmlType[] = "text/html; charset=utf-8";
 const char kXmlType[] = "text/xml; charset=utf-8";
 
@@ -33,12 +35,12 @@ std::string html(const char *text)
     return std::string("<html><body><p>") + text + "</p></body></html>";
 }
 
-// The session token of the request's login cookie (by its exact name), if any.
-QString cookie_token(const httplib::Request &req)
+// The value of the request's cookie of that exact name, if any.
+QString cookie_token(const httplib::Request &req, const char *name = kCookieName)
 {
     for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
         const QString token = session_cookie_token(
-            QString::fromStdString(req.get_header_value("Cookie", i)), QLatin1String(kCookieName));
+            QString::fromStdString(req.get_header_value("Cookie", i)), QLatin1String(name));
         if (!token.isEmpty())
             return token;
     }
@@ -214,9 +216,12 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     // user's text. Refusals (a client error or an error reply) from one
     // address are summed up after the first.
     server.set_logger([this, secure](const httplib::Request &req, const httplib::Response &res) {
+        // A sign-in answered (signed in or not) has its own line.
+        if (!script_ && res.status == 200 && req.path == "/orvane/cgi/login")
+            return;
         const QString address = client_address(req);
         const bool refused = (res.status >= 400 && res.status < 500) || res.body.rfind("<errors>", 0) == 0;
-        if (refused && !refusals_->first(address, res.status, monotonic_ms()))
+        if (refused && !refusals_->first(Throttle::address_key(address), res.status, monotonic_ms()))
             return;
         qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
                            << log_text(QString::fromStdString(req.method))
@@ -316,9 +321,10 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QByteArray &password = form.password;
     const QString address = client_address(req);
     // Failed sign-ins of an address past the first few a minute are summed
-    // up, so that they cannot push the others out of the log.
+    // up, with the names tried most, so that they cannot push the others
+    // out of the log.
     const auto log_failure = [this, &user, &address] {
-        if (failed_sign_ins_->first(address, 200, monotonic_ms()))
+        if (failed_sign_ins_->first(Throttle::address_key(address), 200, monotonic_ms(), user))
             qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
                                << "from" << log_text(address);
     };
@@ -330,7 +336,9 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         return;
     }
 
-    const Throttle::Verdict verdict = throttle_->admit_in_turn(user, address);
+    // Never logged: it lets its holder past the address's limits.
+    const QString device = cookie_token(req, kDeviceCookieName).left(128);
+    const Throttle::Verdict verdict = throttle_->admit_in_turn(user, address, device);
     if (verdict.kind != Throttle::Verdict::Admitted) {
         // Retry-After: the seconds until an attempt can be admitted.
         res.status = 429;
@@ -351,7 +359,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     }
     switch (check) {
     case Accounts::Check::Accepted: {
-        throttle_->end(user, address, Throttle::Outcome::Succeeded, monotonic_ms());
+        throttle_->end(user, address, Throttle::Outcome::Succeeded, monotonic_ms(), device);
         const QString token = sessions_->open(Sessions::monotonic_now(), {user, stamp});
         if (token.isEmpty()) {
             qCritical() << "SpellingServer::handle_login - no session token";
@@ -361,6 +369,12 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
                                       + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
                                          .toStdString());
+        const QString device_token = throttle_->issue_device(user, device, monotonic_ms());
+        if (!device_token.isEmpty())
+            res.set_header("Set-Cookie", (QLatin1String(kDeviceCookieName) + QLatin1Char('=') + device_token
+                                          + QStringLiteral("; Path=/orvane/cgi/login; Max-Age=%1; HttpOnly; Secure")
+                                                .arg(Throttle::kDeviceMs / 1000))
+                                             .toStdString());
         res.set_content(html("Signed in."), kHtmlType);
         qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_text(user)
                            << "from" << log_text(address);
@@ -385,7 +399,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
                    check == Accounts::Check::Unreadable ? Throttle::Outcome::Uncounted
                        : check == Accounts::Check::Rejected ? Throttle::Outcome::Failed
                                                             : Throttle::Outcome::Succeeded,
-                   monotonic_ms());
+                   monotonic_ms(), device);
     log_failure();
 }
 

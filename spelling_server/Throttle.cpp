@@ -2,7 +2,10 @@
 
 #include "Clock.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
+
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,12 @@ QString user_key(const QString &name)
 QString address_entry_key(const QString &where)
 {
     return QStringLiteral("a:") + where;
+}
+
+// What is kept of a device token.
+QByteArray token_hash(const QString &device)
+{
+    return QCryptographicHash::hash(device.toLatin1(), QCryptographicHash::Sha256);
 }
 
 // The delay after count failures when free of them cost nothing.
@@ -96,7 +105,33 @@ bool Throttle::known(const Account &account, const QString &address, qint64 now_
     return it != account.known.constEnd() && now_ms - *it <= kKnownMs;
 }
 
-Throttle::Verdict Throttle::admit(const QString &user, const QString &address, qint64 now_ms)
+QByteArray Throttle::device_key(const Account &account, const QString &device, qint64 now_ms)
+{
+    if (device.isEmpty())
+        return QByteArray();
+    const QByteArray key = token_hash(device);
+    const auto it = account.devices.constFind(key);
+    return it != account.devices.constEnd() && now_ms - it->signed_in_ms <= kDeviceMs ? key : QByteArray();
+}
+
+void Throttle::forget_quiet(Account &account, qint64 now_ms)
+{
+    for (auto it = account.pairs.begin(); it != account.pairs.end();) {
+        if (!running(*it, now_ms) && now_ms - it->last_ms > kForgetMs)
+            it = account.pairs.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = account.devices.begin(); it != account.devices.end();) {
+        if (!running(it->attempts, now_ms) && now_ms - it->signed_in_ms > kDeviceMs)
+            it = account.devices.erase(it);
+        else
+            ++it;
+    }
+}
+
+Throttle::Verdict Throttle::admit(const QString &user, const QString &address, qint64 now_ms,
+                                  const QString &device)
 {
     const QString name = name_key(user);
     const QString where = address_key(address);
@@ -105,21 +140,27 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     std::lock_guard<std::mutex> lock(mutex_);
     const bool account = has_account || accounts_.contains(name);
     Account by_account = account ? accounts_.value(name) : Account();
+    forget_quiet(by_account, now_ms);
+    const QByteArray by_device = device_key(by_account, device, now_ms);
     const QString keys[] = {address_entry_key(where), pair_key(name, where), user_key(name)};
     Entry by_address = current(keys[0], now_ms);
-    Entry pair = account ? current(by_account.pairs.value(where), now_ms) : current(keys[1], now_ms);
+    // A device's attempts count for its token instead of the pair.
+    Entry pair = !by_device.isEmpty() ? current(by_account.devices.value(by_device).attempts, now_ms)
+        : account                     ? current(by_account.pairs.value(where), now_ms)
+                                      : current(keys[1], now_ms);
     Entry by_user = account ? current(by_account.user, now_ms) : current(keys[2], now_ms);
     const bool known_here = account && known(by_account, where, now_ms);
 
-    // Refused: the address is guessing (but for the accounts known there),
-    // or the pair's turn is too far off.
+    // Refused: the address is guessing (but for the accounts known there,
+    // and devices), or the pair's or device's turn is too far off.
     Verdict verdict;
+    verdict.device = !by_device.isEmpty();
     const qint64 wait = std::max(qint64(0), pair.next_turn_ms - now_ms);
     verdict.retry_after_ms =
-        std::max(known_here ? 0 : by_address.refused_until_ms - now_ms, wait - kMaxWaitMs);
+        std::max(known_here || verdict.device ? 0 : by_address.refused_until_ms - now_ms, wait - kMaxWaitMs);
     if (verdict.retry_after_ms > 0)
         return verdict;
-    if (by_address.checking >= kChecksAtOnce) {
+    if (by_address.checking >= kChecksAtOnce && !verdict.device) {
         verdict.kind = Verdict::Busy;
         return verdict;
     }
@@ -131,13 +172,14 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
         return verdict;
     // A pair that finds no room counts from nothing (the user's own limit
     // still holds).
-    const bool pair_kept = !account || by_account.pairs.contains(where)
+    const bool pair_kept = !account || verdict.device || by_account.pairs.contains(where)
         || by_account.pairs.size() < kPairsPerAccount || make_pair_room(by_account, now_ms);
 
     // Counted now; the next attempt of a delayed pair waits until this one's
     // turn is over.
     ++pair.failures;
-    ++by_user.failures;
+    if (!verdict.device)
+        ++by_user.failures;
     ++by_address.checking;
     pair.last_ms = by_user.last_ms = now_ms;
     const qint64 pair_delay = delay(pair.failures, kFreePairFailures);
@@ -145,7 +187,9 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
         pair.next_turn_ms = std::max(pair.next_turn_ms, now_ms + wait) + pair_delay;
     entries_.insert(keys[0], by_address);
     if (account) {
-        if (pair_kept)
+        if (verdict.device)
+            by_account.devices[by_device].attempts = pair;
+        else if (pair_kept)
             by_account.pairs.insert(where, pair);
         by_account.user = by_user;
         accounts_.insert(name, by_account);
@@ -155,18 +199,20 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
-    verdict.wait_ms = std::max(wait, std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs));
+    verdict.wait_ms = verdict.device
+        ? wait
+        : std::max(wait, std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs));
     return verdict;
 }
 
-Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &address)
+Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &address, const QString &device)
 {
     const QString where = address_key(address);
     const QString key = address_entry_key(where);
     const qint64 deadline = monotonic_ms() + kMaxQueueMs;
     bool queued = false;
     for (;;) {
-        Verdict verdict = admit(user, address, monotonic_ms());
+        Verdict verdict = admit(user, address, monotonic_ms(), device);
         std::unique_lock<std::mutex> lock(mutex_);
         if (verdict.kind == Verdict::Busy) {
             const qint64 now = monotonic_ms();
@@ -194,7 +240,8 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     }
 }
 
-void Throttle::end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms)
+void Throttle::end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
+                   const QString &device)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -203,7 +250,19 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
         const QString by_address = address_entry_key(where);
         bool known_here = false;
         const auto account = accounts_.find(name);
-        if (account != accounts_.end()) {
+        const QByteArray by_device =
+            account != accounts_.end() ? device_key(*account, device, now_ms) : QByteArray();
+        if (!by_device.isEmpty()) {
+            // Counted for the token alone; it is the owner's from now on.
+            Device &d = account->devices[by_device];
+            known_here = true;
+            if (outcome == Outcome::Succeeded) {
+                d.attempts = Entry();
+                d.signed_in_ms = now_ms;
+            } else if (outcome == Outcome::Uncounted) {
+                d.attempts.failures = std::max(0, d.attempts.failures - 1);
+            }
+        } else if (account != accounts_.end()) {
             known_here = known(*account, where, now_ms);
             const auto pair = account->pairs.find(where);
             if (outcome == Outcome::Succeeded)
@@ -251,6 +310,33 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
             entries_.insert(by_address, a);
     }
     ended_.notify_all();
+}
+
+QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Account &account = accounts_[name_key(user)];
+    if (!device_key(account, presented, now_ms).isEmpty())
+        return presented;
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return QString();
+    const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes).toHex());
+    forget_quiet(account, now_ms);
+    while (account.devices.size() >= kDevicesPerAccount) {
+        account.devices.erase(std::min_element(
+            account.devices.begin(), account.devices.end(),
+            [](const Device &a, const Device &b) { return a.signed_in_ms < b.signed_in_ms; }));
+    }
+    Device &d = account.devices[token_hash(token)];
+    d.signed_in_ms = now_ms;
+    return token;
+}
+
+int Throttle::remembered_pairs(const QString &user) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return accounts_.value(name_key(user)).pairs.size();
 }
 
 int Throttle::keys() const

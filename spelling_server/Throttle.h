@@ -31,6 +31,15 @@
 //   attempts sent at once under many names cannot all be checked before the
 //   first failures count; past kWaitingAtOnce waiting, or kMaxQueueMs of
 //   waiting, an attempt is refused.
+// - One device: a successful sign-in gets a random device token for its
+//   account (issue_device); an attempt that carries a valid one is limited
+//   by that token alone (as a pair is, and never refused for its address
+//   guessing or waiting for its address's checks), and its failures count
+//   neither for the pair, the user nor the address, so that others' guesses
+//   never lock the owner out on its own device, while a stolen token's
+//   guesses are bounded as a pair's. Only the tokens' SHA-256 is kept, at
+//   most kDevicesPerAccount per account (the latest used), each for
+//   kDeviceMs after its last sign-in.
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -68,6 +77,10 @@ public:
     // Addresses whose failures are counted per account (past them, those
     // quiet longest go, a delay still running never).
     static constexpr int kPairsPerAccount = 256;
+    // Device tokens kept per account, and for how long after their last
+    // sign-in.
+    static constexpr int kDevicesPerAccount = 16;
+    static constexpr qint64 kDeviceMs = kKnownMs;
 
     // max_keys bounds the table of other names and addresses; is_account
     // tells whether a user name has an account (none when not given).
@@ -78,23 +91,36 @@ public:
         enum Kind { Admitted, Refused, Busy } kind = Refused;
         qint64 wait_ms = 0;        // Admitted: to wait before the check
         qint64 retry_after_ms = 0; // Refused: until an attempt can be admitted
+        // The attempt carries a valid device token of the account.
+        bool device = false;
     };
 
-    // Admits an attempt of user from address, or refuses it, or tells that
-    // the address has kChecksAtOnce attempts being checked (Busy: ask
-    // again when one has ended). An admitted attempt must be ended.
-    Verdict admit(const QString &user, const QString &address, qint64 now_ms);
+    // Admits an attempt of user from address, with the device token the
+    // client sent (empty: none), or refuses it, or tells that the address
+    // has kChecksAtOnce attempts being checked (Busy: ask again when one
+    // has ended). An admitted attempt must be ended, with the same token.
+    Verdict admit(const QString &user, const QString &address, qint64 now_ms,
+                  const QString &device = QString());
 
     // admit() on the monotonic clock, waiting while the address is busy
     // (refused past kWaitingAtOnce waiting or kMaxQueueMs).
-    Verdict admit_in_turn(const QString &user, const QString &address);
+    Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString());
 
     enum class Outcome {
         Succeeded, // the right password: not a guess
         Failed,    // a wrong password or an unknown user
         Uncounted, // not checked (the service's fault): taken back
     };
-    void end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms);
+    void end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
+             const QString &device = QString());
+
+    // After a successful sign-in of user that presented the device token
+    // `presented`: that token when it is valid for the account, else a new
+    // one (empty when no random token could be made).
+    QString issue_device(const QString &user, const QString &presented, qint64 now_ms);
+
+    // The addresses whose failures are counted for user's account.
+    int remembered_pairs(const QString &user) const;
 
     // Keys held in the bounded table (pairs, users and addresses).
     int keys() const;
@@ -117,11 +143,17 @@ private:
         int checking = 0;
         qint64 refused_until_ms = 0;
     };
+    struct Device
+    {
+        Entry attempts;
+        qint64 signed_in_ms = 0; // the last sign-in with the token
+    };
     struct Account
     {
         Entry user;
         QHash<QString, Entry> pairs;  // by address
         QHash<QString, qint64> known; // addresses signed in from: when last
+        QHash<QByteArray, Device> devices; // by the token's SHA-256
     };
     // The entry of key (a default one when it is missing), its failures
     // forgotten when it has been quiet.
@@ -137,6 +169,11 @@ private:
     bool make_room(int needed, qint64 now_ms, qint64 *retry_after_ms);
     // Makes room for a new address in account's pairs; false when all run.
     static bool make_pair_room(Account &account, qint64 now_ms);
+    // Drops account's pairs quiet for kForgetMs and its expired devices.
+    static void forget_quiet(Account &account, qint64 now_ms);
+    // The key of account's device token (empty when it has none or the
+    // token is not valid for it).
+    static QByteArray device_key(const Account &account, const QString &device, qint64 now_ms);
 
     const int max_keys_;
     const std::function<bool(const QString &)> is_account_;

@@ -272,6 +272,7 @@ private slots:
     void sign_ins_wait_in_bounds();
     void refusals_summed_in_the_log_data();
     void refusals_summed_in_the_log();
+    void device_token_keeps_its_owner_in();
     void connections_limited_per_address();
     void tls_handshake_has_its_own_deadline();
     void slow_connections_closed();
@@ -753,6 +754,15 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
     QTest::newRow("chunks and length")
         << false << spelling + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
         << "0\r\n\r\n" + next << "400";
+    // Shapes a proxy in front may read otherwise (the first as chunked,
+    // then the request after it as a second one).
+    QTest::newRow("space before a field's colon")
+        << false << spelling + "Transfer-Encoding : chunked\r\n\r\n" << "0\r\n\r\n" + next << "400";
+    QTest::newRow("folded header line")
+        << false << spelling + "X-Folded: a\r\n Transfer-Encoding: chunked\r\n\r\n" << "0\r\n\r\n" + next
+        << "400";
+    QTest::newRow("request line with two spaces")
+        << false << QByteArray("GET  /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
     QTest::newRow("unknown transfer coding")
         << false
         << QByteArray("GET /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, "
@@ -1181,6 +1191,50 @@ void TestSpellingServer::refusals_summed_in_the_log()
     // Failed sign-ins past the first few of the minute are summed up too.
     QCOMPARE(log.count("sign-in refused: user nobody"), 5);
     QVERIFY2(log.contains("refused 5 more sign-ins from 10.60.0.1"), qPrintable(log.right(2000)));
+    QVERIFY2(log.contains("users most tried: nobody"), qPrintable(log.right(2000)));
+    // A failed sign-in has its one line, no request line besides.
+    QCOMPARE(log.count("POST /orvane/cgi/login 200"), 0);
+}
+
+void TestSpellingServer::device_token_keeps_its_owner_in()
+{
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("alice", kPassword.toUtf8()));
+    QVERIFY2(service.start({"--proxy", "127.0.0.1"}), qPrintable(service.errors()));
+    const auto sign_in = [&](const QByteArray &password, const std::string &device) {
+        httplib::Headers headers{{"X-Forwarded-For", "10.70.0.1"}};
+        if (!device.empty())
+            headers.emplace("Cookie", "orvaneDevice=" + device);
+        return https(service)->Post("/orvane/cgi/login", headers, login_form("alice", password).toStdString(),
+                                    "application/x-www-form-urlencoded");
+    };
+    const auto first = sign_in(kPasswordForm, std::string());
+    QVERIFY(first);
+    std::string device;
+    for (size_t i = 0; i < first->get_header_value_count("Set-Cookie"); ++i) {
+        const std::string cookie = first->get_header_value("Set-Cookie", i);
+        if (cookie.rfind("orvaneDevice=", 0) == 0) {
+            device = cookie.substr(13, cookie.find(';') - 13);
+            QVERIFY2(cookie.find("; Path=/orvane/cgi/login;") != std::string::npos, cookie.c_str());
+            QVERIFY2(cookie.find("HttpOnly; Secure") != std::string::npos, cookie.c_str());
+        }
+    }
+    QCOMPARE(device.size(), size_t(64));
+    // Someone else at the same address guesses alice's password.
+    for (int i = 0; i < 8; ++i)
+        sign_in("wrong", std::string());
+    const auto without = sign_in(kPasswordForm, std::string());
+    QVERIFY(without);
+    QCOMPARE(without->status, 429);
+    const auto with = sign_in(kPasswordForm, device);
+    QVERIFY(with);
+    QCOMPARE(with->status, 200);
+    QVERIFY(with->get_header_value("Set-Cookie").rfind("orvaneRegistration=", 0) == 0);
+    // The same token comes back.
+    QVERIFY(with->get_header_value("Set-Cookie", 1).rfind("orvaneDevice=" + device + ";", 0) == 0);
+    service.stop();
+    QVERIFY(!service.log().contains(QString::fromStdString(device)));
 }
 
 void TestSpellingServer::connections_limited_per_address()

@@ -4,9 +4,12 @@
 
 #include "Accounts.h"
 #include "Checker.h"
+#include "Clock.h"
+#include "Connections.h"
 #include "FileSizeLimit.h"
 #include "LogFile.h"
 #include "Protocol.h"
+#include "RefusalLog.h"
 #include "Sessions.h"
 #include "SpellingXml.h"
 #include "Throttle.h"
@@ -136,6 +139,13 @@ private slots:
     void throttle_keeps_accounts_through_a_flood();
     void throttle_retry_after_is_true_data();
     void throttle_retry_after_is_true();
+    void throttle_device_keeps_its_owner_in_data();
+    void throttle_device_keeps_its_owner_in();
+    void throttle_forgets_quiet_pairs();
+    void connections_counted_by_network_data();
+    void connections_counted_by_network();
+    void refusal_log_sums_data();
+    void refusal_log_sums();
     void log_text_escapes_data();
     void log_text_escapes();
     void log_file_keeps_its_size();
@@ -952,6 +962,193 @@ void TestSpellingServerParts::throttle_retry_after_is_true()
         if (v.kind == Throttle::Verdict::Admitted)
             throttle.end("ann", "10.0.0.1", Throttle::Outcome::Succeeded, start + tries[i]);
     }
+}
+
+void TestSpellingServerParts::throttle_device_keeps_its_owner_in_data()
+{
+    QTest::addColumn<int>("guesses");     // wrong passwords for pupil0 after its sign-in
+    QTest::addColumn<QString>("from");    // "school" (pupil0's), or "everywhere" (one address each)
+    QTest::addColumn<bool>("stolen");     // the guesses carry pupil0's device token
+    QTest::addColumn<int>("newer");       // pupil0's devices signed in after its own
+    QTest::addColumn<int>("days");        // after the sign-in, the guesses and the probe
+    QTest::addColumn<QString>("token");   // pupil0 at school sends: "own", "none", "ben's", "made up"
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("8 guesses, own device") << 8 << "school" << false << 0 << 0 << "own" << "at once";
+    QTest::newRow("80 guesses, own device") << 80 << "school" << false << 0 << 0 << "own" << "at once";
+    QTest::newRow("80 guesses from everywhere, own device")
+        << 80 << "everywhere" << false << 0 << 0 << "own" << "at once";
+    // Without its token, limited as ever.
+    QTest::newRow("8 guesses, no token") << 8 << "school" << false << 0 << 0 << "none" << "refused";
+    QTest::newRow("80 guesses from everywhere, no token")
+        << 80 << "everywhere" << false << 0 << 0 << "none" << "delayed";
+    QTest::newRow("8 guesses, another account's token") << 8 << "school" << false << 0 << 0 << "ben's" << "refused";
+    QTest::newRow("8 guesses, a made-up token") << 8 << "school" << false << 0 << 0 << "made up" << "refused";
+    // A stolen token's guesses are bounded as a pair's.
+    QTest::newRow("4 guesses with the token") << 4 << "school" << true << 0 << 0 << "own" << "at once";
+    QTest::newRow("8 guesses with the token") << 8 << "school" << true << 0 << 0 << "own" << "refused";
+    QTest::newRow("8 guesses with the token, none sent") << 8 << "school" << true << 0 << 0 << "none" << "at once";
+    // Kept for a while, and a few per account.
+    QTest::newRow("a month later") << 8 << "school" << false << 0 << 29 << "own" << "at once";
+    QTest::newRow("past its time") << 8 << "school" << false << 0 << 31 << "own" << "refused";
+    QTest::newRow("15 newer devices") << 8 << "school" << false << Throttle::kDevicesPerAccount - 1 << 0 << "own"
+                                      << "at once";
+    QTest::newRow("16 newer devices") << 8 << "school" << false << Throttle::kDevicesPerAccount << 0 << "own"
+                                      << "refused";
+}
+
+void TestSpellingServerParts::throttle_device_keeps_its_owner_in()
+{
+    QFETCH(int, guesses);
+    QFETCH(QString, from);
+    QFETCH(bool, stolen);
+    QFETCH(int, newer);
+    QFETCH(int, days);
+    QFETCH(QString, token);
+    QFETCH(QString, outcome);
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "pupil0" || user == "ben"; });
+    const QString school = "10.0.0.1";
+    qint64 now = 1000;
+    QCOMPARE(try_once(throttle, "pupil0", school, now, Throttle::Outcome::Succeeded), qint64(0));
+    const QString own = throttle.issue_device("pupil0", QString(), now);
+    QCOMPARE(own.size(), 64);
+    // A valid token is given back as it is.
+    QCOMPARE(throttle.issue_device("pupil0", own, now), own);
+    for (int i = 0; i < newer; ++i)
+        QVERIFY(throttle.issue_device("pupil0", QString(), now + 1 + i) != own);
+    QCOMPARE(try_once(throttle, "ben", "10.0.0.2", now, Throttle::Outcome::Succeeded), qint64(0));
+    const QString sent = token == "own"   ? own
+                       : token == "ben's" ? throttle.issue_device("ben", QString(), now)
+                       : token == "none"  ? QString()
+                                          : QString(64, 'a');
+    now += days * 24 * 3600 * 1000LL;
+    for (int i = 0; i < guesses; ++i) {
+        const QString where = from == "school" ? school : QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256);
+        const Throttle::Verdict v = throttle.admit("pupil0", where, now, stolen ? own : QString());
+        if (v.kind == Throttle::Verdict::Admitted)
+            throttle.end("pupil0", where, Throttle::Outcome::Failed, now, stolen ? own : QString());
+    }
+    const Throttle::Verdict v = throttle.admit("pupil0", school, now, sent);
+    QCOMPARE(outcome_of(v.kind == Throttle::Verdict::Admitted ? v.wait_ms : -1), outcome);
+    QCOMPARE(v.device, token == "own" && days < 30 && newer < Throttle::kDevicesPerAccount);
+}
+
+void TestSpellingServerParts::throttle_forgets_quiet_pairs()
+{
+    // An account's failures from many addresses go once they are quiet.
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann"; });
+    for (int i = 0; i < 200; ++i)
+        try_once(throttle, "ann", QStringLiteral("10.1.0.%1").arg(i), 1000);
+    QCOMPARE(throttle.remembered_pairs("ann"), 200);
+    try_once(throttle, "ann", "10.2.0.1", 1000 + Throttle::kForgetMs - 1);
+    QCOMPARE(throttle.remembered_pairs("ann"), 201);
+    try_once(throttle, "ann", "10.2.0.2", 1000 + Throttle::kForgetMs + 1);
+    QCOMPARE(throttle.remembered_pairs("ann"), 2);
+}
+
+void TestSpellingServerParts::connections_counted_by_network_data()
+{
+    QTest::addColumn<QString>("held");    // address of the 3 connections held, %1: 1 to 3
+    QTest::addColumn<QString>("next");    // then one more from
+    QTest::addColumn<bool>("admitted");
+
+    QTest::newRow("one address") << "10.0.0.1" << "10.0.0.1" << false;
+    QTest::newRow("another address") << "10.0.0.1" << "10.0.0.2" << true;
+    // One machine has a whole IPv6 /64.
+    QTest::newRow("one IPv6 /64") << "2001:db8:1:2::%1" << "2001:db8:1:2:ffff::9" << false;
+    QTest::newRow("the next IPv6 /64") << "2001:db8:1:2::%1" << "2001:db8:1:3::1" << true;
+    QTest::newRow("a trusted proxy") << "10.9.9.9" << "10.9.9.9" << true;
+}
+
+void TestSpellingServerParts::connections_counted_by_network()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, next);
+    QFETCH(bool, admitted);
+    ConnectionLimits limits;
+    limits.per_address = 3;
+    limits.unlimited = {"10.9.9.9"};
+    Connections connections(limits);
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(connections.admit(QString(held).replace("%1", QString::number(i))));
+    QCOMPARE(connections.admit(next), admitted);
+    // One that closes makes room.
+    connections.release(QString(held).replace("%1", "2"));
+    QVERIFY(connections.admit(next));
+}
+
+namespace {
+
+// The lines logged while it lives.
+class CapturedLog
+{
+public:
+    CapturedLog() { previous_ = qInstallMessageHandler(&CapturedLog::take); }
+    ~CapturedLog() { qInstallMessageHandler(previous_); }
+    static QStringList &lines()
+    {
+        static QStringList taken;
+        return taken;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        static std::mutex mutex;
+        std::lock_guard<std::mutex> lock(mutex);
+        lines() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+void TestSpellingServerParts::refusal_log_sums_data()
+{
+    QTest::addColumn<int>("flood");          // addresses failing 6 times each, a new name each time
+    QTest::addColumn<QString>("then");       // an address then failing 8 times for pupil0
+    QTest::addColumn<QStringList>("lines");  // in the log once the periods are over, each once
+
+    QTest::newRow("one address") << 0 << "10.9.9.9"
+                                 << QStringList{"refused 3 more sign-ins from 10.9.9.9",
+                                                "users most tried: pupil0 x3"};
+    // Past the addresses counted one by one, the names tried most still
+    // show.
+    QTest::newRow("inside a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9"
+                                    << QStringList{"refused 6008 more sign-ins from other addresses",
+                                                   "users most tried: pupil0 x8"};
+}
+
+void TestSpellingServerParts::refusal_log_sums()
+{
+    QFETCH(int, flood);
+    QFETCH(QString, then);
+    QFETCH(QStringList, lines);
+    CapturedLog captured;
+    CapturedLog::lines().clear();
+    const qint64 start = monotonic_ms();
+    {
+        RefusalLog log(5, "sign-ins");
+        for (int a = 0; a < flood; ++a) {
+            for (int n = 0; n < 6; ++n)
+                log.first(QStringLiteral("10.1.%1.%2").arg(a / 256).arg(a % 256), 200, start,
+                          QStringLiteral("flood%1-%2").arg(a).arg(n));
+        }
+        for (int i = 0; i < 8; ++i)
+            log.first(then, 200, start, "pupil0");
+        log.log_sums(start + RefusalLog::kPeriodMs, false);
+        const QStringList logged = CapturedLog::lines();
+        for (const QString &line : lines)
+            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.mid(logged.size() - 3).join('\n')));
+        // A period summed is over: nothing is logged again, and a new
+        // address starts with a line in full.
+        log.log_sums(start + RefusalLog::kPeriodMs + 1000, false);
+        QCOMPARE(CapturedLog::lines().size(), logged.size());
+        QVERIFY(log.first("10.8.8.8", 200, start + RefusalLog::kPeriodMs + 1000, "ann"));
+        CapturedLog::lines().clear();
+    }
+    // What is left is logged as the log goes: nothing but the new address's.
+    QCOMPARE(CapturedLog::lines().filter("refused").size(), 0);
 }
 
 void TestSpellingServerParts::log_text_escapes_data()
