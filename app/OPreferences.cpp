@@ -492,13 +492,18 @@ QString OPreferences::get_username() { return get_credential("username"); }
 void OPreferences::set_username(const QString &username) { set_credential("username", username); }
 QString OPreferences::get_password() { return get_credential("password"); }
 void OPreferences::set_password(const QString &password) { set_credential("password", password); }
+QString OPreferences::get_device_token() { return get_credential("device"); }
+void OPreferences::set_device_token(const QString &token) { set_credential("device", token); }
 
 int OPreferences::clear_credentials()
 {
     credentials_->forget(QStringLiteral("username"));
     credentials_->forget(QStringLiteral("password"));
+    credentials_->forget(QStringLiteral("device"));
     write(QStringLiteral("Credentials/username"), QString());
     write(QStringLiteral("Credentials/password"), QString());
+    if (read(QStringLiteral("Credentials/device")).isValid())
+        write(QStringLiteral("Credentials/device"), QString());
     write_yes_no("InitialConfig/credentailsConfigured", false);
     return sync();
 }

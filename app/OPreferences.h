@@ -80,6 +80,10 @@ public:
     void set_username(const QString &username);
     QString get_password();
     void set_password(const QString &password);
+    // The spelling service's device token for the stored account, kept
+    // like the password ("Credentials/device"; only once there is one).
+    QString get_device_token();
+    void set_device_token(const QString &token);
     // Empties the stored credentials, marks them not configured and writes
     // the file; -1 when the file could not be written.
     int clear_credentials();

@@ -56,6 +56,9 @@ using namespace ConnectionMessages;
 namespace {
 
 const char kLoginCookie[] = "orvaneRegistration";
+// The service's token for this device, sent with each sign-in so that
+// others' guesses at the account never lock it out here.
+const char kDeviceCookie[] = "orvaneDevice";
 const int kMaxRedirects = 4;
 const int kMaxRelogins = 3;
 
@@ -239,6 +242,7 @@ ConnectionManager::ConnectionManager(ConnectionHost *host, OPreferences *prefs, 
     if (prefs_) {
         username_ = prefs_->get_username();
         password_ = prefs_->get_password();
+        device_ = prefs_->get_device_token();
         language_ = prefs_->get_english_dictionary();
     }
 
@@ -479,6 +483,14 @@ void ConnectionManager::send_current(const QUrl &url)
     prepare_connection();
     QNetworkRequest request = current_kind_ == Posted::Login ? login_request_ : spelling_request_;
     request.setUrl(url);
+    if (current_kind_ == Posted::Login && !device_.isEmpty()) {
+        // Through the jar, which sends it to the sign-in alone.
+        QNetworkCookie device(kDeviceCookie, device_.toLatin1());
+        device.setPath(url.path());
+        device.setSecure(true);
+        device.setHttpOnly(true);
+        cookieJar()->setCookiesFromUrl({device}, url);
+    }
     timed_out_ = false;
     reply_ = QNetworkAccessManager::post(request, current_body_);
     connection_timer_.start();
@@ -605,10 +617,17 @@ void ConnectionManager::on_reply_to_login(QNetworkReply *reply, const QByteArray
     if (cookies.isEmpty())
         cookies = reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
     bool signed_in = false;
-    for (const QNetworkCookie &cookie : qAsConst(cookies)) {
-        if (QString::fromUtf8(up_to_nul(cookie.name()))
-                .contains(QLatin1String(kLoginCookie), Qt::CaseInsensitive))
+    QString device;
+    for (auto it = cookies.begin(); it != cookies.end();) {
+        if (it->name() == kDeviceCookie) {
+            // Not for the spelling requests.
+            device = QString::fromLatin1(it->value());
+            it = cookies.erase(it);
+            continue;
+        }
+        if (QString::fromUtf8(up_to_nul(it->name())).contains(QLatin1String(kLoginCookie), Qt::CaseInsensitive))
             signed_in = true;
+        ++it;
     }
     if (body.isEmpty()) {
         qCritical() << "ConnectionManager::on_reply_to_login - empty reply";
@@ -619,14 +638,19 @@ void ConnectionManager::on_reply_to_login(QNetworkReply *reply, const QByteArray
         qDebug() << "ConnectionManager::on_reply_to_login - signed in";
         spelling_request_.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
         logged_in_ = true;
-        if (new_credentials_) {
-            new_credentials_ = false;
-            if (prefs_) {
+        // The device token is kept with the credentials, like the password.
+        const bool new_device = !device.isEmpty() && device.size() <= 128 && device != device_;
+        if (new_device)
+            device_ = device;
+        if (prefs_ && (new_credentials_ || new_device)) {
+            if (new_credentials_) {
                 prefs_->set_username(username_);
                 prefs_->set_password(password_);
-                prefs_->sync();
             }
+            prefs_->set_device_token(device_);
+            prefs_->sync();
         }
+        new_credentials_ = false;
         if (pending_body_.isEmpty())
             end_exchange(Outcome::Failed);
         else

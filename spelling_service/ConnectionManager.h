@@ -187,6 +187,7 @@ private:
     QByteArray reply_body_; // the spelling reply of the exchange, once it came
     QString username_;
     QString password_;
+    QString device_; // the service's token for this device, if any
     QString language_;
     bool new_credentials_ = false;
     std::unique_ptr<WaitIndicator> indicator_;

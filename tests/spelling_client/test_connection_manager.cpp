@@ -206,6 +206,7 @@ private slots:
 
     // Scripted replies.
     void login_form_and_cookie();
+    void device_token_kept_and_sent();
     void every_error_kind();
     void moved_temp_signs_in_again_and_resends();
     void moved_temp_three_times_asks_for_credentials();
@@ -416,6 +417,39 @@ void TestConnectionManager::login_form_and_cookie()
              QString("<submitText><window id='702'/><chunk id='1'/><wd id='1' val='Helo'/>"
                      "</submitText>"));
     QCOMPARE(c.prefs->get_username(), QString("a b+c&d"));
+}
+
+void TestConnectionManager::device_token_kept_and_sent()
+{
+    // A service of its own: the guesses below hold its address back.
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("dan", kPassword));
+    QVERIFY2(service.start(), qPrintable(service.errors()));
+    Client owner(service.config());
+    owner.answer_logins({{"dan", kPassword}});
+    QCOMPARE(owner.correct("Helo"), Outcome::Corrected);
+    const QString token = owner.prefs->get_device_token();
+    QCOMPARE(token.size(), 64);
+    // Kept like the password, never in clear.
+    const QString stored = QSettings(owner.dir.filePath(OPreferences::kSettingsFileName), QSettings::IniFormat)
+                               .value("Credentials/device")
+                               .toString();
+    QVERIFY(!stored.isEmpty() && !stored.contains(token));
+
+    // Someone at the same address guesses dan's password.
+    Client guesser(service.config());
+    guesser.answer_logins(QVector<QPair<QString, QString>>(8, {"dan", "wrong"}).toList());
+    guesser.correct("Helo");
+    Client elsewhere(service.config());
+    elsewhere.manager->set_credentials("dan", kPassword);
+    QVERIFY(elsewhere.correct("Helo") != Outcome::Corrected);
+    // The owner signs in again on its device: the token gets it in.
+    QCOMPARE(owner.correct("Helo", true), Outcome::Corrected);
+    QCOMPARE(owner.prefs->get_device_token(), token);
+    service.stop();
+    QVERIFY(!service.log().contains(token));
+    QVERIFY(!g_log.join('\n').contains(token));
 }
 
 void TestConnectionManager::every_error_kind()
