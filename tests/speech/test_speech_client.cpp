@@ -10,19 +10,21 @@
 
 namespace {
 
-// The service on the fake engine with a fast silent sink; quiet(n) waits
-// until n utterances are over and every notice on its way has arrived.
+// The service on the fake engine with a silent sink, fast unless told how
+// fast; quiet(n) waits until n utterances are over and every notice on its
+// way has arrived.
 struct FastService
 {
-    FastService()
-        : speech(std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), sinks.factory()))
+    explicit FastService(double speed = 50.0)
+        : sinks(speed),
+          speech(std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(), sinks.factory()))
     {
         speech->init_with_configuration(QString(), QString());
     }
     OSpeech *get() const { return speech.get(); }
     bool quiet(int utterances) const { return sinks.quiet(utterances); }
 
-    WatchedSinks sinks{50.0};
+    WatchedSinks sinks;
     std::unique_ptr<OSpeech> speech;
 };
 
@@ -36,6 +38,8 @@ private slots:
     void words_then_one_end();
     void another_client_takes_over();
     void stop_ends_own_speech();
+    void stop_by_a_silent_client_leaves_the_reader_data();
+    void stop_by_a_silent_client_leaves_the_reader();
     void destroyed_client_hears_nothing();
     void slot_may_delete_the_client();
 };
@@ -82,6 +86,37 @@ void TestSpeechClient::stop_ends_own_speech()
     QCOMPARE(client.speak(QStringLiteral("one two three four five six seven eight nine ten")), 0);
     QCOMPARE(client.stop(), 0);
     QVERIFY(ends.wait(5000));
+    QCOMPARE(ends.size(), 1);
+}
+
+void TestSpeechClient::stop_by_a_silent_client_leaves_the_reader_data()
+{
+    QTest::addColumn<bool>("spoke_before");
+    QTest::newRow("never spoke") << false;
+    QTest::newRow("its speech was replaced by the reader's") << true;
+}
+
+// Every window part stops its own speech when it closes or the user acts
+// on it: one that is not speaking leaves the reader alone.
+void TestSpeechClient::stop_by_a_silent_client_leaves_the_reader()
+{
+    QFETCH(bool, spoke_before);
+    FastService speech(2.0);  // the reader still reads when the other client stops
+    SpeechClient other(speech.get());
+    SpeechClient reader(speech.get());
+    QSignalSpy other_ends(&other, &SpeechClient::finished);
+    QSignalSpy words(&reader, &SpeechClient::wordStarted);
+    QSignalSpy ends(&reader, &SpeechClient::finished);
+    if (spoke_before)
+        QCOMPARE(other.speak(QStringLiteral("one two three four five six")), 0);
+    QCOMPARE(reader.speak(QStringLiteral("one two three four five six seven eight nine ten")), 0);
+    if (spoke_before)
+        QTRY_COMPARE(other_ends.size(), 1);
+    QVERIFY(!other.speaking());
+    QCOMPARE(other.stop(), 0);
+    QVERIFY(ends.wait(5000));
+    QVERIFY(speech.quiet(spoke_before ? 2 : 1));
+    QCOMPARE(words.size(), 10);
     QCOMPARE(ends.size(), 1);
 }
 
