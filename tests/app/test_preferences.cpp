@@ -54,6 +54,8 @@ private slots:
     void start_of_the_same_version_writes_nothing();
     void caches_data();
     void caches();
+    void yes_no_switches_data();
+    void yes_no_switches();
     void candidates_cache_data();
     void candidates_cache();
     void candidates_setter_data();
@@ -304,6 +306,41 @@ void TestPreferences::caches()
     };
     QVERIFY(caches.contains(key));
     QCOMPARE(caches.value(key), expected);
+}
+
+void TestPreferences::yes_no_switches_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("credentials configured Yes") << "InitialConfig/credentailsConfigured" << "Yes" << true;
+    QTest::newRow("encrypted connection YES") << "Networking/encryptedConnection" << "YES" << true;
+    QTest::newRow("encrypted connection no") << "Networking/encryptedConnection" << "no" << false;
+    QTest::newRow("encrypted connection true") << "Networking/encryptedConnection" << "true" << false;
+    QTest::newRow("voice configured yes") << "InitialConfig/voiceConfigured" << "yes" << true;
+    QTest::newRow("prediction configured 1") << "WordPrediction/Configured" << "1" << false;
+}
+
+// Read from the file at each call: only "yes", in any case, is on.
+void TestPreferences::yes_no_switches()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(bool, expected);
+
+    QDir().mkpath(dir_);
+    prepare({{key, stored}});
+    auto prefs = start();
+    QVERIFY(prefs);
+    const QMap<QString, bool> switches = {
+        {"InitialConfig/credentailsConfigured", prefs->get_credentials_configured()},
+        {"Networking/encryptedConnection", prefs->get_encrypted_connection()},
+        {"InitialConfig/voiceConfigured", prefs->get_voice_configured()},
+        {"WordPrediction/Configured", prefs->get_word_prediction_configured()},
+    };
+    QVERIFY(switches.contains(key));
+    QCOMPARE(switches.value(key), expected);
 }
 
 void TestPreferences::candidates_cache_data()
