@@ -264,18 +264,24 @@ void TestWindowActivation::window_manager_choice_data()
     QTest::addColumn<QString>("chosen");
     // Whether the window manager heard the request for the owner first.
     QTest::addColumn<bool>("heard");
+    // Whether the user, back in the owner, clicks the chosen window: then
+    // that window is the user's choice, and keeps the keyboard.
+    QTest::addColumn<bool>("user_clicks");
     QTest::newRow("notice on a preference page, request lost")
         << "message box"
-        << "preferences" << Qt::WindowModal << "main window" << false;
+        << "preferences" << Qt::WindowModal << "main window" << false << false;
     QTest::newRow("notice on a preference page, request heard first")
         << "message box"
-        << "preferences" << Qt::WindowModal << "main window" << true;
+        << "preferences" << Qt::WindowModal << "main window" << true << false;
+    QTest::newRow("notice on a preference page, then the user clicks the main window")
+        << "message box"
+        << "preferences" << Qt::WindowModal << "main window" << true << true;
     QTest::newRow("file dialog of a preference page")
         << "file dialog"
-        << "preferences" << Qt::ApplicationModal << "main window" << false;
+        << "preferences" << Qt::ApplicationModal << "main window" << false << false;
     QTest::newRow("question of the main window, Preferences open")
         << "message box"
-        << "main window" << Qt::ApplicationModal << "preferences" << false;
+        << "main window" << Qt::ApplicationModal << "preferences" << false << false;
 }
 
 // A window manager hands the keyboard to a window of its own choice as a
@@ -288,6 +294,7 @@ void TestWindowActivation::window_manager_choice()
     QFETCH(Qt::WindowModality, modality);
     QFETCH(QString, chosen);
     QFETCH(bool, heard);
+    QFETCH(bool, user_clicks);
     Windows windows;
     QVERIFY(windows.env.ok());
     RecordingActivator activator;
@@ -311,6 +318,15 @@ void TestWindowActivation::window_manager_choice()
     QCOMPARE(activator.activated, QList<QWidget *>{back});
     if (heard)
         QVERIFY(becomes_active(back));
+    if (user_clicks) {
+        QTest::mouseClick(other, Qt::LeftButton);
+        other->activateWindow();
+        QVERIFY(becomes_active(other));
+        QCoreApplication::processEvents();
+        QVERIFY(other->isActiveWindow());
+        QCOMPARE(activator.activated, QList<QWidget *>{back});
+        return;
+    }
     other->activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return activator.activated.size() == 2; }));
     QVERIFY(becomes_active(back));
