@@ -967,7 +967,10 @@ void TestSpellingServerParts::throttle_retry_after_is_true()
 void TestSpellingServerParts::throttle_device_keeps_its_owner_in_data()
 {
     QTest::addColumn<int>("guesses");     // wrong passwords for pupil0 after its sign-in
-    QTest::addColumn<QString>("from");    // "school" (pupil0's), or "everywhere" (one address each)
+    // "school" (pupil0's), "everywhere" (one address each), "café" (other
+    // names there, pupil0 then signs in there), "busy school" (the guesses
+    // being checked as pupil0 signs in)
+    QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("stolen");     // the guesses carry pupil0's device token
     QTest::addColumn<int>("newer");       // pupil0's devices signed in after its own
     QTest::addColumn<int>("days");        // after the sign-in, the guesses and the probe
@@ -978,7 +981,11 @@ void TestSpellingServerParts::throttle_device_keeps_its_owner_in_data()
     QTest::newRow("80 guesses, own device") << 80 << "school" << false << 0 << 0 << "own" << "at once";
     QTest::newRow("80 guesses from everywhere, own device")
         << 80 << "everywhere" << false << 0 << 0 << "own" << "at once";
+    QTest::newRow("guessing café, own device") << 12 << "café" << false << 0 << 0 << "own" << "at once";
+    QTest::newRow("busy school, own device") << 4 << "busy school" << false << 0 << 0 << "own" << "at once";
     // Without its token, limited as ever.
+    QTest::newRow("guessing café, no token") << 12 << "café" << false << 0 << 0 << "none" << "refused";
+    QTest::newRow("busy school, no token") << 4 << "busy school" << false << 0 << 0 << "none" << "refused";
     QTest::newRow("8 guesses, no token") << 8 << "school" << false << 0 << 0 << "none" << "refused";
     QTest::newRow("80 guesses from everywhere, no token")
         << 80 << "everywhere" << false << 0 << 0 << "none" << "delayed";
@@ -1022,13 +1029,15 @@ void TestSpellingServerParts::throttle_device_keeps_its_owner_in()
                        : token == "none"  ? QString()
                                           : QString(64, 'a');
     now += days * 24 * 3600 * 1000LL;
+    const QString probe = from == "café" ? QStringLiteral("10.0.0.9") : school;
     for (int i = 0; i < guesses; ++i) {
-        const QString where = from == "school" ? school : QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256);
-        const Throttle::Verdict v = throttle.admit("pupil0", where, now, stolen ? own : QString());
-        if (v.kind == Throttle::Verdict::Admitted)
-            throttle.end("pupil0", where, Throttle::Outcome::Failed, now, stolen ? own : QString());
+        const QString where = from == "everywhere" ? QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256) : probe;
+        const QString user = from == "café" ? QStringLiteral("name%1").arg(i) : QStringLiteral("pupil0");
+        const Throttle::Verdict v = throttle.admit(user, where, now, stolen ? own : QString());
+        if (v.kind == Throttle::Verdict::Admitted && from != "busy school")
+            throttle.end(user, where, Throttle::Outcome::Failed, now, stolen ? own : QString());
     }
-    const Throttle::Verdict v = throttle.admit("pupil0", school, now, sent);
+    const Throttle::Verdict v = throttle.admit("pupil0", probe, now, sent);
     QCOMPARE(outcome_of(v.kind == Throttle::Verdict::Admitted ? v.wait_ms : -1), outcome);
     QCOMPARE(v.device, token == "own" && days < 30 && newer < Throttle::kDevicesPerAccount);
 }
