@@ -178,10 +178,12 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     // Counted now; the next attempt of a delayed pair waits until this one's
     // turn is over.
     ++pair.failures;
-    if (!verdict.device)
+    pair.last_ms = now_ms;
+    if (!verdict.device) {
         ++by_user.failures;
+        by_user.last_ms = now_ms;
+    }
     ++by_address.checking;
-    pair.last_ms = by_user.last_ms = now_ms;
     const qint64 pair_delay = delay(pair.failures, kFreePairFailures);
     if (pair_delay > 0)
         pair.next_turn_ms = std::max(pair.next_turn_ms, now_ms + wait) + pair_delay;
