@@ -33,8 +33,18 @@
 // hashes take seconds); and a guessed user's delay after 600 addresses
 // failed with 9 names each.
 //
+// Then device tokens and the log: pupil0, who signed in at a school
+// before, signing in there again with its device cookie after 8 and after 80
+// wrong passwords for it from there; the log's growth with 105,000 free
+// failed sign-ins; and the lines naming pupil0 after 8 guesses at it past a
+// flood of 1,000 addresses. `--only ipv6` (run apart, in a user and network
+// namespace of its own with fd00::/16 routed to the loopback device) tells
+// how many of 200 connections from one IPv6 /64 are held, and runs the
+// trickling flood from one /64 (an address per connection) with the slow
+// honest clients each from a /64 of its own.
+//
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS] [--flood N] [--only throttle]
+//                      [--budget MS] [--flood N] [--only throttle|device|ipv6]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -56,10 +66,14 @@
 //   flush_delay_ms=… flush_delay_kept=… (1: the guessed user's 5 s delay held)
 //   class_beside_insiders_s=… (a class while 10 insiders sign in in a loop)
 //   class_beside_queue_s=… (a class while 300 sign-ins wait at another address)
+//   device_after_8_ms=… device_after_80_ms=… (pupil0 with its device cookie
+//   after the guesses; -1: refused) free_failures_log_kb=… pupil0_lines_in_flood=…
+//   (--only ipv6) v6_held_of_200=… v6_flood_probe_ms=… v6_slow_honest=… (of 4)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,6 +86,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -232,7 +247,7 @@ public:
             line += process_.readAllStandardOutput();
         }
         const QRegularExpressionMatch m =
-            QRegularExpression("https [0-9.]+:(\\d+) http [0-9.]+:(\\d+)").match(QString::fromLatin1(line));
+            QRegularExpression("https \\S+:(\\d+) http \\S+:(\\d+)").match(QString::fromLatin1(line));
         https_port = m.captured(1).toInt();
         http_port = m.captured(2).toInt();
         return m.hasMatch();
@@ -454,52 +469,105 @@ void hold_slow_connections(const Service &service, int count, const std::atomic<
 // Connections the service allows from one address by default.
 constexpr int kPerAddress = 50;
 
-// A socket from source (host order) to 127.0.0.1:port, connecting without
-// waiting; -1 on failure.
-int open_from(quint32 source, int port)
+// A client address: an IPv4 loopback one (host order), or an IPv6 one of
+// the prefix fd00::/16 that the IPv6 runs route to the loopback device
+// (in a network namespace of their own). Its connections go to the
+// loopback address of its family.
+struct Source
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(source);
-    to.sin_port = htons(quint16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
-        || (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+    Source(quint32 ipv4 = INADDR_LOOPBACK) : v4(ipv4) {}
+    // fd00:64:0:network::host, in the /64 `network`.
+    static Source v6(quint16 network, quint32 host)
+    {
+        Source s;
+        s.family = AF_INET6;
+        const quint8 bytes[16] = {0xfd, 0x00, 0x00, 0x64, 0, 0, quint8(network >> 8), quint8(network), 0, 0, 0, 0,
+                                  quint8(host >> 24), quint8(host >> 16), quint8(host >> 8), quint8(host)};
+        memcpy(&s.address6, bytes, sizeof bytes);
+        return s;
+    }
+    int family = AF_INET;
+    quint32 v4 = INADDR_LOOPBACK;
+    in6_addr address6{};
+};
+
+// A socket bound to source (its address free to bind), and where it
+// connects to at port; -1 on failure.
+int socket_from(const Source &source, int port, int flags, sockaddr_storage &to, socklen_t &size)
+{
+    const int fd = socket(source.family, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    sockaddr_storage from{};
+    to = sockaddr_storage{};
+    if (source.family == AF_INET6) {
+        auto *f = reinterpret_cast<sockaddr_in6 *>(&from), *t = reinterpret_cast<sockaddr_in6 *>(&to);
+        f->sin6_family = t->sin6_family = AF_INET6;
+        f->sin6_addr = source.address6;
+        t->sin6_addr = in6addr_loopback;
+        t->sin6_port = htons(quint16(port));
+        size = sizeof(sockaddr_in6);
+        const int yes = 1;
         if (fd >= 0)
-            ::close(fd);
+            setsockopt(fd, IPPROTO_IPV6, 78 /* IPV6_FREEBIND */, &yes, sizeof yes);
+    } else {
+        auto *f = reinterpret_cast<sockaddr_in *>(&from), *t = reinterpret_cast<sockaddr_in *>(&to);
+        f->sin_family = t->sin_family = AF_INET;
+        f->sin_addr.s_addr = htonl(source.v4);
+        t->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        t->sin_port = htons(quint16(port));
+        size = sizeof(sockaddr_in);
+    }
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&from), size) != 0) {
+        ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// A blocking socket connected from source (host order) to 127.0.0.1:port,
-// whose sends and receives give up after seconds; -1 on failure.
-int connect_from(quint32 source, int port, int seconds)
+// A socket from source to the loopback address's port, connecting without
+// waiting; -1 on failure.
+int open_from(const Source &source, int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(source);
-    to.sin_port = htons(quint16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval wait{seconds, 0};
-    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
-        || setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0
-        || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    sockaddr_storage to{};
+    socklen_t size = 0;
+    const int fd = socket_from(source, port, SOCK_NONBLOCK, to, size);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&to), size) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// A blocking socket connected from source to the loopback address's port,
+// whose sends and receives give up after seconds; -1 on failure.
+int connect_from(const Source &source, int port, int seconds)
+{
+    sockaddr_storage to{};
+    socklen_t size = 0;
+    const int fd = socket_from(source, port, 0, to, size);
+    timeval wait{seconds, 0};
+    if (fd >= 0
+        && (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
+            || setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr *>(&to), size) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Where the flood's connection i comes from: 127.0.0.2 on, kPerAddress per
+// address.
+Source flood_source(size_t i)
+{
+    return quint32(0x7F000002u + i / kPerAddress);
 }
 
 // Holds count connections to the HTTPS port, each trickling a TLS hello a
-// byte a second from 127.0.0.2 on (kPerAddress per address), reopening those
-// the service closes every reopen_ms, until stop is set.
+// byte a second from source(i), reopening those the service closes every
+// reopen_ms, until stop is set.
 void flood(const Service &service, int count, const std::atomic<bool> &stop,
-           const std::atomic<int> &reopen_ms, std::atomic<int> &open, std::atomic<int> &reopened)
+           const std::atomic<int> &reopen_ms, std::atomic<int> &open, std::atomic<int> &reopened,
+           Source (*source)(size_t) = flood_source)
 {
     const QByteArray hello = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
         + QByteArray(500, '\x01');
@@ -512,7 +580,6 @@ void flood(const Service &service, int count, const std::atomic<bool> &stop,
     std::vector<Held> held(static_cast<size_t>(count));
     QElapsedTimer clock;
     clock.start();
-    const auto source = [](size_t i) { return quint32(0x7F000002u + i / kPerAddress); };
     while (!stop) {
         int now_open = 0;
         for (size_t i = 0; i < held.size() && !stop; ++i) {
@@ -604,7 +671,7 @@ bool send_slowly(int fd, SSL *ssl, const QByteArray &bytes, int ms)
 // A check of body over a TLS connection from source (host order), slow as
 // slowness says (with a second check when it idles); true when every check
 // got its reply. Blocking reads and sends give up after 10 s.
-bool slow_honest_check(SSL_CTX *tls, quint32 source, int port, const std::string &cookie,
+bool slow_honest_check(SSL_CTX *tls, const Source &source, int port, const std::string &cookie,
                        const QByteArray &body, const Slowness &slowness)
 {
     const int fd = connect_from(source, port, 10);
@@ -655,7 +722,7 @@ bool slow_honest_check(SSL_CTX *tls, quint32 source, int port, const std::string
 // beside the flood: one starts its TLS handshake 3 s after it connected,
 // one sends its hello over 3 s, one its request head over 3 s, one idles
 // 3 s between two checks. How many got every reply.
-int slow_honest(const Service &service, const QByteArray &sentence)
+int slow_honest(const Service &service, const QByteArray &sentence, Source (*source)(size_t) = nullptr)
 {
     const std::string cookie = service.sign_in("load4");
     const Slowness slow[] = {{3000, 0, 0, 0}, {0, 3000, 0, 0}, {0, 0, 3000, 0}, {0, 0, 0, 3000}};
@@ -665,8 +732,8 @@ int slow_honest(const Service &service, const QByteArray &sentence)
     for (size_t i = 0; i < std::size(slow); ++i) {
         clients.emplace_back([&, i] {
             // 127.0.2.1 on, beyond the flood's addresses.
-            if (slow_honest_check(tls, 0x7F000201u + quint32(i), service.https_port, cookie, sentence,
-                                  slow[i]))
+            if (slow_honest_check(tls, source ? source(i) : Source(0x7F000201u + quint32(i)), service.https_port,
+                                  cookie, sentence, slow[i]))
                 ++ok;
         });
     }
@@ -680,12 +747,13 @@ int slow_honest(const Service &service, const QByteArray &sentence)
 // 127.0.0.1 while count connections trickle; -1 when one failed. Then,
 // with the closed ones reopened every 0.25 s instead of every second, how
 // many of the slow honest clients got their replies (honest).
-qint64 flood_probe(const Service &service, int count, const QByteArray &sentence, int &honest)
+qint64 flood_probe(const Service &service, int count, const QByteArray &sentence, int &honest,
+                   Source (*flood_from)(size_t) = flood_source, Source (*honest_from)(size_t) = nullptr)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> reopen_ms{1000}, open{0}, reopened{0};
     std::thread flooding(flood, std::cref(service), count, std::cref(stop), std::cref(reopen_ms),
-                         std::ref(open), std::ref(reopened));
+                         std::ref(open), std::ref(reopened), flood_from);
     for (int i = 0; i < 100 && open < count; ++i)
         QThread::msleep(100);
     QThread::sleep(2);
@@ -695,7 +763,7 @@ qint64 flood_probe(const Service &service, int count, const QByteArray &sentence
         << worst << " ms" << Qt::endl;
     reopen_ms = 250;
     QThread::sleep(2);
-    honest = slow_honest(service, sentence);
+    honest = slow_honest(service, sentence, honest_from);
     stop = true;
     flooding.join();
     out << "the flood reopening every 0.25 s: " << honest
@@ -1008,12 +1076,197 @@ ThrottleFigures throttle_figures(const QString &server, const QString &d, const 
     return f;
 }
 
+// A sign-in of user from address `from` (named by X-Forwarded-For to a
+// service with --proxy 127.0.0.1) sending the device cookie *device when
+// it is not empty, which then receives the one the reply sets, if any. The
+// milliseconds it took, -1 when it was refused.
+qint64 sign_in_on_device(const Service &service, const std::string &user, const std::string &from,
+                         const std::string &password, std::string *device)
+{
+    QElapsedTimer t;
+    t.start();
+    httplib::Headers headers{{"X-Forwarded-For", from}};
+    if (device && !device->empty())
+        headers.emplace("Cookie", "orvaneDevice=" + *device);
+    const auto res = service.client()->Post("/orvane/cgi/login", headers,
+                                            "form=signinAction&user=" + user + "&password=" + password,
+                                            "application/x-www-form-urlencoded");
+    const qint64 ms = t.elapsed();
+    bool in = false;
+    for (size_t i = 0; res && i < res->get_header_value_count("Set-Cookie"); ++i) {
+        const std::string cookie = res->get_header_value("Set-Cookie", i);
+        in = in || cookie.rfind("orvaneRegistration=", 0) == 0;
+        if (device && cookie.rfind("orvaneDevice=", 0) == 0)
+            *device = cookie.substr(13, cookie.find(';') - 13);
+    }
+    return in ? ms : -1;
+}
+
+// pupil0 signs in at the school (10.3.0.1), then someone there types
+// `guesses` wrong passwords for pupil0, one after the other; then pupil0
+// signs in there again as the editor does (with the device cookie it got,
+// if any): its milliseconds, -1 when it was refused.
+qint64 owner_after_guesses(const Service &service, int guesses)
+{
+    std::string device;
+    if (sign_in_on_device(service, "pupil0", "10.3.0.1", "load-test+password", &device) < 0)
+        return -1;
+    int refused = 0;
+    for (int i = 0; i < guesses; ++i)
+        refused += sign_in_on_device(service, "pupil0", "10.3.0.1", "wrong", nullptr) < 0 ? 0 : 1;
+    const qint64 ms = sign_in_on_device(service, "pupil0", "10.3.0.1", "load-test+password", &device);
+    out << guesses << " wrong passwords for pupil0 at the school (device cookie "
+        << (device.empty() ? "none" : "kept") << "): pupil0 then "
+        << (ms < 0 ? QStringLiteral("refused") : QStringLiteral("signed in after %1 ms").arg(ms)) << Qt::endl;
+    return ms;
+}
+
+// The bytes the log grew by since `from`, and the lines it got that hold what.
+qint64 log_since(const QString &path, qint64 from, const QByteArray &what, int *lines)
+{
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return -1;
+    const QByteArray added = log.readAll();
+    *lines = 0;
+    for (const QByteArray &line : added.split('\n'))
+        *lines += line.contains(what) ? 1 : 0;
+    return added.size();
+}
+
+// Device tokens and the log (services with --proxy 127.0.0.1): pupil0 at
+// the school after 8 and after 80 wrong passwords for it there; how much
+// the log grows with 105,000 free failed sign-ins (10,500 addresses x 10
+// new names, empty passwords); how many lines name pupil0 after 8 guesses
+// at it from an address past a flood of 1,000 addresses x 5 failures.
+struct DeviceFigures
+{
+    bool ran = false;
+    qint64 after_8_ms = -1;
+    qint64 after_80_ms = -1;
+    qint64 log_growth_bytes = -1;
+    int pupil0_lines = -1;
+
+    QString fields() const
+    {
+        return QStringLiteral("device_after_8_ms=%1 device_after_80_ms=%2 free_failures_log_kb=%3 "
+                              "pupil0_lines_in_flood=%4")
+            .arg(after_8_ms)
+            .arg(after_80_ms)
+            .arg(log_growth_bytes < 0 ? -1 : log_growth_bytes / 1024)
+            .arg(pupil0_lines);
+    }
+};
+
+DeviceFigures device_figures(const QString &server, const QString &d, const QStringList &extra)
+{
+    DeviceFigures f;
+    const QStringList proxied{"--proxy", "127.0.0.1"};
+    const QString log = d + "/server.log";
+    for (const int guesses : {8, 80}) {
+        Service school;
+        if (!school.start(server, d, extra + proxied))
+            return f;
+        (guesses == 8 ? f.after_8_ms : f.after_80_ms) = owner_after_guesses(school, guesses);
+        school.stop();
+    }
+    Service flooded;
+    flooded.accounts = "cheap-accounts";
+    if (!flooded.start(server, d, proxied))
+        return f;
+    qint64 start = QFileInfo(log).size();
+    const int answered = flood_names(flooded, 10500, 10, "");
+    flooded.stop();
+    int lines = 0;
+    f.log_growth_bytes = log_since(log, start, "sign-in", &lines);
+    out << "105,000 free failed sign-ins (" << answered << " answered): the log grew by "
+        << f.log_growth_bytes / 1024 << " KB" << Qt::endl;
+    if (!flooded.start(server, d, proxied))
+        return f;
+    start = QFileInfo(log).size();
+    flood_names(flooded, 1000, 5, "wrong");
+    for (int i = 0; i < 8; ++i)
+        flooded.sign_in("pupil0", nullptr, "10.99.1.1", "wrong");
+    flooded.stop();
+    log_since(log, start, "pupil0", &f.pupil0_lines);
+    out << "8 guesses at pupil0 after 1,000 addresses x 5 failures: " << f.pupil0_lines
+        << " log lines name pupil0" << Qt::endl;
+    f.ran = true;
+    return f;
+}
+
+// The flood's connection i in the IPv6 runs: each from an address of its
+// own, all in one /64; the honest clients each from a /64 of their own.
+Source flood_source_v6(size_t i)
+{
+    return Source::v6(1, quint32(i + 1));
+}
+
+Source honest_source_v6(size_t i)
+{
+    return Source::v6(quint16(2 + i), 1);
+}
+
+// IPv6 (run in a network namespace of its own, fd00::/16 routed to the
+// loopback device, the service listening on ::): how many of 200
+// connections from 200 addresses of one /64 the service holds; a sign-in
+// and a check beside a flood of count connections each from its own
+// address of one /64, and how many of the 4 slow honest clients, each from
+// a /64 of its own, get their replies.
+struct Ipv6Figures
+{
+    bool ran = false;
+    int held_of_200 = -1;
+    qint64 flood_probe_ms = -1;
+    int slow_honest = -1;
+
+    QString fields() const
+    {
+        return QStringLiteral("v6_held_of_200=%1 v6_flood_probe_ms=%2 v6_slow_honest=%3")
+            .arg(held_of_200)
+            .arg(flood_probe_ms)
+            .arg(slow_honest);
+    }
+};
+
+Ipv6Figures ipv6_figures(const QString &server, const QString &d, const QStringList &extra, int count,
+                         const QByteArray &sentence)
+{
+    Ipv6Figures f;
+    const QStringList v6{"--bind", "::"};
+    Service held;
+    if (!held.start(server, d, extra + v6))
+        return f;
+    std::vector<int> fds;
+    for (quint32 i = 0; i < 200; ++i)
+        fds.push_back(connect_from(Source::v6(1, i + 1), held.https_port, 5));
+    QThread::sleep(1);
+    f.held_of_200 = 0;
+    for (int fd : fds) {
+        char byte;
+        if (fd >= 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN)
+            ++f.held_of_200;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    held.stop();
+    out << "200 connections from 200 addresses of one IPv6 /64: " << f.held_of_200 << " held" << Qt::endl;
+    Service flooded;
+    if (!flooded.start(server, d, extra + v6))
+        return f;
+    warm_up(flooded, sentence);
+    f.flood_probe_ms = flood_probe(flooded, count, sentence, f.slow_honest, flood_source_v6, honest_source_v6);
+    flooded.stop();
+    f.ran = true;
+    return f;
+}
+
 // A TLS connection to the service's HTTPS port from source (host order),
 // with blocking sends that give up after 5 s; the certificate is not checked.
 class TlsConnection
 {
 public:
-    TlsConnection(SSL_CTX *tls, quint32 source, int port) : fd_(connect_from(source, port, 5))
+    TlsConnection(SSL_CTX *tls, const Source &source, int port) : fd_(connect_from(source, port, 5))
     {
         if (fd_ < 0)
             return;
@@ -1250,6 +1503,16 @@ int main(int argc, char *argv[])
     }
     for (auto &p : adding)
         p->waitForFinished(60000);
+    // pupil0, of a class at a school, with the service's own count too, and
+    // in the cheaply hashed accounts.
+    for (const QString &file : {QStringLiteral("accounts"), QStringLiteral("cheap-accounts")}) {
+        QProcess add;
+        add.start(server, QStringList{"--accounts", d + "/" + file, "--add-user", "pupil0"}
+                              + (file == "accounts" ? QStringList() : QStringList{"--iterations", "1000"}));
+        add.write(QByteArray(kPassword) + "\n");
+        add.closeWriteChannel();
+        add.waitForFinished(60000);
+    }
     // And 2 with a cheap PBKDF2 count, so that a flood of sign-ins, each
     // hashed, fits in seconds (an unknown user costs the same count).
     for (int i = 0; i < 2; ++i) {
@@ -1261,6 +1524,29 @@ int main(int argc, char *argv[])
         add.waitForFinished(60000);
     }
 
+    if (only == "device") {
+        const DeviceFigures device = device_figures(server, d, extra);
+        out << device.fields() << Qt::endl;
+        return device.ran ? 0 : 1;
+    }
+    if (only == "ipv6" && qEnvironmentVariableIsEmpty("SPELLING_LOAD_NETNS")) {
+        // Again in a user and network namespace of its own, where fd00::/16
+        // is routed to the loopback device: its addresses and connections
+        // stay inside.
+        qputenv("SPELLING_LOAD_NETNS", "1");
+        return QProcess::execute("unshare", QStringList{"-rn", "sh", "-c",
+                                                         "ip link set lo up && ip -6 route add local fd00::/16 dev lo"
+                                                         " && exec \"$0\" \"$@\""}
+                                                + args);
+    }
+    if (only == "ipv6") {
+        SpellingXml xml;
+        QString elements;
+        xml.text_to_spelling_xml("Helo, wrld! We went to gether.", elements);
+        const Ipv6Figures v6 = ipv6_figures(server, d, extra, flood_count, spelling_request_envelope(elements, 1, "US"));
+        out << v6.fields() << Qt::endl;
+        return v6.ran ? 0 : 1;
+    }
     if (only == "throttle") {
         const ThrottleFigures throttled = throttle_figures(server, d, extra);
         out << throttled.fields() << Qt::endl;
@@ -1381,6 +1667,9 @@ int main(int argc, char *argv[])
     const ThrottleFigures throttled = throttle_figures(server, d, extra);
     if (!throttled.ran)
         return 1;
+    const DeviceFigures device = device_figures(server, d, extra);
+    if (!device.ran)
+        return 1;
 
     const double scale = single.rps > 0 ? load.rps / single.rps : 0;
     out << "single_rps=" << QString::number(single.rps, 'f', 2) << " rps_" << clients << "="
@@ -1396,6 +1685,6 @@ int main(int argc, char *argv[])
         << " text_ms=" << one_text_ms << " class_signin_s=" << QString::number(class_signin_s, 'f', 2)
         << " hostile_peak_mb=" << QString::number(hostile_peak_mb, 'f', 1) << " probe_ms=" << probe_ms
         << " framing_peak_mb=" << QString::number(framing_peak_mb, 'f', 1)
-        << ' ' << throttled.fields() << Qt::endl;
+        << ' ' << throttled.fields() << ' ' << device.fields() << Qt::endl;
     return 0;
 }
