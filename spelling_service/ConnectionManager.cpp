@@ -49,6 +49,7 @@ const char *const kProxy =
     "Proxy server \"%1\" required authentication.\n"
     "Please, press OK and enter your Proxy-server related\n"
     "username and password in the next dialog form.\n";
+const char *const kBusy = "The spelling service is busy.\nPlease try again in %1 s.";
 } // namespace ConnectionMessages
 
 using namespace ConnectionMessages;
@@ -558,6 +559,11 @@ void ConnectionManager::requestFinished(QNetworkReply *reply)
     reply_ = nullptr;
     connection_timer_.stop();
 
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 429) {
+        service_busy(reply);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         qCritical().noquote() << "ConnectionManager::requestFinished - with error:"
                               << (timed_out_ ? QStringLiteral("no reply in time")
@@ -566,7 +572,6 @@ void ConnectionManager::requestFinished(QNetworkReply *reply)
         communication_failed();
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 200 && status <= 299) {
         const QByteArray body = reply->readAll();
         if (current_kind_ == Posted::Login)
@@ -745,6 +750,18 @@ void ConnectionManager::on_error_msg_from_server(const QByteArray &body)
 void ConnectionManager::communication_failed()
 {
     show_message_box(QLatin1String(kCommunication));
+    end_exchange(Outcome::Failed);
+}
+
+void ConnectionManager::service_busy(QNetworkReply *reply)
+{
+    // The service tells how long its queue is (Retry-After, in seconds):
+    // the user is told so rather than kept waiting.
+    bool ok = false;
+    const qint64 seconds = reply->rawHeader("Retry-After").trimmed().toLongLong(&ok);
+    qCritical() << "ConnectionManager::requestFinished - the service is busy, retry after"
+                << reply->rawHeader("Retry-After").left(40);
+    show_message_box(QString::fromLatin1(kBusy).arg(ok && seconds > 0 ? seconds : 1));
     end_exchange(Outcome::Failed);
 }
 

@@ -154,6 +154,7 @@ private:
     void on_moved_temp();
     void credentials_refused(const QString &message);
     void communication_failed();
+    void service_busy(QNetworkReply *reply);
     void show_message_box(const QString &text);
     // The local account, the first time and for a service on this computer
     // (else both stay empty).
@@ -211,4 +212,5 @@ extern const char *const kReject;
 extern const char *const kUnspecified;
 extern const char *const kNotWritable;
 extern const char *const kProxy;
+extern const char *const kBusy; // %1: the seconds the service asks to wait
 }
