@@ -4,6 +4,8 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 Sessions::Sessions(qint64 lifetime_seconds)
     : lifetime_(lifetime_seconds)
 {
@@ -48,6 +50,14 @@ bool Sessions::touch(const QString &token, qint64 now, Owner *owner)
     if (owner)
         *owner = it->owner;
     return true;
+}
+
+bool Sessions::signed_in(const QString &user, qint64 now)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(sessions_.cbegin(), sessions_.cend(), [&](const Session &session) {
+        return session.owner.user == user && now - session.last_use <= lifetime_;
+    });
 }
 
 void Sessions::end_user(const QString &user)

@@ -29,6 +29,9 @@ public:
     // lifetime starts again.
     bool touch(const QString &token, qint64 now, Owner *owner = nullptr);
 
+    // Whether user has a live session.
+    bool signed_in(const QString &user, qint64 now);
+
     // Ends every session of user.
     void end_user(const QString &user);
 

@@ -117,9 +117,11 @@ int SpellingServer::start(QString &message)
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
         Accounts *accounts = accounts_.get();
+        Sessions *sessions = sessions_.get();
         throttle_ = std::make_unique<Throttle>(
-            options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); });
-        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once);
+            options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); },
+            [sessions](const QString &user) { return sessions->signed_in(user, Sessions::monotonic_now()); });
+        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once, kMaxTurnWaitMs);
         if (!options_.language_data.isEmpty()
             && !checker_->load_language_data(options_.language_data, message))
             return -1;
@@ -320,6 +322,8 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QString &user = form.user;
     const QByteArray &password = form.password;
     const QString address = client_address(req);
+    // Every sign-in is answered by then, if only with a refusal.
+    const auto answer_by = Turns::Clock::now() + std::chrono::milliseconds(kAnswerWithinMs);
     // Failed sign-ins of an address past the first few a minute are summed
     // up, with the names tried most, so that they cannot push the others
     // out of the log.
@@ -338,12 +342,15 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
 
     // Never logged: it lets its holder past the address's limits.
     const QString device = cookie_token(req, kDeviceCookieName).left(128);
+    // Retry-After: the seconds until an attempt can be admitted.
+    const auto refuse = [&res](qint64 retry_after_ms, const char *text) {
+        res.status = 429;
+        res.set_header("Retry-After", std::to_string((retry_after_ms + 999) / 1000));
+        res.set_content(html(text), kHtmlType);
+    };
     const Throttle::Verdict verdict = throttle_->admit_in_turn(user, address, device);
     if (verdict.kind != Throttle::Verdict::Admitted) {
-        // Retry-After: the seconds until an attempt can be admitted.
-        res.status = 429;
-        res.set_header("Retry-After", std::to_string((verdict.retry_after_ms + 999) / 1000));
-        res.set_content(html("Too many failed sign-ins: please try again later."), kHtmlType);
+        refuse(verdict.retry_after_ms, "Too many failed sign-ins: please try again later.");
         return;
     }
     if (verdict.wait_ms > 0)
@@ -352,9 +359,16 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
     {
-        // Hashing is slow: a few at once, shared between addresses as
-        // their sign-ins under way weigh (a class, or one user).
-        Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address), throttle_->pending(address));
+        // Hashing is slow: a few at once, the sign-ins least likely to be
+        // guesses first, shared between addresses as the accounts they
+        // are signing in weigh (a class, or one user).
+        Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address), throttle_->signing_in(address),
+                         verdict.likelihood, answer_by);
+        if (!turn.held()) {
+            throttle_->end(user, address, Throttle::Outcome::Uncounted, monotonic_ms(), device);
+            refuse(turn.retry_after_ms(), "The service is busy: please try again later.");
+            return;
+        }
         check = accounts_->check(user, password, &stamp);
     }
     switch (check) {

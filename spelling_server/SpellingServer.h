@@ -89,6 +89,11 @@ public:
     // Failed sign-ins of one address logged in full a minute; the others
     // are summed up.
     static constexpr int kFailedSignInsInFull = 5;
+    // A sign-in whose hashing turn is expected further off than this is
+    // refused at once, with that wait; every sign-in is answered within
+    // kAnswerWithinMs and its hashing.
+    static constexpr qint64 kMaxTurnWaitMs = 3000;
+    static constexpr qint64 kAnswerWithinMs = 12000;
 
 private:
     void install_routes(httplib::Server &server, bool secure);

@@ -55,8 +55,9 @@ qint64 delay(int count, int free)
 
 } // namespace
 
-Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account)
-    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account))
+Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account,
+                   std::function<bool(const QString &)> signed_in)
+    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account)), signed_in_(std::move(signed_in))
 {
 }
 
@@ -133,11 +134,18 @@ void Throttle::forget_quiet(Account &account, qint64 now_ms)
 Throttle::Verdict Throttle::admit(const QString &user, const QString &address, qint64 now_ms,
                                   const QString &device)
 {
-    const QString name = name_key(user);
-    const QString where = address_key(address);
     // Asked before the lock: it may read the accounts file.
     const bool has_account = is_account_ && is_account_(user);
+    const bool live = signed_in_ && signed_in_(user);
     std::lock_guard<std::mutex> lock(mutex_);
+    return admit_locked(user, address, now_ms, device, has_account, live, false);
+}
+
+Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &address, qint64 now_ms,
+                                         const QString &device, bool has_account, bool signed_in, bool queued)
+{
+    const QString name = name_key(user);
+    const QString where = address_key(address);
     const bool account = has_account || accounts_.contains(name);
     Account by_account = account ? accounts_.value(name) : Account();
     forget_quiet(by_account, now_ms);
@@ -151,16 +159,23 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     Entry by_user = account ? current(by_account.user, now_ms) : current(keys[2], now_ms);
     const bool known_here = account && known(by_account, where, now_ms);
 
+    // An account signing in again and again while its sessions are live
+    // waits for its sign-ins to drain below the free ones.
+    const qint64 drained = std::max(by_account.sign_ins_drained_ms, now_ms);
+    const qint64 repeat_wait =
+        signed_in ? std::max(qint64(0), drained - now_ms - (kFreeSignIns - 1) * kSignInSpacingMs) : 0;
+
     // Refused: the address is guessing (but for the accounts known there,
-    // and devices), or the pair's or device's turn is too far off.
+    // and devices), or the pair's, device's or account's turn is too far
+    // off.
     Verdict verdict;
     verdict.device = !by_device.isEmpty();
     const qint64 wait = std::max(qint64(0), pair.next_turn_ms - now_ms);
-    verdict.retry_after_ms =
-        std::max(known_here || verdict.device ? 0 : by_address.refused_until_ms - now_ms, wait - kMaxWaitMs);
+    verdict.retry_after_ms = std::max({known_here || verdict.device ? 0 : by_address.refused_until_ms - now_ms,
+                                       wait - kMaxWaitMs, repeat_wait - kMaxWaitMs});
     if (verdict.retry_after_ms > 0)
         return verdict;
-    if (by_address.checking >= kChecksAtOnce && !verdict.device) {
+    if ((by_address.checking >= kChecksAtOnce || queued) && !verdict.device) {
         verdict.kind = Verdict::Busy;
         return verdict;
     }
@@ -194,6 +209,7 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
         else if (pair_kept)
             by_account.pairs.insert(where, pair);
         by_account.user = by_user;
+        by_account.sign_ins_drained_ms = drained + kSignInSpacingMs;
         accounts_.insert(name, by_account);
     } else {
         entries_.insert(keys[1], pair);
@@ -201,34 +217,48 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
-    verdict.wait_ms = verdict.device
-        ? wait
-        : std::max(wait, std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs));
+    verdict.wait_ms = std::max(
+        {wait, repeat_wait, verdict.device ? 0 : std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs)});
+    verdict.likelihood = known_here || verdict.device ? KnownHere
+        : by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms ? CleanAddress
+                                                                               : FailedAddress;
     return verdict;
 }
 
 Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &address, const QString &device)
 {
+    const QString name = name_key(user);
     const QString where = address_key(address);
     const QString key = address_entry_key(where);
     const qint64 deadline = monotonic_ms() + kMaxQueueMs;
+    const bool has_account = is_account_ && is_account_(user);
+    const bool live = signed_in_ && signed_in_(user);
+    std::unique_lock<std::mutex> lock(mutex_);
+    count_signing_in(where, name, 1);
+    Waiter waiter;
     bool queued = false;
+    // Whether the address may have one more attempt checked, and this one
+    // is the next.
+    const auto next = [&] {
+        const auto queue = waiting_.constFind(where);
+        const auto it = entries_.constFind(key);
+        return queue != waiting_.constEnd() && queue->front() == &waiter
+            && (it == entries_.constEnd() || it->checking < kChecksAtOnce);
+    };
     for (;;) {
-        Verdict verdict = admit(user, address, monotonic_ms(), device);
-        std::unique_lock<std::mutex> lock(mutex_);
+        // Those waiting already go first.
+        Verdict verdict = admit_locked(user, address, monotonic_ms(), device, has_account, live,
+                                       queued ? !next() : waiting_.contains(where));
         if (verdict.kind == Verdict::Busy) {
             const qint64 now = monotonic_ms();
-            if (!queued && waiting_.value(where) >= kWaitingAtOnce) {
+            const auto queue = waiting_.constFind(where);
+            if (!queued && queue != waiting_.constEnd() && queue->size() >= size_t(kWaitingAtOnce)) {
                 verdict.kind = Verdict::Refused;
             } else if (now < deadline) {
                 if (!queued)
-                    ++waiting_[where];
+                    waiting_[where].push_back(&waiter);
                 queued = true;
-                ended_.wait_for(lock, std::chrono::milliseconds(std::min(deadline - now, qint64(1000))),
-                                [this, &key] {
-                                    const auto it = entries_.constFind(key);
-                                    return it == entries_.constEnd() || it->checking < kChecksAtOnce;
-                                });
+                waiter.woken.wait_for(lock, std::chrono::milliseconds(std::min(deadline - now, qint64(1000))), next);
                 continue;
             } else {
                 verdict.kind = Verdict::Refused;
@@ -236,10 +266,38 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
             // The address's checks end within about a second each.
             verdict.retry_after_ms = kFirstDelayMs;
         }
-        if (queued && --waiting_[where] <= 0)
-            waiting_.remove(where);
+        if (queued) {
+            std::deque<Waiter *> &queue = waiting_[where];
+            queue.erase(std::find(queue.begin(), queue.end(), &waiter));
+            if (queue.empty())
+                waiting_.remove(where);
+            wake_next(where);
+        }
+        if (verdict.kind != Verdict::Admitted)
+            count_signing_in(where, name, -1);
         return verdict;
     }
+}
+
+void Throttle::wake_next(const QString &where)
+{
+    const auto queue = waiting_.constFind(where);
+    if (queue == waiting_.constEnd())
+        return;
+    const auto it = entries_.constFind(address_entry_key(where));
+    if (it == entries_.constEnd() || it->checking < kChecksAtOnce)
+        queue->front()->woken.notify_one();
+}
+
+void Throttle::count_signing_in(const QString &where, const QString &name, int by)
+{
+    QHash<QString, int> &names = signing_in_[where];
+    int &count = names[name];
+    count += by;
+    if (count <= 0)
+        names.remove(name);
+    if (names.isEmpty())
+        signing_in_.remove(where);
 }
 
 void Throttle::end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
@@ -250,10 +308,14 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
         const QString name = name_key(user);
         const QString where = address_key(address);
         const QString by_address = address_entry_key(where);
+        if (signing_in_.value(where).contains(name))
+            count_signing_in(where, name, -1);
         bool known_here = false;
         const auto account = accounts_.find(name);
         const QByteArray by_device =
             account != accounts_.end() ? device_key(*account, device, now_ms) : QByteArray();
+        if (account != accounts_.end() && outcome != Outcome::Succeeded)
+            account->sign_ins_drained_ms -= kSignInSpacingMs; // not a sign-in
         if (!by_device.isEmpty()) {
             // Counted for the token alone; it is the owner's from now on.
             Device &d = account->devices[by_device];
@@ -310,8 +372,8 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
             entries_.remove(by_address);
         else
             entries_.insert(by_address, a);
+        wake_next(where);
     }
-    ended_.notify_all();
 }
 
 QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms)
@@ -347,11 +409,11 @@ int Throttle::keys() const
     return entries_.size();
 }
 
-int Throttle::pending(const QString &address) const
+int Throttle::signing_in(const QString &address) const
 {
     const QString where = address_key(address);
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.value(address_entry_key(where)).checking + waiting_.value(where);
+    return signing_in_.value(where).size();
 }
 
 bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -40,6 +41,15 @@
 //   guesses are bounded as a pair's. Only the tokens' SHA-256 is kept, at
 //   most kDevicesPerAccount per account (the latest used), each for
 //   kDeviceMs after its last sign-in.
+// - One account signing in again and again while its sessions are live:
+//   kFreeSignIns such sign-ins in kForgetMs are free (a class sharing one
+//   account signs in without waiting); past them they are spaced evenly
+//   over kForgetMs (refused, like a pair, past kMaxWaitMs away).
+// Each admitted attempt is told how likely it is to be a guess, which
+// decides how soon it is hashed (see Turns): the account signing in from
+// an address it signed in from before, or with a valid device token,
+// first, then addresses with no failure in the last kForgetMs, last those
+// that have failed.
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -60,7 +70,7 @@ public:
     static constexpr int kChecksAtOnce = 4;
     // Attempts of one address that may wait for its checks, and how long.
     static constexpr int kWaitingAtOnce = 60;
-    static constexpr qint64 kMaxQueueMs = 15000;
+    static constexpr qint64 kMaxQueueMs = 10000;
     static constexpr qint64 kFirstDelayMs = 1000;
     static constexpr qint64 kMaxDelayMs = 60 * 1000;
     // Attempts that would wait longer for their turn are refused; the
@@ -81,10 +91,19 @@ public:
     // sign-in.
     static constexpr int kDevicesPerAccount = 16;
     static constexpr qint64 kDeviceMs = kKnownMs;
+    // Sign-ins of an account with live sessions free in kForgetMs.
+    static constexpr int kFreeSignIns = 30;
+    static constexpr qint64 kSignInSpacingMs = kForgetMs / kFreeSignIns;
 
     // max_keys bounds the table of other names and addresses; is_account
-    // tells whether a user name has an account (none when not given).
-    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {});
+    // tells whether a user name has an account (none when not given);
+    // signed_in whether a user has live sessions (none when not given).
+    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {},
+                      std::function<bool(const QString &)> signed_in = {});
+
+    // How likely an attempt is to be a guess: its hashing turn comes by
+    // this, the least likely first.
+    enum Likelihood { KnownHere, CleanAddress, FailedAddress };
 
     struct Verdict
     {
@@ -93,6 +112,7 @@ public:
         qint64 retry_after_ms = 0; // Refused: until an attempt can be admitted
         // The attempt carries a valid device token of the account.
         bool device = false;
+        Likelihood likelihood = FailedAddress; // Admitted
     };
 
     // Admits an attempt of user from address, with the device token the
@@ -103,7 +123,8 @@ public:
                   const QString &device = QString());
 
     // admit() on the monotonic clock, waiting while the address is busy
-    // (refused past kWaitingAtOnce waiting or kMaxQueueMs).
+    // (refused past kWaitingAtOnce waiting or kMaxQueueMs); the waiting
+    // attempts of an address are admitted first come first served.
     Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString());
 
     enum class Outcome {
@@ -125,8 +146,9 @@ public:
     // Keys held in the bounded table (pairs, users and addresses).
     int keys() const;
 
-    // The attempts of address being checked or waiting for a check.
-    int pending(const QString &address) const;
+    // The different user names address is signing in (attempts waiting
+    // for a check or being checked): its weight for the hashing turns.
+    int signing_in(const QString &address) const;
 
     // What address counts as: itself, or its /64 network for IPv6.
     static QString address_key(const QString &address);
@@ -154,6 +176,13 @@ private:
         QHash<QString, Entry> pairs;  // by address
         QHash<QString, qint64> known; // addresses signed in from: when last
         QHash<QByteArray, Device> devices; // by the token's SHA-256
+        // When its sign-ins so far are drained, one each kSignInSpacingMs.
+        qint64 sign_ins_drained_ms = 0;
+    };
+    // An attempt waiting for its address's checks.
+    struct Waiter
+    {
+        std::condition_variable woken;
     };
     // The entry of key (a default one when it is missing), its failures
     // forgotten when it has been quiet.
@@ -175,11 +204,23 @@ private:
     // token is not valid for it).
     static QByteArray device_key(const Account &account, const QString &device, qint64 now_ms);
 
+    // admit() with the mutex held; has_account and signed_in as the
+    // functions told of user; queued: whether other attempts of the
+    // address wait before this one.
+    Verdict admit_locked(const QString &user, const QString &address, qint64 now_ms, const QString &device,
+                         bool has_account, bool signed_in, bool queued);
+    // Wakes the first attempt waiting for address's checks, if one may be
+    // checked.
+    void wake_next(const QString &where);
+    // Counts name's attempt at address under way (by 1 or -1).
+    void count_signing_in(const QString &where, const QString &name, int by);
+
     const int max_keys_;
     const std::function<bool(const QString &)> is_account_;
+    const std::function<bool(const QString &)> signed_in_;
     mutable std::mutex mutex_;
-    std::condition_variable ended_;
     QHash<QString, Entry> entries_;
-    QHash<QString, Account> accounts_; // by user name
-    QHash<QString, int> waiting_;      // attempts waiting, by address
+    QHash<QString, Account> accounts_;             // by user name
+    QHash<QString, std::deque<Waiter *>> waiting_; // attempts waiting, by address
+    QHash<QString, QHash<QString, int>> signing_in_; // attempts under way, by address and name
 };

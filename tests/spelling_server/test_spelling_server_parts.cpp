@@ -13,7 +13,9 @@
 #include "Sessions.h"
 #include "SpellingXml.h"
 #include "Throttle.h"
+#include "Turns.h"
 
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -139,6 +141,16 @@ private slots:
     void throttle_keeps_accounts_through_a_flood();
     void throttle_retry_after_is_true_data();
     void throttle_retry_after_is_true();
+    void throttle_tells_likely_guesses_data();
+    void throttle_tells_likely_guesses();
+    void throttle_limits_repeated_sign_ins_data();
+    void throttle_limits_repeated_sign_ins();
+    void throttle_weighs_addresses_by_accounts_data();
+    void throttle_weighs_addresses_by_accounts();
+    void turns_go_to_the_least_likely_guesses_data();
+    void turns_go_to_the_least_likely_guesses();
+    void turns_refuse_a_wait_past_the_limit_data();
+    void turns_refuse_a_wait_past_the_limit();
     void throttle_device_keeps_its_owner_in_data();
     void throttle_device_keeps_its_owner_in();
     void throttle_forgets_quiet_pairs();
@@ -1158,6 +1170,236 @@ void TestSpellingServerParts::refusal_log_sums()
     }
     // What is left is logged as the log goes: nothing but the new address's.
     QCOMPARE(CapturedLog::lines().filter("refused").size(), 0);
+}
+
+void TestSpellingServerParts::throttle_tells_likely_guesses_data()
+{
+    // One after the other, a millisecond apart: "name@address+" signs in,
+    // "name@address-" fails.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<qint64>("quiet_ms"); // then, this long after, ann from 10.0.0.1
+    QTest::addColumn<bool>("device");     // ...on a device she signed in on
+    QTest::addColumn<QString>("likely");  // "known here", "clean", "failed" or "refused"
+
+    QStringList guesses, elsewhere;
+    for (int i = 0; i < Throttle::kGuessingNames; ++i)
+        guesses << QStringLiteral("guess%1@10.0.0.1-").arg(i);
+    for (int i = 0; i < Throttle::kKnownAddresses; ++i)
+        elsewhere << QStringLiteral("ann@10.1.0.%1+").arg(i);
+    QTest::newRow("nothing before") << QStringList() << qint64(0) << false << "clean";
+    QTest::newRow("ann signed in there") << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << "known here";
+    QTest::newRow("ann signed in elsewhere") << QStringList{"ann@10.0.0.2+"} << qint64(0) << false << "clean";
+    QTest::newRow("a device ann signed in on") << QStringList{"bob@10.0.0.1-"} << qint64(0) << true << "known here";
+    QTest::newRow("a name failed there") << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << "failed";
+    QTest::newRow("a name failed elsewhere") << QStringList{"bob@10.0.0.2-"} << qint64(0) << false << "clean";
+    QTest::newRow("a mistyped password, then right")
+        << QStringList{"bob@10.0.0.1-", "bob@10.0.0.1+"} << qint64(0) << false << "clean";
+    QTest::newRow("a failure 16 minutes ago")
+        << QStringList{"bob@10.0.0.1-"} << qint64(16 * 60 * 1000) << false << "clean";
+    QTest::newRow("others failing where ann is known")
+        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << "known here";
+    // An account remembers its latest addresses: the current one stays.
+    QTest::newRow("guessing address, ann's latest of many")
+        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(0) << false << "known here";
+    QTest::newRow("guessing address, ann's oldest of many")
+        << QStringList(QStringList{"ann@10.0.0.1+"} + elsewhere + guesses) << qint64(0) << false << "refused";
+}
+
+void TestSpellingServerParts::throttle_tells_likely_guesses()
+{
+    QFETCH(QStringList, before);
+    QFETCH(qint64, quiet_ms);
+    QFETCH(bool, device);
+    QFETCH(QString, likely);
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; });
+    qint64 now = 1000;
+    for (const QString &attempt : before) {
+        const QString name = attempt.section('@', 0, 0);
+        const QString address = attempt.section('@', 1).chopped(1);
+        try_once(throttle, name, address, ++now,
+                 attempt.endsWith('+') ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed);
+    }
+    const QString token = device ? throttle.issue_device("ann", QString(), now) : QString();
+    const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, token);
+    const QString names[] = {"known here", "clean", "failed"};
+    QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] : QStringLiteral("refused"), likely);
+}
+
+void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
+{
+    QTest::addColumn<int>("times");       // ann signs in, at once, from 10.0.0.1
+    QTest::addColumn<bool>("live");       // her sessions are live
+    QTest::addColumn<qint64>("later_ms"); // then signs in again this long after
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("the 30th of a class") << Throttle::kFreeSignIns - 1 << true << qint64(0) << "at once";
+    QTest::newRow("the 31st at once") << Throttle::kFreeSignIns << true << qint64(0) << "refused";
+    QTest::newRow("the 31st, no session live") << Throttle::kFreeSignIns << false << qint64(0) << "at once";
+    // The 31st comes half a minute after the 30th: asked 25 s later it
+    // waits the 5 s left.
+    QTest::newRow("the 31st when told to retry") << Throttle::kFreeSignIns << true << qint64(25000) << "delayed";
+    QTest::newRow("the 31st half a minute later") << Throttle::kFreeSignIns << true << qint64(30000) << "at once";
+}
+
+void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
+{
+    QFETCH(int, times);
+    QFETCH(bool, live);
+    QFETCH(qint64, later_ms);
+    QFETCH(QString, outcome);
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &) { return true; },
+                      [live](const QString &) { return live; });
+    const qint64 now = 1000;
+    for (int i = 0; i < times; ++i) {
+        // A loop spreads over addresses: each has its own checks at once.
+        const QString from = QStringLiteral("10.0.%1.1").arg(i % 100);
+        const Throttle::Verdict v = throttle.admit("ann", from, now);
+        if (v.kind == Throttle::Verdict::Admitted)
+            throttle.end("ann", from, Throttle::Outcome::Succeeded, now);
+    }
+    QCOMPARE(outcome_of(try_once(throttle, "ann", "10.0.0.1", now + later_ms, Throttle::Outcome::Succeeded)),
+             outcome);
+}
+
+void TestSpellingServerParts::throttle_weighs_addresses_by_accounts_data()
+{
+    QTest::addColumn<QStringList>("names");  // signing in from 10.0.0.1 at once
+    QTest::addColumn<QStringList>("ended");  // of them, ended
+    QTest::addColumn<int>("weight");
+
+    QTest::newRow("one user's many sign-ins") << QStringList{"ann", "ann", "ann", "ann", "ann", "ann", "ann", "ann"} << QStringList() << 1;
+    QTest::newRow("a class") << QStringList{"ann", "bob", "cid", "dan", "eve", "fay"} << QStringList() << 6;
+    QTest::newRow("a class, one ended") << QStringList{"ann", "bob", "cid"} << QStringList{"bob"} << 2;
+    QTest::newRow("one of a user's ended") << QStringList{"ann", "ann", "bob"} << QStringList{"ann"} << 2;
+}
+
+void TestSpellingServerParts::throttle_weighs_addresses_by_accounts()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, ended);
+    QFETCH(int, weight);
+    Throttle throttle;
+    // The sign-ins past the address's checks at once wait for them.
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < Throttle::kChecksAtOnce) {
+            QCOMPARE(throttle.admit_in_turn(names[i], "10.0.0.1").kind, Throttle::Verdict::Admitted);
+            continue;
+        }
+        waiting.emplace_back([&throttle, name = names[i]] {
+            if (throttle.admit_in_turn(name, "10.0.0.1").kind == Throttle::Verdict::Admitted)
+                throttle.end(name, "10.0.0.1", Throttle::Outcome::Succeeded, 1000);
+        });
+    }
+    for (const QString &name : ended)
+        throttle.end(name, "10.0.0.1", Throttle::Outcome::Succeeded, 1000);
+    QTRY_COMPARE(throttle.signing_in("10.0.0.1"), weight);
+    QStringList checking = names.mid(0, Throttle::kChecksAtOnce);
+    for (const QString &name : ended)
+        checking.removeOne(name);
+    for (const QString &name : checking)
+        throttle.end(name, "10.0.0.1", Throttle::Outcome::Succeeded, 1000);
+    for (std::thread &t : waiting)
+        t.join();
+    QCOMPARE(throttle.signing_in("10.0.0.1"), 0);
+}
+
+void TestSpellingServerParts::turns_go_to_the_least_likely_guesses_data()
+{
+    // Arriving one after the other while the one turn is held:
+    // "key/weight/rank" each.
+    QTest::addColumn<QStringList>("callers");
+    QTest::addColumn<QString>("served"); // their keys in the order served
+
+    QTest::newRow("least likely guesses first")
+        << QStringList{"failed/1/2", "clean/1/1", "known/1/0", "clean2/1/1"} << "known clean clean2 failed";
+    QTest::newRow("first come first served") << QStringList{"a/1/1", "b/1/1", "c/1/1"} << "a b c";
+    // A class of four behind one address takes four turns while each
+    // lone client takes one.
+    QTest::newRow("a class beside lone clients")
+        << QStringList{"a/1/1", "b/1/1", "c/1/1", "class/4/1", "class/4/1", "class/4/1", "class/4/1", "class/4/1"}
+        << "class class class a b c class class";
+    QTest::newRow("one client's requests")
+        << QStringList{"loop/1/1", "loop/1/1", "loop/1/1", "a/1/1"} << "loop a loop loop";
+    QTest::newRow("a class of guesses after one clean sign-in")
+        << QStringList{"class/30/2", "class/30/2", "a/1/1"} << "a class class";
+}
+
+void TestSpellingServerParts::turns_go_to_the_least_likely_guesses()
+{
+    QFETCH(QStringList, callers);
+    QFETCH(QString, served);
+    Turns turns(1, 1000000);
+    std::mutex mutex;
+    QStringList order;
+    std::vector<std::thread> threads;
+    {
+        Turns::Turn held(turns, "holder");
+        for (int i = 0; i < callers.size(); ++i) {
+            const QStringList c = callers[i].split('/');
+            threads.emplace_back([&, c] {
+                Turns::Turn turn(turns, c[0], c[1].toInt(), c[2].toInt());
+                std::lock_guard<std::mutex> lock(mutex);
+                order << (turn.held() ? c[0] : "refused");
+            });
+            QTRY_COMPARE(turns.waiting(), i + 1);
+        }
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(order.join(' '), served);
+}
+
+void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit_data()
+{
+    // One turn at once, held, a turn taking a second; a wait of at most 3 s.
+    QTest::addColumn<QList<int>>("ranks");     // callers arriving one after the other
+    QTest::addColumn<qint64>("deadline_ms");   // of the last, from its arrival (0: none)
+    QTest::addColumn<QList<qint64>>("refused"); // each: its expected wait, or 0 when it waits
+
+    QTest::newRow("three in line wait") << QList<int>{1, 1, 1} << qint64(0) << QList<qint64>{0, 0, 0};
+    QTest::newRow("the fourth is refused") << QList<int>{1, 1, 1, 1} << qint64(0) << QList<qint64>{0, 0, 0, 4000};
+    QTest::newRow("the fifth too") << QList<int>{1, 1, 1, 1, 1} << qint64(0)
+                                   << QList<qint64>{0, 0, 0, 4000, 4000};
+    QTest::newRow("a more likely one goes ahead") << QList<int>{1, 1, 1, 0} << qint64(0)
+                                                  << QList<qint64>{0, 0, 0, 0};
+    QTest::newRow("a less likely one is refused") << QList<int>{1, 1, 1, 2} << qint64(0)
+                                                  << QList<qint64>{0, 0, 0, 4000};
+    QTest::newRow("its deadline before its turn") << QList<int>{1, 1} << qint64(1500) << QList<qint64>{0, 2000};
+}
+
+void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
+{
+    QFETCH(QList<int>, ranks);
+    QFETCH(qint64, deadline_ms);
+    QFETCH(QList<qint64>, refused);
+    Turns turns(1, 3000, 1000);
+    std::mutex mutex;
+    QList<qint64> retry;
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    {
+        Turns::Turn held(turns, "holder");
+        for (int i = 0; i < ranks.size(); ++i) {
+            const Turns::Clock::time_point deadline = deadline_ms > 0 && i + 1 == ranks.size()
+                ? Turns::Clock::now() + std::chrono::milliseconds(deadline_ms)
+                : Turns::Clock::time_point::max();
+            threads.emplace_back([&, i, deadline] {
+                Turns::Turn turn(turns, QStringLiteral("caller%1").arg(i), 1, ranks[i], deadline);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    retry << turn.retry_after_ms();
+                }
+                ++done;
+            });
+            QTRY_COMPARE(turns.waiting() + done, i + 1);
+        }
+    }
+    for (std::thread &t : threads)
+        t.join();
+    std::sort(retry.begin(), retry.end());
+    std::sort(refused.begin(), refused.end());
+    QCOMPARE(retry, refused);
 }
 
 void TestSpellingServerParts::log_text_escapes_data()
