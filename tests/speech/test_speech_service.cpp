@@ -124,6 +124,7 @@ private slots:
     void stop_while_speaking();
     void last_registration_wins();
     void replaced_client_hears_end();
+    void registering_again_keeps_own_speech();
     void unset_only_by_owner();
     void purge_never_reaches_newer_registration_data();
     void purge_never_reaches_newer_registration();
@@ -435,6 +436,19 @@ void TestSpeechService::replaced_client_hears_end()
     QVERIFY(service.quiet(2));
     QCOMPARE(second.heard, (QVector<Heard>{word(0, 4), end_of_speech()}));
     QCOMPARE(first.heard.size(), 1);
+}
+
+void TestSpeechService::registering_again_keeps_own_speech()
+{
+    Service service;
+    service.speech->init_with_configuration(QString(), QString());
+    SpeechRecorder client(service.speech.get());
+    client.register_with_service();
+    QCOMPARE(service.speech->speak_text(QStringLiteral("one two three four")), 0);
+    client.register_with_service();  // drops the words already on their way, not the speech
+    QVERIFY(service.quiet(1));
+    QCOMPARE(client.ends(), 1);
+    QCOMPARE(client.heard.last(), end_of_speech());
 }
 
 void TestSpeechService::unset_only_by_owner()
