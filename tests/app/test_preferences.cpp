@@ -349,6 +349,7 @@ void TestPreferences::candidates_cache_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("expected");
 
+    QTest::newRow("large 1") << kLargeScreen << "1" << 1;
     QTest::newRow("large 3") << kLargeScreen << "3" << 3;
     QTest::newRow("large 8") << kLargeScreen << "8" << 8;
     QTest::newRow("large 9") << kLargeScreen << "9" << 8;
@@ -474,6 +475,10 @@ void TestPreferences::setters_write_their_keys()
     prefs->set_edit_font("Lexend");
     prefs->set_edit_font_size("14");
     prefs->set_encrypted_connection(false);
+    prefs->set_spelling_host("spell.example.org");
+    prefs->set_spelling_https_port(9443);
+    prefs->set_spelling_http_port(9080);
+    prefs->set_spelling_http_port(0);  // refused: the one before stays
     prefs->set_word_prediction_configured(true);
     prefs->set_standalone_window(true);
     prefs->set_speak_words(false);
@@ -510,6 +515,9 @@ void TestPreferences::setters_write_their_keys()
     QCOMPARE(prefs->get_edit_font(), QString("Lexend"));
     QCOMPARE(prefs->get_edit_font_size(), QString("14"));
     QVERIFY(!prefs->get_encrypted_connection());
+    QCOMPARE(prefs->get_spelling_host(), QString("spell.example.org"));
+    QCOMPARE(prefs->get_spelling_https_port(), 9443);
+    QCOMPARE(prefs->get_spelling_http_port(), 9080);
     QVERIFY(prefs->get_word_prediction_configured());
     QVERIFY(prefs->get_standalone_window());
     QVERIFY(!prefs->get_speak_words());
