@@ -756,11 +756,11 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
         << "0\r\n\r\n" + next << "400";
     // Shapes a proxy in front may read otherwise (the first as chunked,
     // then the request after it as a second one).
+    const QByteArray get = "GET /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n";
     QTest::newRow("space before a field's colon")
-        << false << spelling + "Transfer-Encoding : chunked\r\n\r\n" << "0\r\n\r\n" + next << "400";
+        << false << get + "Transfer-Encoding : chunked\r\n\r\n" << "0\r\n\r\n" + next << "400";
     QTest::newRow("folded header line")
-        << false << spelling + "X-Folded: a\r\n Transfer-Encoding: chunked\r\n\r\n" << "0\r\n\r\n" + next
-        << "400";
+        << false << get + "X-Folded: a\r\n Transfer-Encoding: chunked\r\n\r\n" << "0\r\n\r\n" + next << "400";
     QTest::newRow("request line with two spaces")
         << false << QByteArray("GET  /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
     QTest::newRow("unknown transfer coding")
