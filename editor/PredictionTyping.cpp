@@ -2,6 +2,7 @@
 
 #include "OPreferences.h"
 #include "PhraseSplit.h"
+#include "ScreenPlacement.h"
 #include "SpeechClient.h"
 #include "WpAlgo.h"
 #include "WpWidget.h"
@@ -84,6 +85,8 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
     });
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &PredictionTyping::on_cursor_position_changed);
+    if (main_window)
+        main_window->installEventFilter(this);
     connect(editor_, &QTextEdit::textChanged, this, &PredictionTyping::on_textChanged);
 }
 
@@ -473,7 +476,8 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
 {
     const QTextCursor caret = editor_->textCursor();
     const int h = QFontMetrics(caret.charFormat().font()).height();
-    const QPoint corner = editor_->viewport()->mapToGlobal(editor_->cursorRect(caret).bottomRight());
+    const QRect line = caret_line(caret);
+    const QPoint corner = line.bottomRight();
     int x = corner.x() + h / 2;
     const int y = corner.y() + h / 2;
     const int w = window_->width();
@@ -490,7 +494,10 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
         // The pointer stays where the user left it: the window is placed
         // without moving it.
         if (!standalone()) {
-            window_->move(x, y);
+            const QPoint at = beside_line(QPoint(x, y), window_->frameGeometry().size(), line,
+                                          available_area_at(corner, editor_));
+            x = at.x();
+            window_->move(at);
             show_window();
         } else if (prediction_window_shown_) {
             show_window();
@@ -503,7 +510,7 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
             editor_->queue_message(notice);
             return;
         } else {
-            window_->move(0, window_height_);
+            window_->move(standalone_position(QPoint(0, window_height_)));
             show_window();
         }
     }
@@ -625,11 +632,44 @@ void PredictionTyping::on_textChanged()
     if (caret.position() < 0)
         return;
     const int h = QFontMetrics(caret.charFormat().font()).height();
-    const QPoint g = editor_->viewport()->mapToGlobal(editor_->cursorRect(caret).bottomRight());
+    const QRect line = caret_line(caret);
+    const QPoint g = line.bottomRight();
     const QPoint wpos = window_->pos();
     const int threshold = small_screen_ ? 50 : 125;
     if (wpos.x() - g.x() > threshold && g.y() - wpos.y() >= h / 2) {
         widget_->update();
-        window_->move(g.x() + h / 2, g.y() + h / 2);
+        window_->move(beside_line(QPoint(g.x() + h / 2, g.y() + h / 2),
+                                  window_->frameGeometry().size(), line,
+                                  available_area_at(g, editor_)));
     }
+}
+
+QRect PredictionTyping::caret_line(const QTextCursor &caret) const
+{
+    const QRect rect = editor_->cursorRect(caret);
+    return QRect(editor_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+QPoint PredictionTyping::standalone_position(const QPoint &top_left) const
+{
+    const QWidget *main_window = window_->parentWidget();
+    const QPoint probe = main_window ? main_window->frameGeometry().center() : top_left;
+    return kept_inside(top_left, window_->frameGeometry().size(),
+                       available_area_at(probe, main_window ? main_window : editor_));
+}
+
+bool PredictionTyping::eventFilter(QObject *watched, QEvent *event)
+{
+    // The main window moved, was resized, maximised or restored: a
+    // stand-alone window it left off the screen comes back in.
+    const QEvent::Type type = event->type();
+    if (window_ && watched == window_->parentWidget()
+        && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
+        auto *main_window = static_cast<QWidget *>(watched);
+        if (type == QEvent::Resize)
+            set_main_window_geometry(main_window->height(), main_window->width());
+        if (standalone() && window_->isVisible())
+            window_->move(standalone_position(window_->pos()));
+    }
+    return QObject::eventFilter(watched, event);
 }

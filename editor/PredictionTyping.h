@@ -136,7 +136,15 @@ public slots:
     // Keeps an in-line window beside the caret after a line wrap.
     void on_textChanged();
 
+protected:
+    // Follows the main window's moves and size changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The caret's line, global.
+    QRect caret_line(const QTextCursor &caret) const;
+    // A stand-alone window's top-left moved onto the main window's screen.
+    QPoint standalone_position(const QPoint &top_left) const;
     void clear_or_hide();
     void drop_stale_prediction();
     void on_contents_change(int position, int removed, int added);

@@ -1,3 +1,4 @@
+#include "ScreenPlacement.h"
 #include "WindowRules.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void tool_bar_layout();
     void preference_window_data();
     void preference_window();
+    void beside_a_line_data();
+    void beside_a_line();
 };
 
 void TestWindowRules::close_matrix_data()
@@ -122,6 +125,59 @@ void TestWindowRules::preference_window()
     QFETCH(double, ratio);
     QFETCH(QSize, screen);
     QTEST(preference_window_size(ratio, screen), "size");
+}
+
+void TestWindowRules::beside_a_line_data()
+{
+    // A 1280x800 screen whose task bar takes the bottom 40 pixels; a window
+    // of 200x150 with its title bar, wanted 10 pixels below a line 20 high.
+    QTest::addColumn<QRect>("line");
+    QTest::addColumn<QPoint>("wanted");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("placed");
+    QTest::addColumn<bool>("clear_of_line");
+    const QSize frame(200, 150);
+    const QSize tall(200, 400);
+    const QSize taller_than_both(200, 700);
+    QTest::newRow("room below")
+        << QRect(100, 300, 2, 20) << QPoint(110, 330) << frame << QPoint(110, 330) << true;
+    QTest::newRow("just room below")
+        << QRect(100, 580, 2, 20) << QPoint(110, 610) << frame << QPoint(110, 610) << true;
+    QTest::newRow("one pixel short below: above")
+        << QRect(100, 581, 2, 20) << QPoint(110, 611) << frame << QPoint(110, 421) << true;
+    QTest::newRow("last line: above")
+        << QRect(100, 740, 2, 20) << QPoint(110, 770) << frame << QPoint(110, 580) << true;
+    QTest::newRow("right edge: moved left")
+        << QRect(1250, 300, 2, 20) << QPoint(1260, 330) << frame << QPoint(1080, 330) << true;
+    QTest::newRow("bottom-right corner")
+        << QRect(1250, 740, 2, 20) << QPoint(1260, 770) << frame << QPoint(1080, 580) << true;
+    QTest::newRow("left of the screen")
+        << QRect(-50, 300, 2, 20) << QPoint(-40, 330) << frame << QPoint(0, 330) << true;
+    QTest::newRow("just room above")
+        << QRect(100, 410, 2, 20) << QPoint(110, 440) << tall << QPoint(110, 0) << true;
+    QTest::newRow("above without the gap")
+        << QRect(100, 409, 2, 20) << QPoint(110, 439) << tall << QPoint(110, 9) << true;
+    QTest::newRow("below without the gap")
+        << QRect(100, 330, 2, 20) << QPoint(110, 361) << tall << QPoint(110, 350) << true;
+    QTest::newRow("no room either side, more below") << QRect(100, 300, 2, 20) << QPoint(110, 330)
+                                                     << taller_than_both << QPoint(110, 60) << false;
+    QTest::newRow("no room either side, more above") << QRect(100, 500, 2, 20) << QPoint(110, 530)
+                                                     << taller_than_both << QPoint(110, 0) << false;
+}
+
+void TestWindowRules::beside_a_line()
+{
+    QFETCH(QRect, line);
+    QFETCH(QPoint, wanted);
+    QFETCH(QSize, frame);
+    QFETCH(bool, clear_of_line);
+    const QRect available(0, 0, 1280, 760);
+    const QPoint placed = beside_line(wanted, frame, line, available);
+    QTEST(placed, "placed");
+    const QRect window(placed, frame);
+    const QRect line_across(available.left(), line.top(), available.width(), line.height());
+    QCOMPARE(!window.intersects(line_across), clear_of_line);
+    QVERIFY(available.contains(window) || frame.height() > available.height());
 }
 
 QTEST_APPLESS_MAIN(TestWindowRules)

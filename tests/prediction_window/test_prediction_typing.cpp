@@ -10,6 +10,7 @@
 #include "WpWidget.h"
 #include "WpWindow.h"
 
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -93,6 +94,9 @@ private slots:
     void word_end_hides_window();
     void function_key_replaces_typed_word();
     void window_placed_beside_caret();
+    void window_wholly_on_screen_data();
+    void window_wholly_on_screen();
+    void standalone_window_kept_on_screen();
     void predict_ahead_f2_with_space_insert();
     void f1_on_blank_row();
     void ctrl_function_key_ignored();
@@ -524,6 +528,85 @@ void TestPredictionTyping::window_placed_beside_caret()
     QVERIFY2(window_->x() > corner.x(), qPrintable(QStringLiteral("%1 <= %2").arg(window_->x()).arg(corner.x())));
     QVERIFY(window_->y() > corner.y());
     QVERIFY(window_->x() + window_->width() <= editor_->desktop_width() - 80);
+}
+
+void TestPredictionTyping::window_wholly_on_screen_data()
+{
+    QTest::addColumn<int>("lines_before");
+    QTest::addColumn<bool>("above");
+    QTest::newRow("caret on the first line") << 0 << false;
+    QTest::newRow("caret in the middle") << 8 << false;
+    QTest::newRow("caret on the last line") << 200 << true;
+}
+
+void TestPredictionTyping::window_wholly_on_screen()
+{
+    QFETCH(int, lines_before);
+    QFETCH(bool, above);
+    const QRect available = editor_->screen()->availableGeometry();
+    editor_->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(editor_.get()));
+    set_text(QStringLiteral("line\n").repeated(lines_before) + QStringLiteral("The cat sat on the "));
+    editor_->ensureCursorVisible();
+    type(QStringLiteral("m"));
+    QVERIFY(typing_->prediction_window_shown());
+
+    const QRect caret = editor_->cursorRect();
+    const QRect line(0, editor_->viewport()->mapToGlobal(caret.topLeft()).y(), available.width(),
+                     caret.height());
+    const QRect window = window_->frameGeometry();
+    QVERIFY2(available.contains(window), qPrintable(QStringLiteral("window (%1,%2 %3x%4) off %5x%6")
+                                                        .arg(window.x()).arg(window.y())
+                                                        .arg(window.width()).arg(window.height())
+                                                        .arg(available.width()).arg(available.height())));
+    QVERIFY(!window.intersects(line));
+    QCOMPARE(window.bottom() < line.top(), above);
+    // F1 inserts the word shown in the first row.
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QVERIFY(editor_->toPlainText().endsWith(QStringLiteral("The cat sat on the cat")));
+}
+
+void TestPredictionTyping::standalone_window_kept_on_screen()
+{
+    prefs_->set_standalone_window(true);
+    QWidget main_window;
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.speech = speech_.get();
+    services.abbreviations = AbbreviationMap::instance();
+    auto *editor = new CmTextEdit(services, &main_window);
+    auto ranking = std::make_unique<RecordingCandidates>();
+    ranking->answer = candidates({"morning", "more"});
+    auto typing = std::make_unique<PredictionTyping>(editor, std::move(ranking), &main_window);
+    PredictionTyping *standalone = typing.get();
+    WpWindow *window = standalone->window();
+    editor->set_typing(std::move(typing));
+    standalone->set_prediction_on(true);
+    main_window.resize(400, 300);
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    standalone->set_main_window_geometry(main_window.height(), main_window.width());
+    main_window.showMaximized();
+    QTRY_VERIFY(main_window.windowState() & Qt::WindowMaximized);
+    editor->resize(main_window.size());
+    editor->setFocus();
+
+    const QRect available = main_window.screen()->availableGeometry();
+    QTest::keyClicks(editor, QStringLiteral("m"));
+    QVERIFY(standalone->prediction_window_shown());
+    QVERIFY(available.contains(window->frameGeometry()));
+
+    // Left off the screen (a smaller screen before, a move by the user), it
+    // comes back when the main window is restored.
+    window->move(available.left(), available.bottom() + 40);
+    main_window.showNormal();
+    QTRY_VERIFY(!(main_window.windowState() & Qt::WindowMaximized));
+    QVERIFY(available.contains(window->frameGeometry()));
+    // A window on the screen stays where the user put it.
+    window->move(available.topLeft() + QPoint(30, 40));
+    main_window.move(main_window.pos() + QPoint(5, 5));
+    QTRY_COMPARE(main_window.pos(), available.topLeft() + QPoint(5, 5));
+    QCOMPARE(window->pos(), available.topLeft() + QPoint(30, 40));
 }
 
 QTEST_MAIN(TestPredictionTyping)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Where small tool windows go so that they are wholly on the screen. All
+// rectangles are global; a window's size is that of its frame (title bar
+// included).
+
+// The top-left of a window of `frame` size moved the least so that it lies
+// wholly inside `available` (at its top-left corner when it is larger).
+QPoint kept_inside(const QPoint &top_left, const QSize &frame, const QRect &available);
+
+// A window beside a line of text: `wanted` is its top-left below the line
+// (line: the line's rectangle). Moved left as far as needed to fit; when
+// there is no room below the line it goes above it, as far from it as it
+// was wanted below. It never covers the line while either side has room,
+// and it stays inside `available` in any case.
+QPoint beside_line(const QPoint &wanted, const QSize &frame, const QRect &line,
+                   const QRect &available);
+
+// The available area of the screen holding the global point, else of the
+// widget's own screen; an empty rectangle without any screen.
+QRect available_area_at(const QPoint &global, const QWidget *widget);
