@@ -1,5 +1,6 @@
 #include "CmTextEdit.h"
 
+#include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "Prompter.h"
 #include "SpeechClient.h"
@@ -75,20 +76,9 @@ CmTextEdit::~CmTextEdit()
     delete menu_.data();
 }
 
-bool CmTextEdit::is_marked(const QTextCharFormat &format)
+ErrorMarks *CmTextEdit::error_marks()
 {
-    return format.underlineStyle() == QTextCharFormat::WaveUnderline;
-}
-
-void CmTextEdit::clear_mark(const QTextCursor &cursor)
-{
-    if (cursor.isNull() || !cursor.hasSelection())
-        return;
-    // Only the underline style changes; the colour stays in the format unseen.
-    QTextCharFormat none;
-    none.setProperty(QTextFormat::TextUnderlineStyle, int(QTextCharFormat::NoUnderline));
-    QTextCursor c(cursor);
-    c.mergeCharFormat(none);
+    return ErrorMarks::of(this);
 }
 
 bool CmTextEdit::event(QEvent *e)

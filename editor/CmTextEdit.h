@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ErrorMarks;
 class QMenu;
 class QMimeData;
 class SpeechClient;
@@ -90,10 +91,9 @@ public:
 
     // --- Error marks ---
 
-    // A character format carrying the wavy error underline.
-    static bool is_marked(const QTextCharFormat &format);
-    // Removes the error underline from the cursor's selection.
-    static void clear_mark(const QTextCursor &cursor);
+    // The correction's marks on this widget (drawn over the text, never
+    // part of it).
+    ErrorMarks *error_marks();
 
     // --- The words of the last correction ---
 

@@ -2,6 +2,7 @@
 #include "CmAction.h"
 #include "CmTextEdit.h"
 
+#include "ErrorMarks.h"
 #include "OSpeech.h"
 #include "Prompter.h"
 
@@ -84,7 +85,8 @@ std::optional<WordSuggestion> CmTextEdit::marked_word_at(const QPoint &pos)
     }
 
     const QString word = menu_cursor_.selectedText();
-    if (word.isEmpty() || !is_marked(menu_cursor_.charFormat()))
+    // The mark is looked for on the word's last character.
+    if (word.isEmpty() || !error_marks()->is_marked(menu_cursor_.selectionEnd() - 1))
         return std::nullopt;
 
     QString previous;
@@ -227,21 +229,17 @@ void CmTextEdit::clear_following_mark()
 {
     const int at = menu_cursor_.selectionEnd();
     const QChar c = document()->characterAt(at);
-    if (!(c.isSpace() || c.isPunct()))
-        return;
-    QTextCursor next(document());
-    next.setPosition(at);
-    next.setPosition(at + 1, QTextCursor::KeepAnchor);
-    if (is_marked(next.charFormat()))
-        clear_mark(next);
+    if (c.isSpace() || c.isPunct())
+        error_marks()->clear_marks(at, at + 1);
 }
 
 void CmTextEdit::correction(const QString &suggestion)
 {
     if (menu_cursor_.isNull() || !menu_cursor_.hasSelection())
         return;
+    error_marks()->clear_marks(menu_cursor_);
+    // One undo step for the whole replacement.
     menu_cursor_.beginEditBlock();
-    clear_mark(menu_cursor_);
 
     const auto it = suggestions_by_id_.constFind(menu_word_id_);
     if (menu_word_id_ >= 0 && it != suggestions_by_id_.constEnd()) {
@@ -291,7 +289,7 @@ void CmTextEdit::correction(const QString &suggestion)
 
 void CmTextEdit::ignoreWord()
 {
-    clear_mark(menu_cursor_);
+    error_marks()->clear_marks(menu_cursor_);
     clear_following_mark();
     emit rehighlight();
     stop_speech();
@@ -301,7 +299,7 @@ void CmTextEdit::ignoreWord()
 void CmTextEdit::addToDictionary()
 {
     const QString word = menu_cursor_.selectedText();
-    clear_mark(menu_cursor_);
+    error_marks()->clear_marks(menu_cursor_);
     if (host_ && !word.isEmpty())
         host_->add_word_from_context_menu(word);
     emit rehighlight();

@@ -1,12 +1,11 @@
 #include "CorrectionController.h"
 
 #include "CmTextEdit.h"
+#include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "SpellingTokens.h"
 
-#include <QColor>
 #include <QDebug>
-#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -220,14 +219,7 @@ void CorrectionController::apply_spelling_results(const QMap<int, WordSuggestion
 
 void CorrectionController::clear_error_marks()
 {
-    QTextCursor all(editor_->document());
-    all.select(QTextCursor::Document);
-    QTextCharFormat format;
-    const QColor background(prefs_->get_text_area_background());
-    if (background.isValid())
-        format.setBackground(background);
-    format.setUnderlineStyle(QTextCharFormat::NoUnderline);
-    all.mergeCharFormat(format);
+    ErrorMarks::of(editor_)->clear();
 }
 
 bool CorrectionController::on_apply_approve(QString &text)
@@ -244,23 +236,12 @@ bool CorrectionController::on_apply_approve(QString &text)
     return true;
 }
 
-void CorrectionController::mark_error_word(QTextCursor &cursor, const QString &color)
+void CorrectionController::mark_error_word(const QTextCursor &cursor, const QString &color)
 {
-    const QColor c(color);
-    if (color.isEmpty() || !c.isValid())
-        return;
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    format.setUnderlineColor(c);
-    cursor.mergeCharFormat(format);
+    ErrorMarks::of(editor_)->mark(cursor, color);
 }
 
-void CorrectionController::paint_text_background(QTextCursor &cursor, const QString &color)
+void CorrectionController::paint_text_background(const QTextCursor &cursor, const QString &color)
 {
-    const QColor c(color);
-    if (color.isEmpty() || !c.isValid())
-        return;
-    QTextCharFormat format;
-    format.setBackground(QBrush(c));
-    cursor.mergeCharFormat(format);
+    ErrorMarks::of(editor_)->paint_area(cursor, color);
 }

@@ -34,7 +34,9 @@ public:
 // One correction of the editor's text: chooses the text, refuses an empty
 // or too long one, paints the region under correction, sends it through
 // the spelling client, then underlines every reported word in the colour
-// of its error kind. Approving clears the marks.
+// of its error kind. Approving clears the marks. The paint and the marks
+// are the editor's ErrorMarks: the document and its undo history never
+// hold them.
 class CorrectionController
 {
 public:
@@ -75,9 +77,10 @@ public:
     // The outcome of the last exchange with the service.
     SpellingSender::Outcome last_outcome() const { return last_outcome_; }
 
-    // Underlines (wavy) or paints the cursor's selection when the colour is valid.
-    static void mark_error_word(QTextCursor &cursor, const QString &color);
-    static void paint_text_background(QTextCursor &cursor, const QString &color);
+    // Underlines (wavy) or paints the cursor's selection when the colour is
+    // valid: marks of the editor (ErrorMarks), never formats of its text.
+    void mark_error_word(const QTextCursor &cursor, const QString &color);
+    void paint_text_background(const QTextCursor &cursor, const QString &color);
 
 private:
     // Builds the request and waits for the client; Sent once it was posted.

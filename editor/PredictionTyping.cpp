@@ -1,5 +1,6 @@
 #include "PredictionTyping.h"
 
+#include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "PhraseSplit.h"
 #include "ScreenPlacement.h"
@@ -292,9 +293,10 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete)
             clear_or_hide();
         return;
     }
-    if (in_word && CmTextEdit::is_marked(erased.charFormat())) {
+    ErrorMarks *marks = editor_->error_marks();
+    if (in_word && marks->is_marked(erased.selectionEnd() - 1)) {
         // Editing a marked word removes its mark and predicts nothing.
-        CmTextEdit::clear_mark(erased);
+        marks->clear_marks(erased);
         if (prediction_on_)
             clear_or_hide();
         return;

@@ -1,6 +1,7 @@
 #include "ReadingController.h"
 
 #include "CmTextEdit.h"
+#include "ExtraSelectionLayers.h"
 #include "OPreferences.h"
 #include "PhraseSplit.h"
 #include "SpeechClient.h"
@@ -12,10 +13,6 @@
 #include <QTextEdit>
 
 namespace {
-
-// Marks the extra selections that reading paints, so that those of other
-// code stay when reading replaces its own.
-const int kReadingHighlight = QTextFormat::UserProperty + 0x140;
 
 const QString kDefaultWordColor = QStringLiteral("#FFFF00");
 const QString kDefaultPhraseColor = QStringLiteral("#87CEEB");
@@ -549,25 +546,18 @@ void ReadingController::apply_highlights()
 {
     if (!editor_)
         return;
-    QList<QTextEdit::ExtraSelection> selections = editor_->extraSelections();
-    QList<QTextEdit::ExtraSelection> kept;
-    for (const QTextEdit::ExtraSelection &selection : selections) {
-        if (!selection.format.hasProperty(kReadingHighlight))
-            kept.append(selection);
-    }
-    auto add = [&kept](const QTextCursor &cursor, const QBrush &brush) {
+    QList<QTextEdit::ExtraSelection> highlights;
+    auto add = [&highlights](const QTextCursor &cursor, const QBrush &brush) {
         if (cursor.isNull() || !cursor.hasSelection())
             return;
         QTextEdit::ExtraSelection selection;
         selection.cursor = cursor;
         selection.format.setBackground(brush);
-        selection.format.setProperty(kReadingHighlight, true);
-        kept.append(selection);
+        highlights.append(selection);
     };
     add(phrase_cursor_, phrase_brush_);
     add(word_cursor_, word_brush_);
-    if (kept.size() != selections.size() || !phrase_cursor_.isNull() || !word_cursor_.isNull())
-        editor_->setExtraSelections(kept);
+    set_selection_layer(editor_, SelectionLayer::Reading, highlights);
 }
 
 void ReadingController::move_caret(int position)

@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "CmTextEdit.h"
+#include "ErrorMarks.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
 #include "TestServices.h"
@@ -23,18 +22,6 @@
 #include "Timings.h"
 
 namespace {
-
-int count_marks(QTextDocument *document)
-{
-    int marks = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().underlineStyle() == QTextCharFormat::WaveUnderline)
-                ++marks;
-        }
-    }
-    return marks;
-}
 
 QString bench_text()
 {
@@ -105,7 +92,7 @@ int main(int argc, char *argv[])
     int marks = 0;
     for (int i = 0; i < rounds; ++i) {
         times.push_back(round());
-        marks = count_marks(editor->document());
+        marks = ErrorMarks::of(editor)->marks().size();
         std::printf("round %d: %.1f ms, %d marks\n", i + 1, times.back(), marks);
     }
     const Timings timings(times);

@@ -2,10 +2,13 @@
 // sent, the length limit, where each error kind is marked, and approving.
 #include <QtTest>
 
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include "CmTextEdit.h"
 #include "CorrectionController.h"
+#include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "TestServices.h"
 
@@ -54,25 +57,62 @@ public:
     Outcome outcome = Outcome::Corrected; // any other comes without a reply
 };
 
-// Every run of characters carrying a wavy underline, with its colour.
-Marks marks_of(QTextDocument *document)
+// Every run the editor's marks underline, with its colour; runs that touch
+// in the same colour read as one.
+Marks marks_of(QTextEdit *editor)
 {
     Marks marks;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat f = fragment.charFormat();
-            if (f.underlineStyle() != QTextCharFormat::WaveUnderline)
-                continue;
-            const QString color = f.underlineColor().name().toUpper();
-            const int start = fragment.position(), end = start + fragment.length();
-            if (!marks.isEmpty() && marks.last().first.second == start && marks.last().second == color)
-                marks.last().first.second = end;
-            else
-                marks.append({{start, end}, color});
-        }
+    for (const ErrorMarks::Run &run : ErrorMarks::of(editor)->marks()) {
+        const QString color = run.color.name().toUpper();
+        if (!marks.isEmpty() && marks.last().first.second == run.start && marks.last().second == color)
+            marks.last().first.second = run.end;
+        else
+            marks.append({{run.start, run.end}, color});
     }
     return marks;
+}
+
+// A document with the user's own formats: a highlight, an underline, a
+// coloured run and plain text, each holding a word the service reports.
+const QString kUserFormats = QStringLiteral(
+    "<p>Plain <span style=\"background-color:#00ff00\">helo shade</span> and <u>wrld line</u>, "
+    "<span style=\"color:#aa00aa\">teh ink</span>, plain tset.</p>");
+// The colours a correction paints with by default.
+const QStringList kCorrectionColours{"#ffffe0", "#ffffff", "#ff0000", "#0000ff", "#008000"};
+
+// The format of every character of the document, in order.
+QVector<QTextCharFormat> char_formats(const QTextDocument *document)
+{
+    QVector<QTextCharFormat> formats;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            for (int i = 0; i < it.fragment().length(); ++i)
+                formats.append(it.fragment().charFormat());
+        }
+        formats.append(block.charFormat());  // the paragraph's end
+    }
+    return formats;
+}
+
+// The editor's wavy underlines drawn over the text: "word #COLOUR".
+QStringList wavy_selections(const QTextEdit &editor)
+{
+    QStringList wavy;
+    for (const QTextEdit::ExtraSelection &s : editor.extraSelections()) {
+        if (s.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+            wavy.append(s.cursor.selectedText() + ' ' + s.format.underlineColor().name().toUpper());
+    }
+    return wavy;
+}
+
+// The text under the editor's extra selection painted in colour.
+QString painted(const QTextEdit &editor, const QColor &colour)
+{
+    for (const QTextEdit::ExtraSelection &s : editor.extraSelections()) {
+        if (s.format.background().color() == colour)
+            return s.cursor.selectedText();
+    }
+    return QString();
 }
 
 } // namespace
@@ -99,6 +139,8 @@ private slots:
     void outcome_reaches_the_window();
     void sign_in_leaves_the_document_data();
     void sign_in_leaves_the_document();
+    void users_formats_stay_data();
+    void users_formats_stay();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -252,7 +294,7 @@ void TestCorrectionController::marking()
     set_text(text);
     editor_->moveCursor(QTextCursor::Start);
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
-    QCOMPARE(marks_of(editor_->document()), expected);
+    QCOMPARE(marks_of(editor_.get()), expected);
     QVERIFY(host_.messages.isEmpty());
     QCOMPARE(host_.suggestions.size(), controller_->xml_builder()->words().size());
 }
@@ -262,7 +304,7 @@ void TestCorrectionController::region_and_caret()
     // A reported word that is no longer where it was is skipped; marking
     // goes on with the next.
     set_text("aaa Helo bbb wrld ccc");
-    sender_.reported = {{1, "m"}, {3, "m"}};
+    sender_.reported = {{2, "m"}, {4, "m"}};
     sender_.before_reply = [this] {
         QTextCursor c(editor_->document());
         c.setPosition(4);
@@ -270,17 +312,16 @@ void TestCorrectionController::region_and_caret()
         c.insertText("Hola");
     };
     QTextCursor c = editor_->textCursor();
-    c.setPosition(4);
+    c.setPosition(1);
     c.setPosition(16, QTextCursor::KeepAnchor);
     editor_->setTextCursor(c);
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
-    QCOMPARE(marks_of(editor_->document()), (Marks{{{13, 17}, "#FF0000"}}));
+    QCOMPARE(marks_of(editor_.get()), (Marks{{{13, 17}, "#FF0000"}}));
     // The region under correction is painted; the caret stands at its end.
-    QTextCursor probe(editor_->document());
-    probe.setPosition(5);
-    QCOMPARE(probe.charFormat().background().color().name().toUpper(), QString("#FFFFE0"));
-    probe.setPosition(19);
-    QCOMPARE(probe.charFormat().background().color().name().toUpper(), QString("#FFFFFF"));
+    const ErrorMarks::Run area = ErrorMarks::of(editor_.get())->area();
+    QCOMPARE(area.start, 0);
+    QCOMPARE(area.end, 17);
+    QCOMPARE(area.color.name().toUpper(), QString("#FFFFE0"));
     QCOMPARE(editor_->textCursor().position(), 17);
     QVERIFY(!editor_->textCursor().hasSelection());
 }
@@ -295,13 +336,11 @@ void TestCorrectionController::approve_clears_marks()
     set_text("Helo wrld ");
     sender_.reported = {{1, "m"}, {2, "m"}};
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
-    QCOMPARE(marks_of(editor_->document()).size(), 2);
+    QCOMPARE(marks_of(editor_.get()).size(), 2);
     QVERIFY(controller_->on_apply_approve(text));
     QCOMPARE(text, QString("Helo wrld"));
-    QVERIFY(marks_of(editor_->document()).isEmpty());
-    QTextCursor probe(editor_->document());
-    probe.setPosition(2);
-    QCOMPARE(probe.charFormat().background().color().name().toUpper(), QString("#FFFFFF"));
+    QVERIFY(marks_of(editor_.get()).isEmpty());
+    QCOMPARE(ErrorMarks::of(editor_.get())->area(), ErrorMarks::Run());
 }
 
 void TestCorrectionController::one_correction_at_a_time()
@@ -327,11 +366,9 @@ void TestCorrectionController::cancelled_wait_leaves_the_text_unmarked()
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
     QCOMPARE(controller_->last_outcome(), SpellingSender::Outcome::Cancelled);
     QCOMPARE(editor_->toPlainText(), QString("Helo wrld"));
-    QVERIFY(marks_of(editor_->document()).isEmpty());
+    QVERIFY(marks_of(editor_.get()).isEmpty());
     // Not even the painted area of the correction stays.
-    QTextCursor probe(editor_->document());
-    probe.setPosition(2);
-    QCOMPARE(probe.charFormat().background().color().name().toUpper(), QString("#FFFFFF"));
+    QCOMPARE(ErrorMarks::of(editor_.get())->area(), ErrorMarks::Run());
     QVERIFY(host_.messages.isEmpty());
 }
 
@@ -357,7 +394,7 @@ void TestCorrectionController::outcome_reaches_the_window()
     sender_.outcome = outcome;
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
     QCOMPARE(controller_->last_outcome(), outcome);
-    QCOMPARE(marks_of(editor_->document()).size(), marks);
+    QCOMPARE(marks_of(editor_.get()).size(), marks);
     QCOMPARE(host_.closes, closes);
 }
 
@@ -387,10 +424,111 @@ void TestCorrectionController::sign_in_leaves_the_document()
     QCOMPARE(host_.replies, replies);
     QCOMPARE(host_.closes, closes);
     QCOMPARE(editor_->toPlainText(), QString("Welcome back, my essay"));
-    QVERIFY(marks_of(editor_->document()).isEmpty());
+    QVERIFY(marks_of(editor_.get()).isEmpty());
     QVERIFY(host_.suggestions.isEmpty());
     QVERIFY(!editor_->document()->isModified());
     QVERIFY(!editor_->document()->isUndoAvailable());
+}
+
+void TestCorrectionController::users_formats_stay_data()
+{
+    QTest::addColumn<QString>("ending");  // approve, cancel (the wait), choose
+    QTest::addColumn<QString>("word");    // whose suggestion is chosen
+
+    QTest::newRow("approve") << "approve" << QString();
+    QTest::newRow("cancel") << "cancel" << QString();
+    QTest::newRow("suggestion for a highlighted word") << "choose" << "helo";
+    QTest::newRow("suggestion for an underlined word") << "choose" << "wrld";
+    QTest::newRow("suggestion for a coloured word") << "choose" << "teh";
+    QTest::newRow("suggestion for a plain word") << "choose" << "tset";
+}
+
+void TestCorrectionController::users_formats_stay()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, word);
+    TestServices env;
+    QVERIFY(env.ok());
+    CmTextEdit editor(env.services, nullptr);
+    editor.resize(700, 300);
+    editor.show();
+    editor.setHtml(kUserFormats);
+    const QString html = editor.toHtml();
+    const QString plain = editor.toPlainText();
+    const QVector<QTextCharFormat> before = char_formats(editor.document());
+    QVERIFY(!editor.document()->isUndoAvailable());
+
+    CorrectionController controller(&editor, prefs_.get(), &sender_, &host_);
+    sender_.reported = {{2, "m"}, {5, "c"}, {7, "g"}, {10, "m"}};
+    QString painted_while_waiting;
+    sender_.before_reply = [&] { painted_while_waiting = painted(editor, QColor("#FFFFE0")); };
+    if (ending == QLatin1String("cancel"))
+        sender_.outcome = Outcome::Cancelled;
+    editor.moveCursor(QTextCursor::Start);
+    QCOMPARE(controller.on_correct_text(), CorrectionController::Result::Sent);
+    // While the correction runs, its region and its marks are drawn over
+    // the text.
+    QCOMPARE(painted_while_waiting, plain);
+    if (ending != QLatin1String("cancel")) {
+        QCOMPARE(wavy_selections(editor), (QStringList{"helo #FF0000", "wrld #0000FF", "teh #008000",
+                                                        "tset #FF0000"}));
+        QCOMPARE(painted(editor, QColor("#FFFFE0")), plain);
+    }
+    QVERIFY(!editor.document()->isModified());
+    QVERIFY(!editor.document()->isUndoAvailable());
+
+    int start = plain.size();  // the replaced word and what replaced it
+    int old_end = start;
+    int new_end = start;
+    if (ending == QLatin1String("approve")) {
+        QString text;
+        QVERIFY(controller.on_apply_approve(text));
+    } else if (ending == QLatin1String("choose")) {
+        editor.set_suggestions(host_.suggestions);
+        start = plain.indexOf(word);
+        old_end = start + word.size();
+        new_end = start + 3;
+        QTextCursor at(editor.document());
+        at.setPosition(start + 1);
+        env.prompter.choose_action = [](QMenu *menu) -> QAction * {
+            QAction *fix = menu->actions().value(0);
+            if (fix)
+                fix->trigger();
+            return fix;
+        };
+        editor.contextMenu(editor.cursorRect(at).center());
+        QCOMPARE(editor.toPlainText(), QString(plain).replace(word, QLatin1String("fix")));
+        QCOMPARE(wavy_selections(editor).size(), 3);
+        QVERIFY(!wavy_selections(editor).join(' ').contains(word));
+    }
+
+    // Every character keeps the user's format; the replacement takes the
+    // format of the word it replaced.
+    const QVector<QTextCharFormat> after = char_formats(editor.document());
+    QCOMPARE(after.size(), before.size() + (new_end - start) - (old_end - start));
+    for (int i = 0; i < after.size(); ++i) {
+        const int was = i < start ? i : i < new_end ? start : i - new_end + old_end;
+        QVERIFY2(after.at(i) == before.at(was), qPrintable(QString::number(i)));
+    }
+    // Nothing the correction painted reaches the document.
+    const QString saved = editor.toHtml().toLower();
+    for (const QString &colour : kCorrectionColours)
+        QVERIFY2(!saved.contains(colour), qPrintable(colour));
+
+    if (ending == QLatin1String("choose")) {
+        // One undo step takes the suggestion back, and no more are needed.
+        QVERIFY(editor.document()->isModified());
+        editor.undo();
+        QCOMPARE(editor.toPlainText(), plain);
+        QCOMPARE(editor.toHtml(), html);
+        QVERIFY(!editor.document()->isUndoAvailable());
+        QVERIFY(!editor.document()->isModified());
+    } else {
+        QVERIFY(editor.extraSelections().isEmpty());
+        QCOMPARE(editor.toHtml(), html);
+        QVERIFY(!editor.document()->isUndoAvailable());
+        QVERIFY(!editor.document()->isModified());
+    }
 }
 
 QTEST_MAIN(TestCorrectionController)

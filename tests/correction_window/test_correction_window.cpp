@@ -113,7 +113,7 @@ void TestCorrectionWindow::correct_choose_and_approve()
     QVERIFY(correct->isEnabled());
     // Misspelled words in red, the confused word in blue, the verb that does
     // not agree in green.
-    QCOMPARE(marked_words(editor->document(), true),
+    QCOMPARE(marked_words(editor, true),
              (QStringList{"Helo #FF0000", "wrld #FF0000", "their #0000FF", "go #008000",
                           "libary #FF0000"}));
 
@@ -160,14 +160,14 @@ void TestCorrectionWindow::correct_choose_and_approve()
     editor->contextMenu(point_in_word("wrld"));
     QCOMPARE(editor->toPlainText(),
              QString(kTyped).replace(QLatin1String("wrld"), QLatin1String("world")));
-    QCOMPARE(marked_words(editor->document(), true),
+    QCOMPARE(marked_words(editor, true),
              (QStringList{"Helo #FF0000", "their #0000FF", "go #008000", "libary #FF0000"}));
 
     // Approve clears the marks.
     auto *approve = window_->findChild<QToolButton *>("approve_button");
     QVERIFY(approve);
     approve->click();
-    QVERIFY(marked_words(editor->document(), true).isEmpty());
+    QVERIFY(marked_words(editor, true).isEmpty());
 
     // The credentials were kept once the service accepted them.
     QCOMPARE(env_->prefs->get_username(), QString("ann"));
@@ -187,7 +187,7 @@ void TestCorrectionWindow::personal_words_are_not_marked()
     QVERIFY(correct);
     correct->click();
     QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
-    QCOMPARE(marked_words(editor->document(), true), QStringList{"Helo #FF0000"});
+    QCOMPARE(marked_words(editor, true), QStringList{"Helo #FF0000"});
     personal_.remove_word(QStringLiteral("wrld"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CmTextEdit.h"
+#include "ErrorMarks.h"
 #include "TestServices.h"
 
 #include <QStringList>
@@ -53,18 +54,15 @@ inline QTextCursor selection(QTextDocument *document, int start, int end)
 }
 
 // Marks [start, end) the way a correction does: a wavy underline in a colour.
-inline void mark(QTextDocument *document, int start, int end, const QColor &color = Qt::red)
+inline void mark(CmTextEdit *editor, int start, int end, const QColor &color = Qt::red)
 {
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    format.setUnderlineColor(color);
-    selection(document, start, end).mergeCharFormat(format);
+    editor->error_marks()->mark(selection(editor->document(), start, end), color.name());
 }
 
 // Whether the character at position carries the wavy mark.
-inline bool marked_at(QTextDocument *document, int position)
+inline bool marked_at(CmTextEdit *editor, int position)
 {
-    return CmTextEdit::is_marked(selection(document, position, position + 1).charFormat());
+    return editor->error_marks()->is_marked(position);
 }
 
 inline WordSuggestion record(int id, const QString &word, SpellErrorType type,

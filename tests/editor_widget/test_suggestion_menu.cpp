@@ -167,7 +167,7 @@ void TestSuggestionMenu::rows_of_a_marked_word()
     MenuFixture f("I like teh cup.", {record(1, "I", SpellErrorType::NoError),
                                       record(2, "like", SpellErrorType::NoError),
                                       record(3, "teh", SpellErrorType(type), suggestions)});
-    mark(f.editor->document(), 7, 10);
+    mark(f.editor, 7, 10);
     QTEST(f.open_menu(f.point_at(8)), "rows");
     QCOMPARE(f.editor->menu_word_id(), 3);
     QCOMPARE(f.editor->menu_cursor().selectedText(), QStringLiteral("teh"));
@@ -179,7 +179,7 @@ void TestSuggestionMenu::no_menu_without_mark_or_record()
     // Not marked.
     QVERIFY(f.open_menu(f.point_at(5)).isEmpty());
     // Marked, but no record for the word.
-    mark(f.editor->document(), 8, 13);
+    mark(f.editor, 8, 13);
     QVERIFY(f.open_menu(f.point_at(9)).isEmpty());
     QCOMPARE(f.prompter.menus.size(), 0);
 }
@@ -188,18 +188,18 @@ void TestSuggestionMenu::word_in_second_paragraph()
 {
     MenuFixture f("First line here.\nA wrld apart.",
                   {record(5, "wrld", SpellErrorType::Misspelled, {item(1, "world")})});
-    mark(f.editor->document(), 19, 23);
+    mark(f.editor, 19, 23);
     const QStringList rows = f.open_menu(f.point_at(20), "world");
     QCOMPARE(rows.first(), QStringLiteral("world"));
     QCOMPARE(f.text(), QStringLiteral("First line here.\nA world apart."));
-    QVERIFY(!marked_at(f.editor->document(), 19));
+    QVERIFY(!marked_at(f.editor, 19));
 }
 
 void TestSuggestionMenu::speaker_of_a_row_speaks()
 {
     MenuFixture f("a wrld b", {record(2, "wrld", SpellErrorType::Misspelled,
                                       {item(1, "world", {"the earth and all its people"})})});
-    mark(f.editor->document(), 2, 6);
+    mark(f.editor, 2, 6);
     QString spoken;
     bool speaking = false;
     f.prompter.choose_action = [&](QMenu *menu) -> QAction * {
@@ -222,8 +222,8 @@ void TestSuggestionMenu::duplicate_words_resolved_by_neighbours()
                    record(3, "and", SpellErrorType::NoError),
                    record(4, "teh", SpellErrorType::Misspelled, {item(1, "ten")}),
                    record(5, "dog", SpellErrorType::NoError)});
-    mark(f.editor->document(), 0, 3);
-    mark(f.editor->document(), 12, 15);
+    mark(f.editor, 0, 3);
+    mark(f.editor, 12, 15);
     QCOMPARE(f.open_menu(f.point_at(13)).first(), QStringLiteral("ten"));
     QCOMPARE(f.editor->menu_word_id(), 4);
     QCOMPARE(f.open_menu(f.point_at(1)).first(), QStringLiteral("the"));
@@ -256,7 +256,7 @@ void TestSuggestionMenu::click_beside_a_word()
                    record(2, "thing", merged ? SpellErrorType::MergedNext : SpellErrorType::NoError,
                           {item(1, "something")}),
                    record(3, "here", SpellErrorType::NoError)});
-    mark(f.editor->document(), 0, merged ? 11 : 4);
+    mark(f.editor, 0, merged ? 11 : 4);
     const QStringList rows = f.open_menu(boundary ? f.boundary_at(at) : f.point_at(at));
     QCOMPARE(rows.isEmpty() ? -1 : f.editor->menu_word_id(), id);
 }
@@ -264,7 +264,7 @@ void TestSuggestionMenu::click_beside_a_word()
 void TestSuggestionMenu::mouse_buttons_open_the_menu()
 {
     MenuFixture f("a wrld b", {record(2, "wrld", SpellErrorType::Misspelled, {item(1, "world")})});
-    mark(f.editor->document(), 2, 6);
+    mark(f.editor, 2, 6);
     QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, Qt::NoModifier, f.point_at(3));
     QCOMPARE(f.prompter.menus.size(), 1);
     // A right press goes through the context-menu request instead.
@@ -346,11 +346,11 @@ void TestSuggestionMenu::correction()
         records << record(1, word, kind, {item(1, suggestion)});
     }
     MenuFixture f(text, records);
-    mark(f.editor->document(), kind == SpellErrorType::MergedNext ? 0 : word_start, mark_end);
+    mark(f.editor, kind == SpellErrorType::MergedNext ? 0 : word_start, mark_end);
     QCOMPARE(f.open_menu(f.point_at(click), suggestion).first(), suggestion);
     QTEST(f.text(), "result");
     for (int i = 0; i < f.text().length(); ++i)
-        QVERIFY2(!marked_at(f.editor->document(), i), qPrintable(QString::number(i)));
+        QVERIFY2(!marked_at(f.editor, i), qPrintable(QString::number(i)));
     // The record now holds the suggestion and no longer answers for the old word.
     QCOMPARE(f.editor->suggestions_by_id().value(f.editor->menu_word_id()).word, suggestion);
     QVERIFY(!f.editor->suggestions_by_word().contains(word));
@@ -361,7 +361,7 @@ void TestSuggestionMenu::correction_is_one_undo_step()
 {
     MenuFixture f("some thing here", {record(1, "some", SpellErrorType::Merged, {item(1, "something")}),
                                       record(2, "thing", SpellErrorType::MergedNext, {item(1, "something")})});
-    mark(f.editor->document(), 0, 10);
+    mark(f.editor, 0, 10);
     f.editor->document()->clearUndoRedoStacks();
     f.open_menu(f.point_at(1), "something");
     QCOMPARE(f.text(), QStringLiteral("something here"));
@@ -389,16 +389,16 @@ void TestSuggestionMenu::ignore_clears_word_and_following_mark()
     QFETCH(int, mark_end);
     MenuFixture f(text, {record(2, "dog", SpellErrorType(type), {item(1, "cat")}),
                          record(3, "ran", SpellErrorType::MergedNext, {item(1, "cat")})});
-    mark(f.editor->document(), 4, mark_end);
-    mark(f.editor->document(), 0, 1);  // another word's mark stays
+    mark(f.editor, 4, mark_end);
+    mark(f.editor, 0, 1);  // another word's mark stays
     QSignalSpy rehighlight(f.editor, &CmTextEdit::rehighlight);
     QCOMPARE(f.open_menu(f.point_at(5), f.editor->tr("Ignore Suggestions")).last().left(18),
              QStringLiteral("Ignore Suggestions"));
     QCOMPARE(rehighlight.size(), 1);
     for (int i = 4; i <= 7; ++i)
-        QVERIFY2(!marked_at(f.editor->document(), i), qPrintable(QString::number(i)));
-    QTEST(marked_at(f.editor->document(), 7), "next_marked_after");
-    QVERIFY(marked_at(f.editor->document(), 0));
+        QVERIFY2(!marked_at(f.editor, i), qPrintable(QString::number(i)));
+    QTEST(marked_at(f.editor, 7), "next_marked_after");
+    QVERIFY(marked_at(f.editor, 0));
     QCOMPARE(f.text(), text);
     // The records stay.
     QVERIFY(f.editor->suggestions_by_word().contains("dog"));
@@ -407,10 +407,10 @@ void TestSuggestionMenu::ignore_clears_word_and_following_mark()
 void TestSuggestionMenu::add_to_dictionary()
 {
     MenuFixture f("my Quillory text", {record(2, "Quillory", SpellErrorType::Misspelled, {item(1, "Quilt")})});
-    mark(f.editor->document(), 3, 11);
+    mark(f.editor, 3, 11);
     f.open_menu(f.point_at(4), "Add to Dictionary");
     QCOMPARE(f.host->added_words, QStringList{"Quillory"});
-    QVERIFY(!marked_at(f.editor->document(), 4));
+    QVERIFY(!marked_at(f.editor, 4));
     QCOMPARE(f.text(), QStringLiteral("my Quillory text"));
 }
 
@@ -439,7 +439,7 @@ void TestSuggestionMenu::menu_fits_the_available_area()
     QFETCH(bool, texts_kept);
     const bool beleived = word == QLatin1String("beleived");
     MenuFixture f(beleived ? "I beleived it." : "Two housses here.", long_meaning_records(word), diagonal);
-    mark(f.editor->document(), beleived ? 2 : 4, beleived ? 10 : 11);
+    mark(f.editor, beleived ? 2 : 4, beleived ? 10 : 11);
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect available = width > 0 ? QRect(0, 0, width, 800) : screen->availableGeometry();
 

@@ -207,7 +207,7 @@ void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
     CmTextEdit *editor = window_->editor();
     QCOMPARE(editor->toPlainText(), kSentence);
     QVERIFY(window_->is_editing_mode());
-    QCOMPARE(marked_words(editor->document()), (QStringList{"wrld", "libary"}));
+    QCOMPARE(marked_words(editor), (QStringList{"wrld", "libary"}));
     QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
 
     QVERIFY(choose(QStringLiteral("wrld"), QStringLiteral("world")));
@@ -228,7 +228,7 @@ void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
     QVERIFY(approve);
     approve->click();
     QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 10000);
-    QVERIFY(marked_words(editor->document()).isEmpty());
+    QVERIFY(marked_words(editor).isEmpty());
     if (!selection_lost) {
         QCOMPARE(pasted.first().first().value<FKeyHook::PasteOutcome>(), FKeyHook::PasteOutcome::Pasted);
         QTRY_COMPARE_WITH_TIMEOUT(helper_->text(), kCorrected, 10000);

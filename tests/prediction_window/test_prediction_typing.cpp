@@ -3,6 +3,7 @@
 // widget.
 #include "AbbreviationMap.h"
 #include "CmTextEdit.h"
+#include "ErrorMarks.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -355,15 +356,11 @@ void TestPredictionTyping::backspace_in_marked_word()
     QTextCursor marked(editor_->document());
     marked.setPosition(4);
     marked.setPosition(8, QTextCursor::KeepAnchor);
-    QTextCharFormat wave;
-    wave.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    marked.mergeCharFormat(wave);
+    editor_->error_marks()->mark(marked, QStringLiteral("#FF0000"));
     QTest::keyClick(editor_.get(), Qt::Key_Backspace);
     QVERIFY(ranking_->requests.isEmpty());
     QCOMPARE(editor_->toPlainText(), QStringLiteral("the hel"));
-    QTextCursor probe(editor_->document());
-    probe.setPosition(6);
-    QCOMPARE(probe.charFormat().underlineStyle(), QTextCharFormat::NoUnderline);
+    QVERIFY(!editor_->error_marks()->is_marked(6));
 }
 
 void TestPredictionTyping::erase_keys_data()

@@ -1,4 +1,5 @@
 #include "AbbreviationMap.h"
+#include "ErrorMarks.h"
 #include "FakeSpeechEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -27,6 +28,20 @@ QString painted(const QTextEdit &editor, const QColor &color)
             return selection.cursor.selectedText();
     }
     return QString();
+}
+
+// The texts under the wavy underlines drawn over the editor's text; empty
+// when one of them is drawn before a highlight, which would hide it.
+QStringList underlined(const QTextEdit &editor)
+{
+    QStringList texts;
+    for (const QTextEdit::ExtraSelection &selection : editor.extraSelections()) {
+        if (selection.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+            texts << selection.cursor.selectedText();
+        else if (!texts.isEmpty())
+            return {QStringLiteral("under a highlight")};
+    }
+    return texts;
 }
 
 int painted_start(const QTextEdit &editor, const QColor &color)
@@ -120,6 +135,7 @@ private slots:
     void phrases_with_dual_highlighting();
     void dual_highlighting_switched_off_while_reading();
     void document_is_untouched();
+    void error_marks_stay_while_reading();
     void pause_then_play_resumes_at_the_word();
     void stop_ends_the_reading();
     void read_aloud_button_stops();
@@ -288,6 +304,41 @@ void TestReadingController::document_is_untouched()
     QVERIFY(!reader.editor.document()->isModified());
     QCOMPARE(modified.size(), 0);
     QCOMPARE(contents.size(), 0);
+}
+
+void TestReadingController::error_marks_stay_while_reading()
+{
+    // The correction's marks and reading's highlights are both drawn over
+    // the text: neither takes the other away, and the underlines stay
+    // visible on the highlighted words.
+    Reader reader;
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("Helo big wrld. Read me."));
+    ErrorMarks *marks = ErrorMarks::of(&reader.editor);
+    QTextCursor word(reader.editor.document());
+    word.setPosition(0);
+    word.setPosition(4, QTextCursor::KeepAnchor);
+    QVERIFY(marks->mark(word, QStringLiteral("#FF0000")));
+    word.setPosition(9);
+    word.setPosition(13, QTextCursor::KeepAnchor);
+    QVERIFY(marks->mark(word, QStringLiteral("#0000FF")));
+
+    QStringList seen;  // the underlines at each word
+    QString highlight_after_unmarking;
+    reader.on_word = [&] {
+        seen << underlined(reader.editor).join(',');
+        if (reader.words.size() == 3) {  // "wrld" is heard: "Helo" loses its mark
+            marks->clear_marks(0, 4);
+            highlight_after_unmarking = painted(reader.editor, kWord);
+        }
+    };
+    reader.controller->voice_text();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.words, (QStringList{"Helo", "big", "wrld", "Read", "me"}));
+    QCOMPARE(seen, (QStringList{"Helo,wrld", "Helo,wrld", "Helo,wrld", "wrld", "wrld"}));
+    QCOMPARE(highlight_after_unmarking, QStringLiteral("wrld"));
+    QCOMPARE(underlined(reader.editor), QStringList{"wrld"});
+    QCOMPARE(reader.editor.extraSelections().size(), 1);
 }
 
 void TestReadingController::pause_then_play_resumes_at_the_word()

@@ -1,23 +1,22 @@
 #pragma once
 
-#include <QStringList>
-#include <QTextBlock>
-#include <QTextDocument>
+#include "ErrorMarks.h"
 
-// The runs of a document that carry a correction's wavy underline, in
+#include <QStringList>
+#include <QTextDocument>
+#include <QTextEdit>
+
+// The runs of an editor's text that carry a correction's wavy underline, in
 // order; with_colour appends a blank and the underline's colour ("#FF0000").
-inline QStringList marked_words(const QTextDocument *document, bool with_colour = false)
+inline QStringList marked_words(QTextEdit *editor, bool with_colour = false)
 {
     QStringList marked;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().underlineStyle() != QTextCharFormat::WaveUnderline)
-                continue;
-            marked.append(with_colour ? f.text() + QLatin1Char(' ')
-                                            + f.charFormat().underlineColor().name().toUpper()
-                                      : f.text());
-        }
+    const QTextDocument *document = editor->document();
+    for (const ErrorMarks::Run &run : ErrorMarks::of(editor)->marks()) {
+        QString text;
+        for (int i = run.start; i < run.end; ++i)
+            text += document->characterAt(i);
+        marked.append(with_colour ? text + QLatin1Char(' ') + run.color.name().toUpper() : text);
     }
     return marked;
 }

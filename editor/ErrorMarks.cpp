@@ -1,0 +1,163 @@
+#include "ErrorMarks.h"
+
+#include "ExtraSelectionLayers.h"
+
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+// A colour text the marks accept; an invalid colour marks nothing.
+bool to_color(const QString &text, QColor &color)
+{
+    color = QColor(text);
+    return !text.isEmpty() && color.isValid();
+}
+
+} // namespace
+
+ErrorMarks *ErrorMarks::of(QTextEdit *editor)
+{
+    if (auto *marks = editor->findChild<ErrorMarks *>(QString(), Qt::FindDirectChildrenOnly))
+        return marks;
+    return new ErrorMarks(editor);
+}
+
+ErrorMarks::ErrorMarks(QTextEdit *editor) : QObject(editor), editor_(editor)
+{
+    // The extra selections' own cursors would stretch over text typed at a
+    // mark's end; they are laid again from the ranges after every edit.
+    connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!marks_.isEmpty() || !area_.empty())
+            show();
+    });
+}
+
+ErrorMarks::Range ErrorMarks::range(int from, int to, const QColor &color) const
+{
+    Range r;
+    r.start = QTextCursor(editor_->document());
+    r.start.setPosition(from);
+    r.end = QTextCursor(editor_->document());
+    r.end.setPosition(to);
+    r.end.setKeepPositionOnInsert(true);
+    r.color = color;
+    return r;
+}
+
+bool ErrorMarks::mark(const QTextCursor &cursor, const QString &color)
+{
+    QColor c;
+    if (!to_color(color, c) || !cursor.hasSelection())
+        return false;
+    clear_marks(cursor.selectionStart(), cursor.selectionEnd());
+    marks_.append(range(cursor.selectionStart(), cursor.selectionEnd(), c));
+    show();
+    return true;
+}
+
+bool ErrorMarks::paint_area(const QTextCursor &cursor, const QString &color)
+{
+    QColor c;
+    if (!to_color(color, c) || !cursor.hasSelection())
+        return false;
+    area_ = range(cursor.selectionStart(), cursor.selectionEnd(), c);
+    show();
+    return true;
+}
+
+void ErrorMarks::clear_marks(const QTextCursor &cursor)
+{
+    if (!cursor.isNull() && cursor.hasSelection())
+        clear_marks(cursor.selectionStart(), cursor.selectionEnd());
+}
+
+void ErrorMarks::clear_marks(int from, int to)
+{
+    if (from >= to)
+        return;
+    QVector<Range> kept;
+    bool changed = false;
+    for (const Range &m : qAsConst(marks_)) {
+        if (m.empty() || m.to() <= from || m.from() >= to) {
+            kept.append(m);
+            continue;
+        }
+        changed = true;
+        if (m.from() < from)
+            kept.append(range(m.from(), from, m.color));
+        if (m.to() > to)
+            kept.append(range(to, m.to(), m.color));
+    }
+    if (!changed)
+        return;
+    marks_ = kept;
+    show();
+}
+
+void ErrorMarks::clear()
+{
+    marks_.clear();
+    area_ = Range();
+    show();
+}
+
+bool ErrorMarks::is_marked(int position) const
+{
+    return std::any_of(marks_.cbegin(), marks_.cend(), [position](const Range &m) {
+        return !m.empty() && m.from() <= position && position < m.to();
+    });
+}
+
+QVector<ErrorMarks::Run> ErrorMarks::marks() const
+{
+    QVector<Run> runs;
+    for (const Range &m : marks_) {
+        if (!m.empty())
+            runs.append({m.from(), m.to(), m.color});
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.start < b.start; });
+    return runs;
+}
+
+ErrorMarks::Run ErrorMarks::area() const
+{
+    return area_.empty() ? Run() : Run{area_.from(), area_.to(), area_.color};
+}
+
+void ErrorMarks::show()
+{
+    // Marks whose text is gone (or whose document was replaced) are dropped.
+    const QTextDocument *document = editor_->document();
+    marks_.erase(std::remove_if(marks_.begin(), marks_.end(),
+                                [document](const Range &m) {
+                                    return m.empty() || m.start.document() != document;
+                                }),
+                 marks_.end());
+    if (area_.empty() || area_.start.document() != document)
+        area_ = Range();
+
+    auto selection = [](const Range &r) {
+        QTextEdit::ExtraSelection s;
+        s.cursor = r.start;
+        s.cursor.setPosition(r.to(), QTextCursor::KeepAnchor);
+        return s;
+    };
+    QList<QTextEdit::ExtraSelection> area;
+    if (!area_.empty()) {
+        QTextEdit::ExtraSelection s = selection(area_);
+        s.format.setBackground(QBrush(area_.color));
+        area.append(s);
+    }
+    QList<QTextEdit::ExtraSelection> underlines;
+    for (const Range &m : qAsConst(marks_)) {
+        QTextEdit::ExtraSelection s = selection(m);
+        s.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        s.format.setUnderlineColor(m.color);
+        underlines.append(s);
+    }
+    set_selection_layer(editor_, SelectionLayer::CorrectionArea, area);
+    set_selection_layer(editor_, SelectionLayer::ErrorMarks, underlines);
+}
