@@ -280,6 +280,9 @@ void CmAction::build_common(const QString &text, unsigned width, bool suggestion
     setText(text);
 
     connect(speech_, &SpeechClient::finished, this, &CmAction::speech_ended);
+    // The menu makes a row current from the keys too: it is framed as the
+    // row under the pointer is.
+    connect(this, &QAction::hovered, this, &CmAction::highlight_row);
 }
 
 void CmAction::finish(QHBoxLayout *layout)
@@ -465,6 +468,10 @@ void CmAction::highlight_row()
         frame_->setPalette(hover_palette_);
         hovered_ = true;
     }
+    // Return chooses the framed row, whether the pointer or the keys framed
+    // it.
+    if (menu_->activeAction() != this)
+        menu_->setActiveAction(this);
 }
 
 void CmAction::unhighlight_row()
@@ -487,9 +494,16 @@ bool CmAction::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         unhighlight_row();
         return false;
-    default:
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::MouseMove:
+        // Only the pointer's own moves: a row repainted under a resting
+        // pointer does not take the frame from the row the keys chose.
         if (frame_->rect().contains(frame_->mapFromGlobal(QCursor::pos())))
             highlight_row();
+        return false;
+    default:
         return false;
     }
 }

@@ -2,10 +2,13 @@
 #include "CmAction.h"
 #include "EditorFixture.h"
 
+#include <QAbstractItemView>
+#include <QFrame>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -143,6 +146,9 @@ private slots:
     void pasted_text_gets_plain_apostrophes();
     void message_box_dropped_while_busy();
     void descriptions_without_word_at_caret();
+    void keys_choose_a_framed_row_data();
+    void keys_choose_a_framed_row();
+    void escape_closes_the_meanings_only();
 };
 
 void TestSuggestionMenu::rows_of_a_marked_word_data()
@@ -641,6 +647,124 @@ void TestSuggestionMenu::descriptions_without_word_at_caret()
     editor->setTextCursor(caret);
     QCOMPARE(editor->show_descriptions_for_cursor_word(), 0);
     QCOMPARE(f.prompter.messages.size(), 1);
+}
+
+namespace {
+
+// The rows of "housses" in "Two housses here.", the word at 4..11: three
+// suggestions, the second with two meanings in a drop-down.
+MenuFixture *housses_menu()
+{
+    auto *f = new MenuFixture(
+        "Two housses here.",
+        {record(1, "Two", SpellErrorType::NoError),
+         record(2, "housses", SpellErrorType::Misspelled,
+                {item(1, "houses", {"Dwellings."}),
+                 item(2, "horses", {"Hoofed animals.", "Animals that are ridden."}),
+                 item(3, "hostess", {"A woman who receives guests."})})});
+    mark(f->editor->document(), 4, 11);
+    return f;
+}
+
+// Shows the menu as the user sees it, away from the mouse pointer.
+void popup(QMenu *menu)
+{
+    QCursor::setPos(5000, 5000);
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+}
+
+// A key as the keyboard delivers it: to the focus widget of the topmost popup.
+void press(Qt::Key key)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, key);
+}
+
+// The rows drawn framed, as the row under the mouse pointer is.
+QStringList framed_rows(QMenu *menu)
+{
+    QStringList framed;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        auto *row = qobject_cast<CmAction *>(action);
+        if (row && row->frame()->palette().color(QPalette::WindowText) == QColor(Qt::black))
+            framed.append(row->text());
+    }
+    return framed;
+}
+
+} // namespace
+
+void TestSuggestionMenu::keys_choose_a_framed_row_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("framed");
+    QTest::addColumn<bool>("pointer_on_first");
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << "houses" << false;
+    QTest::newRow("Down, Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << "horses" << false;
+    QTest::newRow("Down three times") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
+                                      << "hostess" << false;
+    QTest::newRow("Down, Down, Up")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << "houses" << false;
+    QTest::newRow("Down, Down, the pointer resting on the first row")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down} << "horses" << true;
+}
+
+void TestSuggestionMenu::keys_choose_a_framed_row()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, framed);
+    QFETCH(bool, pointer_on_first);
+    std::unique_ptr<MenuFixture> f(housses_menu());
+    QStringList drawn;
+    f->prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        popup(menu);
+        QFrame *first = qobject_cast<CmAction *>(menu->actions().first())->frame();
+        if (pointer_on_first)
+            QCursor::setPos(first->mapToGlobal(first->rect().center()));
+        for (int key : keys)
+            press(Qt::Key(key));
+        first->repaint();
+        drawn = framed_rows(menu);
+        press(Qt::Key_Return);
+        return nullptr;
+    };
+    f->editor->contextMenu(f->point_at(5));
+    QCOMPARE(drawn, QStringList{framed});
+    QCOMPARE(f->text(), QStringLiteral("Two %1 here.").arg(framed));
+}
+
+void TestSuggestionMenu::escape_closes_the_meanings_only()
+{
+    std::unique_ptr<MenuFixture> f(housses_menu());
+    bool menu_open_after = false;
+    bool list_open_after = true;
+    f->prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        QTimer::singleShot(0, menu, [&, menu] {
+            if (!QTest::qWaitForWindowExposed(menu))
+                return;
+            auto *row = qobject_cast<CmAction *>(menu->actions().at(1));
+            auto *meanings = qobject_cast<DescriptionsComboBox *>(row->description_widget());
+            if (meanings) {
+                QTest::mouseClick(meanings, Qt::LeftButton);
+                if (QTest::qWaitFor([&] { return meanings->view()->isVisible(); })) {
+                    press(Qt::Key_Escape);
+                    QTest::qWait(50);
+                    list_open_after = meanings->view()->isVisible();
+                    menu_open_after = menu->isVisible();
+                }
+            }
+            menu->hide();
+        });
+        QCursor::setPos(5000, 5000);
+        return menu->exec(QPoint(0, 0));
+    };
+    f->editor->contextMenu(f->point_at(5));
+    QVERIFY(!list_open_after);
+    QVERIFY(menu_open_after);
+    QCOMPARE(f->text(), QStringLiteral("Two housses here."));
 }
 
 QTEST_MAIN(TestSuggestionMenu)
