@@ -2,6 +2,7 @@
 
 #include "ExtraSelectionLayers.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -146,10 +147,32 @@ void ErrorMarks::show()
         return s;
     };
     QList<QTextEdit::ExtraSelection> area;
-    if (!area_.empty()) {
-        QTextEdit::ExtraSelection s = selection(area_);
+    auto paint = [&](int from, int to) {
+        if (from >= to)
+            return;
+        QTextEdit::ExtraSelection s = selection(range(from, to, area_.color));
         s.format.setBackground(QBrush(area_.color));
         area.append(s);
+    };
+    if (!area_.empty()) {
+        // The region is painted around the user's own highlights, which
+        // stay in view.
+        const int from = area_.from();
+        const int to = area_.to();
+        int piece = from;
+        for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+             block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int start = qMax(f.position(), from);
+                const int end = qMin(f.position() + f.length(), to);
+                if (start >= end || f.charFormat().background().style() == Qt::NoBrush)
+                    continue;
+                paint(piece, start);
+                piece = end;
+            }
+        }
+        paint(piece, to);
     }
     QList<QTextEdit::ExtraSelection> underlines;
     for (const Range &m : qAsConst(marks_)) {

@@ -105,14 +105,15 @@ QStringList wavy_selections(const QTextEdit &editor)
     return wavy;
 }
 
-// The text under the editor's extra selection painted in colour.
-QString painted(const QTextEdit &editor, const QColor &colour)
+// The texts under the editor's extra selections painted in colour.
+QStringList painted(const QTextEdit &editor, const QColor &colour)
 {
+    QStringList texts;
     for (const QTextEdit::ExtraSelection &s : editor.extraSelections()) {
         if (s.format.background().color() == colour)
-            return s.cursor.selectedText();
+            texts.append(s.cursor.selectedText());
     }
-    return QString();
+    return texts;
 }
 
 } // namespace
@@ -460,19 +461,20 @@ void TestCorrectionController::users_formats_stay()
 
     CorrectionController controller(&editor, prefs_.get(), &sender_, &host_);
     sender_.reported = {{2, "m"}, {5, "c"}, {7, "g"}, {10, "m"}};
-    QString painted_while_waiting;
+    QStringList painted_while_waiting;
     sender_.before_reply = [&] { painted_while_waiting = painted(editor, QColor("#FFFFE0")); };
     if (ending == QLatin1String("cancel"))
         sender_.outcome = Outcome::Cancelled;
     editor.moveCursor(QTextCursor::Start);
     QCOMPARE(controller.on_correct_text(), CorrectionController::Result::Sent);
-    // While the correction runs, its region and its marks are drawn over
-    // the text.
-    QCOMPARE(painted_while_waiting, plain);
+    // While the correction runs, its region (around the user's highlight)
+    // and its marks are drawn over the text.
+    const QStringList region{"Plain ", " and wrld line, teh ink, plain tset."};
+    QCOMPARE(painted_while_waiting, region);
     if (ending != QLatin1String("cancel")) {
         QCOMPARE(wavy_selections(editor), (QStringList{"helo #FF0000", "wrld #0000FF", "teh #008000",
                                                         "tset #FF0000"}));
-        QCOMPARE(painted(editor, QColor("#FFFFE0")), plain);
+        QCOMPARE(painted(editor, QColor("#FFFFE0")), region);
     }
     QVERIFY(!editor.document()->isModified());
     QVERIFY(!editor.document()->isUndoAvailable());
