@@ -662,7 +662,7 @@ MenuFixture *housses_menu()
                 {item(1, "houses", {"Dwellings."}),
                  item(2, "horses", {"Hoofed animals.", "Animals that are ridden."}),
                  item(3, "hostess", {"A woman who receives guests."})})});
-    mark(f->editor->document(), 4, 11);
+    mark(f->editor, 4, 11);
     return f;
 }
 
