@@ -46,7 +46,9 @@ private slots:
     void stops_at_n_and_pads();
     void case_modes_data();
     void case_modes();
+    void respelling_data();
     void respelling();
+    void variant_switches();
     void duplicates();
     void fallbacks_in_order();
     void missing_tables();
@@ -129,8 +131,32 @@ void TestWpAlgo::case_modes()
     QCOMPARE(predict(*e.algo, prefix, QString(), QString(), QString(), capitalise), expected);
 }
 
+void TestWpAlgo::respelling_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("w1");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("first_lookup");
+    QTest::newRow("British: as in the map")
+        << "UK" << "the" << QStringList{"colour", "colours"} << "gen:the col";
+    QTest::newRow("British: a US context word is not respelled")
+        << "UK" << "Favorite" << QStringList{" ", " "} << "gen:favorite col";
+    QTest::newRow("US: American spelling")
+        << "US" << "the" << QStringList{"color", "colors"} << "gen:the col";
+    QTest::newRow("US: context word looked up in British spelling")
+        << "US" << "Favorite" << QStringList{"color", " "} << "gen:favourite col";
+    QTest::newRow("Canadian: kept British words stay")
+        << "CA" << "the" << QStringList{"colour", "colors"} << "gen:the col";
+    QTest::newRow("Canadian: context word looked up in British spelling")
+        << "CA" << "Favorite" << QStringList{"colour", " "} << "gen:favourite col";
+}
+
 void TestWpAlgo::respelling()
 {
+    QFETCH(QString, variant);
+    QFETCH(QString, w1);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, first_lookup);
     Engine e = make_engine();
     e.tables->gen[QStringLiteral("the col")] = FakeTables::list({{"colour", 9}, {"colours", 8}});
     e.tables->gen[QStringLiteral("favourite col")] = FakeTables::list({{"colour", 9}});
@@ -138,20 +164,23 @@ void TestWpAlgo::respelling()
     e.tables->british = {{"color", "colour"}, {"favorite", "favourite"}};
     e.tables->kept_british = {"colour"};
     e.algo->set_candidates_number(2);
+    e.algo->set_us_english(variant == QLatin1String("US"));
+    e.algo->set_ca_english(variant == QLatin1String("CA"));
+    QCOMPARE(predict(*e.algo, "col", w1).mid(0, 2), expected);
+    QCOMPARE(e.tables->lookups.first(), first_lookup);
+}
 
-    QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"colour", "colours"}));
+void TestWpAlgo::variant_switches()
+{
+    Engine e = make_engine();
     e.algo->set_us_english(true);
     QCOMPARE(e.tables->variant_fills, 1);
+    // The tag overrides follow the variant at once.
     QCOMPARE(e.tables->tag_dialect, QStringLiteral("US"));
-    QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"color", "colors"}));
-    // Context words are looked up in British spelling.
-    e.tables->lookups.clear();
-    QCOMPARE(predict(*e.algo, "col", "Favorite").first(), QStringLiteral("color"));
-    QCOMPARE(e.tables->lookups.first(), QStringLiteral("gen:favourite col"));
     e.algo->set_us_english(false);
     QCOMPARE(e.tables->tag_dialect, QString());
     e.algo->set_ca_english(true);
-    QCOMPARE(predict(*e.algo, "col", "the"), QStringList({"colour", "colors"}));
+    QCOMPARE(e.tables->variant_fills, 2);
 }
 
 void TestWpAlgo::duplicates()
