@@ -104,6 +104,8 @@ private slots:
                                           "beta gamma fish:1,fish:1,gamma:1,gamma fish:1 |  | ";
         QTest::newRow("variant spelling is new elsewhere") << "color" << " | color:1 | color";
         QTest::newRow("variant spelling known") << "colour" << "colour:1 |  | ";
+        QTest::newRow("new last word makes the phrases new")
+            << "alpha beta zorb" << "alpha:1,alpha beta:1,beta:1 | alpha beta zorb:1,beta zorb:1,zorb:1 | zorb";
         QTest::newRow("new word twice learned once") << "zorb zorb" << " | zorb:2,zorb zorb:1 | zorb";
         QTest::newRow("empty") << "" << " |  | ";
     }
