@@ -147,6 +147,7 @@ void TestSpeechService::start_up_decision_data()
     QTest::newRow("found, not a number") << "Voice Two" << "quick" << "Voice Two" << 194 << 2;
     QTest::newRow("found, out of range") << "Voice Two" << "400" << "Voice Two" << 194 << 2;
     QTest::newRow("missing, valid rate") << "Gone Voice" << "110" << "Voice One" << 110 << -5;
+    QTest::newRow("missing, rate between steps") << "Gone Voice" << "115" << "Voice One" << 115 << -5;
     QTest::newRow("missing, rate 0") << "Gone Voice" << "0" << "Voice One" << 194 << 2;
     QTest::newRow("missing, not a number") << "Gone Voice" << "" << "Voice One" << 194 << 2;
     QTest::newRow("empty, valid rate") << "" << "200" << "Voice One" << 194 << 2;
