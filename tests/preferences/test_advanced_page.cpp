@@ -86,27 +86,33 @@ void TestAdvancedPage::stored_keys()
 
 void TestAdvancedPage::choosing_keys_data()
 {
-    // Starting from correction F6 and reading F2.
+    // Starting from correction F6 and reading F2; a key chosen on the same
+    // box before, if any, and accepted.
     QTest::addColumn<bool>("correction_box");
+    QTest::addColumn<QString>("chosen_before");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("stored_spelling");
     QTest::addColumn<QString>("stored_reading");
     const QString restart = restart_notice();
-    QTest::newRow("free correction key") << true << "F8" << restart << "F8" << "F2";
-    QTest::newRow("free reading key") << false << "F4" << restart << "F6" << "F4";
+    QTest::newRow("free correction key") << true << "" << "F8" << restart << "F8" << "F2";
+    QTest::newRow("free reading key") << false << "" << "F4" << restart << "F6" << "F4";
     QTest::newRow("correction takes the reading key")
-        << true << "F2" << "This key is in use for Reading Text Aloud.\nPlease select another key."
+        << true << "" << "F2" << "This key is in use for Reading Text Aloud.\nPlease select another key."
         << "F6" << "F2";
     QTest::newRow("reading takes the correction key")
-        << false << "F6" << "This key is in use for Text Correction.\nPlease select another key."
+        << false << "" << "F6" << "This key is in use for Text Correction.\nPlease select another key."
         << "F6" << "F2";
-    QTest::newRow("correction disabled") << true << "Disabled" << restart << "Disabled" << "F2";
+    QTest::newRow("correction takes the reading key after another key")
+        << true << "F8" << "F2" << "This key is in use for Reading Text Aloud.\nPlease select another key."
+        << "F8" << "F2";
+    QTest::newRow("correction disabled") << true << "" << "Disabled" << restart << "Disabled" << "F2";
 }
 
 void TestAdvancedPage::choosing_keys()
 {
     QFETCH(bool, correction_box);
+    QFETCH(QString, chosen_before);
     QFETCH(QString, chosen);
     QFETCH(QString, message);
     QFETCH(QString, stored_spelling);
@@ -115,6 +121,10 @@ void TestAdvancedPage::choosing_keys()
     QVERIFY(env.ok());
     AdvancedWidget page(env.services);
     QComboBox *box = correction_box ? page.correction_key_box() : page.reading_key_box();
+    if (!chosen_before.isEmpty()) {
+        box->setCurrentIndex(AdvancedWidget::fkey_index(chosen_before));
+        env.prompter.messages.clear();
+    }
     const QString before = box->currentText();
     box->setCurrentIndex(AdvancedWidget::fkey_index(chosen));
     QCOMPARE(env.prompter.message_texts(), QStringList{message});
