@@ -71,6 +71,7 @@ private slots:
     void rate_applies_only_when_the_handle_is_released();
     void test_sentence_names_voice_and_rate();
     void destroying_the_page_silences_the_test_sentence();
+    void destroying_the_page_leaves_another_client_reading();
     void switches_are_stored();
     void colors_data();
     void colors();
@@ -234,6 +235,21 @@ void TestSpeechPage::destroying_the_page_silences_the_test_sentence()
     QVERIFY(page->speech_client()->speaking());
     page.reset();
     QVERIFY(s.sinks.quiet(1, 3000));
+}
+
+void TestSpeechPage::destroying_the_page_leaves_another_client_reading()
+{
+    SpeechEnv s(TestServices::Options(), FakeSpeechEngine::Options(), 2.0);
+    QVERIFY(s.ok);
+    auto page = std::make_unique<SpeechWidget>(s.env.services, false);
+    SpeechClient reader(&s.speech());
+    QSignalSpy words(&reader, &SpeechClient::wordStarted);
+    QSignalSpy ends(&reader, &SpeechClient::finished);
+    QCOMPARE(reader.speak(QStringLiteral("one two three four five six seven eight nine ten")), 0);
+    page.reset();
+    QVERIFY(s.sinks.quiet(1));
+    QCOMPARE(words.size(), 10);
+    QCOMPARE(ends.size(), 1);
 }
 
 void TestSpeechPage::switches_are_stored()
