@@ -131,6 +131,7 @@ private slots:
     void unset_drops_notices_on_their_way_data();
     void unset_drops_notices_on_their_way();
     void no_event_outside_notice();
+    void synthesis_waits_for_playback();
 };
 
 void TestSpeechService::start_up_decision_data()
@@ -553,6 +554,26 @@ void TestSpeechService::no_event_outside_notice()
     QCOMPARE(length, 7);
     service.speech->clear_speech_events();
     QCOMPARE(service.speech->get_speech_event(), SPEECH_EVENT_NONE);
+}
+
+// A long text never needs all its audio in memory: the synthesis waits
+// while it is the given number of samples ahead of the playback, and
+// stopping ends the wait without writing more.
+void TestSpeechService::synthesis_waits_for_playback()
+{
+    UtteranceStream stream(1, 16000, 100);
+    const QVector<qint16> samples(100, 0);
+    std::atomic<bool> second_written{false};
+    std::unique_ptr<QThread> synthesis(QThread::create([&] {
+        stream.write(samples.constData(), samples.size());
+        second_written = stream.write(samples.constData(), samples.size());
+    }));
+    synthesis->start();
+    QTRY_VERIFY(stream.total_written() >= 100);
+    stream.cancel();
+    QVERIFY(synthesis->wait(10000));
+    QVERIFY(!second_written);
+    QCOMPARE(stream.total_written(), qint64(100));
 }
 
 QTEST_GUILESS_MAIN(TestSpeechService)
