@@ -140,47 +140,64 @@ void ErrorMarks::show()
     if (area_.empty() || area_.start.document() != document)
         area_ = Range();
 
-    auto selection = [](const Range &r) {
+    auto selection = [this](int from, int to) {
         QTextEdit::ExtraSelection s;
-        s.cursor = r.start;
-        s.cursor.setPosition(r.to(), QTextCursor::KeepAnchor);
+        s.cursor = QTextCursor(editor_->document());
+        s.cursor.setPosition(from);
+        s.cursor.setPosition(to, QTextCursor::KeepAnchor);
         return s;
     };
+
+    // The region is painted around the user's own highlights, which stay
+    // in view.
     QList<QTextEdit::ExtraSelection> area;
     auto paint = [&](int from, int to) {
         if (from >= to)
             return;
-        QTextEdit::ExtraSelection s = selection(range(from, to, area_.color));
+        QTextEdit::ExtraSelection s = selection(from, to);
         s.format.setBackground(QBrush(area_.color));
         area.append(s);
     };
     if (!area_.empty()) {
-        // The region is painted around the user's own highlights, which
-        // stay in view.
-        const int from = area_.from();
-        const int to = area_.to();
-        int piece = from;
-        for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
-             block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                const int start = qMax(f.position(), from);
-                const int end = qMin(f.position() + f.length(), to);
-                if (start >= end || f.charFormat().background().style() == Qt::NoBrush)
-                    continue;
-                paint(piece, start);
-                piece = end;
-            }
-        }
-        paint(piece, to);
+        int piece = area_.from();
+        for_each_run(area_.from(), area_.to(), [&](int start, int end, const QTextCharFormat &format) {
+            if (format.background().style() == Qt::NoBrush)
+                return;
+            paint(piece, start);
+            piece = end;
+        });
+        paint(piece, area_.to());
     }
+
+    // An underline is drawn with its text, in the text's own colours: drawn
+    // alone, it would be hidden by an underline of the user's.
     QList<QTextEdit::ExtraSelection> underlines;
+    const QBrush text = editor_->palette().text();
     for (const Range &m : qAsConst(marks_)) {
-        QTextEdit::ExtraSelection s = selection(m);
-        s.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-        s.format.setUnderlineColor(m.color);
-        underlines.append(s);
+        for_each_run(m.from(), m.to(), [&](int start, int end, const QTextCharFormat &format) {
+            QTextEdit::ExtraSelection s = selection(start, end);
+            s.format.setForeground(format.foreground().style() == Qt::NoBrush ? text : format.foreground());
+            s.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+            s.format.setUnderlineColor(m.color);
+            underlines.append(s);
+        });
     }
     set_selection_layer(editor_, SelectionLayer::CorrectionArea, area);
     set_selection_layer(editor_, SelectionLayer::ErrorMarks, underlines);
+}
+
+void ErrorMarks::for_each_run(int from, int to,
+                              const std::function<void(int, int, const QTextCharFormat &)> &run) const
+{
+    const QTextDocument *document = editor_->document();
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int start = qMax(f.position(), from);
+            const int end = qMin(f.position() + f.length(), to);
+            if (start < end)
+                run(start, end, f.charFormat());
+        }
+    }
 }

@@ -5,6 +5,9 @@
 #include <QTextCursor>
 #include <QVector>
 
+#include <functional>
+
+class QTextCharFormat;
 class QTextEdit;
 
 // The correction's marks on an editor: the wavy underline of each reported
@@ -68,6 +71,9 @@ private:
         bool empty() const { return start.isNull() || end.isNull() || from() >= to(); }
     };
     Range range(int from, int to, const QColor &color) const;
+    // Calls run with each piece of [from, to) in one format, in order.
+    void for_each_run(int from, int to,
+                      const std::function<void(int, int, const QTextCharFormat &)> &run) const;
     // The extra selections drawn for the marks and the region.
     void show();
 

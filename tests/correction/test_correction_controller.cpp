@@ -94,13 +94,20 @@ QVector<QTextCharFormat> char_formats(const QTextDocument *document)
     return formats;
 }
 
-// The editor's wavy underlines drawn over the text: "word #COLOUR".
+// The editor's wavy underlines drawn over the text: "word #COLOUR". Each
+// is drawn with its text in the text's own colour, or an underline of the
+// user's would hide it: "(hidden)" follows one that is not.
 QStringList wavy_selections(const QTextEdit &editor)
 {
     QStringList wavy;
     for (const QTextEdit::ExtraSelection &s : editor.extraSelections()) {
-        if (s.format.underlineStyle() == QTextCharFormat::WaveUnderline)
-            wavy.append(s.cursor.selectedText() + ' ' + s.format.underlineColor().name().toUpper());
+        if (s.format.underlineStyle() != QTextCharFormat::WaveUnderline)
+            continue;
+        const QBrush own = s.cursor.charFormat().foreground();
+        const QColor text = own.style() == Qt::NoBrush ? editor.palette().text().color() : own.color();
+        const bool drawn = s.format.foreground().style() != Qt::NoBrush && s.format.foreground().color() == text;
+        wavy.append(s.cursor.selectedText() + ' ' + s.format.underlineColor().name().toUpper()
+                    + (drawn ? "" : " (hidden)"));
     }
     return wavy;
 }
