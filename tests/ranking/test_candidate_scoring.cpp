@@ -72,6 +72,8 @@ void TestCandidateScoring::grammar_table_data()
     QTest::newRow("singular was") << 1 << 0 << "BEDZ*" << 1.0f;
     QTest::newRow("plural are") << 2 << 0 << "BER" << 1.0f;
     QTest::newRow("plural were") << 2 << 0 << "BED" << 1.0f;
+    QTest::newRow("singular subject, were gets none") << 1 << 0 << "BED" << 0.0f;
+    QTest::newRow("plural subject, was gets none") << 2 << 0 << "BEDZ" << 0.0f;
     QTest::newRow("object: no be bonus") << 3 << 0 << "BEZ" << 0.0f;
     QTest::newRow("nothing known") << 0 << 0 << "NN" << 0.0f;
 }
