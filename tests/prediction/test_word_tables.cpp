@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("yoghourt") << "yoghourt" << "yogurt" << QString();
         QTest::newRow("one way") << "cheque" << "check" << QString();
         QTest::newRow("closed by a self pair") << "check" << "check" << "check";
+        QTest::newRow("line of three words skipped") << "odd" << QString() << QString();
         QTest::newRow("unknown") << "table" << QString() << QString();
         QTest::newRow("empty") << QString() << QString() << QString();
     }
