@@ -34,26 +34,31 @@ RefusalLog::~RefusalLog()
     log_sums(monotonic_ms(), true);
 }
 
-void RefusalLog::Period::count(int status, const QString &name)
+void RefusalLog::Period::count(int status, const QString &name, bool account, int kept)
 {
     ++counted[status];
     if (name.isEmpty())
         return;
-    if (!names.contains(name) && names.size() >= kNamesKept) {
-        // A new name takes the place of the least counted one, and its
-        // count as what it may have had before: a name counted often
-        // enough stays whatever else comes.
+    if (!names.contains(name) && names.size() >= kept) {
+        // A new name takes the place of the least counted one (of those
+        // without account first), and its count as what it may have had
+        // before: a name counted often enough stays whatever else comes,
+        // and no made-up name pushes an account's out.
         const auto least = std::min_element(names.begin(), names.end(), [](const Name &a, const Name &b) {
-            return a.at_most < b.at_most;
+            return a.account != b.account ? b.account : a.at_most < b.at_most;
         });
+        if (least->account && !account)
+            return;
         const int before = least->at_most;
         names.erase(least);
-        names.insert(name, Name{before, before});
+        names.insert(name, Name{before, before, account});
     }
-    ++names[name].at_most;
+    Name &counted_name = names[name];
+    ++counted_name.at_most;
+    counted_name.account = account;
 }
 
-bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const QString &name)
+bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const QString &name, bool account)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = periods_.find(address);
@@ -61,7 +66,7 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const 
         if (periods_.size() >= kMaxAddresses) {
             if (others_.counted.isEmpty())
                 others_.start_ms = now_ms;
-            others_.count(status, name);
+            others_.count(status, name, account, kOthersNamesKept);
             return false;
         }
         periods_.insert(address, Period::from(now_ms));
@@ -77,7 +82,7 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const 
         ++it->logged;
         return true;
     }
-    it->count(status, name);
+    it->count(status, name, account, kNamesKept);
     return false;
 }
 
@@ -110,16 +115,14 @@ void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_m
         return;
     QString names;
     if (!period.names.isEmpty()) {
-        std::vector<std::pair<Period::Name, QString>> counts;
+        // By how often each was surely counted, the most first.
+        std::vector<std::pair<int, QString>> counts;
         for (auto it = period.names.cbegin(); it != period.names.cend(); ++it)
-            counts.emplace_back(it.value(), it.key());
-        std::sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
-            return a.first.at_most != b.first.at_most ? a.first.at_most > b.first.at_most : a.second < b.second;
-        });
+            counts.emplace_back(-(it->at_most - it->before), it.key());
+        std::sort(counts.begin(), counts.end());
         QStringList most;
         for (size_t i = 0; i < counts.size() && i < size_t(kNamesLogged); ++i)
-            most << log_text(counts[i].second, 64) + QStringLiteral(" x")
-                    + QString::number(counts[i].first.at_most - counts[i].first.before);
+            most << log_text(counts[i].second, 64) + QStringLiteral(" x") + QString::number(-counts[i].first);
         names = QStringLiteral("; users most tried: ") + most.join(QStringLiteral(", "));
     }
     qDebug().noquote() << "SpellingServer - refused" << total << "more" << what_ << "from" << log_text(from)

@@ -17,7 +17,9 @@
 // Another one may sum up other lines the same way (say, failed sign-ins),
 // logging the first few of each period in full. A sum names the user names
 // counted in it most often (kNamesLogged of them, kept among kNamesKept
-// counts per period), so that the names under attack show in any flood.
+// counts per period, kOthersNamesKept for the addresses summed together),
+// the names of accounts before any other, so that the accounts under attack
+// show in any flood of made-up names.
 class RefusalLog
 {
 public:
@@ -25,6 +27,7 @@ public:
     // Addresses counted one by one; refusals from more are summed together.
     static constexpr int kMaxAddresses = 1000;
     static constexpr int kNamesKept = 20;
+    static constexpr int kOthersNamesKept = 1000;
     static constexpr int kNamesLogged = 10;
 
     // in_full: lines of an address logged in full per period; what: what
@@ -35,9 +38,10 @@ public:
     RefusalLog &operator=(const RefusalLog &) = delete;
 
     // A refusal with status from address (of the user name `name`, if
-    // any): true when its line is to be logged, false when it has been
-    // counted instead.
-    bool first(const QString &address, int status, qint64 now_ms, const QString &name = QString());
+    // any, which may be an account's): true when its line is to be logged,
+    // false when it has been counted instead.
+    bool first(const QString &address, int status, qint64 now_ms, const QString &name = QString(),
+               bool account = false);
 
     // Logs the counts of the periods over at now_ms, or of all when all.
     void log_sums(qint64 now_ms, bool all);
@@ -54,6 +58,7 @@ private:
         {
             int at_most = 0;
             int before = 0;
+            bool account = false;
         };
         QHash<QString, Name> names;
 
@@ -63,7 +68,8 @@ private:
             p.start_ms = start_ms;
             return p;
         }
-        void count(int status, const QString &name);
+        // Counts a refusal, of name if any, keeping `kept` names at most.
+        void count(int status, const QString &name, bool account, int kept);
     };
     // Logs the count of period (none when nothing was counted).
     void log_sum(const QString &from, const Period &period, qint64 now_ms) const;

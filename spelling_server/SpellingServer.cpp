@@ -328,7 +328,8 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     // up, with the names tried most, so that they cannot push the others
     // out of the log.
     const auto log_failure = [this, &user, &address] {
-        if (failed_sign_ins_->first(Throttle::address_key(address), 200, monotonic_ms(), user))
+        const bool account = !user.isEmpty() && accounts_->has_account(user);
+        if (failed_sign_ins_->first(Throttle::address_key(address), 200, monotonic_ms(), user, account))
             qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
                                << "from" << log_text(address);
     };

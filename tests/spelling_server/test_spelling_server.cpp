@@ -760,7 +760,9 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
     QTest::newRow("space before a field's colon")
         << false << get + "Transfer-Encoding : chunked\r\n\r\n" << "0\r\n\r\n" + next << "400";
     QTest::newRow("folded header line")
-        << false << get + "X-Folded: a\r\n Transfer-Encoding: chunked\r\n\r\n" << "0\r\n\r\n" + next << "400";
+        << false << get + "X-Folded: a\r\n\tand b\r\n\r\n" << "0\r\n\r\n" + next << "400";
+    QTest::newRow("header line folded with a space")
+        << false << get + "X-Folded: a\r\n and b\r\n\r\n" << "0\r\n\r\n" + next << "400";
     QTest::newRow("request line with two spaces")
         << false << QByteArray("GET  /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
     QTest::newRow("unknown transfer coding")

@@ -1126,41 +1126,51 @@ private:
 
 void TestSpellingServerParts::refusal_log_sums_data()
 {
-    QTest::addColumn<int>("flood");          // addresses failing 6 times each, a new name each time
-    QTest::addColumn<QString>("then");       // an address then failing 8 times for pupil0
+    QTest::addColumn<int>("flood");          // addresses failing 12 times each, 6 names twice each
+    QTest::addColumn<QString>("then");       // an address then failing 8 times for pupil0, an account
+    QTest::addColumn<bool>("spread");        // those 8 spread through the flood's second half
     QTest::addColumn<QStringList>("lines");  // in the log once the periods are over, each once
 
-    QTest::newRow("one address") << 0 << "10.9.9.9"
+    QTest::newRow("one address") << 0 << "10.9.9.9" << false
                                  << QStringList{"refused 3 more sign-ins from 10.9.9.9",
                                                 "users most tried: pupil0 x3"};
     // Past the addresses counted one by one, the names tried most still
     // show.
-    QTest::newRow("inside a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9"
-                                    << QStringList{"refused 6008 more sign-ins from other addresses",
-                                                   "users most tried: pupil0 x8"};
+    QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << false
+                                   << QStringList{"refused 12008 more sign-ins from other addresses",
+                                                  "users most tried: pupil0 x8"};
+    QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << true
+                                         << QStringList{"refused 12008 more sign-ins from other addresses",
+                                                        "users most tried: pupil0 x8"};
 }
 
 void TestSpellingServerParts::refusal_log_sums()
 {
     QFETCH(int, flood);
     QFETCH(QString, then);
+    QFETCH(bool, spread);
     QFETCH(QStringList, lines);
     CapturedLog captured;
     CapturedLog::lines().clear();
     const qint64 start = monotonic_ms();
     {
         RefusalLog log(5, "sign-ins");
+        int guessed = 0;
         for (int a = 0; a < flood; ++a) {
-            for (int n = 0; n < 6; ++n)
+            for (int n = 0; n < 12; ++n)
                 log.first(QStringLiteral("10.1.%1.%2").arg(a / 256).arg(a % 256), 200, start,
-                          QStringLiteral("flood%1-%2").arg(a).arg(n));
+                          QStringLiteral("flood%1-%2").arg(a).arg(n / 2));
+            if (spread && a >= flood / 2 && a % (flood / 16) == 0 && guessed < 8) {
+                log.first(then, 200, start, "pupil0", true);
+                ++guessed;
+            }
         }
-        for (int i = 0; i < 8; ++i)
-            log.first(then, 200, start, "pupil0");
+        for (; guessed < 8; ++guessed)
+            log.first(then, 200, start, "pupil0", true);
         log.log_sums(start + RefusalLog::kPeriodMs, false);
         const QStringList logged = CapturedLog::lines();
         for (const QString &line : lines)
-            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.mid(logged.size() - 3).join('\n')));
+            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.filter("other addresses").join('\n')));
         // A period summed is over: nothing is logged again, and a new
         // address starts with a line in full.
         log.log_sums(start + RefusalLog::kPeriodMs + 1000, false);
