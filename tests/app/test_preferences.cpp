@@ -54,8 +54,6 @@ private slots:
     void start_of_the_same_version_writes_nothing();
     void caches_data();
     void caches();
-    void yes_no_switches_data();
-    void yes_no_switches();
     void candidates_cache_data();
     void candidates_cache();
     void candidates_setter_data();
@@ -279,6 +277,13 @@ void TestPreferences::caches_data()
     QTest::newRow("descriptions standalone yes") << "Dictionaries/DescriptionsStandalone" << "YES" << true;
     QTest::newRow("descriptions mute yes") << "Dictionaries/DescriptionsMute" << "yes" << true;
     QTest::newRow("left-only toolbar yes") << "Layout/LeftOnlyToolbar" << "yes" << true;
+    // The switches read from the file at each call: only "yes", in any case, is on.
+    QTest::newRow("credentials configured Yes") << "InitialConfig/credentailsConfigured" << "Yes" << true;
+    QTest::newRow("encrypted connection YES") << "Networking/encryptedConnection" << "YES" << true;
+    QTest::newRow("encrypted connection no") << "Networking/encryptedConnection" << "no" << false;
+    QTest::newRow("encrypted connection true") << "Networking/encryptedConnection" << "true" << false;
+    QTest::newRow("voice configured yes") << "InitialConfig/voiceConfigured" << "yes" << true;
+    QTest::newRow("prediction configured 1") << "WordPrediction/Configured" << "1" << false;
 }
 
 void TestPreferences::caches()
@@ -292,7 +297,7 @@ void TestPreferences::caches()
     prepare({{key, stored}, {"Speech/voice", "Anna"}});
     auto prefs = start();
     QVERIFY(prefs);
-    const QMap<QString, bool> caches = {
+    const QMap<QString, bool> switches = {
         {"WordPrediction/SpeakWords", prefs->get_speak_words()},
         {"WordPrediction/PhoneticCreativeSpelling", prefs->get_phonetic_creative_spelling()},
         {"WordPrediction/SpaceInsert", prefs->get_space_insert()},
@@ -303,37 +308,6 @@ void TestPreferences::caches()
         {"Dictionaries/DescriptionsStandalone", prefs->get_descriptions_standalone()},
         {"Dictionaries/DescriptionsMute", prefs->get_descriptions_mute()},
         {"Layout/LeftOnlyToolbar", prefs->get_left_only_toolbar()},
-    };
-    QVERIFY(caches.contains(key));
-    QCOMPARE(caches.value(key), expected);
-}
-
-void TestPreferences::yes_no_switches_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("expected");
-
-    QTest::newRow("credentials configured Yes") << "InitialConfig/credentailsConfigured" << "Yes" << true;
-    QTest::newRow("encrypted connection YES") << "Networking/encryptedConnection" << "YES" << true;
-    QTest::newRow("encrypted connection no") << "Networking/encryptedConnection" << "no" << false;
-    QTest::newRow("encrypted connection true") << "Networking/encryptedConnection" << "true" << false;
-    QTest::newRow("voice configured yes") << "InitialConfig/voiceConfigured" << "yes" << true;
-    QTest::newRow("prediction configured 1") << "WordPrediction/Configured" << "1" << false;
-}
-
-// Read from the file at each call: only "yes", in any case, is on.
-void TestPreferences::yes_no_switches()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, stored);
-    QFETCH(bool, expected);
-
-    QDir().mkpath(dir_);
-    prepare({{key, stored}});
-    auto prefs = start();
-    QVERIFY(prefs);
-    const QMap<QString, bool> switches = {
         {"InitialConfig/credentailsConfigured", prefs->get_credentials_configured()},
         {"Networking/encryptedConnection", prefs->get_encrypted_connection()},
         {"InitialConfig/voiceConfigured", prefs->get_voice_configured()},
