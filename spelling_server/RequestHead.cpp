@@ -71,7 +71,7 @@ RequestHead::Verdict RequestHead::take(const std::string &line)
     // The value as the library takes it: from its first character that is
     // not a space or tab to the line end. Anything but one length in digits
     // or chunks alone is refused, so that no one reads the body differently.
-    const size_t end = std::max(content(line).size(), colon + 1);
+    const size_t end = content(line).size();
     size_t start = colon + 1;
     while (start < end && (line[start] == ' ' || line[start] == '\t'))
         ++start;
