@@ -89,6 +89,13 @@ void LoginDialog::fill_fields(const QString &username, const QString &password)
     password_edit_->setText(password);
 }
 
+void LoginDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QLineEdit *first = username_edit_->text().isEmpty() ? username_edit_ : password_edit_;
+    first->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginDialog::done(int result)
 {
     // The texts leave the widgets whatever closes the dialog; only an

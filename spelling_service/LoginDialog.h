@@ -29,6 +29,11 @@ public:
 
     void done(int result) override;
 
+protected:
+    // The keyboard starts in the first empty field (the user name when it
+    // is empty, else the password), so Return means Login.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void createLayout();
 

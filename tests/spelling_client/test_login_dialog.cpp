@@ -17,6 +17,8 @@ private slots:
     void layout();
     void closing_data();
     void closing();
+    void opens_in_first_empty_field_data();
+    void opens_in_first_empty_field();
 };
 
 void TestLoginDialog::layout()
@@ -75,6 +77,42 @@ void TestLoginDialog::closing()
     dialog.clearFields();
     QVERIFY(dialog.getUsername().isEmpty());
     QVERIFY(dialog.getPassword().isEmpty());
+}
+
+void TestLoginDialog::opens_in_first_empty_field_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("both empty") << QString() << QString() << "username";
+    QTest::newRow("user name given") << "ann" << QString() << "password";
+    QTest::newRow("both given") << "ann" << "se cret" << "password";
+}
+
+void TestLoginDialog::opens_in_first_empty_field()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, focus);
+
+    // Left the last time with the keyboard on Cancel.
+    LoginDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QPushButton *>("cancel")->setFocus();
+    dialog.reject();
+
+    dialog.fill_fields(user, password);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QWidget *keyboard = dialog.focusWidget();
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->objectName(), focus);
+    // What is typed goes there, and Return logs in.
+    QTest::keyClicks(keyboard, "x");
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY((focus == "username" ? dialog.getUsername() : dialog.getPassword()).endsWith("x"));
 }
 
 QTEST_MAIN(TestLoginDialog)
