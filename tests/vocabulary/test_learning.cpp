@@ -24,16 +24,17 @@ private:
             + list.join(QLatin1Char(','));
     }
 
-    QString offered(const QString &key)
+    QString offered(const QString &key) { return offered(f_.map, key); }
+    static QString offered(WordCompletionMap &map, const QString &key)
     {
-        StringItemList *found = f_.map.completion_words_from_gen(key);
+        StringItemList *found = map.completion_words_from_gen(key);
         QStringList out;
         if (found) {
             for (const StringItem *item : qAsConst(*found))
                 out << QStringLiteral("%1:%2").arg(QString::fromUtf8(item->word_bytes())).arg(item->priority);
         }
-        f_.map.keep_result(found);
-        f_.map.release_results();
+        map.keep_result(found);
+        map.release_results();
         return out.join(QLatin1Char(','));
     }
 
@@ -245,6 +246,23 @@ private slots:
         QCOMPARE(f_.learning->push_words_to_prediction(counts, &f_.map), 0);
         QCOMPARE(offered(QStringLiteral("kinderh")), QStringLiteral("kinderhaus:3000"));
         QCOMPARE(offered(QStringLiteral("my kinderh")), QStringLiteral("kinderhaus:1000"));
+    }
+
+    void phrases_the_map_completes_keep_its_priorities()
+    {
+        // Shipped data where "in the" is itself a key: pushing the phrase
+        // would give "the" the learned priority after "in th".
+        QTemporaryDir sources;
+        QVERIFY(write_file(sources.filePath(QStringLiteral("gen31-prediction-map.txt.sorted")),
+                           QByteArray("in th") + '\0' + "the 90000\tthis 5000\n"));
+        QVERIFY(write_file(sources.filePath(QStringLiteral("gen32-prediction-map.txt.sorted")),
+                           QByteArray("in the") + '\0' + "these 300\n"));
+        WordCompletionMap map;
+        map.set_source_dir(sources.path());
+        map.set_copy_dir(sources.path());
+        QCOMPARE(map.initSet_1(nullptr), 0);
+        QCOMPARE(f_.learning->push_words_to_prediction(CountMap{{QStringLiteral("in the"), 2}}, &map), 0);
+        QCOMPARE(offered(map, QStringLiteral("in th")), QStringLiteral("the:90000,this:5000"));
     }
 
     void personal_dictionary_set_data()
