@@ -39,7 +39,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(f_.start()); }
+    void initTestCase()
+    {
+        QVERIFY(f_.start());
+        // A topic no one can read, root included: a folder in its file's place.
+        QVERIFY(QDir().mkpath(f_.topic_path(QStringLiteral("unreadable")) + QStringLiteral("/inside")));
+    }
 
     void example_counts()
     {
@@ -163,6 +168,9 @@ private slots:
                                  << "There's no text to learn from.\nProvide text in Orvane editor.";
         QTest::newRow("no file") << "report" << "" << false << "Filename is empty. Select a valid file.";
         QTest::newRow("missing file") << "report" << "/nonexistent/notes.txt" << false << "Failed to open the file";
+        // Without a backup it is not taken for an empty topic (and written over).
+        QTest::newRow("unreadable topic, no backup") << "unreadable" << "text" << true
+                                                     << "Failed to load the topic from file";
     }
     void learning_refusals()
     {
