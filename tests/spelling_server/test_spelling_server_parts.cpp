@@ -1238,22 +1238,28 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
 {
     QTest::addColumn<int>("times");       // ann signs in, at once, from 10.0.0.1
+    QTest::addColumn<bool>("right");      // ...with her right password
     QTest::addColumn<bool>("live");       // her sessions are live
     QTest::addColumn<qint64>("later_ms"); // then signs in again this long after
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("the 30th of a class") << Throttle::kFreeSignIns - 1 << true << qint64(0) << "at once";
-    QTest::newRow("the 31st at once") << Throttle::kFreeSignIns << true << qint64(0) << "refused";
-    QTest::newRow("the 31st, no session live") << Throttle::kFreeSignIns << false << qint64(0) << "at once";
+    QTest::newRow("the 30th of a class") << Throttle::kFreeSignIns - 1 << true << true << qint64(0) << "at once";
+    QTest::newRow("the 31st at once") << Throttle::kFreeSignIns << true << true << qint64(0) << "refused";
+    QTest::newRow("the 31st, no session live") << Throttle::kFreeSignIns << true << false << qint64(0) << "at once";
+    // Failures are no sign-ins: only the user's own delay holds.
+    QTest::newRow("after 30 wrong passwords") << Throttle::kFreeSignIns << false << true << qint64(0) << "delayed";
     // The 31st comes half a minute after the 30th: asked 25 s later it
     // waits the 5 s left.
-    QTest::newRow("the 31st when told to retry") << Throttle::kFreeSignIns << true << qint64(25000) << "delayed";
-    QTest::newRow("the 31st half a minute later") << Throttle::kFreeSignIns << true << qint64(30000) << "at once";
+    QTest::newRow("the 31st when told to retry") << Throttle::kFreeSignIns << true << true << qint64(25000)
+                                                 << "delayed";
+    QTest::newRow("the 31st half a minute later") << Throttle::kFreeSignIns << true << true << qint64(30000)
+                                                  << "at once";
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
 {
     QFETCH(int, times);
+    QFETCH(bool, right);
     QFETCH(bool, live);
     QFETCH(qint64, later_ms);
     QFETCH(QString, outcome);
@@ -1265,7 +1271,7 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
         const QString from = QStringLiteral("10.0.%1.1").arg(i % 100);
         const Throttle::Verdict v = throttle.admit("ann", from, now);
         if (v.kind == Throttle::Verdict::Admitted)
-            throttle.end("ann", from, Throttle::Outcome::Succeeded, now);
+            throttle.end("ann", from, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now);
     }
     QCOMPARE(outcome_of(try_once(throttle, "ann", "10.0.0.1", now + later_ms, Throttle::Outcome::Succeeded)),
              outcome);
