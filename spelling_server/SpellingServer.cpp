@@ -366,6 +366,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address), throttle_->signing_in(address),
                          verdict.likelihood, answer_by);
         if (!turn.held()) {
+            throttle_->told_to_wait(address, monotonic_ms() + turn.retry_after_ms());
             throttle_->end(user, address, Throttle::Outcome::Uncounted, monotonic_ms(), device);
             refuse(turn.retry_after_ms(), "The service is busy: please try again later.");
             return;

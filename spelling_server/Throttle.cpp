@@ -171,8 +171,9 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     Verdict verdict;
     verdict.device = !by_device.isEmpty();
     const qint64 wait = std::max(qint64(0), pair.next_turn_ms - now_ms);
-    verdict.retry_after_ms = std::max({known_here || verdict.device ? 0 : by_address.refused_until_ms - now_ms,
-                                       wait - kMaxWaitMs, repeat_wait - kMaxWaitMs});
+    verdict.retry_after_ms =
+        std::max({known_here || verdict.device ? 0 : by_address.refused_until_ms - now_ms, wait - kMaxWaitMs,
+                  repeat_wait - kMaxWaitMs});
     if (verdict.retry_after_ms > 0)
         return verdict;
     if ((by_address.checking >= kChecksAtOnce || queued) && !verdict.device) {
@@ -217,11 +218,16 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
-    verdict.wait_ms = std::max(
-        {wait, repeat_wait, verdict.device ? 0 : std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs)});
-    verdict.likelihood = known_here || verdict.device ? KnownHere
-        : by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms ? CleanAddress
-                                                                               : FailedAddress;
+    verdict.wait_ms =
+        std::max({wait, repeat_wait,
+                  verdict.device ? 0 : std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs)});
+    const bool known_one = known_here || verdict.device;
+    const bool clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
+                       && by_address.busy_until_ms <= now_ms;
+    verdict.likelihood = known_one && !signed_in ? KnownHere
+                         : !known_one && !clean  ? FailedAddress
+                         : signed_in             ? SignedIn
+                                                 : CleanAddress;
     return verdict;
 }
 
@@ -243,7 +249,7 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
         const auto queue = waiting_.constFind(where);
         const auto it = entries_.constFind(key);
         return queue != waiting_.constEnd() && queue->front() == &waiter
-            && (it == entries_.constEnd() || it->checking < kChecksAtOnce);
+               && (it == entries_.constEnd() || it->checking < kChecksAtOnce);
     };
     for (;;) {
         // Those waiting already go first.
@@ -258,7 +264,8 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
                 if (!queued)
                     waiting_[where].push_back(&waiter);
                 queued = true;
-                waiter.woken.wait_for(lock, std::chrono::milliseconds(std::min(deadline - now, qint64(1000))), next);
+                waiter.woken.wait_for(lock, std::chrono::milliseconds(std::min(deadline - now, qint64(1000))),
+                                      next);
                 continue;
             } else {
                 verdict.kind = Verdict::Refused;
@@ -368,12 +375,20 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
                 a.names.clear(); // refused until then whatever the names
             }
         }
-        if (a.names.isEmpty() && !running(a, now_ms))
+        if (a.names.isEmpty() && !running(a, now_ms) && a.busy_until_ms <= now_ms)
             entries_.remove(by_address);
         else
             entries_.insert(by_address, a);
         wake_next(where);
     }
+}
+
+void Throttle::told_to_wait(const QString &address, qint64 until_ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(address_entry_key(address_key(address)));
+    if (it != entries_.end())
+        it->busy_until_ms = std::max(it->busy_until_ms, until_ms);
 }
 
 QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms)

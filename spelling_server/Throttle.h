@@ -48,8 +48,10 @@
 // Each admitted attempt is told how likely it is to be a guess, which
 // decides how soon it is hashed (see Turns): the account signing in from
 // an address it signed in from before, or with a valid device token,
-// first, then addresses with no failure in the last kForgetMs, last those
-// that have failed.
+// first, then addresses with no failure in the last kForgetMs (and not back
+// before the time they were told to wait when the service was busy), then
+// accounts signing in again while their sessions are live, last the
+// others.
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -103,7 +105,7 @@ public:
 
     // How likely an attempt is to be a guess: its hashing turn comes by
     // this, the least likely first.
-    enum Likelihood { KnownHere, CleanAddress, FailedAddress };
+    enum Likelihood { KnownHere, CleanAddress, SignedIn, FailedAddress };
 
     struct Verdict
     {
@@ -135,6 +137,11 @@ public:
     void end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
              const QString &device = QString());
 
+    // An attempt from address, before it is ended, was refused for the
+    // service being busy, and told to come back at until_ms: one that
+    // comes sooner is hashed with the failed addresses'.
+    void told_to_wait(const QString &address, qint64 until_ms);
+
     // After a successful sign-in of user that presented the device token
     // `presented`: that token when it is valid for the account, else a new
     // one (empty when no random token could be made).
@@ -164,6 +171,9 @@ private:
         QSet<QString> names;
         int checking = 0;
         qint64 refused_until_ms = 0;
+        // Of an address: told to come back then, the hashing turns being
+        // too far off.
+        qint64 busy_until_ms = 0;
     };
     struct Device
     {
@@ -220,7 +230,7 @@ private:
     const std::function<bool(const QString &)> signed_in_;
     mutable std::mutex mutex_;
     QHash<QString, Entry> entries_;
-    QHash<QString, Account> accounts_;             // by user name
+    QHash<QString, Account> accounts_; // by user name
     QHash<QString, std::deque<Waiter *>> waiting_; // attempts waiting, by address
     QHash<QString, QHash<QString, int>> signing_in_; // attempts under way, by address and name
 };

@@ -43,7 +43,8 @@ public:
 
     // turn_ms: what a turn is expected to take until one has been timed.
     explicit Turns(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = 250)
-        : at_once_(at_once > 0 ? at_once : 1), max_wait_ms_(max_wait_ms), turn_ms_(double(std::max(turn_ms, qint64(1))))
+        : at_once_(at_once > 0 ? at_once : 1), max_wait_ms_(max_wait_ms),
+          turn_ms_(double(std::max(turn_ms, qint64(1))))
     {
     }
 
@@ -63,7 +64,8 @@ public:
             const Place place{rank, turns_.stamp(key, weight), turns_.arrivals_++};
             const auto at = turns_.waiting_.emplace(place, &waiter_).first;
             const qint64 expected = turns_.expected_ms(at);
-            if (expected > turns_.max_wait_ms_ || Clock::now() + std::chrono::milliseconds(expected) > deadline) {
+            if (expected > turns_.max_wait_ms_
+                || Clock::now() + std::chrono::milliseconds(expected) > deadline) {
                 // Refused: its share stays unused.
                 turns_.waiting_.erase(at);
                 retry_after_ms_ = expected;
@@ -84,7 +86,8 @@ public:
                 return;
             std::lock_guard<std::mutex> lock(turns_.mutex_);
             // The time a turn takes, smoothed over the last few.
-            const double took = double(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+            const double took =
+                double(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
             turns_.turn_ms_ += (std::max(took, 1.0) - turns_.turn_ms_) / 8;
             if (turns_.waiting_.empty()) {
                 --turns_.taken_;
@@ -153,9 +156,9 @@ private:
     const qint64 max_wait_ms_;
     mutable std::mutex mutex_;
     int taken_ = 0;
-    double turn_ms_;                  // what a turn takes, as measured
-    double level_ = 0;                // the highest stamp served
+    double turn_ms_; // what a turn takes, as measured
+    double level_ = 0; // the highest stamp served
     unsigned long long arrivals_ = 0;
-    QHash<QString, double> used_;     // by key: the stamp of its latest caller
+    QHash<QString, double> used_; // by key: the stamp of its latest caller
     std::map<Place, Waiter *> waiting_;
 };

@@ -586,13 +586,15 @@ void TestConnectionManager::failures_data()
     QTest::newRow("login page without cookie") << QByteArray(R"([{"body": "<p>Hello</p>"}])")
                                                << ConnectionMessages::kTrust;
     // A busy service tells how long to wait: the user is told it.
-    QTest::newRow("busy at sign-in")
-        << QByteArray(R"([{"status": 429, "headers": {"Retry-After": "7"}, "body": "<p>Busy</p>"}])")
-        << QString::fromLatin1(ConnectionMessages::kBusy).arg(7);
-    QTest::newRow("busy at sign-in, no wait told") << QByteArray(R"([{"status": 429, "body": "<p>Busy</p>"}])")
-                                                   << QString::fromLatin1(ConnectionMessages::kBusy).arg(1);
-    QTest::newRow("busy spelling") << in + R"({"status": 429, "headers": {"Retry-After": "12"}, "body": "x"}])"
-                                   << QString::fromLatin1(ConnectionMessages::kBusy).arg(12);
+    QTest::newRow("busy at sign-in") << QByteArray(
+        R"([{"status": 429, "headers": {"Retry-After": "7"}, "body": "<p>Busy</p>"}])")
+                                     << QString::fromLatin1(ConnectionMessages::kBusy).arg(7);
+    QTest::newRow("busy at sign-in, no wait told")
+        << QByteArray(R"([{"status": 429, "body": "<p>Busy</p>"}])")
+        << QString::fromLatin1(ConnectionMessages::kBusy).arg(1);
+    QTest::newRow("busy spelling")
+        << in + R"({"status": 429, "headers": {"Retry-After": "12"}, "body": "x"}])"
+        << QString::fromLatin1(ConnectionMessages::kBusy).arg(12);
 }
 
 void TestConnectionManager::failures()

@@ -270,6 +270,7 @@ private slots:
     void flood_of_addresses_shuts_nobody_out_data();
     void flood_of_addresses_shuts_nobody_out();
     void sign_ins_wait_in_bounds();
+    void busy_hashing_answers_with_the_wait();
     void refusals_summed_in_the_log_data();
     void refusals_summed_in_the_log();
     void device_token_keeps_its_owner_in();
@@ -1152,6 +1153,46 @@ void TestSpellingServer::sign_ins_wait_in_bounds()
     // two before its TLS handshake is over).
     QVERIFY2(retries.count("1") >= 100 - 4 - 60 - retries.count("no reply"), qPrintable(retries.join(' ')));
     QVERIFY2(retries.count("no reply") <= 5, qPrintable(retries.join(' ')));
+}
+
+void TestSpellingServer::busy_hashing_answers_with_the_wait()
+{
+    // 60 addresses sign in at once, hashing slowly (4 at a time): those
+    // whose turn is too far off are answered at once with a 429 and the
+    // wait, the others in bounded time; none waits without an answer.
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QCOMPARE(service.run({"--accounts", service.path("accounts"), "--add-user", "slow", "--iterations",
+                          "3000000"},
+                         kPassword.toUtf8() + "\n"),
+             0);
+    QVERIFY2(service.start({"--proxy", "127.0.0.1", "--log", service.path("server.log")}),
+             qPrintable(service.errors()));
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    QStringList replies;
+    for (int i = 0; i < 60; ++i) {
+        threads.emplace_back([&, i] {
+            auto client = https(service);
+            client->set_read_timeout(60, 0);
+            const auto res =
+                client->Post("/orvane/cgi/login", {{"X-Forwarded-For", "10.81.0." + std::to_string(i)}},
+                             login_form("name" + QByteArray::number(i), "guess").toStdString(),
+                             "application/x-www-form-urlencoded");
+            std::lock_guard<std::mutex> lock(mutex);
+            replies << (!res ? QStringLiteral("no reply")
+                        : res->status == 429
+                            ? "429 " + QString::fromStdString(res->get_header_value("Retry-After"))
+                            : QString::number(res->status));
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const int busy = int(std::count_if(replies.begin(), replies.end(), [](const QString &r) {
+        return r.startsWith("429 ") && r.mid(4).toInt() >= 1 && r.mid(4).toInt() <= 60;
+    }));
+    QVERIFY2(busy > 0, qPrintable(replies.join(' ')));
+    QVERIFY2(busy + replies.count("200") == 60, qPrintable(replies.join(' ')));
 }
 
 void TestSpellingServer::refusals_summed_in_the_log_data()

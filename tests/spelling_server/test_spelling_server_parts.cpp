@@ -1185,34 +1185,54 @@ void TestSpellingServerParts::refusal_log_sums()
 void TestSpellingServerParts::throttle_tells_likely_guesses_data()
 {
     // One after the other, a millisecond apart: "name@address+" signs in,
-    // "name@address-" fails.
+    // "name@address-" fails, "name@address~" is told to come back in 3 s.
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<qint64>("quiet_ms"); // then, this long after, ann from 10.0.0.1
-    QTest::addColumn<bool>("device");     // ...on a device she signed in on
-    QTest::addColumn<QString>("likely");  // "known here", "clean", "failed" or "refused"
+    QTest::addColumn<bool>("device"); // ...on a device she signed in on
+    QTest::addColumn<bool>("live"); // ...with a live session
+    QTest::addColumn<QString>("likely"); // "known here", "clean", "signed in", "failed" or "refused"
 
     QStringList guesses, elsewhere;
     for (int i = 0; i < Throttle::kGuessingNames; ++i)
         guesses << QStringLiteral("guess%1@10.0.0.1-").arg(i);
     for (int i = 0; i < Throttle::kKnownAddresses; ++i)
         elsewhere << QStringLiteral("ann@10.1.0.%1+").arg(i);
-    QTest::newRow("nothing before") << QStringList() << qint64(0) << false << "clean";
-    QTest::newRow("ann signed in there") << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << "known here";
-    QTest::newRow("ann signed in elsewhere") << QStringList{"ann@10.0.0.2+"} << qint64(0) << false << "clean";
-    QTest::newRow("a device ann signed in on") << QStringList{"bob@10.0.0.1-"} << qint64(0) << true << "known here";
-    QTest::newRow("a name failed there") << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << "failed";
-    QTest::newRow("a name failed elsewhere") << QStringList{"bob@10.0.0.2-"} << qint64(0) << false << "clean";
+    QTest::newRow("nothing before") << QStringList() << qint64(0) << false << false << "clean";
+    QTest::newRow("ann signed in there")
+        << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << false << "known here";
+    QTest::newRow("ann signed in elsewhere")
+        << QStringList{"ann@10.0.0.2+"} << qint64(0) << false << false << "clean";
+    QTest::newRow("a device ann signed in on")
+        << QStringList{"bob@10.0.0.1-"} << qint64(0) << true << false << "known here";
+    QTest::newRow("a name failed there")
+        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << false << "failed";
+    QTest::newRow("a name failed elsewhere")
+        << QStringList{"bob@10.0.0.2-"} << qint64(0) << false << false << "clean";
     QTest::newRow("a mistyped password, then right")
-        << QStringList{"bob@10.0.0.1-", "bob@10.0.0.1+"} << qint64(0) << false << "clean";
+        << QStringList{"bob@10.0.0.1-", "bob@10.0.0.1+"} << qint64(0) << false << false << "clean";
     QTest::newRow("a failure 16 minutes ago")
-        << QStringList{"bob@10.0.0.1-"} << qint64(16 * 60 * 1000) << false << "clean";
+        << QStringList{"bob@10.0.0.1-"} << qint64(16 * 60 * 1000) << false << false << "clean";
+    // A loop of sign-ins of accounts already in waits for the others.
+    QTest::newRow("ann signed in there, in still")
+        << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << true << "signed in";
+    QTest::newRow("in still, elsewhere") << QStringList() << qint64(0) << false << true << "signed in";
+    QTest::newRow("in still, a name failed there")
+        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << true << "failed";
+    QTest::newRow("in still, others failing where ann is known")
+        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << true << "signed in";
+    QTest::newRow("back too soon when told to wait")
+        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << false << "failed";
+    QTest::newRow("back when told to")
+        << QStringList{"bob@10.0.0.1~"} << qint64(3000) << false << false << "clean";
     QTest::newRow("others failing where ann is known")
-        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << "known here";
+        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << false << "known here";
     // An account remembers its latest addresses: the current one stays.
     QTest::newRow("guessing address, ann's latest of many")
-        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(0) << false << "known here";
+        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(0) << false << false
+        << "known here";
     QTest::newRow("guessing address, ann's oldest of many")
-        << QStringList(QStringList{"ann@10.0.0.1+"} + elsewhere + guesses) << qint64(0) << false << "refused";
+        << QStringList(QStringList{"ann@10.0.0.1+"} + elsewhere + guesses) << qint64(0) << false << false
+        << "refused";
 }
 
 void TestSpellingServerParts::throttle_tells_likely_guesses()
@@ -1220,40 +1240,54 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     QFETCH(QStringList, before);
     QFETCH(qint64, quiet_ms);
     QFETCH(bool, device);
+    QFETCH(bool, live);
     QFETCH(QString, likely);
-    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; });
+    bool in_still = false; // ann's session, once she is in
+    Throttle throttle(
+        Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; },
+        [&in_still](const QString &user) { return in_still && user == "ann"; });
     qint64 now = 1000;
     for (const QString &attempt : before) {
         const QString name = attempt.section('@', 0, 0);
         const QString address = attempt.section('@', 1).chopped(1);
+        if (attempt.endsWith('~')) {
+            QCOMPARE(throttle.admit(name, address, ++now).kind, Throttle::Verdict::Admitted);
+            throttle.told_to_wait(address, now + 3000);
+            throttle.end(name, address, Throttle::Outcome::Uncounted, now);
+            continue;
+        }
         try_once(throttle, name, address, ++now,
                  attempt.endsWith('+') ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed);
     }
     const QString token = device ? throttle.issue_device("ann", QString(), now) : QString();
+    in_still = live;
     const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, token);
-    const QString names[] = {"known here", "clean", "failed"};
+    const QString names[] = {"known here", "clean", "signed in", "failed"};
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] : QStringLiteral("refused"), likely);
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
 {
-    QTest::addColumn<int>("times");       // ann signs in, at once, from 10.0.0.1
-    QTest::addColumn<bool>("right");      // ...with her right password
-    QTest::addColumn<bool>("live");       // her sessions are live
+    QTest::addColumn<int>("times"); // ann signs in, at once, from 10.0.0.1
+    QTest::addColumn<bool>("right"); // ...with her right password
+    QTest::addColumn<bool>("live"); // her sessions are live
     QTest::addColumn<qint64>("later_ms"); // then signs in again this long after
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("the 30th of a class") << Throttle::kFreeSignIns - 1 << true << true << qint64(0) << "at once";
+    QTest::newRow("the 30th of a class")
+        << Throttle::kFreeSignIns - 1 << true << true << qint64(0) << "at once";
     QTest::newRow("the 31st at once") << Throttle::kFreeSignIns << true << true << qint64(0) << "refused";
-    QTest::newRow("the 31st, no session live") << Throttle::kFreeSignIns << true << false << qint64(0) << "at once";
+    QTest::newRow("the 31st, no session live")
+        << Throttle::kFreeSignIns << true << false << qint64(0) << "at once";
     // Failures are no sign-ins: only the user's own delay holds.
-    QTest::newRow("after 30 wrong passwords") << Throttle::kFreeSignIns << false << true << qint64(0) << "delayed";
+    QTest::newRow("after 30 wrong passwords")
+        << Throttle::kFreeSignIns << false << true << qint64(0) << "delayed";
     // The 31st comes half a minute after the 30th: asked 25 s later it
     // waits the 5 s left.
-    QTest::newRow("the 31st when told to retry") << Throttle::kFreeSignIns << true << true << qint64(25000)
-                                                 << "delayed";
-    QTest::newRow("the 31st half a minute later") << Throttle::kFreeSignIns << true << true << qint64(30000)
-                                                  << "at once";
+    QTest::newRow("the 31st when told to retry")
+        << Throttle::kFreeSignIns << true << true << qint64(25000) << "delayed";
+    QTest::newRow("the 31st half a minute later")
+        << Throttle::kFreeSignIns << true << true << qint64(30000) << "at once";
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
@@ -1263,8 +1297,8 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
     QFETCH(bool, live);
     QFETCH(qint64, later_ms);
     QFETCH(QString, outcome);
-    Throttle throttle(Throttle::kMaxKeys, [](const QString &) { return true; },
-                      [live](const QString &) { return live; });
+    Throttle throttle(
+        Throttle::kMaxKeys, [](const QString &) { return true; }, [live](const QString &) { return live; });
     const qint64 now = 1000;
     for (int i = 0; i < times; ++i) {
         // A loop spreads over addresses: each has its own checks at once.
@@ -1279,11 +1313,12 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
 
 void TestSpellingServerParts::throttle_weighs_addresses_by_accounts_data()
 {
-    QTest::addColumn<QStringList>("names");  // signing in from 10.0.0.1 at once
-    QTest::addColumn<QStringList>("ended");  // of them, ended
+    QTest::addColumn<QStringList>("names"); // signing in from 10.0.0.1 at once
+    QTest::addColumn<QStringList>("ended"); // of them, ended
     QTest::addColumn<int>("weight");
 
-    QTest::newRow("one user's many sign-ins") << QStringList{"ann", "ann", "ann", "ann", "ann", "ann", "ann", "ann"} << QStringList() << 1;
+    QTest::newRow("one user's many sign-ins")
+        << QStringList{"ann", "ann", "ann", "ann", "ann", "ann", "ann", "ann"} << QStringList() << 1;
     QTest::newRow("a class") << QStringList{"ann", "bob", "cid", "dan", "eve", "fay"} << QStringList() << 6;
     QTest::newRow("a class, one ended") << QStringList{"ann", "bob", "cid"} << QStringList{"bob"} << 2;
     QTest::newRow("one of a user's ended") << QStringList{"ann", "ann", "bob"} << QStringList{"ann"} << 2;
@@ -1333,7 +1368,8 @@ void TestSpellingServerParts::turns_go_to_the_least_likely_guesses_data()
     // A class of four behind one address takes four turns while each
     // lone client takes one.
     QTest::newRow("a class beside lone clients")
-        << QStringList{"a/1/1", "b/1/1", "c/1/1", "class/4/1", "class/4/1", "class/4/1", "class/4/1", "class/4/1"}
+        << QStringList{"a/1/1",     "b/1/1",     "c/1/1",     "class/4/1",
+                       "class/4/1", "class/4/1", "class/4/1", "class/4/1"}
         << "class class class a b c class class";
     QTest::newRow("one client's requests")
         << QStringList{"loop/1/1", "loop/1/1", "loop/1/1", "a/1/1"} << "loop a loop loop";
@@ -1369,19 +1405,21 @@ void TestSpellingServerParts::turns_go_to_the_least_likely_guesses()
 void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit_data()
 {
     // One turn at once, held, a turn taking a second; a wait of at most 3 s.
-    QTest::addColumn<QList<int>>("ranks");     // callers arriving one after the other
-    QTest::addColumn<qint64>("deadline_ms");   // of the last, from its arrival (0: none)
+    QTest::addColumn<QList<int>>("ranks"); // callers arriving one after the other
+    QTest::addColumn<qint64>("deadline_ms"); // of the last, from its arrival (0: none)
     QTest::addColumn<QList<qint64>>("refused"); // each: its expected wait, or 0 when it waits
 
     QTest::newRow("three in line wait") << QList<int>{1, 1, 1} << qint64(0) << QList<qint64>{0, 0, 0};
-    QTest::newRow("the fourth is refused") << QList<int>{1, 1, 1, 1} << qint64(0) << QList<qint64>{0, 0, 0, 4000};
+    QTest::newRow("the fourth is refused")
+        << QList<int>{1, 1, 1, 1} << qint64(0) << QList<qint64>{0, 0, 0, 4000};
     QTest::newRow("the fifth too") << QList<int>{1, 1, 1, 1, 1} << qint64(0)
                                    << QList<qint64>{0, 0, 0, 4000, 4000};
-    QTest::newRow("a more likely one goes ahead") << QList<int>{1, 1, 1, 0} << qint64(0)
-                                                  << QList<qint64>{0, 0, 0, 0};
-    QTest::newRow("a less likely one is refused") << QList<int>{1, 1, 1, 2} << qint64(0)
-                                                  << QList<qint64>{0, 0, 0, 4000};
-    QTest::newRow("its deadline before its turn") << QList<int>{1, 1} << qint64(1500) << QList<qint64>{0, 2000};
+    QTest::newRow("a more likely one goes ahead")
+        << QList<int>{1, 1, 1, 0} << qint64(0) << QList<qint64>{0, 0, 0, 0};
+    QTest::newRow("a less likely one is refused")
+        << QList<int>{1, 1, 1, 2} << qint64(0) << QList<qint64>{0, 0, 0, 4000};
+    QTest::newRow("its deadline before its turn")
+        << QList<int>{1, 1} << qint64(1500) << QList<qint64>{0, 2000};
 }
 
 void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
@@ -1397,9 +1435,10 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
     {
         Turns::Turn held(turns, "holder");
         for (int i = 0; i < ranks.size(); ++i) {
-            const Turns::Clock::time_point deadline = deadline_ms > 0 && i + 1 == ranks.size()
-                ? Turns::Clock::now() + std::chrono::milliseconds(deadline_ms)
-                : Turns::Clock::time_point::max();
+            const Turns::Clock::time_point deadline =
+                deadline_ms > 0 && i + 1 == ranks.size()
+                    ? Turns::Clock::now() + std::chrono::milliseconds(deadline_ms)
+                    : Turns::Clock::time_point::max();
             threads.emplace_back([&, i, deadline] {
                 Turns::Turn turn(turns, QStringLiteral("caller%1").arg(i), 1, ranks[i], deadline);
                 {
