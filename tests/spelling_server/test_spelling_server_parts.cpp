@@ -125,6 +125,7 @@ private slots:
     void reply_gives_inflected_suggestions_meanings();
     void checker_reports_misspelled_and_merged_data();
     void checker_reports_misspelled_and_merged();
+    void checker_refuses_too_many_errors_data();
     void checker_refuses_too_many_errors();
     void checker_reports_words_without_suggestions_data();
     void checker_reports_words_without_suggestions();
@@ -597,14 +598,27 @@ void TestSpellingServerParts::checker_reports_misspelled_and_merged()
                  qPrintable(out.first().suggestions.join(',')));
 }
 
+void TestSpellingServerParts::checker_refuses_too_many_errors_data()
+{
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("found"); // -1: refused
+
+    QTest::newRow("the most allowed") << Checker::kMaxFindings << Checker::kMaxFindings;
+    QTest::newRow("one more") << Checker::kMaxFindings + 1 << -1;
+}
+
 void TestSpellingServerParts::checker_refuses_too_many_errors()
 {
+    QFETCH(int, errors);
+    QFETCH(int, found);
     QList<RequestWord> words;
-    for (int i = 1; i <= Checker::kMaxFindings + 1; ++i)
+    for (int i = 1; i <= errors; ++i)
         words.append({i, QStringLiteral("qzxv"), true});
     QList<Finding> out;
-    QCOMPARE(checker_.check("US", words, out), Checker::Result::TooManyErrors);
-    QVERIFY(out.isEmpty());
+    // Past its time budget: no suggestions are looked for.
+    QCOMPARE(checker_.check("US", words, out, QDeadlineTimer(0)),
+             found < 0 ? Checker::Result::TooManyErrors : Checker::Result::Checked);
+    QCOMPARE(int(out.size()), std::max(found, 0));
 }
 
 void TestSpellingServerParts::checker_reports_words_without_suggestions_data()
