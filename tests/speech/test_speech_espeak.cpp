@@ -46,12 +46,16 @@ void TestSpeechEspeak::voices_are_english()
 {
     const QList<QPair<QString, QString>> voices = speech_->list_voices();
     QVERIFY(!voices.isEmpty());
-    bool current_listed = false;
+    // With no voice configured, espeak-ng's plain English voice speaks (not
+    // a regional one listed before it).
+    QString current_id;
     for (const auto &voice : voices) {
         QVERIFY2(voice.first.contains(QLatin1String("en")), qPrintable(voice.first));
-        current_listed = current_listed || voice.second == speech_->voice();
+        if (voice.second == speech_->voice())
+            current_id = voice.first;
     }
-    QVERIFY(current_listed);
+    QVERIFY2(current_id == QLatin1String("en") || current_id.endsWith(QLatin1String("/en")),
+             qPrintable(current_id));
     QCOMPARE(speech_->set_voice(voices.last().second), 0);
     QCOMPARE(speech_->voice(), voices.last().second);
 }
