@@ -97,6 +97,7 @@ private slots:
         QTest::newRow("th and 21st learned")
             << "4th. 21st. 22nd" << " | 21st:1,22nd:1,4th:1 | 4th,21st,22nd";
         QTest::newRow("letters and digits learned") << "b2b" << " | b2b:1 | b2b";
+        QTest::newRow("letter before a decade learned") << "a5s" << " | a5s:1 | a5s";
         QTest::newRow("unknown symbol word dropped, ends the phrase")
             << "alpha x+y beta" << "alpha:1,beta:1 |  | ";
         QTest::newRow("unknown apostrophe word dropped") << "alpha zork's beta" << "alpha:1,beta:1 |  | ";
