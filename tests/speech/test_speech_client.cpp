@@ -114,7 +114,7 @@ void TestSpeechClient::stop_by_a_silent_client_leaves_the_reader()
         QTRY_COMPARE(other_ends.size(), 1);
     QVERIFY(!other.speaking());
     QCOMPARE(other.stop(), 0);
-    QVERIFY(ends.wait(5000));
+    QTRY_COMPARE(ends.size(), 1);
     QVERIFY(speech.quiet(spoke_before ? 2 : 1));
     QCOMPARE(words.size(), 10);
     QCOMPARE(ends.size(), 1);
