@@ -230,17 +230,20 @@ private slots:
   {
     QTest::addColumn<QString>("context");
     QTest::addColumn<QStringList>("endings");
+    QTest::addColumn<QString>("earlier"); // a start the processor searched before
     const QStringList endings{"dog", "cats", "run", "zebra", "Rex", "big dog runs", ""};
-    QTest::newRow("empty context") << "" << endings;
-    QTest::newRow("one word") << "the" << endings;
-    QTest::newRow("three words") << "the big cat" << endings;
-    QTest::newRow("long context") << "the dog runs . a cat sleeps . the" << endings;
+    QTest::newRow("empty context") << "" << endings << "";
+    QTest::newRow("one word") << "the" << endings << "";
+    QTest::newRow("three words") << "the big cat" << endings << "";
+    QTest::newRow("long context") << "the dog runs . a cat sleeps . the" << endings << "";
+    QTest::newRow("a new start replaces the last") << "the big cat" << endings << "a dog runs .";
   }
 
   void continuationTagsLikeTheWholeSentence()
   {
     QFETCH(QString, context);
     QFETCH(QStringList, endings);
+    QFETCH(QString, earlier);
     std::vector<Postag_Tagger*> taggers{&tiny_};
     QString ngrams, lexicon;
     if (testutil::realModel(&ngrams, &lexicon) && Postag_Tagger::instance()->is_ready())
@@ -251,6 +254,10 @@ private slots:
       Postag_Processor fresh, incremental;
       fresh.registerSentenceHandler(whole);
       incremental.registerSentenceHandler(parts);
+      if (!earlier.isEmpty()) {
+        incremental.tag_context(earlier.toStdString());
+        incremental.tag_continuation("dog");
+      }
       incremental.tag_context(context.toStdString());
       for (const QString& ending : endings) {
         fresh.tag_sentence((context + " " + ending).toStdString());

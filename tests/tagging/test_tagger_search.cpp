@@ -469,6 +469,9 @@ private slots:
     QTest::newRow("pronoun and modal") << "I think that he can go" << "PPSS VB CS PPS MD VB";
     QTest::newRow("past") << "She wanted to read the book" << "PPS VBD TO VB AT NN";
     QTest::newRow("plural") << "They have been running" << "PPSS HV BEN VBG";
+    // Unknown words: their endings must speak for their most likely tags.
+    QTest::newRow("unknown -ing verb") << "the children were glorping" << "AT NNS BED VBG";
+    QTest::newRow("unknown -ed verb") << "she blorfed the ball" << "PPS VBD AT NN";
   }
 
   void shippedModelTagsEnglish()
