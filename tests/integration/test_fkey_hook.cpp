@@ -291,6 +291,7 @@ private slots:
         QTest::newRow("still selected") << text << kBrowser << text << false << pasted;
         QTest::newRow("other line breaks and a break at the end")
             << QStringLiteral("one\ntwo") << kBrowser << QStringLiteral("one\r\ntwo\n") << false << pasted;
+        QTest::newRow("blanks at the end") << text + QStringLiteral(" \t") << kBrowser << text << false << pasted;
         QTest::newRow("a word selected in the editor")
             << text << kMainWindow << QStringLiteral("is") << false << lost;
         QTest::newRow("the same text selected in the editor") << text << kMainWindow << text << false << lost;
@@ -351,14 +352,29 @@ private slots:
         QCOMPARE(window_.messages, QStringList{FKeyHook::selection_lost_message()});
     }
 
+    void focus_taken_later_is_waited_for_data()
+    {
+        QTest::addColumn<bool>("when_asked_again");
+        QTest::newRow("the window takes the focus by itself") << false;
+        // The window manager ignored the first request (it was busy with the
+        // minimising): only a repeated request brings the window up.
+        QTest::newRow("the window takes the focus when asked again") << true;
+    }
     void focus_taken_later_is_waited_for()
     {
+        QFETCH(bool, when_asked_again);
         browser_copies(QStringLiteral("abc"));
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
         rig_.focus->focused = kMainWindow;
         rig_.focus->takes_focus = false;
-        QTimer::singleShot(100, [this] { rig_.focus->focused = kBrowser; });
+        QTimer::singleShot(100, [this, when_asked_again] {
+            if (when_asked_again)
+                rig_.focus->takes_focus = true;
+            else
+                rig_.focus->focused = kBrowser;
+        });
         QCOMPARE(approve(QStringLiteral("abc")), FKeyHook::PasteOutcome::Pasted);
+        QCOMPARE(rig_.injection->pastes, 1);
     }
 
     void target_gone_or_unfocused_pastes_nothing_and_says_so_data()
