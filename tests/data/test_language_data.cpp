@@ -222,22 +222,29 @@ void TestLanguageData::wordCounts_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("words");
-    QTest::newRow("1gr") << QStringLiteral(":/db/1gr") << 1;
-    QTest::newRow("2gr") << QStringLiteral(":/db/2gr") << 2;
-    QTest::newRow("3gr") << QStringLiteral(":/db/3gr") << 3;
+    // The tables of the pinned sources: which n-grams are kept (those seen
+    // twice are), how counts are scaled and which text is counted (never the
+    // held-out documents) all show in these two figures.
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<qlonglong>("countSum");
+    QTest::newRow("1gr") << QStringLiteral(":/db/1gr") << 1 << 74808 << 1848004871LL;
+    QTest::newRow("2gr") << QStringLiteral(":/db/2gr") << 2 << 191756 << 1311189414LL;
+    QTest::newRow("3gr") << QStringLiteral(":/db/3gr") << 3 << 163308 << 532480891LL;
 }
 
 void TestLanguageData::wordCounts()
 {
     QFETCH(QString, path);
     QFETCH(int, words);
+    QFETCH(int, lineCount);
+    QFETCH(qlonglong, countSum);
     const QSet<QByteArray> vocabulary = wordSet(QStringLiteral(":/db/1gr"));
     const QByteArray data = readResource(path);
     QVERIFY(data.endsWith('\n'));
     const QList<QByteArray> all = lines(data);
-    QVERIFY(all.size() > 10000);
+    QCOMPARE(all.size(), lineCount);
     QByteArray previous;
-    qlonglong largest = 0;
+    qlonglong largest = 0, sum = 0;
     for (const QByteArray &line : all) {
         QVERIFY2(line.size() < 256, line.constData());
         const QList<QByteArray> f = line.split(' ');
@@ -248,10 +255,12 @@ void TestLanguageData::wordCounts()
         }
         QVERIFY2(isCount(f.last()), line.constData());
         largest = qMax(largest, f.last().toLongLong());
+        sum += f.last().toLongLong();
         const QByteArray key = line.left(line.lastIndexOf(' '));
         QVERIFY2(previous < key, line.constData());
         previous = key;
     }
+    QCOMPARE(sum, countSum);
     if (words == 1) {
         // The learned priorities (1000 to 5000, times 7) sit among counts
         // whose largest is of the order of 10^8.
