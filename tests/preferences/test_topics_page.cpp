@@ -80,6 +80,10 @@ void TestTopicsPage::importing_data()
                                    << QStringList{not_topic.arg("binary.ovtopic"), not_topic.arg("words.ovtopic"),
                                                   "Successfully imported 0 topic.\nFailed to import 2 topics.\n"}
                                    << QStringList{"animals"};
+    QTest::newRow("a NUL inside a word") << QStringList{"nul.ovtopic"}
+                                         << QStringList{not_topic.arg("nul.ovtopic"),
+                                                        "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
+                                         << QStringList{"animals"};
     QTest::newRow("bad encoding") << QStringList{"latin1.ovtopic"}
                                   << QStringList{not_topic.arg("latin1.ovtopic"),
                                                  "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
@@ -117,6 +121,7 @@ void TestTopicsPage::importing()
         {"birds.ovtopic", "kiwi L\r\nkiwi 1\r\nthe kiwi 1\r\n"},
         {"fish.ovtopic", ""},
         {"binary.ovtopic", QByteArray("gnu L\r\n\0\x01\x02", 10)},
+        {"nul.ovtopic", QByteArray("kiwi L\r\nki\0wi 1\r\n", 17)},
         {"words.ovtopic", "just words\r\nwithout counts\r\n"},
         {"latin1.ovtopic", "caf\xE9 L\r\n"},
         {"cut.ovtopic", "kiwi L\r\nkiwi 1\r\n\xC3"},
@@ -227,6 +232,13 @@ void TestTopicsPage::loading_and_unloading()
     QCOMPARE(f.env.prompter.message_texts(),
              QStringList{"To put this changes made into effect,\nplease restart Orvane Quillory."});
     QCOMPARE(enabled(&page), (QList<bool>{false, false, false, false, false}));
+
+    // Topics loaded one after the other are listed in order.
+    select_row(&page, "allTopicsView", 1);
+    child<QToolButton>(&page, "loadButton")->click();
+    select_row(&page, "allTopicsView", 0);
+    child<QToolButton>(&page, "loadButton")->click();
+    QCOMPARE(page.topics_in_use(), (QStringList{"animals", "birds"}));
 }
 
 void TestTopicsPage::unloading_a_topic_that_is_not_in_use()
