@@ -41,10 +41,19 @@
 // namespace of its own with fd00::/16 routed to the loopback device) tells
 // how many of 200 connections from one IPv6 /64 are held, and runs the
 // trickling flood from one /64 (an address per connection) with the slow
-// honest clients each from a /64 of its own.
+// honest clients each from a /64 of its own. `--only turns` (run apart)
+// tries the hashing turns at the service's own PBKDF2 count: 2,100
+// addresses each keeping one sign-in with a wrong password in flight (sent
+// again at once when answered, a second after a 429), and after 30 s a
+// user at a clean address and a class that signed in from its address
+// before sign in; then 10 addresses x 60 clients, and 80 x 50, signing in
+// with the right passwords of 20 accounts in a loop (after a 429 as its
+// Retry-After tells), and after 20 s the service's context switches a
+// second (its threads' voluntary and nonvoluntary ones, over 5 s), a single
+// user and a new class at other addresses.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS] [--flood N] [--only throttle|device|ipv6]
+//                      [--budget MS] [--flood N] [--only throttle|device|ipv6|turns]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -69,6 +78,11 @@
 //   device_after_8_ms=… device_after_80_ms=… (pupil0 with its device cookie
 //   after the guesses; -1: refused) free_failures_log_kb=… pupil0_lines_in_flood=…
 //   (--only ipv6) v6_held_of_200=… v6_flood_probe_ms=… v6_slow_honest=… (of 4)
+//   (--only turns) strangers_class_in_10s=… (of 30) strangers_class_s=… (-1: one
+//   refused) strangers_clean_ms=… strangers_longest_wait_s=… (of any sign-in)
+//   strangers_unanswered=… insiders_10x60_class_in_5s=… insiders_10x60_class_s=…
+//   insiders_10x60_single_ms=… insiders_10x60_cs_per_s=… (the same for 80x50)
+//   signin_alone_ms=… (one sign-in, nothing else running) turns_load_avg=…
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,6 +100,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -270,8 +285,10 @@ public:
     }
     // The session cookie of user, or empty; from: the client's address as a
     // proxy names it (a service started with --proxy 127.0.0.1).
+    // Its refusal, if any, in *refused: "429 (Retry-After N)", the status
+    // or "no reply".
     std::string sign_in(const QString &user, qint64 *ms = nullptr, const std::string &from = {},
-                        const std::string &password = "load-test+password") const
+                        const std::string &password = "load-test+password", QString *refused = nullptr) const
     {
         QElapsedTimer t;
         t.start();
@@ -285,6 +302,12 @@ public:
                                  "application/x-www-form-urlencoded");
         if (ms)
             *ms = t.elapsed();
+        if (refused && (!res || !res->has_header("Set-Cookie")))
+            *refused = !res ? QStringLiteral("no reply")
+                       : res->status == 429
+                           ? QStringLiteral("429 (Retry-After %1)")
+                                 .arg(QString::fromStdString(res->get_header_value("Retry-After")))
+                           : QStringLiteral("status %1").arg(res->status);
         if (!res || res->status != 200 || !res->has_header("Set-Cookie"))
             return {};
         const std::string cookie = res->get_header_value("Set-Cookie");
@@ -1439,6 +1462,279 @@ double framing_peak(const Service &service)
 
 } // namespace
 
+// The service's context switches so far, summed over its threads (from
+// their voluntary_ctxt_switches and nonvoluntary_ctxt_switches).
+qint64 context_switches(qint64 pid)
+{
+    qint64 sum = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return sum;
+}
+
+QString load_average()
+{
+    QFile file("/proc/loadavg");
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 0) : "?";
+}
+
+// Clients from many addresses (named by X-Forwarded-For to a service with
+// --proxy 127.0.0.1), each keeping one sign-in in flight until stopped,
+// sent again at once when answered, or a second after a 429 (or after its
+// Retry-After, when `patient`). Each remembers its longest wait for an
+// answer and its requests that got none.
+class Crowd
+{
+public:
+    // user(address, n): the n-th sign-in's user and password of a client
+    // at address number `address`.
+    using Who = std::function<std::pair<QString, std::string>(int address, int n)>;
+
+    Crowd(const Service &service, const QStringList &addresses, int per_address, Who who, bool patient)
+    {
+        for (int a = 0; a < addresses.size(); ++a) {
+            for (int c = 0; c < per_address; ++c) {
+                clients_.emplace_back([this, &service, from = addresses[a].toStdString(), a, who, patient] {
+                    auto client = service.client();
+                    client->set_read_timeout(100, 0);
+                    for (int n = 0; !stop_; ++n) {
+                        const auto [user, password] = who(a, n);
+                        QElapsedTimer t;
+                        t.start();
+                        const auto res = client->Post("/orvane/cgi/login", {{"X-Forwarded-For", from}},
+                                                      "form=signinAction&user=" + user.toStdString()
+                                                          + "&password=" + password,
+                                                      "application/x-www-form-urlencoded");
+                        longest_ms_ = std::max(longest_ms_.load(), t.elapsed());
+                        if (!res) {
+                            ++unanswered_;
+                            QThread::msleep(100);
+                            continue;
+                        }
+                        ++answered_;
+                        if (res->status == 200 && res->has_header("Set-Cookie"))
+                            ++signed_in_;
+                        if (res->status == 429) {
+                            ++refused_;
+                            const int retry = std::atoi(res->get_header_value("Retry-After").c_str());
+                            for (int s = 0; s < (patient ? std::min(std::max(retry, 1), 30) : 1) && !stop_;
+                                 ++s)
+                                QThread::sleep(1);
+                        }
+                    }
+                });
+            }
+        }
+    }
+    ~Crowd()
+    {
+        stop_ = true;
+        for (std::thread &t : clients_)
+            t.join();
+    }
+    QString describe() const
+    {
+        return QStringLiteral(
+                   "%1 answered (%2 signed in, %3 refused with 429), %4 unanswered, longest wait %5 s")
+            .arg(answered_.load())
+            .arg(signed_in_.load())
+            .arg(refused_.load())
+            .arg(unanswered_.load())
+            .arg(QString::number(longest_ms_ / 1000.0, 'f', 1));
+    }
+    qint64 longest_ms() const { return longest_ms_; }
+    int unanswered() const { return unanswered_; }
+    int answered() const { return answered_; }
+
+private:
+    std::vector<std::thread> clients_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0}, signed_in_{0}, refused_{0}, unanswered_{0};
+    std::atomic<qint64> longest_ms_{0};
+};
+
+// A class of 30 (load20 to load49) signing in at once from `from`: how
+// many are in within within_s, and the seconds until the last is (-1 when
+// one is refused or fails).
+std::pair<int, double> class_within(const Service &service, const std::string &from, double within_s)
+{
+    std::vector<qint64> ms(30, -1);
+    std::vector<std::thread> learners;
+    std::mutex mutex;
+    QStringList refusals;
+    for (int i = 0; i < 30; ++i) {
+        learners.emplace_back([&, i] {
+            qint64 took = 0;
+            QString refused;
+            if (!service
+                     .sign_in(QStringLiteral("load%1").arg(20 + i), &took, from, "load-test+password",
+                              &refused)
+                     .empty())
+                ms[size_t(i)] = took;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!refused.isEmpty())
+                refusals << refused + " after " + QString::number(took) + " ms";
+        });
+    }
+    for (std::thread &l : learners)
+        l.join();
+    const int in =
+        int(std::count_if(ms.begin(), ms.end(), [&](qint64 m) { return m >= 0 && m <= within_s * 1000; }));
+    const bool all = std::none_of(ms.begin(), ms.end(), [](qint64 m) { return m < 0; });
+    const double last = all ? *std::max_element(ms.begin(), ms.end()) / 1000.0 : -1;
+    out << "a class of 30 at " << from.c_str() << ": " << in << " in within " << within_s << " s, "
+        << (all ? "the last after " + QString::number(last, 'f', 2) + " s"
+                : "refused: " + refusals.join(", "))
+        << Qt::endl;
+    return {in, last};
+}
+
+// The hashing turns against strangers and insiders, at the service's own
+// PBKDF2 count (see the top of the file).
+struct TurnsFigures
+{
+    bool ran = false;
+    int strangers_class_in = -1;
+    double strangers_class_s = -1;
+    qint64 strangers_clean_ms = -1;
+    double strangers_longest_s = -1;
+    int strangers_unanswered = -1;
+    struct Insiders
+    {
+        int class_in = -1;
+        double class_s = -1;
+        qint64 single_ms = -1;
+        qint64 switches_per_s = -1;
+    } insiders[2];
+    QString load;
+    qint64 alone_ms = -1; // one sign-in, nothing else running
+
+    QString fields() const
+    {
+        QString s = QStringLiteral("strangers_class_in_10s=%1 strangers_class_s=%2 strangers_clean_ms=%3 "
+                                   "strangers_longest_wait_s=%4 strangers_unanswered=%5")
+                        .arg(strangers_class_in)
+                        .arg(QString::number(strangers_class_s, 'f', 2))
+                        .arg(strangers_clean_ms)
+                        .arg(QString::number(strangers_longest_s, 'f', 1))
+                        .arg(strangers_unanswered);
+        const char *names[] = {"insiders_10x60", "insiders_80x50"};
+        for (int i = 0; i < 2; ++i)
+            s += QStringLiteral(" %1_class_in_5s=%2 %1_class_s=%3 %1_single_ms=%4 %1_cs_per_s=%5")
+                     .arg(QLatin1String(names[i]))
+                     .arg(insiders[i].class_in)
+                     .arg(QString::number(insiders[i].class_s, 'f', 2))
+                     .arg(insiders[i].single_ms)
+                     .arg(insiders[i].switches_per_s);
+        return s + QStringLiteral(" signin_alone_ms=%1 turns_load_avg=%2").arg(alone_ms).arg(load);
+    }
+};
+
+// 2,100 addresses each keeping one sign-in of a new name with a wrong
+// password in flight; after `warm_up_s`, a user at a clean address and a
+// class that signed in from its address before sign in.
+void strangers(const Service &service, int warm_up_s, TurnsFigures &f)
+{
+    class_within(service, "10.3.0.1", 600); // the class is known there
+    QStringList addresses;
+    for (int a = 0; a < 2100; ++a)
+        addresses << QStringLiteral("10.110.%1.%2").arg(a / 256).arg(a % 256);
+    {
+        Crowd crowd(
+            service, addresses, 1,
+            [](int a, int n) {
+                return std::make_pair(QStringLiteral("stranger%1x%2").arg(a).arg(n), std::string("wrong"));
+            },
+            false);
+        QThread::sleep(uint(warm_up_s));
+        QString refused;
+        const bool in =
+            !service.sign_in("load1", &f.strangers_clean_ms, "10.4.0.1", "load-test+password", &refused)
+                 .empty();
+        if (!in)
+            f.strangers_clean_ms = -1;
+        out << "beside 2,100 addresses with a wrong password each in flight, after " << warm_up_s
+            << " s: a clean address "
+            << (in ? "signed in after " + QString::number(f.strangers_clean_ms) + " ms" : "got " + refused)
+            << Qt::endl;
+        std::tie(f.strangers_class_in, f.strangers_class_s) = class_within(service, "10.3.0.1", 10);
+        f.strangers_longest_s = crowd.longest_ms() / 1000.0;
+        f.strangers_unanswered = crowd.unanswered();
+        out << "the strangers: " << crowd.describe() << Qt::endl;
+    }
+}
+
+// `addresses` addresses of `per_address` clients each signing in with the
+// right passwords of load0 to load19 in a loop (after a 429 as its
+// Retry-After tells); after `warm_up_s`, a single user and a new class at
+// other addresses sign in; the service's context switches a second over
+// 5 s meanwhile.
+void insiders(const Service &service, int addresses, int per_address, int warm_up_s,
+              TurnsFigures::Insiders &f)
+{
+    QStringList from;
+    for (int a = 0; a < addresses; ++a)
+        from << QStringLiteral("10.120.%1.%2").arg(a / 256).arg(a % 256);
+    Crowd crowd(
+        service, from, per_address,
+        [per_address](int a, int n) {
+            return std::make_pair(QStringLiteral("load%1").arg((a * per_address + n) % 20),
+                                  std::string("load-test+password"));
+        },
+        true);
+    QThread::sleep(uint(warm_up_s));
+    const qint64 before = context_switches(service.pid());
+    QElapsedTimer t;
+    t.start();
+    QThread::sleep(5);
+    f.switches_per_s = (context_switches(service.pid()) - before) * 1000 / std::max(qint64(1), t.elapsed());
+    QString refused;
+    const bool in =
+        !service.sign_in("load49", &f.single_ms, "10.7.0.1", "load-test+password", &refused).empty();
+    if (!in)
+        f.single_ms = -1;
+    std::tie(f.class_in, f.class_s) = class_within(service, "10.7.0.2", 5);
+    out << "beside " << addresses << " x " << per_address << " insiders signing in in a loop: a single user "
+        << (in ? "signed in after " + QString::number(f.single_ms) + " ms" : "got " + refused)
+        << "; the service " << f.switches_per_s
+        << " context switches a second; the insiders: " << crowd.describe() << Qt::endl;
+}
+
+TurnsFigures turns_figures(const QString &server, const QString &d, const QStringList &extra)
+{
+    TurnsFigures f;
+    const QStringList proxied{"--proxy", "127.0.0.1"};
+    {
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        // The machine's pace: one sign-in with nothing else running.
+        service.sign_in("load0", &f.alone_ms, "10.2.0.9");
+        out << "one sign-in alone: " << f.alone_ms << " ms" << Qt::endl;
+        strangers(service, 30, f);
+        service.stop();
+    }
+    const int sizes[][2] = {{10, 60}, {80, 50}};
+    for (int i = 0; i < 2; ++i) {
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        insiders(service, sizes[i][0], sizes[i][1], 20, f.insiders[i]);
+        service.stop();
+    }
+    f.load = load_average();
+    f.ran = true;
+    return f;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -1546,6 +1842,11 @@ int main(int argc, char *argv[])
         const Ipv6Figures v6 = ipv6_figures(server, d, extra, flood_count, spelling_request_envelope(elements, 1, "US"));
         out << v6.fields() << Qt::endl;
         return v6.ran ? 0 : 1;
+    }
+    if (only == "turns") {
+        const TurnsFigures turns = turns_figures(server, d, extra);
+        out << turns.fields() << Qt::endl;
+        return turns.ran ? 0 : 1;
     }
     if (only == "throttle") {
         const ThrottleFigures throttled = throttle_figures(server, d, extra);
