@@ -149,6 +149,8 @@ private slots:
     void sign_in_leaves_the_document();
     void users_formats_stay_data();
     void users_formats_stay();
+    void marks_follow_edits_data();
+    void marks_follow_edits();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -538,6 +540,54 @@ void TestCorrectionController::users_formats_stay()
         QVERIFY(!editor.document()->isUndoAvailable());
         QVERIFY(!editor.document()->isModified());
     }
+}
+
+void TestCorrectionController::marks_follow_edits_data()
+{
+    QTest::addColumn<int>("from");  // the edit: [from, to) becomes text
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marked");  // the marked text after it
+
+    // "the helo world" with "helo" (4..8) marked.
+    QTest::newRow("typed right after the word") << 8 << 8 << "s" << "helo";
+    QTest::newRow("typed right before the word") << 4 << 4 << "x" << "helo";
+    QTest::newRow("typed inside the word") << 7 << 7 << "l" << "hello";
+    QTest::newRow("a letter of the word erased") << 6 << 7 << "" << "heo";
+    QTest::newRow("the blank before it erased") << 3 << 4 << "" << "helo";
+    QTest::newRow("the word erased") << 4 << 8 << "" << "";
+    QTest::newRow("the word typed over") << 4 << 8 << "hello" << "";
+    QTest::newRow("the whole text typed over") << 0 << 14 << "new" << "";
+}
+
+void TestCorrectionController::marks_follow_edits()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, text);
+    QFETCH(QString, marked);
+    set_text("the helo world");
+    ErrorMarks *marks = ErrorMarks::of(editor_.get());
+    QTextCursor edit(editor_->document());
+    edit.setPosition(4);
+    edit.setPosition(8, QTextCursor::KeepAnchor);
+    QVERIFY(marks->mark(edit, "#FF0000"));
+    edit.setPosition(from);
+    edit.setPosition(to, QTextCursor::KeepAnchor);
+    edit.insertText(text);
+
+    const QString plain = editor_->toPlainText();
+    QStringList runs;
+    for (const ErrorMarks::Run &run : marks->marks()) {
+        runs << plain.mid(run.start, run.end - run.start);
+        QVERIFY(!marks->is_marked(run.end));
+    }
+    QCOMPARE(runs.join('|'), marked);
+    // The underline drawn is the mark's.
+    QStringList drawn;
+    for (const QTextEdit::ExtraSelection &s : editor_->extraSelections())
+        drawn << s.cursor.selectedText();
+    QCOMPARE(drawn.join('|'), marked);
 }
 
 QTEST_MAIN(TestCorrectionController)

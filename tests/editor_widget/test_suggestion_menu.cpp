@@ -381,11 +381,15 @@ void TestSuggestionMenu::ignore_clears_word_and_following_mark_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("mark_end");
     QTest::addColumn<bool>("next_marked_after");
+    QTest::addColumn<int>("kept_end");  // [8, kept_end) stays marked
 
     // The word is always "dog" at 4..7.
-    QTest::newRow("dp covers the comma") << "the dog, ran" << int(SpellErrorType::Dp) << 8 << false;
-    QTest::newRow("merged covers the blank") << "the dog ran" << int(SpellErrorType::Merged) << 8 << false;
-    QTest::newRow("word only") << "the dog, ran" << int(SpellErrorType::Grammar) << 7 << false;
+    QTest::newRow("dp covers the comma") << "the dog, ran" << int(SpellErrorType::Dp) << 8 << false << 8;
+    QTest::newRow("merged covers the blank") << "the dog ran" << int(SpellErrorType::Merged) << 8 << false
+                                             << 8;
+    QTest::newRow("merged, the next word keeps its mark") << "the dog ran" << int(SpellErrorType::Merged)
+                                                          << 11 << false << 11;
+    QTest::newRow("word only") << "the dog, ran" << int(SpellErrorType::Grammar) << 7 << false << 8;
 }
 
 void TestSuggestionMenu::ignore_clears_word_and_following_mark()
@@ -404,6 +408,9 @@ void TestSuggestionMenu::ignore_clears_word_and_following_mark()
     for (int i = 4; i <= 7; ++i)
         QVERIFY2(!marked_at(f.editor, i), qPrintable(QString::number(i)));
     QTEST(marked_at(f.editor, 7), "next_marked_after");
+    QFETCH(int, kept_end);
+    for (int i = 8; i < text.size(); ++i)
+        QVERIFY2(marked_at(f.editor, i) == (i < kept_end), qPrintable(QString::number(i)));
     QVERIFY(marked_at(f.editor, 0));
     QCOMPARE(f.text(), text);
     // The records stay.
