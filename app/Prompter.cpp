@@ -19,6 +19,8 @@ QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, const Messa
     }
     if (message.default_button != QMessageBox::NoButton)
         box.setDefaultButton(message.default_button);
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     box.exec();
     return box.standardButton(box.clickedButton());
 }

@@ -23,6 +23,7 @@ public:
     {
         QString text;
         QString title;                 // empty: none of its own
+        QString details;               // the box's detailed text; empty: none
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;

@@ -268,8 +268,14 @@ void TextEdit::bring_to_front()
 
 void TextEdit::show_message_box(const QString &text)
 {
+    show_detailed_message_box(text, QString());
+}
+
+void TextEdit::show_detailed_message_box(const QString &text, const QString &details)
+{
     Prompter::Message message;
     message.text = text;
+    message.details = details;
     message.sheet = true;
     editor_->hide_tool_windows();
     editor_->set_busy(true);

@@ -58,6 +58,8 @@ public:
 
     // The window's one modal message: the text alone, as a sheet.
     void show_message_box(const QString &text);
+    // The same with a detailed text the user can unfold.
+    void show_detailed_message_box(const QString &text, const QString &details);
     // Stores the geometry and the tool-bar state, in editing mode and unless
     // the default layout was restored since start.
     void save_window_layout();
@@ -183,6 +185,10 @@ private:
     // Writes the document to the file; on success the file becomes the
     // document's and the document is unmodified, on failure neither changes.
     bool save_to(const QString &file_name);
+    // The detailed text of a failed save or export: the file, the system's
+    // reason and what became of the document.
+    QString output_failure_details(const QString &path, const QString &reason,
+                                   const QString &outcome) const;
     // Where the open, save and export dialogs start.
     QString dialog_folder() const;
     // Formatting (TextEditFormat.cpp).

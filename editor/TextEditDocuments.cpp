@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -118,7 +119,9 @@ bool TextEdit::save_to(const QString &file_name)
         // The document keeps its name and stays modified, so nothing that
         // asks before discarding it lets it go.
         qCritical().noquote() << "TextEdit::fileSave - failed output to file:" << error;
-        show_message_box(tr("Output to file error."));
+        show_detailed_message_box(
+            tr("Output to file error."),
+            output_failure_details(file_name, error, tr("The document was not saved.")));
         return false;
     }
     loaded_as_html_ = format == SaveFormat::Html;
@@ -161,21 +164,33 @@ void TextEdit::filePrintPdf()
     QString error;
     if (export_document(*editor_->document(), target, &error))
         return;
+    const QString details =
+        output_failure_details(target.path, error, tr("The document was not exported."));
     switch (target.kind) {
     case ExportKind::Pdf:
         qCritical() << "TextEdit::filePrintPdf - output to pdf-file failed:" << error;
-        show_message_box(tr("Output to pdf file error."));
+        show_detailed_message_box(tr("Output to pdf file error."), details);
         break;
     case ExportKind::Odt:
         qCritical() << "TextEdit::filePrintPdf - output to odt-file failed:" << error;
-        show_message_box(tr("Output to odt file error."));
+        show_detailed_message_box(tr("Output to odt file error."), details);
         break;
     case ExportKind::Doc:
     case ExportKind::None:
         qCritical() << "TextEdit::filePrintPdf - output to doc-file failed:" << error;
-        show_message_box(tr("Output to file error."));
+        show_detailed_message_box(tr("Output to file error."), details);
         break;
     }
+}
+
+QString TextEdit::output_failure_details(const QString &path, const QString &reason,
+                                         const QString &outcome) const
+{
+    QStringList lines{tr("File: %1").arg(QDir::toNativeSeparators(path))};
+    if (!reason.isEmpty())
+        lines.append(tr("Reason: %1").arg(reason));
+    lines.append(outcome);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TextEdit::filePrint()

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -87,6 +89,8 @@ private slots:
     void file_dialogs_start_in_the_document_folder();
     void unreadable_open_is_reported();
     void export_writes_the_target();
+    void failed_output_names_file_and_reason_data();
+    void failed_output_names_file_and_reason();
 
     void controls_follow_the_cursor();
     void bold_action_formats_the_last_letter();
@@ -569,6 +573,50 @@ void TestTextEdit::export_writes_the_target()
     f.prompter().paths = QStringList{f.env.file(QStringLiteral("no-folder/letter.odt"))};
     f.window->filePrintPdf();
     QCOMPARE(f.prompter().message_texts(), QStringList{QStringLiteral("Output to odt file error.")});
+}
+
+void TestTextEdit::failed_output_names_file_and_reason_data()
+{
+    // The file is written under a plain file standing where a folder
+    // should be.
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("save") << true << "letter.txt" << "Output to file error."
+                          << "The document was not saved.";
+    QTest::newRow("save as HTML") << true << "letter.html" << "Output to file error."
+                                  << "The document was not saved.";
+    QTest::newRow("export PDF") << false << "letter.pdf" << "Output to pdf file error."
+                                << "The document was not exported.";
+    QTest::newRow("export ODT") << false << "letter.odt" << "Output to odt file error."
+                                << "The document was not exported.";
+}
+
+void TestTextEdit::failed_output_names_file_and_reason()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, outcome);
+    Fixture f;
+    f.type(QStringLiteral("precious"));
+    const QString blocker = f.env.file(QStringLiteral("blocker"));
+    QVERIFY(write_all(blocker, "a file"));
+    const QString path = blocker + QLatin1Char('/') + name;
+    f.prompter().paths = QStringList{path};
+    if (save)
+        QVERIFY(!f.window->fileSaveAs());
+    else
+        f.window->filePrintPdf();
+    QCOMPARE(f.prompter().message_texts(), QStringList{text});
+    const QStringList details = f.prompter().messages.first().details.split(QLatin1Char('\n'));
+    QCOMPARE(details.size(), 3);
+    QCOMPARE(details.at(0), QStringLiteral("File: ") + QDir::toNativeSeparators(path));
+    // The system's own words for what went wrong.
+    QCOMPARE(details.at(1), QStringLiteral("Reason: ") + QString::fromLocal8Bit(strerror(ENOTDIR)));
+    QCOMPARE(details.at(2), outcome);
+    QVERIFY(f.editor()->document()->isModified());
 }
 
 void TestTextEdit::controls_follow_the_cursor()
