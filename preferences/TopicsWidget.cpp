@@ -270,27 +270,30 @@ void TopicsWidget::on_import_topic()
     if (paths.isEmpty())
         return;
     int imported = 0;
-    int failed = 0;
+    QStringList refusals;
     for (const QString &path : paths) {
         if (path.isEmpty())
             continue;
         QString message;
-        if (!check_topic_file(path, message) || learning_->import_topic(path, message) == -1) {
-            inform(message);
-            ++failed;
-        } else {
+        if (!check_topic_file(path, message) || learning_->import_topic(path, message) == -1)
+            refusals.append(message);
+        else
             ++imported;
-        }
+    }
+    // One box: what was refused and why, then what was imported, if any.
+    if (imported == 0) {
+        if (!refusals.isEmpty())
+            inform(refusals.join(QStringLiteral("\n\n")));
+        return;
     }
     QString summary = tr("Successfully imported ") + counted(imported);
-    if (failed > 0)
-        summary += tr("Failed to import ") + counted(failed);
-    if (imported > 0) {
-        summary += tr("\nTo use the imported topic/s,\nplease select and load them below.\n\n"
-                      "To review the imported topic/s,\nselect tab Learning.");
-        refresh_topics_list();
-    }
-    inform(summary);
+    if (!refusals.isEmpty())
+        summary += tr("Failed to import ") + counted(refusals.size());
+    summary += tr("\nTo use the imported topic/s,\nplease select and load them below.\n\n"
+                  "To review the imported topic/s,\nselect tab Learning.");
+    refresh_topics_list();
+    refusals.append(summary);
+    inform(refusals.join(QStringLiteral("\n\n")));
 }
 
 void TopicsWidget::on_export_topic()

@@ -72,36 +72,36 @@ void TestTopicsPage::importing_data()
     QTest::newRow("two good") << QStringList{"birds.ovtopic", "fish.ovtopic"}
                               << QStringList{"Successfully imported 2 topics.\n" + kLoadHint}
                               << QStringList{"animals", "birds", "fish"};
-    QTest::newRow("one of two fails") << QStringList{"animals.ovtopic", "birds.ovtopic"}
-                                      << QStringList{"Topic \"animals\" is already existing.\nTo re-import, first delete it.",
-                                                     "Successfully imported 1 topic.\nFailed to import 1 topic.\n" + kLoadHint}
-                                      << QStringList{"animals", "birds"};
-    QTest::newRow("only failures") << QStringList{"binary.ovtopic", "words.ovtopic"}
-                                   << QStringList{not_topic.arg("binary.ovtopic"), not_topic.arg("words.ovtopic"),
-                                                  "Successfully imported 0 topic.\nFailed to import 2 topics.\n"}
-                                   << QStringList{"animals"};
+    QTest::newRow("one of two fails")
+        << QStringList{"animals.ovtopic", "birds.ovtopic"}
+        << QStringList{"Topic \"animals\" is already existing.\nTo re-import, first delete it.\n\n"
+                       "Successfully imported 1 topic.\nFailed to import 1 topic.\n" + kLoadHint}
+        << QStringList{"animals", "birds"};
+    QTest::newRow("only failures")
+        << QStringList{"binary.ovtopic", "words.ovtopic"}
+        << QStringList{not_topic.arg("binary.ovtopic") + "\n\n" + not_topic.arg("words.ovtopic")}
+        << QStringList{"animals"};
     QTest::newRow("a NUL inside a word") << QStringList{"nul.ovtopic"}
-                                         << QStringList{not_topic.arg("nul.ovtopic"),
-                                                        "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
+                                         << QStringList{not_topic.arg("nul.ovtopic")}
                                          << QStringList{"animals"};
     QTest::newRow("bad encoding") << QStringList{"latin1.ovtopic"}
-                                  << QStringList{not_topic.arg("latin1.ovtopic"),
-                                                 "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
+                                  << QStringList{not_topic.arg("latin1.ovtopic")}
                                   << QStringList{"animals"};
     QTest::newRow("a character cut at the end") << QStringList{"cut.ovtopic"}
-                                                << QStringList{not_topic.arg("cut.ovtopic"),
-                                                               "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
+                                                << QStringList{not_topic.arg("cut.ovtopic")}
                                                 << QStringList{"animals"};
     QTest::newRow("utf-8 letter at the end") << QStringList{"cafe.ovtopic"}
                                              << QStringList{"Successfully imported 1 topic.\n" + kLoadHint}
                                              << QStringList{"animals", "cafe"};
-    QTest::newRow("hidden name") << QStringList{".hidden.ovtopic"}
-                                 << QStringList{"The topic name is not valid.\nUse letters, digits, blanks, underscores and hyphens.",
-                                                "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
-                                 << QStringList{"animals"};
+    QTest::newRow("hidden name")
+        << QStringList{".hidden.ovtopic"}
+        << QStringList{"The topic name is not valid.\nUse letters, digits, blanks, underscores and hyphens."}
+        << QStringList{"animals"};
+    QTest::newRow("already existing") << QStringList{"animals.ovtopic"}
+                                      << QStringList{"Topic \"animals\" is already existing.\nTo re-import, first delete it."}
+                                      << QStringList{"animals"};
     QTest::newRow("missing") << QStringList{"missing.ovtopic"}
-                             << QStringList{"Failed to read the file \"missing.ovtopic\".",
-                                            "Successfully imported 0 topic.\nFailed to import 1 topic.\n"}
+                             << QStringList{"Failed to read the file \"missing.ovtopic\"."}
                              << QStringList{"animals"};
     QTest::newRow("cancelled") << QStringList() << QStringList() << QStringList{"animals"};
 }
