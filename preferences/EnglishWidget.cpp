@@ -176,6 +176,8 @@ void EnglishWidget::build_personal_part()
     load_personal_dict();
     word_field_->setFocus(Qt::OtherFocusReason);
     connect(add_button_, &QPushButton::clicked, this, &EnglishWidget::add_word);
+    // Return in the word field adds the word, as the Add button does.
+    connect(word_field_, &QLineEdit::returnPressed, this, &EnglishWidget::add_word);
     connect(speak_button_, &QPushButton::clicked, this, &EnglishWidget::speak_word);
     connect(delete_button_, &QPushButton::clicked, this, &EnglishWidget::delete_word);
     connect(selection_, &QItemSelectionModel::selectionChanged, this,

@@ -72,13 +72,17 @@ QPushButton *button(EnglishWidget &page, const char *name) { return page.findChi
 QComboBox *variants(EnglishWidget &page) { return page.findChild<QComboBox *>("englishDictionary"); }
 QListView *view(EnglishWidget &page) { return page.findChild<QListView *>("personalWords"); }
 
-// Types a word and presses Add; the question is answered with `answer`.
+// Types a word and presses Add (or Return in the word field); the question
+// is answered with `answer`.
 void add_from_page(Fixture &f, EnglishWidget &page, const QString &word,
-                   QMessageBox::StandardButton answer = QMessageBox::Yes)
+                   QMessageBox::StandardButton answer = QMessageBox::Yes, bool by_return = false)
 {
     f.env.prompter.buttons = {answer};
     field(page)->setText(word);
-    button(page, "addWord")->click();
+    if (by_return)
+        QTest::keyClick(field(page), Qt::Key_Return);
+    else
+        button(page, "addWord")->click();
 }
 
 void select_row(EnglishWidget &page, int row)
@@ -115,6 +119,7 @@ private slots:
     // The file and the list.
     void loading_the_file_data();
     void loading_the_file();
+    void adding_appends_one_line_data();
     void adding_appends_one_line();
     void apostrophe_forms_are_one_word();
     void answering_no_adds_nothing();
@@ -364,13 +369,21 @@ void TestEnglishPage::loading_the_file()
     QCOMPARE(f.file(), content);  // reading changes nothing
 }
 
+void TestEnglishPage::adding_appends_one_line_data()
+{
+    QTest::addColumn<bool>("by_return");
+    QTest::newRow("Add button") << false;
+    QTest::newRow("Return in the word field") << true;
+}
+
 void TestEnglishPage::adding_appends_one_line()
 {
+    QFETCH(bool, by_return);
     Fixture f;
     QVERIFY(f.env.ok());
     f.write_file("zebra\r\n");
     EnglishWidget page(f.env.services, false);
-    add_from_page(f, page, QStringLiteral("  colour "));
+    add_from_page(f, page, QStringLiteral("  colour "), QMessageBox::Yes, by_return);
     QCOMPARE(f.env.prompter.message_texts(),
              QStringList{"Do you really want to add the word\ncolour\nto your Personal Dictionary?"});
     QCOMPARE(f.file(), QByteArray("zebra\r\ncolour\r\n"));
