@@ -106,13 +106,12 @@ bool Throttle::known(const Account &account, const QString &address, qint64 now_
     return it != account.known.constEnd() && now_ms - *it <= kKnownMs;
 }
 
-QByteArray Throttle::device_key(const Account &account, const QString &device, qint64 now_ms)
+QByteArray Throttle::device_key(const Account &account, const QString &device)
 {
     if (device.isEmpty())
         return QByteArray();
     const QByteArray key = token_hash(device);
-    const auto it = account.devices.constFind(key);
-    return it != account.devices.constEnd() && now_ms - it->signed_in_ms <= kDeviceMs ? key : QByteArray();
+    return account.devices.contains(key) ? key : QByteArray();
 }
 
 void Throttle::forget_quiet(Account &account, qint64 now_ms)
@@ -149,7 +148,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     const bool account = has_account || accounts_.contains(name);
     Account by_account = account ? accounts_.value(name) : Account();
     forget_quiet(by_account, now_ms);
-    const QByteArray by_device = device_key(by_account, device, now_ms);
+    const QByteArray by_device = device_key(by_account, device);
     const QString keys[] = {address_entry_key(where), pair_key(name, where), user_key(name)};
     Entry by_address = current(keys[0], now_ms);
     // A device's attempts count for its token instead of the pair.
@@ -320,7 +319,7 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
         bool known_here = false;
         const auto account = accounts_.find(name);
         const QByteArray by_device =
-            account != accounts_.end() ? device_key(*account, device, now_ms) : QByteArray();
+            account != accounts_.end() ? device_key(*account, device) : QByteArray();
         if (account != accounts_.end() && outcome != Outcome::Succeeded)
             account->sign_ins_drained_ms -= kSignInSpacingMs; // not a sign-in
         if (!by_device.isEmpty()) {
@@ -395,7 +394,7 @@ QString Throttle::issue_device(const QString &user, const QString &presented, qi
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Account &account = accounts_[name_key(user)];
-    if (!device_key(account, presented, now_ms).isEmpty())
+    if (!device_key(account, presented).isEmpty())
         return presented;
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1)

@@ -211,8 +211,9 @@ private:
     // Drops account's pairs quiet for kForgetMs and its expired devices.
     static void forget_quiet(Account &account, qint64 now_ms);
     // The key of account's device token (empty when it has none or the
-    // token is not valid for it).
-    static QByteArray device_key(const Account &account, const QString &device, qint64 now_ms);
+    // token is not one of its own; expired ones are dropped by
+    // forget_quiet() as an attempt reads the account).
+    static QByteArray device_key(const Account &account, const QString &device);
 
     // admit() with the mutex held; has_account and signed_in as the
     // functions told of user; queued: whether other attempts of the

@@ -1143,19 +1143,28 @@ void TestSpellingServerParts::refusal_log_sums_data()
     QTest::addColumn<int>("flood");          // addresses failing 12 times each, 6 names twice each
     QTest::addColumn<QString>("then");       // an address then failing 8 times for pupil0, an account
     QTest::addColumn<bool>("spread");        // those 8 spread through the flood's second half
+    // then once for each of 24 other pupils (accounts) and 30 made-up names
+    QTest::addColumn<bool>("crowd");
     QTest::addColumn<QStringList>("lines");  // in the log once the periods are over, each once
+    QTest::addColumn<QString>("absent");     // in no line
 
-    QTest::newRow("one address") << 0 << "10.9.9.9" << false
+    QTest::newRow("one address") << 0 << "10.9.9.9" << false << false
                                  << QStringList{"refused 3 more sign-ins from 10.9.9.9",
-                                                "users most tried: pupil0 x3"};
+                                                "users most tried: pupil0 x3"} << "";
+    // An address trying more accounts than a sum keeps names of: made-up
+    // names push none of them out.
+    QTest::newRow("a class's names and made-up ones") << 0 << "10.9.9.9" << false << true
+                                                      << QStringList{"refused 57 more sign-ins from 10.9.9.9",
+                                                                     "users most tried: pupil0 x3, pupil"}
+                                                      << "junk";
     // Past the addresses counted one by one, the names tried most still
     // show.
-    QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << false
+    QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << false << false
                                    << QStringList{"refused 12008 more sign-ins from other addresses",
-                                                  "users most tried: pupil0 x8"};
-    QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << true
+                                                  "users most tried: pupil0 x8"} << "";
+    QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << true << false
                                          << QStringList{"refused 12008 more sign-ins from other addresses",
-                                                        "users most tried: pupil0 x8"};
+                                                        "users most tried: pupil0 x8"} << "";
 }
 
 void TestSpellingServerParts::refusal_log_sums()
@@ -1163,7 +1172,9 @@ void TestSpellingServerParts::refusal_log_sums()
     QFETCH(int, flood);
     QFETCH(QString, then);
     QFETCH(bool, spread);
+    QFETCH(bool, crowd);
     QFETCH(QStringList, lines);
+    QFETCH(QString, absent);
     CapturedLog captured;
     CapturedLog::lines().clear();
     const qint64 start = monotonic_ms();
@@ -1181,10 +1192,15 @@ void TestSpellingServerParts::refusal_log_sums()
         }
         for (; guessed < 8; ++guessed)
             log.first(then, 200, start, "pupil0", true);
+        for (int i = 1; crowd && i <= 24; ++i)
+            log.first(then, 200, start, QStringLiteral("pupil%1").arg(i), true);
+        for (int i = 0; crowd && i < 30; ++i)
+            log.first(then, 200, start, QStringLiteral("junk%1").arg(i));
         log.log_sums(start + RefusalLog::kPeriodMs, false);
         const QStringList logged = CapturedLog::lines();
         for (const QString &line : lines)
-            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.filter("other addresses").join('\n')));
+            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.filter("refused").join('\n')));
+        QVERIFY(absent.isEmpty() || logged.filter(absent).isEmpty());
         // A period summed is over: nothing is logged again, and a new
         // address starts with a line in full.
         log.log_sums(start + RefusalLog::kPeriodMs + 1000, false);
