@@ -846,8 +846,9 @@ void TestSpellingServer::chunked_bodies_read_data()
     const QByteArray sizes[] = {QByteArray::number(first.size(), 16), QByteArray::number(rest.size(), 16)};
     QTest::newRow("chunks") << sizes[0] + "\r\n" + first + "\r\n" + sizes[1] + "\r\n" + rest
                                    + "\r\n0\r\n\r\n";
-    QTest::newRow("upper case size") << sizes[0] + "\r\n" + first + "\r\n" + sizes[1].toUpper() + "\r\n"
-                                            + rest + "\r\n0000\r\n\r\n";
+    // The first chunk's 10 bytes: "A".
+    QTest::newRow("upper case size") << sizes[0].toUpper() + "\r\n" + first + "\r\n" + sizes[1].toUpper()
+                                            + "\r\n" + rest + "\r\n0000\r\n\r\n";
     QTest::newRow("extensions") << sizes[0] + ";a=b\r\n" + first + "\r\n" + sizes[1] + ";c;d=\"e f\"\r\n"
                                        + rest + "\r\n0;g\r\n\r\n";
     QTest::newRow("trailer") << sizes[0] + "\r\n" + first + "\r\n" + sizes[1] + "\r\n" + rest
