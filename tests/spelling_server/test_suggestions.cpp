@@ -49,6 +49,7 @@ private slots:
     void initTestCase();
     void learners_edits_cost_less_data();
     void learners_edits_cost_less();
+    void most_used_word_of_a_full_key_found();
     void suggestions_ranked_data();
     void suggestions_ranked();
     void real_words_judged_data();
@@ -69,7 +70,31 @@ void TestSuggestions::initTestCase()
 {
     QVERIFY(dir_.isValid());
     const QString d = dir_.path();
-    QVERIFY(write(d + "/db/1gr", k1gr));
+    // Many rare words one letter from "zorb" and sounding like it, and
+    // "zorbe" used much more: more of them share an index key than a key's
+    // entries are read.
+    QByteArray words(k1gr);
+    for (int at = 0, n = 0; at <= 4 && n < 100; ++at) {
+        for (char c = 'a'; c <= 'z' && n < 100; ++c, ++n) {
+            QByteArray word("zorb");
+            if (word.insert(at, c) != "zorbe")
+                words += word + " 100\n";
+        }
+    }
+    // ...and as many sounding alike.
+    for (const char *first : {"s", "z"}) {
+        for (const char *vowel : {"a", "e", "i", "o", "u"}) {
+            for (const char *next : {"", "a", "e", "i", "o", "u"}) {
+                for (const char *last : {"b", "p"}) {
+                    const QByteArray word = QByteArray(first) + vowel + "r" + next + last;
+                    if (word != "zorb")
+                        words += word + " 100\n";
+                }
+            }
+        }
+    }
+    words += "zorbe 900000\n";
+    QVERIFY(write(d + "/db/1gr", words));
     QVERIFY(write(d + "/db/2gr", k2gr));
     QVERIFY(write(d + "/db/3gr", k3gr));
     QVERIFY(write(d + "/wp/british-american.txt", "colour color\n"));
@@ -111,6 +136,14 @@ void TestSuggestions::learners_edits_cost_less()
     QVERIFY2(cheap < dear, qPrintable(QStringLiteral("%1 costs %2, %3 costs %4")
                                           .arg(cheaper).arg(cheap).arg(dearer).arg(dear)));
     QCOMPARE(Suggester::edit_cost(typed.toStdString(), typed.toStdString()), 0.0);
+}
+
+void TestSuggestions::most_used_word_of_a_full_key_found()
+{
+    // Under a key shared by more words than are read, the most used come.
+    const std::vector<ScoredWord> found = suggester_->candidates("zorb", 3);
+    QVERIFY(!found.empty());
+    QCOMPARE(QString::fromStdString(found.front().text), QStringLiteral("zorbe"));
 }
 
 void TestSuggestions::suggestions_ranked_data()
