@@ -25,7 +25,7 @@ class ConnectionManager;
 class OPreferences;
 class OSpeech;
 class QMenu;
-class QTextDocument;
+class QTextEdit;
 
 // Answers every prompt at once; a pop-up menu is shown, photographed and
 // closed without waiting for a choice.
@@ -84,10 +84,10 @@ private:
     std::unique_ptr<ConnectionManager> spelling_;
 };
 
-// Marks the characters [start, end) of a document as a correction does for
-// an error of that kind (a SpellErrorType number): a wavy underline in the
-// kind's colour from the settings.
-void mark_error(QTextDocument *document, int start, int end, int kind, OPreferences *prefs);
+// Marks the characters [start, end) of an editor's text as a correction does
+// for an error of that kind (a SpellErrorType number): a wavy underline in
+// the kind's colour from the settings.
+void mark_error(QTextEdit *editor, int start, int end, int kind, OPreferences *prefs);
 
 using PictureFunction = QImage (*)(Scene &scene);
 

@@ -5,6 +5,7 @@
 
 #include "AudioSink.h"
 #include "ConnectionManager.h"
+#include "ErrorMarks.h"
 #include "EspeakEngine.h"
 #include "OPreferences.h"
 #include "OSpeech.h"
@@ -20,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QTextCursor>
-#include <QTextDocument>
+#include <QTextEdit>
 
 #include <cstdio>
 #include <map>
@@ -163,15 +164,12 @@ QImage Scene::overlay(const QImage &image, const QPoint &origin, const QImage &t
     return composed;
 }
 
-void mark_error(QTextDocument *document, int start, int end, int kind, OPreferences *prefs)
+void mark_error(QTextEdit *editor, int start, int end, int kind, OPreferences *prefs)
 {
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    format.setUnderlineColor(QColor(prefs->get_error_color(kind)));
-    QTextCursor cursor(document);
+    QTextCursor cursor(editor->document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(format);
+    ErrorMarks::of(editor)->mark(cursor, prefs->get_error_color(kind));
 }
 
 int main(int argc, char **argv)

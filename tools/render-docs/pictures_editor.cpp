@@ -79,7 +79,7 @@ EditorWindow marked_window(Scene &scene)
                                                      : QStringLiteral("There"));
             }
             word.update(i + 1, m.type, suggestions);
-            mark_error(w.editor->document(), at, from, int(m.type), scene.services.prefs);
+            mark_error(w.editor, at, from, int(m.type), scene.services.prefs);
         }
         words.insert(word.id, word);
     }
