@@ -49,8 +49,8 @@ struct FirstRunEnv
 };
 
 // The document a test starts from: a new one or a saved file, each as it
-// is or with typed text.
-enum class Document { EmptyNew, ModifiedNew, Saved, SavedModified };
+// is or with typed text, or an opened file that is empty.
+enum class Document { EmptyNew, ModifiedNew, Saved, SavedModified, SavedEmpty };
 
 // What the user would lose: the text, its name, its modified mark and
 // whether there is something to undo.
@@ -77,9 +77,11 @@ DocumentState state_of(TextEdit &window)
 // Prepares the window's document; the saved file's path goes to *path.
 bool open_document(TestServices &env, TextEdit &window, Document document, QString *path)
 {
-    if (document == Document::Saved || document == Document::SavedModified) {
+    if (document == Document::Saved || document == Document::SavedModified
+        || document == Document::SavedEmpty) {
         *path = env.file(QStringLiteral("essay.txt"));
-        if (!write_file(*path, "My precious essay text") || !window.load_file(*path))
+        const QByteArray text = document == Document::SavedEmpty ? QByteArray() : "My precious essay text";
+        if (!write_file(*path, text) || !window.load_file(*path))
             return false;
     }
     if (document == Document::ModifiedNew || document == Document::SavedModified) {
@@ -198,7 +200,8 @@ void TestFirstRun::credentials_from_the_menu_keep_the_document_data()
         {"empty new document", Document::EmptyNew},
         {"modified new document", Document::ModifiedNew},
         {"saved file", Document::Saved},
-        {"saved file modified", Document::SavedModified}};
+        {"saved file modified", Document::SavedModified},
+        {"empty saved file", Document::SavedEmpty}};
     for (const auto &document : documents) {
         QTest::addRow("%s, declined", document.first) << document.second << false;
         QTest::addRow("%s, accepted", document.first) << document.second << true;

@@ -41,6 +41,9 @@ void TestPhraseSplit::bounds_data()
     const QString mister = QStringLiteral("Mr. Smith left. Then");
     QTest::newRow("abbreviation, before") << mister << 0 << 0 << 15;
     QTest::newRow("abbreviation, after") << mister << 4 << 0 << 15;
+    const QString professor = QStringLiteral("Ask Prof. Lee now. Then");
+    QTest::newRow("four-letter abbreviation, before") << professor << 0 << 0 << 18;
+    QTest::newRow("four-letter abbreviation, after") << professor << 10 << 0 << 18;
     QTest::newRow("capitalised table entry") << "See Fig. two. Ok" << 0 << 0 << 13;
     QTest::newRow("long word is no abbreviation") << "They went home. Then" << 0 << 0 << 15;
     QTest::newRow("line break ends a phrase") << "First line\nSecond line" << 0 << 0 << 10;
