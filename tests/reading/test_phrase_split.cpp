@@ -28,6 +28,10 @@ void TestPhraseSplit::bounds_data()
     QTest::newRow("after the decimal") << money << 11 << 0 << 22;
     QTest::newRow("phrase after it") << money << 23 << 22 << 27;
     QTest::newRow("time") << "Meet at 10:30 today. Bye" << 14 << 0 << 20;
+    QTest::newRow("full stop after a number") << "Read chapter 5. Next one" << 17 << 15 << 24;
+    const QString scores = QStringLiteral("Scores 3;4 today. Ok");
+    QTest::newRow("semicolon between numbers, before") << scores << 0 << 0 << 9;
+    QTest::newRow("semicolon between numbers, after") << scores << 10 << 9 << 17;
     const QString ellipsis = QStringLiteral("He left... Then he came back. Ok");
     QTest::newRow("ellipsis, before") << ellipsis << 0 << 0 << 29;
     QTest::newRow("ellipsis, after") << ellipsis << 12 << 0 << 29;

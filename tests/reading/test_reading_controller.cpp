@@ -137,13 +137,18 @@ private slots:
     void document_is_untouched();
     void error_marks_stay_while_reading();
     void pause_then_play_resumes_at_the_word();
+    void second_pause_in_a_phrase_keeps_where_it_began();
+    void stop_ends_the_reading_data();
     void stop_ends_the_reading();
     void read_aloud_button_stops();
     void phrase_jumps();
+    void backward_jump_data();
+    void backward_jump();
     void phrase_jump_while_playing_does_nothing();
     void edit_while_reading_ends_it();
     void another_client_takes_the_speech_over();
     void word_positions_are_checked();
+    void invalid_colour_names_keep_the_colours();
 };
 
 void TestReadingController::initTestCase()
@@ -388,17 +393,60 @@ void TestReadingController::pause_then_play_resumes_at_the_word()
     QVERIFY(reader.editor.extraSelections().isEmpty());
 }
 
+void TestReadingController::second_pause_in_a_phrase_keeps_where_it_began()
+{
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(true);
+    reader.set_text(QStringLiteral("Alpha beta gamma delta epsilon zeta eta theta iota. Kappa."));
+    reader.on_word = [&] {
+        if (reader.words.size() == 2)
+            reader.controller->pause();
+    };
+    // Paused at "beta", then, read on from there, at "gamma".
+    for (int caret : {6, 11}) {
+        reader.words.clear();
+        reader.controller->play();
+        QVERIFY(reader.wait_end());
+        QVERIFY(reader.controller->paused());
+        QCOMPARE(reader.caret(), caret);
+    }
+    QList<int> phrase_starts;
+    reader.on_word = [&] { phrase_starts << painted_start(reader.editor, kPhrase); };
+    reader.words.clear();
+    reader.controller->play();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.words.first(), QStringLiteral("gamma"));
+    QCOMPARE(phrase_starts.first(), 0);
+}
+
+void TestReadingController::stop_ends_the_reading_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("while playing") << false;
+    QTest::newRow("while paused") << true;
+}
+
 void TestReadingController::stop_ends_the_reading()
 {
+    QFETCH(bool, paused);
     Reader reader(5.0);
     reader.prefs.set_dual_highlighting(true);
     reader.set_text(QStringLiteral("One two three four five six seven eight nine ten."));
     reader.on_word = [&] {
-        if (reader.words.size() == 2)
-            reader.controller->stop();
+        if (reader.words.size() == 2) {
+            if (paused)
+                reader.controller->pause();
+            else
+                reader.controller->stop();
+        }
     };
     reader.controller->play();
     QVERIFY(reader.wait_end());
+    if (paused) {
+        QVERIFY(reader.controller->reading());
+        reader.controller->stop();
+        QVERIFY(!reader.controller->paused());
+    }
     QVERIFY(reader.controller->stopped());
     QVERIFY(!reader.controller->playing());
     QVERIFY(!reader.controller->reading());
@@ -470,6 +518,29 @@ void TestReadingController::phrase_jumps()
     QVERIFY(reader.wait_end());
     QCOMPARE(reader.engine->last_text(), text.mid(10));
     QVERIFY(!reader.controller->reading());
+}
+
+void TestReadingController::backward_jump_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("read");
+    // "First one here. Second one now. Third one."
+    QTest::newRow("inside a phrase") << 20 << "First one here.";
+    QTest::newRow("just after a phrase's full stop") << 31 << "First one here.";
+    QTest::newRow("on the blank after a full stop") << 32 << "First one here.";
+    QTest::newRow("in the last phrase") << 38 << "Second one now.";
+}
+
+void TestReadingController::backward_jump()
+{
+    QFETCH(int, caret);
+    QFETCH(QString, read);
+    Reader reader;
+    reader.set_text(QStringLiteral("First one here. Second one now. Third one."), caret);
+    reader.controller->backward_phrase();
+    QVERIFY(reader.controller->phrase_backward());
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.engine->last_text(), read);
 }
 
 void TestReadingController::phrase_jump_while_playing_does_nothing()
@@ -561,6 +632,17 @@ void TestReadingController::word_positions_are_checked()
     reader.controller->stop();
     QVERIFY(reader.wait_end());
     QVERIFY(reader.editor.extraSelections().isEmpty());
+}
+
+void TestReadingController::invalid_colour_names_keep_the_colours()
+{
+    Reader reader;
+    reader.controller->set_word_highlighting_color(QStringLiteral("#00FF00"));
+    reader.controller->set_phrase_highlighting_color(QStringLiteral("#0000FF"));
+    reader.controller->set_word_highlighting_color(QStringLiteral("not a colour"));
+    reader.controller->set_phrase_highlighting_color(QString());
+    QCOMPARE(reader.controller->word_highlighting_color(), QColor(QStringLiteral("#00FF00")));
+    QCOMPARE(reader.controller->phrase_highlighting_color(), QColor(QStringLiteral("#0000FF")));
 }
 
 QTEST_MAIN(TestReadingController)
