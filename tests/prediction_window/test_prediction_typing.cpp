@@ -8,6 +8,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "PredictionTyping.h"
+#include "SpeechClient.h"
 #include "WpWidget.h"
 #include "WpWindow.h"
 
@@ -104,6 +105,9 @@ private slots:
     void caret_move_drops_candidates();
     void change_elsewhere_drops_candidates();
     void prediction_off_asks_nothing();
+    void speech_feedback_says_each_word_once_data();
+    void speech_feedback_says_each_word_once();
+    void candidates_number_reaches_engine_and_window();
 };
 
 void TestPredictionTyping::initTestCase()
@@ -512,6 +516,37 @@ void TestPredictionTyping::prediction_off_asks_nothing()
     QCOMPARE(editor_->toPlainText(), QStringLiteral("the c"));
 }
 
+void TestPredictionTyping::speech_feedback_says_each_word_once_data()
+{
+    QTest::addColumn<QString>("before");  // typed, and its speech heard out
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("speaks");
+    QTest::newRow("blank after a word") << "cat" << " " << true;
+    QTest::newRow("second blank") << "cat " << " " << false;
+    QTest::newRow("full stop after a word") << "the dog" << "." << true;
+    QTest::newRow("blank after a full stop") << "the dog." << " " << false;
+    QTest::newRow("letter") << "the dog" << "s" << false;
+}
+
+void TestPredictionTyping::speech_feedback_says_each_word_once()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, key);
+    prefs_->set_speech_feedback(true);
+    auto *feedback = typing_->findChild<SpeechClient *>();
+    QVERIFY(feedback);
+    type(before);
+    QTRY_VERIFY(!feedback->speaking());
+    type(key);
+    QTEST(feedback->speaking(), "speaks");
+}
+
+void TestPredictionTyping::candidates_number_reaches_engine_and_window()
+{
+    QCOMPARE(typing_->set_candidates_number(5), 0);
+    QCOMPARE(ranking_->number, 5);
+    QCOMPARE(window_->widget()->rows_number(), 5);
+}
 
 void TestPredictionTyping::window_placed_beside_caret()
 {
