@@ -9,6 +9,7 @@
 #include "TextEdit.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -182,6 +183,20 @@ void TestReadingWindow::modes_switch_tool_bars_and_menus()
     QVERIFY(bar("tbFileActions")->isVisible());
     QVERIFY(!bar("tbReadingActions")->isVisible());
     const int menus = window_->menuBar()->actions().size();
+    const auto edit_menu = [this] {
+        QStringList entries;
+        for (QAction *menu : window_->menuBar()->actions()) {
+            if (menu->text() == QLatin1String("&Edit")) {
+                for (QAction *entry : menu->menu()->actions())
+                    entries << entry->text();
+            }
+        }
+        return entries;
+    };
+    const QStringList editing = edit_menu();
+    QVERIFY(editing.contains(QStringLiteral("Preferences...")));
+    window_->editor()->setPlainText(QStringLiteral(
+        "One two three four five six seven eight nine ten eleven twelve thirteen fourteen."));
 
     window_->to_reading_mode();
     QVERIFY(!window_->is_editing_mode());
@@ -191,14 +206,21 @@ void TestReadingWindow::modes_switch_tool_bars_and_menus()
                                "left2_toolbar", "right_toolbar"})
         QVERIFY2(!bar(hidden)->isVisible(), hidden);
     QCOMPARE(window_->menuBar()->actions().size(), menus - 2);  // File and Format left
+    action("actionReadingPlay")->trigger();
+    QVERIFY(window_->reading_controller()->playing());
 
+    // Back to editing: the reading stops.
     window_->findChild<QToolButton *>(QStringLiteral("editing_mode_button"))->click();
     QVERIFY(window_->is_editing_mode());
+    QVERIFY(!window_->reading_controller()->playing());
+    QVERIFY(!action("actionReadingPlay")->isChecked());
     QVERIFY(!bar("tbReadingActions")->isVisible());
     QVERIFY(bar("tbFileActions")->isVisible());
     QVERIFY(bar("left_toolbar")->isVisible());
     QCOMPARE(window_->menuBar()->actions().size(), menus);
     QCOMPARE(window_->menuBar()->actions().first()->text(), QStringLiteral("&File"));
+    QCOMPARE(edit_menu(), editing);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->reading_controller()->reading(), 10000);
 }
 
 QTEST_MAIN(TestReadingWindow)
