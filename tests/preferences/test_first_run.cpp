@@ -133,6 +133,7 @@ private slots:
     void declining_the_services_sign_in_keeps_the_document();
     void unwritable_settings_are_said_once_and_work_goes_on();
     void new_credentials_with_an_empty_field_do_nothing();
+    void welcome_text_after_new_credentials_data();
     void welcome_text_after_new_credentials();
     void apply_hint_once_per_run_data();
     void apply_hint_once_per_run();
@@ -337,8 +338,17 @@ void TestFirstRun::new_credentials_with_an_empty_field_do_nothing()
     QCOMPARE(f.prefs().get_username(), QString());
 }
 
+void TestFirstRun::welcome_text_after_new_credentials_data()
+{
+    // Whether the exchange left a user name stored.
+    QTest::addColumn<bool>("named");
+    QTest::newRow("user name stored") << true;
+    QTest::newRow("no user name") << false;
+}
+
 void TestFirstRun::welcome_text_after_new_credentials()
 {
+    QFETCH(bool, named);
     FirstRunEnv f(first_start());
     QVERIFY(f.env.ok());
     f.prefs().set_voice_configured(true);
@@ -347,38 +357,47 @@ void TestFirstRun::welcome_text_after_new_credentials()
     f.window->initial_configuration();
     QCOMPARE(f.shown.first(), QStringLiteral("DialogWithNext"));
     // The reply after new credentials: the editor shows the welcome.
-    f.prefs().set_username(QStringLiteral("someone"));
+    if (named)
+        f.prefs().set_username(QStringLiteral("someone"));
     f.shown.clear();
     f.window->on_reply_hints();
     QVERIFY(f.window->editor()->toPlainText().startsWith(QStringLiteral("Welcome to Orvane.\n")));
     QVERIFY(f.window->editor()->toPlainText().endsWith(
         QStringLiteral("It is recommended to read the manual and follow the Best Practices.")));
     QCOMPARE(f.window->editor()->textCursor().position(), 11);
-    QVERIFY(f.prefs().get_credentials_configured());
+    QCOMPARE(f.prefs().get_credentials_configured(), named);
     QVERIFY(f.shown.isEmpty());
+    // Later replies leave the text as it is and say no welcome again.
+    const QString welcome = f.window->editor()->toPlainText();
+    f.window->on_reply_hints();
+    QCOMPARE(f.window->editor()->toPlainText(), welcome);
+    QVERIFY(f.env.prompter.messages.isEmpty());
 }
 
 void TestFirstRun::apply_hint_once_per_run_data()
 {
     QTest::addColumn<QString>("understood");
+    QTest::addColumn<bool>("tick");  // "Don't show me this again"
     QTest::addColumn<int>("pages");
-    QTest::newRow("not yet understood") << "no" << 1;
-    QTest::newRow("understood") << "yes" << 0;
+    QTest::newRow("not yet understood, ticked") << "no" << true << 1;
+    QTest::newRow("not yet understood, not ticked") << "no" << false << 1;
+    QTest::newRow("understood") << "yes" << true << 0;
 }
 
 void TestFirstRun::apply_hint_once_per_run()
 {
     QFETCH(QString, understood);
+    QFETCH(bool, tick);
     QFETCH(int, pages);
     TestServices::Options options;
     options.settings = {{"InitialConfig/applyUnderstood", understood}};
     FirstRunEnv f(options);
     QVERIFY(f.env.ok());
     QString first_text;
-    f.answer = [&first_text](QDialog *dialog) {
+    f.answer = [&first_text, tick](QDialog *dialog) {
         first_text = dialog->findChild<QLabel *>(QStringLiteral("firstText"))->text();
         // Ticking the box stores the choice.
-        dialog->findChild<QCheckBox *>(QStringLiteral("dontShowAgain"))->setChecked(true);
+        dialog->findChild<QCheckBox *>(QStringLiteral("dontShowAgain"))->setChecked(tick);
         return int(QDialog::Accepted);
     };
     f.window->on_reply_hints();
@@ -386,7 +405,7 @@ void TestFirstRun::apply_hint_once_per_run()
     QCOMPARE(f.shown.size(), pages);
     if (pages) {
         QCOMPARE(first_text, QStringLiteral("Correct your text and apply the corrections\n"));
-        QVERIFY(f.prefs().get_apply_understood());
+        QCOMPARE(f.prefs().get_apply_understood(), tick);
     }
 }
 

@@ -50,6 +50,7 @@ private slots:
     void reads_a_paragraph_in_reading_mode();
     void read_aloud_button_starts_and_stops();
     void nothing_to_read_is_told();
+    void reading_actions_show_the_states();
     void modes_switch_tool_bars_and_menus();
 
 private:
@@ -175,6 +176,29 @@ void TestReadingWindow::nothing_to_read_is_told()
              QStringList{QStringLiteral("There's no text selected.\n\nSelect some text or place the "
                                         "cursor\nbefore the text to read aloud.")});
     QCOMPARE(button->toolTip(), QStringLiteral("Read Aloud"));
+}
+
+void TestReadingWindow::reading_actions_show_the_states()
+{
+    window_->editor()->setPlainText(QStringLiteral(
+        "One two three four five six seven eight nine ten eleven twelve thirteen fourteen."));
+    window_->to_reading_mode();
+    const auto checked = [this] {
+        QStringList on;
+        for (const char *name : {"actionReadingPlay", "actionReadingPause", "actionReadingStop"}) {
+            if (action(name)->isChecked())
+                on << QLatin1String(name);
+        }
+        return on;
+    };
+    action("actionReadingPlay")->trigger();
+    QCOMPARE(checked(), QStringList{"actionReadingPlay"});
+    action("actionReadingPause")->trigger();
+    QCOMPARE(checked(), QStringList{"actionReadingPause"});
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->reading_controller()->speaking(), 10000);
+    action("actionReadingStop")->trigger();
+    QCOMPARE(checked(), QStringList{"actionReadingStop"});
+    QVERIFY(!window_->reading_controller()->reading());
 }
 
 void TestReadingWindow::modes_switch_tool_bars_and_menus()
