@@ -210,6 +210,7 @@ private slots:
     void every_error_kind();
     void moved_temp_signs_in_again_and_resends();
     void moved_temp_three_times_asks_for_credentials();
+    void session_ends_count_in_a_row_only();
     void redirects_data();
     void redirects();
     void redirect_is_not_kept();
@@ -502,6 +503,27 @@ void TestConnectionManager::moved_temp_three_times_asks_for_credentials()
     QCOMPARE(service->recorded().size(), 6);
     QCOMPARE(c.prompter.dialogs, 1);
     QCOMPARE(c.applied, 0);
+}
+
+void TestConnectionManager::session_ends_count_in_a_row_only()
+{
+    // Two session ends, a correction that goes through, one more: signed in
+    // again without the credentials dialog.
+    auto service = scripted("[" + kSignedIn + "," + kMovedTemp + "," + kSignedIn + "," + kMovedTemp
+                            + "," + kSignedIn + "," + kResult + "," + kMovedTemp + "," + kSignedIn
+                            + "," + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    c.answer_logins({}); // the credentials dialog is cancelled
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QCOMPARE(c.prompter.dialogs, 0);
+    const QList<QJsonObject> requests = service->recorded();
+    QCOMPARE(requests.size(), 9);
+    // A text sent again keeps its chunk; the next text has the next one.
+    QVERIFY(requests[5].value("body").toString().contains("<chunk id='1'/>"));
+    QVERIFY(requests[8].value("body").toString().contains("<chunk id='2'/>"));
 }
 
 void TestConnectionManager::redirects_data()
