@@ -198,6 +198,7 @@ private slots:
     // The real service.
     void signs_in_once_and_corrects();
     void spelling_over_plain_http();
+    void language_follows_the_setting();
     void login_failures_data();
     void login_failures();
     void untrusted_certificate_refused();
@@ -295,6 +296,19 @@ void TestConnectionManager::spelling_over_plain_http()
     c.manager->set_credentials("ann", kPassword);
     QCOMPARE(c.correct("Helo"), Outcome::Corrected);
     QCOMPARE(c.words.value(1).error_type, SpellErrorType::Misspelled);
+}
+
+void TestConnectionManager::language_follows_the_setting()
+{
+    auto service = scripted("[" + kSignedIn + "," + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    QVERIFY(c.prefs->get_english_dictionary() != QLatin1String("CA"));
+    c.prefs->set_english_dictionary("CA");
+    c.manager->set_language();
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+    QVERIFY(service->recorded().last().value("body").toString().contains("<language val='CA'/>"));
 }
 
 void TestConnectionManager::login_failures_data()
