@@ -755,6 +755,7 @@ void TestConnectionManager::ports_from_the_environment_data()
     QTest::newRow("plain http") << QByteArray("20443") << QByteArray("20080") << false << 20443
                                 << 20080;
     QTest::newRow("not a number") << QByteArray("port") << QByteArray() << true << 8443 << 8443;
+    QTest::newRow("65536 is no port") << QByteArray("65536") << QByteArray() << true << 8443 << 8443;
     QTest::newRow("out of range") << QByteArray("70000") << QByteArray("0") << false << 8443
                                   << 8080;
 }
