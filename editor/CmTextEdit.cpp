@@ -3,6 +3,7 @@
 #include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "Prompter.h"
+#include "ScreenPlacement.h"
 #include "SpeechClient.h"
 
 #include <QDragEnterEvent>
@@ -289,10 +290,15 @@ int CmTextEdit::show_descriptions_for_cursor_word()
     const bool standalone = services_.prefs && services_.prefs->get_descriptions_standalone();
     if (!standalone) {
         const QFontMetrics metrics(textCursor().charFormat().font());
-        const QPoint corner = viewport()->mapToGlobal(cursorRect().bottomRight());
-        descriptions_window_->move(descriptions_window_position(
-            corner, metrics.height(), metrics.horizontalAdvance(word), descriptions_window_->width(),
-            desktop_width_, small_screen_));
+        const QRect caret = cursorRect();
+        descriptions_line_ = QRect(viewport()->mapToGlobal(caret.topLeft()), caret.size());
+        descriptions_wanted_ = descriptions_window_position(
+            descriptions_line_.bottomRight(), metrics.height(), metrics.horizontalAdvance(word),
+            descriptions_window_->width(), desktop_width_, small_screen_);
+        // The size it takes when it shows, or when the timer fits it to
+        // the new descriptions.
+        const QSize hint = descriptions_window_->sizeHint();
+        place_descriptions_window(hint.height() != 0 ? hint : descriptions_window_->size());
         descriptions_resize_timer_.start();
     }
     if (!descriptions_window_->isVisible()) {
@@ -312,9 +318,26 @@ void CmTextEdit::descriptions_window_resize()
     if (!descriptions_window_)
         return;
     const QSize hint = descriptions_window_->sizeHint();
-    if (hint.height() != 0)
+    QSize size = descriptions_window_->size();
+    if (hint.height() != 0) {
         descriptions_window_->resize(hint);
+        size = hint;
+    }
+    if (!(services_.prefs && services_.prefs->get_descriptions_standalone()))
+        place_descriptions_window(size);
     descriptions_window_->show();
+}
+
+void CmTextEdit::place_descriptions_window(const QSize &size)
+{
+    // Below the word, or above its line when there is no room below: the
+    // whole window, title bar included, stays off the line being written.
+    // The size given: a resize of a shown window reaches its geometry later.
+    const QSize frame = size + (descriptions_window_->frameGeometry().size()
+                                - descriptions_window_->geometry().size())
+                                   .expandedTo(QSize(0, 0));
+    descriptions_window_->move(beside_line(descriptions_wanted_, frame, descriptions_line_,
+                                           available_area_at(descriptions_line_.center(), this)));
 }
 
 void CmTextEdit::hide_descriptions()

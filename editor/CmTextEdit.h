@@ -199,6 +199,9 @@ private:
     static bool refused_mime(const QMimeData *source);
     static bool take_refused_drag(QDragMoveEvent *e);
     void press_instead_of_double_click(QMouseEvent *e);
+    // Moves the description window, of this size without its frame, beside
+    // the word and clear of its line.
+    void place_descriptions_window(const QSize &size);
     // The suggestion menu: the marked word at pos (selected by
     // menu_cursor_) and its record, the menu of its suggestions, then the
     // menu shown below the click until it closes.
@@ -237,6 +240,10 @@ private:
     // The description window (vocabulary); made when the word descriptions
     // are among the services.
     DescriptionsWindow *descriptions_window_ = nullptr;
+    // Where the window was wanted below the word, and the caret's line it
+    // keeps clear of (global).
+    QPoint descriptions_wanted_;
+    QRect descriptions_line_;
     bool descriptions_shown_ = false;
     bool descriptions_selection_ = false;
 

@@ -5,6 +5,7 @@
 #include "TestServices.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +43,53 @@ private slots:
         editor->setTextCursor(caret);
         QVERIFY(!descriptions->isVisible());
         QVERIFY(!editor->descriptions_shown());
+    }
+
+    void clear_of_the_caret_line_data()
+    {
+        QTest::addColumn<int>("lines_before");
+        QTest::addColumn<bool>("above");
+        QTest::newRow("word on the first line") << 0 << false;
+        QTest::newRow("word on the last line") << 200 << true;
+    }
+
+    void clear_of_the_caret_line()
+    {
+        QFETCH(int, lines_before);
+        QFETCH(bool, above);
+        TestServices env(TestServices::Options(15.6));
+        QVERIFY(env.ok());
+        ExamplesRepo examples;
+        examples.load_string("dog A domesticated carnivorous mammal.\n");
+        env.services.examples = &examples;
+
+        CmTextEdit editor(env.services, nullptr);
+        editor.setPlainText(QStringLiteral("line\n").repeated(lines_before) + QStringLiteral("the Dog runs"));
+        editor.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTextCursor caret = editor.textCursor();
+        caret.setPosition(caret.document()->characterCount() - 7);
+        editor.setTextCursor(caret);
+        editor.ensureCursorVisible();
+
+        QCOMPARE(editor.show_descriptions_for_cursor_word(), 0);
+        auto *descriptions = editor.findChild<DescriptionsWindow *>();
+        QVERIFY(descriptions && descriptions->isVisible());
+        QCOMPARE(descriptions->title_label()->text(), QStringLiteral("Dog"));
+        const QRect available = editor.screen()->availableGeometry();
+        const QRect cursor = editor.cursorRect();
+        const QRect line(available.left(), editor.viewport()->mapToGlobal(cursor.topLeft()).y(),
+                         available.width(), cursor.height());
+        // As it shows, and once fitted to its descriptions.
+        for (int pass = 0; pass < 2; ++pass) {
+            const QRect window = descriptions->frameGeometry();
+            QVERIFY2(available.contains(window),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 line %5").arg(window.x()).arg(window.y())
+                                    .arg(window.width()).arg(window.height()).arg(line.top())));
+            QVERIFY(!window.intersects(line));
+            QCOMPARE(window.bottom() < line.top(), above);
+            QTest::qWait(20);
+        }
     }
 };
 
