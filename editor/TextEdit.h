@@ -178,7 +178,8 @@ private:
     void setup_account_and_help_menus();
     void wire_document_actions();
     QToolButton *round_button(const char *object_name, const QIcon &icon, const QString &tool_tip);
-    QToolBar *side_tool_bar(const char *object_name, Qt::ToolBarArea area, QToolButton *button);
+    QToolBar *side_tool_bar(const char *object_name, const QString &title, Qt::ToolBarArea area,
+                            QToolButton *button);
 
     // Documents (TextEditDocuments.cpp).
     bool confirm_replace(const QString &file_name);

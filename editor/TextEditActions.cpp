@@ -333,9 +333,11 @@ QToolButton *TextEdit::round_button(const char *object_name, const QIcon &icon, 
     return button;
 }
 
-QToolBar *TextEdit::side_tool_bar(const char *object_name, Qt::ToolBarArea area, QToolButton *button)
+QToolBar *TextEdit::side_tool_bar(const char *object_name, const QString &title,
+                                  Qt::ToolBarArea area, QToolButton *button)
 {
-    QToolBar *bar = make_tool_bar(this, QString(), object_name);
+    // The title names the bar in the tool bars' context menu.
+    QToolBar *bar = make_tool_bar(this, title, object_name);
     bar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea);
     bar->setIconSize(QSize(70, 70));
     bar->setStyleSheet(
@@ -376,15 +378,19 @@ void TextEdit::setup_round_buttons()
                                         QStringLiteral("To Editing Mode"));
     connect(editing_mode_button_, &QToolButton::clicked, this, &TextEdit::on_to_editing_mode);
 
-    left_tool_bar_ = side_tool_bar("left_toolbar", Qt::LeftToolBarArea, voice_button_);
-    left2_tool_bar_ = side_tool_bar("left2_toolbar", Qt::LeftToolBarArea, word_prediction_button_);
-    editing_mode_tool_bar_ = side_tool_bar("tbEditingMode", Qt::LeftToolBarArea, editing_mode_button_);
+    left_tool_bar_ = side_tool_bar("left_toolbar", tr("Read Aloud"), Qt::LeftToolBarArea, voice_button_);
+    left2_tool_bar_ = side_tool_bar("left2_toolbar", tr("Word Prediction"), Qt::LeftToolBarArea,
+                                    word_prediction_button_);
+    editing_mode_tool_bar_ = side_tool_bar("tbEditingMode", tr("Editing Mode"), Qt::LeftToolBarArea,
+                                           editing_mode_button_);
     editing_mode_tool_bar_->setAllowedAreas(Qt::AllToolBarAreas);
     editing_mode_tool_bar_->hide();
     if (layout.text_bar_area == Qt::LeftToolBarArea)
         addToolBar(Qt::LeftToolBarArea, text_tool_bar_);
-    right_tool_bar_ = side_tool_bar("right_toolbar", layout.right_bars_area, correction_button_);
-    right2_tool_bar_ = side_tool_bar("right2_toolbar", layout.right_bars_area, approve_button_);
+    right_tool_bar_ = side_tool_bar("right_toolbar", tr("Correct Text"), layout.right_bars_area,
+                                    correction_button_);
+    right2_tool_bar_ = side_tool_bar("right2_toolbar", tr("Approve"), layout.right_bars_area,
+                                     approve_button_);
     if (!layout.text_bar_visible)
         text_tool_bar_->hide();
 }
