@@ -45,6 +45,7 @@ private slots:
     void correction_key_corrects_and_approve_pastes_back();
     void reading_key_reads_in_reading_mode();
     void key_in_the_main_window_copies_nothing();
+    void keys_with_alt_or_after_ctrl_are_left_to_the_application();
 
 private:
     FKeyHook *hook() const { return qobject_cast<FKeyHook *>(dynamic_cast<QObject *>(window_->platform_hook())); }
@@ -281,6 +282,25 @@ void TestFKeyX11::key_in_the_main_window_copies_nothing()
     QTRY_COMPARE_WITH_TIMEOUT(copied.size(), 1, 10000);
     QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::OwnWindow);
     QCOMPARE(window_->editor()->toPlainText(), before);
+}
+
+void TestFKeyX11::keys_with_alt_or_after_ctrl_are_left_to_the_application()
+{
+    // Alt+F2 is the application's own key, and so is a 2 typed after Ctrl
+    // was let go: only the F6 after them acts, and nothing is read aloud.
+    ReadingController *reading = window_->reading_controller();
+    QSignalSpy speaking(reading, &ReadingController::speakingChanged);
+    QSignalSpy copied(hook(), &FKeyHook::copyFinished);
+    QVERIFY(helper_->focus());
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+a")));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("2")));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("ctrl+a")));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("alt+F2")));
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("F6")));
+    QTRY_VERIFY_WITH_TIMEOUT(!copied.isEmpty(), 60000);
+    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+    QVERIFY(window_->is_editing_mode());
+    QVERIFY(speaking.isEmpty());
 }
 
 QTEST_MAIN(TestFKeyX11)
