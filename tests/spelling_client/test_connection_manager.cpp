@@ -215,6 +215,7 @@ private slots:
     void redirects_data();
     void redirects();
     void redirect_is_not_kept();
+    void redirect_to_another_port_refused();
     void failures_data();
     void failures();
     void time_out();
@@ -592,6 +593,24 @@ void TestConnectionManager::redirect_is_not_kept()
     QCOMPARE(requests.size(), 4);
     QCOMPARE(requests[2].value("path").toString(), QString("/orvane/cgi/moved"));
     QCOMPARE(requests[3].value("path").toString(), QString("/orvane/cgi/wizbridge"));
+}
+
+void TestConnectionManager::redirect_to_another_port_refused()
+{
+    // Another service on the same host, trusted too: only its port differs.
+    auto other = scripted("[" + kResult + "]");
+    QVERIFY(other);
+    auto service = scripted("[" + kSignedIn + R"(, {"status": 302, "headers": {"Location": ")"
+                            + QByteArray("https://127.0.0.1:") + QByteArray::number(other->https_port)
+                            + R"(/orvane/cgi/wizbridge"}}])");
+    QVERIFY(service);
+    ConnectionConfig config = service->config();
+    config.trusted_certificates.append(other->certificate());
+    Client c(config);
+    c.manager->set_credentials("u", "p");
+    QCOMPARE(c.correct("Helo"), Outcome::Failed);
+    QCOMPARE(c.prompter.message_texts(), QStringList{ConnectionMessages::kCommunication});
+    QVERIFY(other->recorded().isEmpty());
 }
 
 void TestConnectionManager::failures_data()
