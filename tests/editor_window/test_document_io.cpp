@@ -51,6 +51,7 @@ private slots:
     void decoding();
     void load_failures_data();
     void load_failures();
+    void file_at_the_size_limit_opens();
     void load_replaces_the_content();
 
     void save_format_data();
@@ -144,11 +145,17 @@ void TestDocumentIo::load_failures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("status");
-    QTest::newRow("missing") << "missing.txt" << int(LoadStatus::Missing);
-    QTest::newRow("directory") << "folder.txt" << int(LoadStatus::Unreadable);
-    QTest::newRow("nul byte") << "binary.txt" << int(LoadStatus::NotText);
-    QTest::newRow("utf-16 with nul") << "nul16.txt" << int(LoadStatus::NotText);
-    QTest::newRow("too large") << "large.txt" << int(LoadStatus::TooLarge);
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing.txt" << int(LoadStatus::Missing)
+                             << "The file missing.txt does not exist.";
+    QTest::newRow("directory") << "folder.txt" << int(LoadStatus::Unreadable)
+                               << "The file folder.txt could not be read.";
+    QTest::newRow("nul byte") << "binary.txt" << int(LoadStatus::NotText)
+                              << "The file binary.txt does not hold text\nand cannot be opened.";
+    QTest::newRow("utf-16 with nul") << "nul16.txt" << int(LoadStatus::NotText)
+                                     << "The file nul16.txt does not hold text\nand cannot be opened.";
+    QTest::newRow("too large") << "large.txt" << int(LoadStatus::TooLarge)
+                               << "The file large.txt is too large to open.\nFiles of up to 8 MB can be opened.";
 }
 
 void TestDocumentIo::load_failures()
@@ -168,7 +175,18 @@ void TestDocumentIo::load_failures()
     const LoadStatus status = load_document(path(name), &document, &html);
     QTEST(int(status), "status");
     QCOMPARE(document.toPlainText(), QStringLiteral("kept"));
-    QVERIFY(load_failure_message(status, path(name)).contains(name));
+    QTEST(load_failure_message(status, path(name)), "message");
+}
+
+void TestDocumentIo::file_at_the_size_limit_opens()
+{
+    const QString name = path(QStringLiteral("limit.txt"));
+    QVERIFY(write_all(name, QByteArray(int(kMaxDocumentBytes), 'a')));
+    QTextDocument document;
+    bool html = true;
+    QCOMPARE(int(load_document(name, &document, &html)), int(LoadStatus::Ok));
+    QCOMPARE(document.characterCount() - 1, int(kMaxDocumentBytes));
+    QVERIFY(!html);
 }
 
 void TestDocumentIo::load_replaces_the_content()

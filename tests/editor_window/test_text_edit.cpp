@@ -93,7 +93,9 @@ private slots:
     void failed_output_names_file_and_reason();
 
     void controls_follow_the_cursor();
-    void bold_action_formats_the_last_letter();
+    void format_actions_format_the_last_letter_data();
+    void format_actions_format_the_last_letter();
+    void starting_font_comes_from_the_settings();
     void colour_dialog();
 };
 
@@ -423,6 +425,9 @@ void TestTextEdit::save_as_adds_the_filter_suffix()
     f.prompter().filters = QStringList{QStringLiteral("Text files (*.txt)")};
     QVERIFY(f.window->fileSaveAs());
     QCOMPARE(read_all(f.env.file(QStringLiteral("report.txt"))), QByteArray("report text"));
+    // Each dialog starts with the filter picked the time before.
+    QCOMPARE(f.prompter().offered_filters,
+             (QStringList{QString(), QStringLiteral("HTML-Files (*.htm *.html)")}));
 }
 
 void TestTextEdit::added_suffix_asks_before_replacing_data()
@@ -628,7 +633,7 @@ void TestTextEdit::controls_follow_the_cursor()
     const QString family = fonts->itemText(fonts->count() - 1);
     f.editor()->setHtml(QStringLiteral("<p>plain <span style=\"font-family:'%1'; font-size:20pt; "
                                        "font-weight:700; font-style:italic; color:#ff0000\">styled</span></p>"
-                                       "<p align=\"center\">middle</p>")
+                                       "<p align=\"center\">middle <span style=\"font-size:8pt\">small</span></p>")
                             .arg(family));
     QTextCursor cursor = f.editor()->textCursor();
     cursor.setPosition(9);
@@ -638,14 +643,20 @@ void TestTextEdit::controls_follow_the_cursor()
     QCOMPARE(fonts->currentText(), family);
     QCOMPARE(sizes->currentText(), QStringLiteral("20"));
     QVERIFY(f.action("actionAlignLeft")->isChecked());
+    const auto icon_colour = [&f] {
+        return f.action("actionTextColor")->icon().pixmap(18, 18).toImage().pixelColor(9, 9);
+    };
+    QCOMPARE(icon_colour(), QColor(Qt::red));
 
     cursor.setPosition(3);
     f.editor()->setTextCursor(cursor);
     QVERIFY(!f.action("actionBold")->isChecked());
     QVERIFY(!f.action("actionItalic")->isChecked());
+    QCOMPARE(icon_colour(), QColor(Qt::black));
 
     cursor.movePosition(QTextCursor::End);
     f.editor()->setTextCursor(cursor);
+    QCOMPARE(sizes->currentText(), QStringLiteral("8"));
     QVERIFY(f.action("actionAlignCenter")->isChecked());
     QVERIFY(!f.action("actionAlignLeft")->isChecked());
 
@@ -653,17 +664,44 @@ void TestTextEdit::controls_follow_the_cursor()
     QCOMPARE(f.editor()->alignment(), Qt::AlignJustify);
 }
 
-void TestTextEdit::bold_action_formats_the_last_letter()
+void TestTextEdit::format_actions_format_the_last_letter_data()
 {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("italic");  // else bold
+    QTest::newRow("bold") << "actionBold" << false;
+    QTest::newRow("italic") << "actionItalic" << true;
+}
+
+void TestTextEdit::format_actions_format_the_last_letter()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, italic);
     Fixture f;
     f.type(QStringLiteral("word"));
-    f.action("actionBold")->trigger();
-    QTextCursor cursor(f.editor()->document());
-    cursor.setPosition(4);
-    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
-    cursor.setPosition(3);
-    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Normal));
-    QVERIFY(f.action("actionBold")->isChecked());
+    f.action(qPrintable(action))->trigger();
+    QVERIFY(f.action(qPrintable(action))->isChecked());
+    // What is typed next carries the format too, after the word.
+    f.type(QStringLiteral("s"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("words"));
+    const auto formatted = [&f](int position) {
+        QTextCursor cursor(f.editor()->document());
+        cursor.setPosition(position);
+        return std::make_pair(cursor.charFormat().fontWeight() == QFont::Bold, cursor.charFormat().fontItalic());
+    };
+    const auto expected = italic ? std::make_pair(false, true) : std::make_pair(true, false);
+    const auto plain = std::make_pair(false, false);
+    QCOMPARE(formatted(3), plain);  // "r"
+    QCOMPARE(formatted(4), expected);  // "d"
+    QCOMPARE(formatted(5), expected);  // "s"
+}
+
+void TestTextEdit::starting_font_comes_from_the_settings()
+{
+    TestServices::Options options;
+    options.settings = {{"Fonts/editFontSize", "20"}};
+    Fixture f(options);
+    QCOMPARE(f.editor()->font().pointSize(), 20);
+    QCOMPARE(f.window->findChild<QComboBox *>(QStringLiteral("comboSize"))->currentText(), QStringLiteral("20"));
 }
 
 void TestTextEdit::colour_dialog()

@@ -20,6 +20,7 @@ QString FakePrompter::open_file_name(QWidget *, const QString &caption, const QS
 {
     captions.append(caption);
     folders.append(dir);
+    offered_filters.append(selected_filter ? *selected_filter : QString());
     if (selected_filter && !filters.isEmpty())
         *selected_filter = filters.takeFirst();
     return paths.isEmpty() ? QString() : paths.takeFirst();

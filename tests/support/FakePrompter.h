@@ -47,6 +47,7 @@ public:
     QList<Message> messages;
     QStringList captions;     // of file dialogs
     QStringList folders;      // the start folders of the one-file dialogs
+    QStringList offered_filters; // the filter each one-file dialog pre-selected
     QStringList color_titles; // of colour dialogs
     QList<QColor> color_initials;
     QList<QMenu *> menus;     // menus shown (valid only during the call)
