@@ -4,10 +4,13 @@
 #include "TextEdit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFontComboBox>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -163,6 +166,11 @@ void TestTextEdit::edit_actions_follow_the_document()
     QVERIFY(!f.action("actionCopy")->isEnabled());
     f.action("actionUndo")->trigger();
     QVERIFY(f.action("actionRedo")->isEnabled());
+    // Paste follows whether the clipboard holds text, whoever put it there.
+    QApplication::clipboard()->setText(QStringLiteral("copied"));
+    QVERIFY(f.action("actionPaste")->isEnabled());
+    QApplication::clipboard()->setMimeData(new QMimeData);
+    QVERIFY(!f.action("actionPaste")->isEnabled());
 }
 
 void TestTextEdit::first_show_timers_data()
@@ -425,6 +433,9 @@ void TestTextEdit::save_as_adds_the_filter_suffix()
     f.prompter().filters = QStringList{QStringLiteral("Text files (*.txt)")};
     QVERIFY(f.window->fileSaveAs());
     QCOMPARE(read_all(f.env.file(QStringLiteral("report.txt"))), QByteArray("report text"));
+    // The document goes on under its new name.
+    QCOMPARE(f.window->current_file_name(), f.env.file(QStringLiteral("report.txt")));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("report.txt[*] - Rich Text"));
     // Each dialog starts with the filter picked the time before.
     QCOMPARE(f.prompter().offered_filters,
              (QStringList{QString(), QStringLiteral("HTML-Files (*.htm *.html)")}));
