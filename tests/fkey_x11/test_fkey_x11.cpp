@@ -46,6 +46,7 @@ private slots:
     void reading_key_reads_in_reading_mode();
     void key_in_the_main_window_copies_nothing();
     void keys_with_alt_or_after_ctrl_are_left_to_the_application();
+    void a_selection_made_during_the_copy_is_no_copy();
 
 private:
     FKeyHook *hook() const { return qobject_cast<FKeyHook *>(dynamic_cast<QObject *>(window_->platform_hook())); }
@@ -301,6 +302,24 @@ void TestFKeyX11::keys_with_alt_or_after_ctrl_are_left_to_the_application()
     QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
     QVERIFY(window_->is_editing_mode());
     QVERIFY(speaking.isEmpty());
+}
+
+void TestFKeyX11::a_selection_made_during_the_copy_is_no_copy()
+{
+    // Nothing is selected in the application, so Ctrl+C leaves the
+    // clipboard alone; text selected elsewhere while the key waits for the
+    // clipboard changes only the X selection, and the old clipboard is not
+    // taken for a copy.
+    QVERIFY(helper_->focus());
+    QVERIFY(FKeyHelperApp::key(QStringLiteral("End")));
+    // Once the key is being handled (the events run again), well within its
+    // wait for the clipboard.
+    QTimer::singleShot(0, [] {
+        QTimer::singleShot(300, [] {
+            QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"), QClipboard::Selection);
+        });
+    });
+    QCOMPARE(press_in_helper(QStringLiteral("F6"), false), FKeyHook::CopyOutcome::NothingCopied);
 }
 
 QTEST_MAIN(TestFKeyX11)
