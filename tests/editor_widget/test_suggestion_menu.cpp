@@ -717,6 +717,10 @@ void TestSuggestionMenu::keys_choose_a_framed_row_data()
         << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << "houses" << false;
     QTest::newRow("Down, Down, the pointer resting on the first row")
         << QList<int>{Qt::Key_Down, Qt::Key_Down} << "horses" << true;
+    QTest::newRow("no keys, the pointer moved onto the first row")
+        << QList<int>{} << "houses" << true;
+    QTest::newRow("Down, Down, then the pointer moved onto the first row")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down, -1} << "houses" << true;
 }
 
 void TestSuggestionMenu::keys_choose_a_framed_row()
@@ -731,8 +735,15 @@ void TestSuggestionMenu::keys_choose_a_framed_row()
         QFrame *first = qobject_cast<CmAction *>(menu->actions().first())->frame();
         if (pointer_on_first)
             QCursor::setPos(first->mapToGlobal(first->rect().center()));
-        for (int key : keys)
-            press(Qt::Key(key));
+        for (int key : keys) {
+            if (key != -1)
+                press(Qt::Key(key));
+        }
+        // The pointer moving over the first row (-1 among the keys: after them).
+        if (pointer_on_first && (keys.isEmpty() || keys.last() == -1)) {
+            QEvent moved(QEvent::HoverMove);
+            QApplication::sendEvent(first, &moved);
+        }
         first->repaint();
         drawn = framed_rows(menu);
         press(Qt::Key_Return);
