@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,4 +58,98 @@ QRect available_area_at(const QPoint &global, const QWidget *widget)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins frame_margins(const QWidget *window, const QWidget *reference)
+{
+    const QWindow *handle = window->windowHandle();
+    const QMargins own = handle ? handle->frameMargins() : QMargins();
+    return own.isNull() && reference ? frame_margins(reference, nullptr) : own;
+}
+
+namespace {
+
+void place_in(QWidget *window, const QPoint &frame_top_left, const QRect &available,
+              const QMargins &margins)
+{
+    // The size a first show would give it, which placing would otherwise keep.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    QSize size = window->size();
+    if (available.isValid())
+        size = size.boundedTo(available.size().shrunkBy(margins)).expandedTo(window->minimumSize());
+    const QPoint top_left = kept_inside(frame_top_left, size.grownBy(margins), available);
+    // The client's geometry: unlike a move, it means the same before and
+    // after the window manager has framed the window.
+    window->setGeometry(QRect(top_left + QPoint(margins.left(), margins.top()), size));
+}
+
+// A window placed before the window manager framed it is placed again, once
+// it is on the screen, with the frame it really got.
+class FrameCorrection : public QObject
+{
+public:
+    FrameCorrection(QWidget *window, const QPoint &frame_top_left, const QRect &available,
+                    const QMargins &guessed)
+        : QObject(window), window_(window)
+    {
+        setObjectName(QStringLiteral("frameCorrection"));
+        aim(frame_top_left, available, guessed);
+        window->installEventFilter(this);
+    }
+
+    void aim(const QPoint &frame_top_left, const QRect &available, const QMargins &guessed)
+    {
+        wanted_ = frame_top_left;
+        available_ = available;
+        guessed_ = guessed;
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            deleteLater();
+        } else if (const QWindow *handle = window_->windowHandle(); handle && handle->isExposed()) {
+            const QMargins real = handle->frameMargins();
+            if (!real.isNull()) {
+                deleteLater();
+                window_->removeEventFilter(this);
+                if (real != guessed_ || !available_.contains(window_->frameGeometry()))
+                    place_in(window_, wanted_, available_, real);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    QPoint wanted_;
+    QRect available_;
+    QMargins guessed_;
+};
+
+} // namespace
+
+void place_window(QWidget *window, const QPoint &frame_top_left, const QRect &available,
+                  const QWidget *reference)
+{
+    const QMargins margins = frame_margins(window, reference);
+    place_in(window, frame_top_left, available, margins);
+    auto *pending = window->findChild<FrameCorrection *>(QStringLiteral("frameCorrection"),
+                                                         Qt::FindDirectChildrenOnly);
+    if (pending)
+        pending->aim(frame_top_left, available, margins);
+    else if (!window->isVisible())
+        new FrameCorrection(window, frame_top_left, available, margins);
+}
+
+void centre_window_over(QWidget *window, const QWidget *over)
+{
+    // A dialog grows to its size hint when it is first shown.
+    if (!window->isVisible())
+        window->resize(window->size().expandedTo(window->sizeHint()));
+    const QRect frame = over->frameGeometry();
+    const QSize size = window->size().grownBy(frame_margins(window, over));
+    place_window(window, frame.center() - QPoint(size.width() / 2, size.height() / 2),
+                 available_area_at(frame.center(), over), over);
 }

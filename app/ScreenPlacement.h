@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -25,3 +26,18 @@ QPoint beside_line(const QPoint &wanted, const QSize &frame, const QRect &line,
 // The available area of the screen holding the global point, else of the
 // widget's own screen; an empty rectangle without any screen.
 QRect available_area_at(const QPoint &global, const QWidget *widget);
+
+// What the window manager's frame adds around the client area of the
+// top-level `window`. Before its first show nothing is known yet; the frame
+// of `reference` (a window shown by the same window manager) stands in.
+QMargins frame_margins(const QWidget *window, const QWidget *reference);
+
+// Places the top-level `window` so that its frame, wanted with its top-left
+// at `frame_top_left`, lies wholly inside `available`; a window larger than
+// the area is made smaller as far as its minimum size allows.
+void place_window(QWidget *window, const QPoint &frame_top_left, const QRect &available,
+                  const QWidget *reference);
+
+// Places `window` centred over the window `over`, inside the available area
+// of the screen `over` is on.
+void centre_window_over(QWidget *window, const QWidget *over);

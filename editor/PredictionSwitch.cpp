@@ -4,6 +4,7 @@
 #include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
+#include "ScreenPlacement.h"
 #include "SystemMemory.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
@@ -166,11 +167,8 @@ void PredictionSwitch::show_progress()
     QProgressDialog *dialog = progress_dialog();
     progress_value_ = 0;
     dialog->setValue(0);
-    if (main_window_) {
-        const QPoint centre = main_window_->frameGeometry().topLeft()
-                              + QPoint(main_window_->width() / 2, main_window_->height() / 2);
-        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
-    }
+    if (main_window_)
+        centre_window_over(dialog, main_window_);
     dialog->show();
     progress_timer_->start();
 }

@@ -9,6 +9,7 @@
 #include "OPreferences.h"
 #include "OSpeech.h"
 #include "Prompter.h"
+#include "ScreenPlacement.h"
 #include "VocabularyLoader.h"
 #include "WindowRules.h"
 #include "WpLearning.h"
@@ -17,8 +18,6 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -295,12 +294,13 @@ void TextEdit::on_preferences()
         page->load_dictionary_setting();
     if (!preferences_tabs_)
         return;
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect frame = frameGeometry();
+    const QRect available = available_area_at(frame.center(), this);
     const QSize size = preference_window_size(
-        devicePixelRatioF(), screen ? screen->geometry().size() : QSize(800, 600));
+        devicePixelRatioF(), available.isValid() ? available.size() : QSize(800, 600));
     if (size.isValid())
         preferences_tabs_->resize(size);
-    preferences_tabs_->move(frameGeometry().topLeft());
+    place_window(preferences_tabs_, frame.topLeft(), available, this);
     preferences_tabs_->show();
     preferences_shown_ = true;
 }

@@ -4,6 +4,7 @@
 #include "ExamplesWidget.h"
 #include "ImageIcon.h"
 #include "OPreferences.h"
+#include "ScreenPlacement.h"
 #include "WpWidget.h"
 
 #include <QCursor>
@@ -162,14 +163,15 @@ void WordFrame::on_description_button_clicked()
     const int w = examples_widget_->width();
     const bool to_the_left = owner_->free_room() < w && w < owner_->window_x()
                              && !(preferences_ && preferences_->get_standalone_window());
-    if (to_the_left) {
-        examples_widget_->move(mapToGlobal(QPoint(-w, 0)));
-        examples_widget_->show();
-        examples_widget_->move(mapToGlobal(QPoint(-examples_widget_->width(), 0)));
-    } else {
-        examples_widget_->move(mapToGlobal(QPoint(width(), 0)));
-        examples_widget_->show();
-    }
+    // Beside the row, on the side chosen above, but wholly on the screen.
+    const QRect available = available_area_at(mapToGlobal(rect().center()), this);
+    const auto place = [&] {
+        const int x = to_the_left ? -examples_widget_->width() : width();
+        place_window(examples_widget_, mapToGlobal(QPoint(x, 0)), available, nullptr);
+    };
+    place();
+    examples_widget_->show();
+    place();
     if (preferences_ && preferences_->get_speak_words())
         owner_->speak_text(examples_widget_->spoken_text(word));
 }

@@ -3,6 +3,7 @@
 #include "LoginDialog.h"
 #include "OPreferences.h"
 #include "Prompter.h"
+#include "ScreenPlacement.h"
 #include "SpellingXml.h"
 
 #include <QAuthenticator>
@@ -150,11 +151,8 @@ public:
 
     void show_waiting() override
     {
-        if (QWidget *window = dialog_->parentWidget()) {
-            const QPoint centre = window->frameGeometry().topLeft()
-                                  + QPoint(window->width() / 2, window->height() / 2);
-            dialog_->move(centre - QPoint(dialog_->width() / 2, dialog_->height() / 2));
-        }
+        if (QWidget *window = dialog_->parentWidget())
+            centre_window_over(dialog_, window);
         dialog_->show();
     }
     void set_value(int value) override { dialog_->setValue(value); }

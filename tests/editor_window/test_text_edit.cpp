@@ -12,7 +12,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -75,6 +77,8 @@ private slots:
     void tool_bar_layout();
     void menu_mnemonics_data();
     void menu_mnemonics();
+    void preferences_wholly_on_screen_data();
+    void preferences_wholly_on_screen();
 
     void close_data();
     void close();
@@ -296,6 +300,53 @@ void TestTextEdit::menu_mnemonics()
     }
     QCOMPARE(mnemonic, QKeySequence(Qt::ALT | key));
     QVERIFY(!others.contains(mnemonic));
+}
+
+void TestTextEdit::preferences_wholly_on_screen_data()
+{
+    QTest::addColumn<QString>("main_window");  // maximised, top-left, bottom-right
+    QTest::addColumn<QSize>("larger_by");       // the preference window than the area
+    QTest::addColumn<bool>("by_tab");           // opened on a page (Learning)
+    const QSize smaller(-100, -100);
+    QTest::newRow("maximised") << "maximised" << smaller << false;
+    QTest::newRow("partly off the bottom right") << "bottom-right" << smaller << false;
+    QTest::newRow("a page, partly off") << "bottom-right" << smaller << true;
+    QTest::newRow("larger than the area") << "top-left" << QSize(50, 80) << false;
+}
+
+void TestTextEdit::preferences_wholly_on_screen()
+{
+    QFETCH(QString, main_window);
+    QFETCH(QSize, larger_by);
+    QFETCH(bool, by_tab);
+    Fixture f(configured(false));
+    QTabWidget tabs;
+    for (int i = 0; i < 6; ++i)
+        tabs.addTab(new QWidget, QString::number(i));
+    f.window->set_preferences_tabs(&tabs);
+    const QRect available = f.window->screen()->availableGeometry();
+    tabs.resize(available.size() + larger_by);
+
+    f.window->resize(available.size() / 2);
+    if (main_window == QLatin1String("maximised")) {
+        f.window->showMaximized();
+        QTRY_VERIFY(f.window->windowState() & Qt::WindowMaximized);
+    } else {
+        f.window->move(main_window == QLatin1String("top-left")
+                           ? available.topLeft()
+                           : available.bottomRight() - QPoint(100, 100));
+        f.window->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    if (by_tab)
+        f.window->on_learning();
+    else
+        f.window->on_preferences();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    const QRect placed = tabs.frameGeometry();
+    QVERIFY2(available.contains(placed),
+             qPrintable(QStringLiteral("preferences at (%1,%2 %3x%4)")
+                            .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
 }
 
 void TestTextEdit::close_data()

@@ -10,6 +10,7 @@
 
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -50,6 +51,8 @@ private slots:
     void memory_check_data();
     void memory_check();
     void on_then_off_then_on();
+    void progress_wholly_on_screen_data();
+    void progress_wholly_on_screen();
     void stops_predicting_before_unload();
     void cancel_leaves_prediction_off();
     void failed_load_releases_maps();
@@ -160,6 +163,30 @@ void TestPredictionSwitch::on_then_off_then_on()
     QVERIFY(finished.wait(20000));
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
     QVERIFY(map_->is_ready());
+}
+
+void TestPredictionSwitch::progress_wholly_on_screen_data()
+{
+    QTest::addColumn<QPoint>("off_by"); // the main window past the area's corner
+    QTest::newRow("past the top-left") << QPoint(-500, -350);
+    QTest::newRow("past the bottom-right") << QPoint(500, 350);
+}
+
+void TestPredictionSwitch::progress_wholly_on_screen()
+{
+    QFETCH(QPoint, off_by);
+    const QRect available = main_window_->screen()->availableGeometry();
+    main_window_->move(off_by.x() < 0 ? available.topLeft() + off_by
+                                      : available.bottomRight() - main_window_->rect().bottomRight() + off_by);
+    main_window_->show();
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    switch_->toggle();
+    QVERIFY(switch_->progress_dialog()->isVisible());
+    const QRect placed = switch_->progress_dialog()->frameGeometry();
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(available.contains(placed),
+             qPrintable(QStringLiteral("progress at (%1,%2 %3x%4)")
+                            .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
 }
 
 void TestPredictionSwitch::stops_predicting_before_unload()

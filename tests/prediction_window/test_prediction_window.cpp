@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,6 +73,8 @@ private slots:
     void break_line_data();
     void break_line();
     void panel_texts();
+    void meanings_wholly_on_screen_data();
+    void meanings_wholly_on_screen();
     void hover_speaks_once_after_pause();
     void blank_row_never_spoken();
     void hidden_window_tells_editor();
@@ -286,6 +289,43 @@ void TestPredictionWindow::panel_texts()
                             "here ok. The third meaning is Third."));
     panel.clear_labels();
     QCOMPARE(panel.spoken_text(QStringLiteral("tree")), QString());
+}
+
+void TestPredictionWindow::meanings_wholly_on_screen_data()
+{
+    QTest::addColumn<bool>("at_right");
+    QTest::addColumn<bool>("at_bottom");
+    QTest::newRow("bottom edge") << false << true;
+    QTest::newRow("right edge") << true << false;
+    QTest::newRow("bottom right corner") << true << true;
+}
+
+void TestPredictionWindow::meanings_wholly_on_screen()
+{
+    QFETCH(bool, at_right);
+    QFETCH(bool, at_bottom);
+    WpWidget *widget = nullptr;
+    auto window = make_window(&widget);
+    for (int i = 0; i < 8; ++i)
+        widget->set_row_text(QStringLiteral("tree"), i, true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect available = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    window->move(at_right ? available.right() + 1 - frame.width() : available.left(),
+                 at_bottom ? available.bottom() + 1 - frame.height() : available.top());
+    QTRY_VERIFY(available.contains(window->frameGeometry()));
+
+    WordFrame *row = widget->frame(at_bottom ? 7 : 0);
+    enter(row);
+    row->on_description_button_clicked();
+    ExamplesWidget *panel = row->examples_widget();
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->label_shown(2));
+    const QRect placed = panel->frameGeometry();
+    QVERIFY2(available.contains(placed),
+             qPrintable(QStringLiteral("meanings at (%1,%2 %3x%4)")
+                            .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
 }
 
 void TestPredictionWindow::hover_speaks_once_after_pause()

@@ -6,6 +6,7 @@
 #include <QNetworkProxy>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -36,10 +37,11 @@ void keep_log(QtMsgType type, const QMessageLogContext &context, const QString &
 class FakeHost : public ConnectionHost
 {
 public:
-    QWidget *dialog_parent() override { return nullptr; }
+    QWidget *dialog_parent() override { return parent; }
     void set_waiting(bool on) override { waiting.append(on); }
 
     QList<bool> waiting;
+    QWidget *parent = nullptr;
 };
 
 class CountingIndicator : public WaitIndicator
@@ -718,10 +720,19 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
 {
     auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}])");
     QVERIFY(service);
+    // The main window partly off the screen: the dialog centred on it stays
+    // wholly on the screen.
+    QWidget main_window;
+    const QRect available = main_window.screen()->availableGeometry();
+    main_window.resize(600, 400);
+    main_window.move(available.bottomRight() - QPoint(100, 100));
+    main_window.show();
     Client c(service->config());
+    c.host.parent = &main_window;
     c.manager->set_wait_indicator(nullptr); // the program's own progress dialog
     c.manager->set_credentials("u", "p");
     bool modal = false;
+    QRect placed;
     QTimer clicker;
     clicker.setInterval(50);
     connect(&clicker, &QTimer::timeout, [&] {
@@ -733,6 +744,7 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
             if (!cancel || cancel->text() != "Cancel")
                 continue;
             modal = dialog->windowModality() == Qt::ApplicationModal;
+            placed = dialog->frameGeometry();
             clicker.stop();
             cancel->click();
         }
@@ -740,6 +752,7 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
     clicker.start();
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
     QVERIFY(modal);
+    QVERIFY(available.contains(placed));
     QVERIFY(c.prompter.messages.isEmpty());
 }
 
