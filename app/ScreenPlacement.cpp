@@ -145,9 +145,6 @@ void place_window(QWidget *window, const QPoint &frame_top_left, const QRect &av
 
 void centre_window_over(QWidget *window, const QWidget *over)
 {
-    // A dialog grows to its size hint when it is first shown.
-    if (!window->isVisible())
-        window->resize(window->size().expandedTo(window->sizeHint()));
     const QRect frame = over->frameGeometry();
     const QSize size = window->size().grownBy(frame_margins(window, over));
     place_window(window, frame.center() - QPoint(size.width() / 2, size.height() / 2),

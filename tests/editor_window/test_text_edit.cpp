@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "OPreferences.h"
+#include "ScreenPlacement.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 
@@ -11,14 +12,15 @@
 #include <QFontComboBox>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSignalSpy>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <cerrno>
@@ -77,6 +79,8 @@ private slots:
     void tool_bar_layout();
     void menu_mnemonics_data();
     void menu_mnemonics();
+    void placed_with_the_owners_frame_data();
+    void placed_with_the_owners_frame();
     void preferences_wholly_on_screen_data();
     void preferences_wholly_on_screen();
 
@@ -300,6 +304,40 @@ void TestTextEdit::menu_mnemonics()
     }
     QCOMPARE(mnemonic, QKeySequence(Qt::ALT | key));
     QVERIFY(!others.contains(mnemonic));
+}
+
+void TestTextEdit::placed_with_the_owners_frame_data()
+{
+    QTest::addColumn<QPoint>("wanted");   // the frame's top-left
+    QTest::addColumn<QSize>("size");      // the client's
+    QTest::addColumn<QPoint>("expected"); // the frame's top-left; (-1,-1): the far corner
+    const QSize small(200, 100);
+    QTest::newRow("inside") << QPoint(110, 60) << small << QPoint(110, 60);
+    QTest::newRow("past the top-left") << QPoint(0, 0) << small << QPoint(100, 50);
+    QTest::newRow("past the bottom-right") << QPoint(650, 420) << small << QPoint(-1, -1);
+    QTest::newRow("larger than the area") << QPoint(110, 60) << QSize(700, 500) << QPoint(100, 50);
+}
+
+// A window not shown yet has no frame of its own: its owner's stands in.
+void TestTextEdit::placed_with_the_owners_frame()
+{
+    QFETCH(QPoint, wanted);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, expected);
+    const QRect available(100, 50, 600, 400);
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    const QMargins frame = owner.windowHandle()->frameMargins();
+    QVERIFY(!frame.isNull());
+    QWidget window;
+    window.resize(size);
+    place_window(&window, wanted, available, &owner);
+    const QSize placed_frame = window.size().grownBy(frame);
+    if (expected == QPoint(-1, -1))
+        expected = available.bottomRight() + QPoint(1, 1)
+                   - QPoint(placed_frame.width(), placed_frame.height());
+    QCOMPARE(window.geometry(), QRect(expected, placed_frame).marginsRemoved(frame));
 }
 
 void TestTextEdit::preferences_wholly_on_screen_data()
