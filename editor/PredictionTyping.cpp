@@ -496,10 +496,10 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
         // The pointer stays where the user left it: the window is placed
         // without moving it.
         if (!standalone()) {
-            const QPoint at = beside_line(QPoint(x, y), window_->frameGeometry().size(), line,
+            const QPoint at = beside_line(QPoint(x, y), window_frame(), line,
                                           available_area_at(corner, editor_));
             x = at.x();
-            window_->move(at);
+            move_window(at, available_area_at(corner, editor_));
             show_window();
         } else if (prediction_window_shown_) {
             show_window();
@@ -512,7 +512,7 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
             editor_->queue_message(notice);
             return;
         } else {
-            window_->move(standalone_position(QPoint(0, window_height_)));
+            move_window(QPoint(0, window_height_), standalone_area());
             show_window();
         }
     }
@@ -640,9 +640,10 @@ void PredictionTyping::on_textChanged()
     const int threshold = small_screen_ ? 50 : 125;
     if (wpos.x() - g.x() > threshold && g.y() - wpos.y() >= h / 2) {
         widget_->update();
-        window_->move(beside_line(QPoint(g.x() + h / 2, g.y() + h / 2),
-                                  window_->frameGeometry().size(), line,
-                                  available_area_at(g, editor_)));
+        const QRect available = available_area_at(g, editor_);
+        move_window(beside_line(QPoint(g.x() + h / 2, g.y() + h / 2), window_frame(), line,
+                                available),
+                    available);
     }
 }
 
@@ -652,12 +653,24 @@ QRect PredictionTyping::caret_line(const QTextCursor &caret) const
     return QRect(editor_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
-QPoint PredictionTyping::standalone_position(const QPoint &top_left) const
+QRect PredictionTyping::standalone_area() const
 {
     const QWidget *main_window = window_->parentWidget();
-    const QPoint probe = main_window ? main_window->frameGeometry().center() : top_left;
-    return kept_inside(top_left, window_->frameGeometry().size(),
-                       available_area_at(probe, main_window ? main_window : editor_));
+    const QPoint probe = main_window ? main_window->frameGeometry().center() : window_->pos();
+    return available_area_at(probe, main_window ? main_window : editor_);
+}
+
+QSize PredictionTyping::window_frame() const
+{
+    return window_->size().grownBy(frame_margins(window_, editor_->window()));
+}
+
+void PredictionTyping::move_window(const QPoint &frame_top_left, const QRect &available)
+{
+    // Before its first show the window manager has not framed the window
+    // yet: the main window's frame stands in, and the window is placed again
+    // with its own frame once it is on the screen.
+    place_window(window_, frame_top_left, available, editor_->window());
 }
 
 bool PredictionTyping::eventFilter(QObject *watched, QEvent *event)
@@ -671,7 +684,7 @@ bool PredictionTyping::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Resize)
             set_main_window_geometry(main_window->height(), main_window->width());
         if (standalone() && window_->isVisible())
-            window_->move(standalone_position(window_->pos()));
+            move_window(window_->pos(), standalone_area());
     }
     return QObject::eventFilter(watched, event);
 }

@@ -143,8 +143,13 @@ protected:
 private:
     // The caret's line, global.
     QRect caret_line(const QTextCursor &caret) const;
-    // A stand-alone window's top-left moved onto the main window's screen.
-    QPoint standalone_position(const QPoint &top_left) const;
+    // The available area of the main window's screen.
+    QRect standalone_area() const;
+    // The window's size with its frame, and its placement by the frame's
+    // top-left, inside `available`, whether or not the window manager has
+    // framed it yet.
+    QSize window_frame() const;
+    void move_window(const QPoint &frame_top_left, const QRect &available);
     void clear_or_hide();
     void drop_stale_prediction();
     void on_contents_change(int position, int removed, int added);
