@@ -420,6 +420,32 @@ grep -q '^englishDictConfigured=yes' "$dir/Orvane.Quillory.ini" \
   || fail "the first-run pages did not record the dictionary"
 say "start 4: the first-run pages took Enter under openbox"
 takes_keyboard "$main_window" "the main window"
+# Maximised, the main window's corner is the screen's: the Preferences window
+# placed there, first shown, keeps its title bar on the screen once openbox
+# has framed it.
+frame_top() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *[0-9]*, *[0-9]*, *\([0-9]*\),.*/\1/p'; }
+client() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
+top=$(frame_top "$main_window")
+[ -n "$top" ] || fail "openbox gave the main window no frame"
+xdotool mousemove $(( $(client "$main_window" 'Absolute upper-left X') + $(client "$main_window" Width) / 2 )) \
+  $(( $(client "$main_window" 'Absolute upper-left Y') - top / 2 )) click --repeat 2 --delay 80 1
+maximised() { xprop -id "$main_window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+wait_until "$WAIT_STEP" maximised || fail "a double click on its title bar did not maximise the main window"
+keys alt+e
+sleep 0.5
+keys Up Return
+wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
+title_on_screen() {
+  local extent
+  extent=$(frame_top "$dialog")
+  [ -n "$extent" ] && [ "$extent" -gt 0 ] && [ $(( $(client "$dialog" 'Absolute upper-left Y') - extent )) -ge 0 ]
+}
+wait_until "$WAIT_STEP" title_on_screen \
+  || fail "over the maximised main window, Preferences' title bar lies above the screen (client at y $(client "$dialog" 'Absolute upper-left Y'), frame $(frame_top "$dialog") above it)"
+keys Escape
+wait_until "$WAIT_STEP" no_dialog '^Preferences$' || fail "Escape did not close the Preferences window"
+say "start 4: over the maximised main window, Preferences opened with its title bar on the screen"
+takes_keyboard "$main_window" "the main window"
 preferences_close_with_escape
 
 # A click on the main window while New's question blocks it. Questions and
