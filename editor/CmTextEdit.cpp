@@ -333,9 +333,7 @@ void CmTextEdit::place_descriptions_window(const QSize &size)
     // Below the word, or above its line when there is no room below: the
     // whole window, title bar included, stays off the line being written.
     // The size given: a resize of a shown window reaches its geometry later.
-    const QSize frame = size + (descriptions_window_->frameGeometry().size()
-                                - descriptions_window_->geometry().size())
-                                   .expandedTo(QSize(0, 0));
+    const QSize frame = size.grownBy(frame_margins(descriptions_window_, window()));
     descriptions_window_->move(beside_line(descriptions_wanted_, frame, descriptions_line_,
                                            available_area_at(descriptions_line_.center(), this)));
 }
