@@ -67,21 +67,39 @@ QMargins frame_margins(const QWidget *window, const QWidget *reference)
     return own.isNull() && reference ? frame_margins(reference, nullptr) : own;
 }
 
+QRect placed_client(const QPoint &frame_top_left, const QSize &size, const QSize &minimum,
+                    const QMargins &margins, const QRect &available, const QRect &line)
+{
+    QSize client = size;
+    if (available.isValid())
+        client = client.boundedTo(available.size().shrunkBy(margins)).expandedTo(minimum);
+    const QSize frame = client.grownBy(margins);
+    const QPoint top_left = line.isValid() ? beside_line(frame_top_left, frame, line, available)
+                                           : kept_inside(frame_top_left, frame, available);
+    return QRect(top_left + QPoint(margins.left(), margins.top()), client);
+}
+
 namespace {
 
-void place_in(QWidget *window, const QPoint &frame_top_left, const QRect &available,
-              const QMargins &margins)
+struct Placement
+{
+    QPoint frame_top_left;
+    QRect available;
+    QRect line;
+};
+
+QPoint place_in(QWidget *window, const Placement &wanted, const QMargins &margins)
 {
     // The size a first show would give it, which placing would otherwise keep.
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
-    QSize size = window->size();
-    if (available.isValid())
-        size = size.boundedTo(available.size().shrunkBy(margins)).expandedTo(window->minimumSize());
-    const QPoint top_left = kept_inside(frame_top_left, size.grownBy(margins), available);
+    const QRect client = placed_client(wanted.frame_top_left, window->size(),
+                                       window->minimumSize(), margins, wanted.available,
+                                       wanted.line);
     // The client's geometry: unlike a move, it means the same before and
     // after the window manager has framed the window.
-    window->setGeometry(QRect(top_left + QPoint(margins.left(), margins.top()), size));
+    window->setGeometry(client);
+    return client.topLeft() - QPoint(margins.left(), margins.top());
 }
 
 // A window placed before the window manager framed it is placed again, once
@@ -89,19 +107,17 @@ void place_in(QWidget *window, const QPoint &frame_top_left, const QRect &availa
 class FrameCorrection : public QObject
 {
 public:
-    FrameCorrection(QWidget *window, const QPoint &frame_top_left, const QRect &available,
-                    const QMargins &guessed)
+    FrameCorrection(QWidget *window, const Placement &wanted, const QMargins &guessed)
         : QObject(window), window_(window)
     {
         setObjectName(QStringLiteral("frameCorrection"));
-        aim(frame_top_left, available, guessed);
+        aim(wanted, guessed);
         window->installEventFilter(this);
     }
 
-    void aim(const QPoint &frame_top_left, const QRect &available, const QMargins &guessed)
+    void aim(const Placement &wanted, const QMargins &guessed)
     {
-        wanted_ = frame_top_left;
-        available_ = available;
+        wanted_ = wanted;
         guessed_ = guessed;
     }
 
@@ -114,8 +130,8 @@ public:
             if (!real.isNull()) {
                 deleteLater();
                 window_->removeEventFilter(this);
-                if (real != guessed_ || !available_.contains(window_->frameGeometry()))
-                    place_in(window_, wanted_, available_, real);
+                if (real != guessed_ || !wanted_.available.contains(window_->frameGeometry()))
+                    place_in(window_, wanted_, real);
             }
         }
         return false;
@@ -123,24 +139,25 @@ public:
 
 private:
     QWidget *window_;
-    QPoint wanted_;
-    QRect available_;
+    Placement wanted_;
     QMargins guessed_;
 };
 
 } // namespace
 
-void place_window(QWidget *window, const QPoint &frame_top_left, const QRect &available,
-                  const QWidget *reference)
+QPoint place_window(QWidget *window, const QPoint &frame_top_left, const QRect &available,
+                    const QWidget *reference, const QRect &line)
 {
     const QMargins margins = frame_margins(window, reference);
-    place_in(window, frame_top_left, available, margins);
+    const Placement wanted{frame_top_left, available, line};
+    const QPoint placed = place_in(window, wanted, margins);
     auto *pending = window->findChild<FrameCorrection *>(QStringLiteral("frameCorrection"),
                                                          Qt::FindDirectChildrenOnly);
     if (pending)
-        pending->aim(frame_top_left, available, margins);
+        pending->aim(wanted, margins);
     else if (!window->isVisible())
-        new FrameCorrection(window, frame_top_left, available, margins);
+        new FrameCorrection(window, wanted, margins);
+    return placed;
 }
 
 void centre_window_over(QWidget *window, const QWidget *over)

@@ -32,11 +32,20 @@ QRect available_area_at(const QPoint &global, const QWidget *widget);
 // of `reference` (a window shown by the same window manager) stands in.
 QMargins frame_margins(const QWidget *window, const QWidget *reference);
 
-// Places the top-level `window` so that its frame, wanted with its top-left
-// at `frame_top_left`, lies wholly inside `available`; a window larger than
-// the area is made smaller as far as its minimum size allows.
-void place_window(QWidget *window, const QPoint &frame_top_left, const QRect &available,
-                  const QWidget *reference);
+// The client geometry of a window whose frame adds `margins` around a client
+// of `size`: the frame wanted with its top-left at `frame_top_left`, wholly
+// inside `available` (the client made smaller, as far as `minimum` allows,
+// when it does not fit) and, with a valid `line`, beside that line as
+// beside_line() puts it.
+QRect placed_client(const QPoint &frame_top_left, const QSize &size, const QSize &minimum,
+                    const QMargins &margins, const QRect &available, const QRect &line = QRect());
+
+// Places the top-level `window` as placed_client() says, with the frame the
+// window manager gives it: before it is shown that of `reference` stands in,
+// and the window is placed again with its own once it is on the screen.
+// Returns the frame's top-left as placed.
+QPoint place_window(QWidget *window, const QPoint &frame_top_left, const QRect &available,
+                    const QWidget *reference, const QRect &line = QRect());
 
 // Places `window` centred over the window `over`, inside the available area
 // of the screen `over` is on.

@@ -331,11 +331,12 @@ void CmTextEdit::descriptions_window_resize()
 void CmTextEdit::place_descriptions_window(const QSize &size)
 {
     // Below the word, or above its line when there is no room below: the
-    // whole window, title bar included, stays off the line being written.
-    // The size given: a resize of a shown window reaches its geometry later.
-    const QSize frame = size.grownBy(frame_margins(descriptions_window_, window()));
-    descriptions_window_->move(beside_line(descriptions_wanted_, frame, descriptions_line_,
-                                           available_area_at(descriptions_line_.center(), this)));
+    // whole window, title bar included, stays off the line being written,
+    // also when the window manager frames it only as it shows.
+    descriptions_window_->resize(size);
+    place_window(descriptions_window_, descriptions_wanted_,
+                 available_area_at(descriptions_line_.center(), this), window(),
+                 descriptions_line_);
 }
 
 void CmTextEdit::hide_descriptions()

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(QMargins)
+
 // The main window's decisions that need no window.
 class TestWindowRules : public QObject
 {
@@ -18,6 +20,8 @@ private slots:
     void preference_window();
     void beside_a_line_data();
     void beside_a_line();
+    void placed_with_its_frame_data();
+    void placed_with_its_frame();
 };
 
 void TestWindowRules::close_matrix_data()
@@ -178,6 +182,55 @@ void TestWindowRules::beside_a_line()
     const QRect line_across(available.left(), line.top(), available.width(), line.height());
     QCOMPARE(!window.intersects(line_across), clear_of_line);
     QVERIFY(available.contains(window) || frame.height() > available.height());
+}
+
+void TestWindowRules::placed_with_its_frame_data()
+{
+    // The same screen; a client of 200x150 wanted 10 pixels below a line 20
+    // high, framed as window managers do: none, a thin border with a title
+    // bar, a thick one.
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<QRect>("line");  // invalid: anywhere on the screen
+    QTest::addColumn<QPoint>("wanted");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("client");
+    QTest::addColumn<bool>("clear_of_line");
+    const QMargins none;
+    const QMargins title(1, 19, 1, 1);
+    const QMargins thick(4, 30, 4, 4);
+    const QSize size(200, 150);
+    QTest::newRow("no frame, room below") << none << QRect(100, 300, 2, 20) << QPoint(110, 330)
+                                          << size << QRect(110, 330, 200, 150) << true;
+    QTest::newRow("title bar below the line") << title << QRect(100, 300, 2, 20) << QPoint(110, 330)
+                                              << size << QRect(111, 349, 200, 150) << true;
+    QTest::newRow("title bar above the last line")
+        << title << QRect(100, 740, 2, 20) << QPoint(110, 770) << size << QRect(111, 579, 200, 150)
+        << true;
+    QTest::newRow("no frame, just room below") << none << QRect(100, 560, 2, 20) << QPoint(110, 590)
+                                               << size << QRect(110, 590, 200, 150) << true;
+    QTest::newRow("thick frame, no room below")
+        << thick << QRect(100, 560, 2, 20) << QPoint(110, 590) << size << QRect(114, 396, 200, 150)
+        << true;
+    QTest::newRow("taller than the screen") << title << QRect(100, 300, 2, 20) << QPoint(110, 330)
+                                            << QSize(200, 900) << QRect(111, 19, 200, 740) << false;
+    QTest::newRow("no line, bottom-right corner") << title << QRect() << QPoint(1200, 700) << size
+                                                  << QRect(1079, 609, 200, 150) << true;
+}
+
+void TestWindowRules::placed_with_its_frame()
+{
+    QFETCH(QMargins, margins);
+    QFETCH(QRect, line);
+    QFETCH(QPoint, wanted);
+    QFETCH(QSize, size);
+    QFETCH(bool, clear_of_line);
+    const QRect available(0, 0, 1280, 760);
+    const QRect client = placed_client(wanted, size, QSize(100, 100), margins, available, line);
+    QTEST(client, "client");
+    const QRect frame = client.marginsAdded(margins);
+    QVERIFY(available.contains(frame));
+    const QRect line_across(available.left(), line.top(), available.width(), line.height());
+    QCOMPARE(!frame.intersects(line_across), clear_of_line);
 }
 
 QTEST_APPLESS_MAIN(TestWindowRules)
