@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -88,6 +89,18 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
             &PredictionTyping::on_cursor_position_changed);
     if (main_window)
         main_window->installEventFilter(this);
+    // A top-level editor moves by itself; inside a main window it moves and
+    // is resized with its tool bars.
+    if (editor_ != main_window)
+        editor_->installEventFilter(this);
+    follow_timer_.setSingleShot(true);
+    follow_timer_.setInterval(0);
+    connect(&follow_timer_, &QTimer::timeout, this, &PredictionTyping::follow_caret_line);
+    // Scrolling moves the caret's line too (as the editor brings the caret
+    // into view after a key).
+    for (QScrollBar *bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::valueChanged, &follow_timer_,
+                static_cast<void (QTimer::*)()>(&QTimer::start));
     connect(editor_, &QTextEdit::textChanged, this, &PredictionTyping::on_textChanged);
 }
 
@@ -474,21 +487,35 @@ void PredictionTyping::clear_or_hide()
         hide_prediction();
 }
 
+QPoint PredictionTyping::wanted_beside(const QRect &line, bool *moved) const
+{
+    const int h = QFontMetrics(editor_->textCursor().charFormat().font()).height();
+    const QPoint corner = line.bottomRight();
+    QPoint wanted = corner + QPoint(h / 2, h / 2);
+    const int r = desktop_width_ - window_->width() - wanted.x() - 80;
+    if (r < 0)
+        wanted.rx() += r;
+    if (moved)
+        *moved = r < 0;
+    return wanted;
+}
+
+QPoint PredictionTyping::place_beside(const QPoint &wanted, const QRect &line)
+{
+    // Before its first show the window manager has not framed the window
+    // yet: the main window's frame stands in, and the window is placed again
+    // with its own frame once it is on the screen.
+    return place_window(window_, wanted, available_area_at(line.bottomRight(), editor_),
+                        editor_->window(), line);
+}
+
 void PredictionTyping::word_prediction_output_suggestions(bool force)
 {
-    const QTextCursor caret = editor_->textCursor();
-    const int h = QFontMetrics(caret.charFormat().font()).height();
-    const QRect line = caret_line(caret);
-    const QPoint corner = line.bottomRight();
-    int x = corner.x() + h / 2;
-    const int y = corner.y() + h / 2;
-    const int w = window_->width();
+    const QRect line = caret_line(editor_->textCursor());
     bool moved = false;
-    const int r = desktop_width_ - w - x - 80;
-    if (r < 0) {
-        x += r;
-        moved = true;
-    }
+    const QPoint wanted = wanted_beside(line, &moved);
+    int x = wanted.x();
+    const int w = window_->width();
     if (!(prediction_window_shown_ && !moved && !force)) {
         editor_->hide_descriptions();
         widget_->update();
@@ -496,10 +523,7 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
         // The pointer stays where the user left it: the window is placed
         // without moving it.
         if (!standalone()) {
-            const QPoint at = beside_line(QPoint(x, y), window_frame(), line,
-                                          available_area_at(corner, editor_));
-            x = at.x();
-            move_window(at, available_area_at(corner, editor_));
+            x = place_beside(wanted, line).x();
             show_window();
         } else if (prediction_window_shown_) {
             show_window();
@@ -512,7 +536,8 @@ void PredictionTyping::word_prediction_output_suggestions(bool force)
             editor_->queue_message(notice);
             return;
         } else {
-            move_window(QPoint(0, window_height_), standalone_area());
+            place_window(window_, QPoint(0, window_height_), standalone_area(),
+                         editor_->window());
             show_window();
         }
     }
@@ -640,11 +665,18 @@ void PredictionTyping::on_textChanged()
     const int threshold = small_screen_ ? 50 : 125;
     if (wpos.x() - g.x() > threshold && g.y() - wpos.y() >= h / 2) {
         widget_->update();
-        const QRect available = available_area_at(g, editor_);
-        move_window(beside_line(QPoint(g.x() + h / 2, g.y() + h / 2), window_frame(), line,
-                                available),
-                    available);
+        place_beside(QPoint(g.x() + h / 2, g.y() + h / 2), line);
     }
+}
+
+void PredictionTyping::follow_caret_line()
+{
+    if (!window_ || !window_->isVisible() || !prediction_on_ || !prediction_window_shown_
+        || standalone())
+        return;
+    const QRect line = caret_line(editor_->textCursor());
+    const int x = place_beside(wanted_beside(line, nullptr), line).x();
+    widget_->set_free_room(desktop_width_ - window_->width() - x - 80, x);
 }
 
 QRect PredictionTyping::caret_line(const QTextCursor &caret) const
@@ -660,31 +692,24 @@ QRect PredictionTyping::standalone_area() const
     return available_area_at(probe, main_window ? main_window : editor_);
 }
 
-QSize PredictionTyping::window_frame() const
-{
-    return window_->size().grownBy(frame_margins(window_, editor_->window()));
-}
-
-void PredictionTyping::move_window(const QPoint &frame_top_left, const QRect &available)
-{
-    // Before its first show the window manager has not framed the window
-    // yet: the main window's frame stands in, and the window is placed again
-    // with its own frame once it is on the screen.
-    place_window(window_, frame_top_left, available, editor_->window());
-}
-
 bool PredictionTyping::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (!window_
+        || !(type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange))
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
     // The main window moved, was resized, maximised or restored: a
     // stand-alone window it left off the screen comes back in.
-    const QEvent::Type type = event->type();
-    if (window_ && watched == window_->parentWidget()
-        && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
-        auto *main_window = static_cast<QWidget *>(watched);
+    if (widget == window_->parentWidget()) {
         if (type == QEvent::Resize)
-            set_main_window_geometry(main_window->height(), main_window->width());
+            set_main_window_geometry(widget->height(), widget->width());
         if (standalone() && window_->isVisible())
-            move_window(window_->pos(), standalone_area());
+            place_window(window_, window_->pos(), standalone_area(), editor_->window());
     }
+    // The caret's line went elsewhere on the screen with the window or the
+    // editor: an in-line window goes with it once the new geometry is
+    // settled (the editor lays out its text after its own resize).
+    follow_timer_.start();
     return QObject::eventFilter(watched, event);
 }

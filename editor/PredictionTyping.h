@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <memory>
 
@@ -137,7 +138,7 @@ public slots:
     void on_textChanged();
 
 protected:
-    // Follows the main window's moves and size changes.
+    // Follows the moves and size changes of the main window and the editor.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -145,11 +146,17 @@ private:
     QRect caret_line(const QTextCursor &caret) const;
     // The available area of the main window's screen.
     QRect standalone_area() const;
-    // The window's size with its frame, and its placement by the frame's
-    // top-left, inside `available`, whether or not the window manager has
-    // framed it yet.
-    QSize window_frame() const;
-    void move_window(const QPoint &frame_top_left, const QRect &available);
+    // Where the in-line window's frame goes below the caret's `line`, moved
+    // left to keep its distance from the screen's right edge (*moved tells
+    // whether it was).
+    QPoint wanted_beside(const QRect &line, bool *moved) const;
+    // Places the in-line window at `wanted` beside `line`, wholly on the
+    // screen and off the line; the frame's top-left as placed.
+    QPoint place_beside(const QPoint &wanted, const QRect &line);
+    // Places a shown in-line window beside the caret's line again after the
+    // line moved on the screen (the main window moved, was resized,
+    // maximised or restored, or the text scrolled).
+    void follow_caret_line();
     void clear_or_hide();
     void drop_stale_prediction();
     void on_contents_change(int position, int removed, int added);
@@ -178,4 +185,5 @@ private:
     int window_height_ = 0;
     int window_width_ = 0;
     QPointer<QTextDocument> watched_document_;
+    QTimer follow_timer_;
 };

@@ -13,6 +13,7 @@
 #include "WpWindow.h"
 
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -99,6 +100,8 @@ private slots:
     void window_wholly_on_screen_data();
     void window_wholly_on_screen();
     void standalone_window_kept_on_screen();
+    void window_follows_its_line_data();
+    void window_follows_its_line();
     void predict_ahead_f2_with_space_insert();
     void f1_on_blank_row();
     void ctrl_function_key_ignored();
@@ -639,6 +642,75 @@ void TestPredictionTyping::standalone_window_kept_on_screen()
     main_window.move(main_window.pos() + QPoint(5, 5));
     QTRY_COMPARE(main_window.pos(), available.topLeft() + QPoint(5, 5));
     QCOMPARE(window->pos(), available.topLeft() + QPoint(30, 40));
+}
+
+void TestPredictionTyping::window_follows_its_line_data()
+{
+    // What happens to the editor (a window of its own here) once the window
+    // is shown beside the caret on its last line.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("restored") << "restored";
+    QTest::newRow("maximised") << "maximised";
+    QTest::newRow("moved") << "moved";
+    QTest::newRow("resized") << "resized";
+    QTest::newRow("scrolled") << "scrolled";
+}
+
+// The window beside the caret goes with the caret's line wherever the
+// line goes on the screen: right below it, or right above it when there is
+// no room below, never over it; then at the next key too.
+void TestPredictionTyping::window_follows_its_line()
+{
+    QFETCH(QString, change);
+    const QRect available = editor_->screen()->availableGeometry();
+    editor_->setGeometry(QRect(available.topLeft() + QPoint(60, 40), QSize(420, 240)));
+    if (change == QLatin1String("restored"))
+        editor_->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(editor_.get()));
+    set_text(QStringLiteral("line\n").repeated(40) + QStringLiteral("The cat sat on the "));
+    editor_->ensureCursorVisible();
+    type(QStringLiteral("m"));
+    QVERIFY(typing_->prediction_window_shown());
+
+    // Right below the line or right above it, clear of it: within two lines.
+    auto beside = [&](QString *why) {
+        const QRect caret = editor_->cursorRect();
+        const int top = editor_->viewport()->mapToGlobal(caret.topLeft()).y();
+        const QRect line(available.left(), top, available.width(), caret.height());
+        const QRect window = window_->frameGeometry();
+        *why = QStringLiteral("window %1,%2 %3x%4, line %5-%6")
+                   .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
+                   .arg(line.top()).arg(line.bottom());
+        const int reach = 2 * caret.height();
+        return available.contains(window) && !window.intersects(line)
+               && ((window.top() > line.bottom() && window.top() <= line.bottom() + reach)
+                   || (window.bottom() < line.top() && window.bottom() >= line.top() - reach));
+    };
+    QString why;
+    QVERIFY2(beside(&why), qPrintable(why));
+
+    if (change == QLatin1String("restored")) {
+        editor_->showNormal();
+        QTRY_VERIFY(!(editor_->windowState() & Qt::WindowMaximized));
+    } else if (change == QLatin1String("maximised")) {
+        editor_->showMaximized();
+        QTRY_VERIFY(editor_->windowState() & Qt::WindowMaximized);
+    } else if (change == QLatin1String("moved")) {
+        const QPoint to = editor_->pos() + QPoint(150, 120);
+        editor_->move(to);
+        QTRY_COMPARE(editor_->pos(), to);
+    } else if (change == QLatin1String("resized")) {
+        editor_->resize(editor_->width() - 60, editor_->height() - 100);
+    } else {
+        editor_->verticalScrollBar()->setValue(editor_->verticalScrollBar()->value()
+                                               - 3 * editor_->cursorRect().height());
+    }
+    QTRY_VERIFY2(beside(&why), qPrintable(why));
+    // The next key leaves it beside the line, the text brought into view.
+    type(QStringLiteral("a"));
+    QVERIFY(typing_->prediction_window_shown());
+    QTRY_VERIFY2(beside(&why), qPrintable(why));
+    QVERIFY(editor_->toPlainText().endsWith(QStringLiteral("The cat sat on the ma")));
 }
 
 QTEST_MAIN(TestPredictionTyping)
