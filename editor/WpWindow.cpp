@@ -3,9 +3,15 @@
 #include "ExamplesWidget.h"
 #include "WpWidget.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QtPlatformHeaders/QXcbWindowFunctions>
 
-WpWindow::WpWindow(QWidget *main_window) : QMainWindow(main_window, Qt::Tool)
+WpWindow::WpWindow(QWidget *main_window)
+    // A tool window's decorations: a title and a close button, nothing to
+    // maximise or minimise it with.
+    : QMainWindow(main_window, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                   | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("wpWindow"));
     setAccessibleName(tr("Word prediction"));
@@ -13,6 +19,18 @@ WpWindow::WpWindow(QWidget *main_window) : QMainWindow(main_window, Qt::Tool)
     // Typing goes on in the editor while the window is shown.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+}
+
+int WpWindow::title_width() const
+{
+    // Window managers draw the title in a bold face of about the program's
+    // size, between the window's icon and its close button, each about as
+    // wide as the title bar is high.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int bar = metrics.height() + 8;
+    return metrics.horizontalAdvance(windowTitle()) + 3 * bar;
 }
 
 void WpWindow::set_widget(WpWidget *widget)
@@ -27,6 +45,26 @@ void WpWindow::show()
     if (widget_)
         widget_->reset_indices();
     QMainWindow::show();
+}
+
+void WpWindow::showEvent(QShowEvent *event)
+{
+    // Before the window is mapped: some window managers (openbox) give a
+    // utility window every button of a main window; a tool bar's window,
+    // asked for first, gets a close button only. The others take the
+    // utility window Qt::Tool asks for. (Asked here, as the window is made:
+    // a native handle asked for earlier would make the main window's
+    // widgets native too.)
+    if (windowHandle())
+        QXcbWindowFunctions::setWmWindowType(windowHandle(), QXcbWindowFunctions::Toolbar);
+    QMainWindow::showEvent(event);
+}
+
+void WpWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::WindowTitleChange)
+        setMinimumWidth(title_width());
+    QMainWindow::changeEvent(event);
 }
 
 void WpWindow::keyPressEvent(QKeyEvent *event)

@@ -16,6 +16,9 @@ public:
     // Makes widget the central widget (the window owns it from then on).
     void set_widget(WpWidget *widget);
     WpWidget *widget() const { return widget_; }
+    // The width that shows the window's title whole in a window manager's
+    // title bar, beside its icon and close button.
+    int title_width() const;
 
 public slots:
     // Asks the editor to take the focus back, resets the framed and spoken
@@ -30,6 +33,8 @@ signals:
     void windowHidden();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -78,6 +78,8 @@ private slots:
     void hover_speaks_once_after_pause();
     void blank_row_never_spoken();
     void hidden_window_tells_editor();
+    void tool_window_title_whole_data();
+    void tool_window_title_whole();
 };
 
 void TestPredictionWindow::initTestCase()
@@ -393,6 +395,48 @@ void TestPredictionWindow::hidden_window_tells_editor()
     window->hide();
     QCOMPARE(hidden.size(), 1);
     QVERIFY(!widget->frame(0)->examples_widget()->isVisible());
+}
+
+void TestPredictionWindow::tool_window_title_whole_data()
+{
+    QTest::addColumn<int>("point_size");  // the window's font; 0: the program's
+    QTest::newRow("program font") << 0;
+    QTest::newRow("larger font") << 20;
+}
+
+// A tool window's decorations: a title and a close button, no maximise or
+// minimise button; the window is wide enough for its whole title between
+// the window manager's icon and close button.
+void TestPredictionWindow::tool_window_title_whole()
+{
+    QFETCH(int, point_size);
+    WpWidget *widget = nullptr;
+    auto window = make_window(&widget);
+    const Qt::WindowFlags flags = window->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Word Prediction"));
+
+    if (point_size > 0) {
+        QFont font = window->font();
+        font.setPointSize(point_size);
+        window->setFont(font);
+    }
+    window->adjustSize();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int title = metrics.horizontalAdvance(window->windowTitle());
+    QVERIFY2(window->width() >= title + 2 * metrics.height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(window->width()).arg(title)));
+    // The rows take the width; their words fill it.
+    widget->set_row_text(QStringLiteral("cat"), 0, true);
+    QVERIFY(widget->width() >= title);
 }
 
 QTEST_MAIN(TestPredictionWindow)
