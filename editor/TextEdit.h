@@ -91,6 +91,8 @@ public:
 
     // Documents.
     void set_current_file_name(const QString &file_name);
+    // The window's first title: the program's name, with the modified mark.
+    void set_program_title(const QString &program);
     // False when the file does not exist or cannot be read or decoded; the
     // reason has then been shown.
     bool load_file(const QString &file_name);

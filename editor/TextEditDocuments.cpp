@@ -29,6 +29,13 @@ void TextEdit::set_current_file_name(const QString &file_name)
     setWindowModified(false);
 }
 
+void TextEdit::set_program_title(const QString &program)
+{
+    // Until New, Open or Save as gives it a file's title, the program's name
+    // carries the document's modified mark.
+    setWindowTitle(program + QStringLiteral("[*]"));
+}
+
 bool TextEdit::maybe_save()
 {
     if (!editor_->document()->isModified())

@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
     fonts_configured.wait();
     TextEdit window(services);
     window.set_first_run_pages(&first_run_pages);
-    window.setWindowTitle(QStringLiteral("Orvane Quillory 4"));
+    window.set_program_title(QStringLiteral("Orvane Quillory 4"));
     // The spelling service client; the window lends it its dialogs.
     network_configured.wait();
     spelling = std::make_unique<ConnectionManager>(nullptr, prefs, &prompter,

@@ -71,6 +71,8 @@ private slots:
     void every_action_runs_without_blocking();
     void starts_as_a_new_document();
     void edit_actions_follow_the_document();
+    void title_shows_the_modified_mark_data();
+    void title_shows_the_modified_mark();
 
     void first_show_timers_data();
     void first_show_timers();
@@ -179,6 +181,38 @@ void TestTextEdit::edit_actions_follow_the_document()
     QVERIFY(f.action("actionPaste")->isEnabled());
     QApplication::clipboard()->setMimeData(new QMimeData);
     QVERIFY(!f.action("actionPaste")->isEnabled());
+}
+
+void TestTextEdit::title_shows_the_modified_mark_data()
+{
+    QTest::addColumn<QString>("title");  // the window's first title, or an action
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("modified");
+    QTest::newRow("program title") << "Orvane Quillory 4" << "Orvane Quillory 4"
+                                   << "Orvane Quillory 4*";
+    QTest::newRow("after New") << "actionNew" << "untitled.txt - Rich Text"
+                               << "untitled.txt* - Rich Text";
+}
+
+// The title the window system shows carries the modified mark while the
+// document has changes, whichever title the window has.
+void TestTextEdit::title_shows_the_modified_mark()
+{
+    QFETCH(QString, title);
+    Fixture f(configured(false));
+    QVERIFY(f.env.ok());
+    if (title.startsWith(QLatin1String("action")))
+        f.action(qPrintable(title))->trigger();
+    else
+        f.window->set_program_title(title);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTEST(f.window->windowHandle()->title(), "shown");
+    f.type(QStringLiteral("text"));
+    QTEST(f.window->windowHandle()->title(), "modified");
+    f.action("actionUndo")->trigger();
+    QVERIFY(!f.editor()->document()->isModified());
+    QTEST(f.window->windowHandle()->title(), "shown");
 }
 
 void TestTextEdit::first_show_timers_data()

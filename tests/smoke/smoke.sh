@@ -121,7 +121,8 @@ ended() { ! running; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
 # --all: the window must match the name as well as the process.
 window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
-main_window() { window_named '^Orvane Quillory 4$'; }
+# The title carries the modified mark once something was typed.
+main_window() { window_named '^Orvane Quillory 4\**$'; }
 has_main_window() { main_window=$(main_window) && [ -n "$main_window" ]; }
 shown_or_ended() { has_main_window || ended; }
 # A visible window of the program besides the main window (the question).
