@@ -1,5 +1,6 @@
 #include "CmTextEdit.h"
 
+#include "EditorDocument.h"
 #include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "Prompter.h"
@@ -23,6 +24,11 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
       host_(dynamic_cast<CmTextEditHost *>(parent)),
       speech_client_(new SpeechClient(services.speech, this))
 {
+    // Before anything watches the document: every whole-text change then
+    // reaches its listeners whole.
+    auto *document = new EditorDocument(this);
+    document->setDefaultFont(font());
+    setDocument(document);
     setObjectName(QStringLiteral("textEditor"));
     setAccessibleName(tr("Text"));
     if (services_.prefs)
