@@ -127,9 +127,11 @@ void CmTextEdit::press_instead_of_double_click(QMouseEvent *e)
 void CmTextEdit::keyPressEvent(QKeyEvent *e)
 {
     // The typing triggers see the key before the text edit inserts it.
-    if (typing_ && typing_->handle_key(e))
-        return;
-    QTextEdit::keyPressEvent(e);
+    const bool taken = typing_ && typing_->handle_key(e);
+    if (!taken)
+        QTextEdit::keyPressEvent(e);
+    if (typing_)
+        typing_->key_done();
 }
 
 void CmTextEdit::set_typing(std::unique_ptr<CmTextEditTyping> typing)

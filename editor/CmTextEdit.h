@@ -46,6 +46,8 @@ public:
     // Sees every key press before the text edit does; true when the key is
     // consumed and the text edit must not handle it.
     virtual bool handle_key(QKeyEvent *event) = 0;
+    // The key handle_key saw has been handled (by the text edit or by it).
+    virtual void key_done() {}
     // Clears the prediction rows, hides the prediction window, stops speech.
     virtual void hide_prediction() = 0;
     virtual bool prediction_window_shown() const = 0;

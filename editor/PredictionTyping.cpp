@@ -163,6 +163,8 @@ bool PredictionTyping::handle_key(QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const TypingKey kind = classify_key(key, event->modifiers());
+    handling_key_ = true;
+    predicted_for_key_ = false;
     switch (kind) {
     case TypingKey::Backtick: {
         // Predicted as for the apostrophe it becomes, then typed as one.
@@ -434,6 +436,7 @@ void PredictionTyping::predict(const PredictionRequest &request, bool force, boo
     prediction_cursor_ = editor_->textCursor();
     prediction_cursor_.clearSelection();
     prediction_valid_ = true;
+    predicted_for_key_ = handling_key_;
     QTextDocument *document = editor_->document();
     if (watched_document_ != document) {
         if (watched_document_)
@@ -455,13 +458,21 @@ bool PredictionTyping::prediction_current() const
     return !caret.hasSelection() && caret.position() == prediction_cursor_.position();
 }
 
+void PredictionTyping::key_done()
+{
+    handling_key_ = false;
+    predicted_for_key_ = false;
+}
+
 void PredictionTyping::on_contents_change(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     if (!prediction_valid_)
         return;
+    // Text added or removed by anything but the key the candidates were
+    // predicted for; the same length may be a change of formats alone.
+    const bool other_edit = !predicted_for_key_ && removed != added;
     const int p = prediction_cursor_.position();
-    if (p < position || p > position + added)
+    if (other_edit || p < position || p > position + added)
         drop_stale_prediction();
 }
 

@@ -75,8 +75,10 @@ enum class TypingKey {
 //
 // The shown candidates belong to the caret position they were predicted for
 // (`prediction_cursor_`, which follows the edits of the key being handled).
-// When the caret moves away or the text changes elsewhere, the candidates
-// are dropped, so a candidate never replaces a word away from the caret.
+// When the caret moves away, the text changes elsewhere or text is added or
+// removed by anything but the key they were predicted for (Undo, a paste,
+// the whole text replaced), the candidates are dropped, so a candidate never
+// replaces a word away from the caret nor stands for a word that is gone.
 class PredictionTyping : public QObject, public CmTextEditTyping
 {
     Q_OBJECT
@@ -100,6 +102,7 @@ public:
     // Examines a key before the editor handles it; true when the key has
     // been handled here and the editor must not see it (the backtick).
     bool handle_key(QKeyEvent *event) override;
+    void key_done() override;
 
     void on_word_key(QChar ch, bool shift);
     void word_completed();
@@ -179,6 +182,9 @@ private:
     bool prediction_window_shown_ = false;
     QTextCursor prediction_cursor_;
     bool prediction_valid_ = false;
+    // A key is being handled; the candidates were predicted for its edit.
+    bool handling_key_ = false;
+    bool predicted_for_key_ = false;
     bool predicted_ahead_ = false;
     int desktop_width_ = 0;
     bool small_screen_ = false;
