@@ -105,12 +105,22 @@ CorrectionController::Result CorrectionController::send_text_to_server(const QSt
                                                                        bool fresh_credentials)
 {
     QByteArray reply;
+    const bool region = correction_area_.hasSelection();
     const Result result = exchange(text, fresh_credentials, reply);
     if (result != Result::Sent)
         return result;
     switch (last_outcome_) {
     case SpellingSender::Outcome::Corrected:
-        apply_spelling_results(xml_builder_.on_spelling_suggestions_reply(reply));
+        if (region && !correction_area_.hasSelection()) {
+            // The whole region's text went while the reply was awaited (a
+            // new or opened document, everything erased or pasted over):
+            // its words would be marked on text they were never about.
+            qDebug() << "CorrectionController::send_text_to_server - the corrected text is gone;"
+                        " the reply is dropped";
+            clear_error_marks();
+        } else {
+            apply_spelling_results(xml_builder_.on_spelling_suggestions_reply(reply));
+        }
         break;
     case SpellingSender::Outcome::Cancelled:
         // The text is left as it was before, without the painted area.

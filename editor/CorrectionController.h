@@ -56,7 +56,8 @@ public:
     int text_for_action(QString &text);
     // One correction; returns when the exchange with the service is over.
     Result on_correct_text();
-    // Builds the request from text and hands it to the client.
+    // Builds the request from text and hands it to the client; a reply
+    // that comes after the whole region's text went marks nothing.
     Result send_text_to_server(const QString &text, bool fresh_credentials);
     // Signs in afresh with text as the request. The reply only reaches the
     // host (after_reply); neither the editor's text nor its marks, its

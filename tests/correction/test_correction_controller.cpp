@@ -8,6 +8,7 @@
 
 #include "CmTextEdit.h"
 #include "CorrectionController.h"
+#include "DocumentMarks.h"
 #include "ErrorMarks.h"
 #include "OPreferences.h"
 #include "TestServices.h"
@@ -140,6 +141,8 @@ private slots:
     void marking_data();
     void marking();
     void region_and_caret();
+    void reply_after_the_text_went_data();
+    void reply_after_the_text_went();
     void approve_clears_marks();
     void one_correction_at_a_time();
     void cancelled_wait_leaves_the_text_unmarked();
@@ -334,6 +337,46 @@ void TestCorrectionController::region_and_caret()
     QCOMPARE(area.color.name().toUpper(), QString("#FFFFE0"));
     QCOMPARE(editor_->textCursor().position(), 17);
     QVERIFY(!editor_->textCursor().hasSelection());
+}
+
+void TestCorrectionController::reply_after_the_text_went_data()
+{
+    // What happens to "aaa Helo bbb wrld ccc" while the reply is awaited;
+    // the reply reports Helo and wrld.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("a word edited") << "edit" << "wrld";
+    QTest::newRow("cleared") << "clear" << "";
+    QTest::newRow("a new text with the words") << "replace" << "";
+    QTest::newRow("everything typed over") << "type over" << "";
+}
+
+void TestCorrectionController::reply_after_the_text_went()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, marked);
+    set_text("aaa Helo bbb wrld ccc");
+    sender_.reported = {{2, "m"}, {4, "m"}};
+    sender_.before_reply = [&] {
+        QTextCursor c(editor_->document());
+        if (change == QLatin1String("edit")) {
+            c.setPosition(4);
+            c.setPosition(8, QTextCursor::KeepAnchor);
+            c.insertText("Hola");
+        } else if (change == QLatin1String("clear")) {
+            editor_->clear();
+        } else if (change == QLatin1String("replace")) {
+            editor_->setPlainText("Helo bbb wrld");
+        } else {
+            c.select(QTextCursor::Document);
+            c.insertText("Helo bbb wrld");
+        }
+    };
+    editor_->moveCursor(QTextCursor::Start);
+    QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
+    QCOMPARE(marked_words(editor_.get()).join('|'), marked);
+    if (marked.isEmpty())
+        QCOMPARE(ErrorMarks::of(editor_.get())->area().end, 0);
 }
 
 void TestCorrectionController::approve_clears_marks()
