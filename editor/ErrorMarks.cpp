@@ -30,10 +30,64 @@ ErrorMarks::ErrorMarks(QTextEdit *editor) : QObject(editor), editor_(editor)
 {
     // The extra selections' own cursors would stretch over text typed at a
     // mark's end; they are laid again from the ranges after every edit.
-    connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
+    QTextDocument *document = editor_->document();
+    undo_steps_ = document->availableUndoSteps();
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int) { keep_removed(position, removed); });
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        bring_back_undone();
         if (!marks_.isEmpty() || !area_.empty())
             show();
     });
+}
+
+QString ErrorMarks::text(int from, int to) const
+{
+    QTextCursor cursor(editor_->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+void ErrorMarks::keep_removed(int position, int removed)
+{
+    if (removed <= 0)
+        return;
+    const int steps = editor_->document()->availableUndoSteps();
+    for (const Gone &mark : qAsConst(drawn_)) {
+        if (mark.from >= position && mark.to <= position + removed) {
+            removed_.append(mark);
+            removed_.last().steps = steps;
+        }
+    }
+}
+
+void ErrorMarks::bring_back_undone()
+{
+    const QTextDocument *document = editor_->document();
+    const int steps = document->availableUndoSteps();
+    const int before = undo_steps_;
+    undo_steps_ = steps;
+    if (!document->isUndoAvailable() && !document->isRedoAvailable()) {
+        // A new or replaced text: no Undo leads back to the old one.
+        removed_.clear();
+        return;
+    }
+    if (steps >= before)
+        return;
+    // Undo took back the edits after `steps`: the marks they removed come
+    // back where their own text is back.
+    const int end = document->characterCount() - 1;
+    for (auto it = removed_.begin(); it != removed_.end();) {
+        if (it->steps <= steps) {
+            ++it;
+            continue;
+        }
+        if (it->to <= end && text(it->from, it->to) == it->text && !is_marked(it->from)
+            && !is_marked(it->to - 1))
+            marks_.append(range(it->from, it->to, it->color));
+        it = removed_.erase(it);
+    }
 }
 
 ErrorMarks::Range ErrorMarks::range(int from, int to, const QColor &color) const
@@ -102,6 +156,7 @@ void ErrorMarks::clear()
 {
     marks_.clear();
     area_ = Range();
+    removed_.clear();
     show();
 }
 
@@ -173,7 +228,9 @@ void ErrorMarks::show()
     // alone, it would be hidden by an underline of the user's.
     QList<QTextEdit::ExtraSelection> underlines;
     const QBrush text = editor_->palette().text();
+    drawn_.clear();
     for (const Range &m : qAsConst(marks_)) {
+        drawn_.append({m.from(), m.to(), m.color, this->text(m.from(), m.to()), 0});
         for_each_run(m.from(), m.to(), [&](int start, int end, const QTextCharFormat &format) {
             QTextEdit::ExtraSelection s = selection(start, end);
             s.format.setForeground(format.foreground().style() == Qt::NoBrush ? text : format.foreground());

@@ -17,7 +17,8 @@ class QTextEdit;
 // undo step, leave the modified mark alone and never touch the user's own
 // formats. Each mark keeps to its characters through edits of the text
 // around it: text typed at either end of a word stays outside its mark,
-// text typed inside it is marked with it.
+// text typed inside it is marked with it. A mark whose whole text an edit
+// removed comes back when Undo brings that text back.
 class ErrorMarks : public QObject
 {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
     // around them stay.
     void clear_marks(int from, int to);
     void clear_marks(const QTextCursor &range);
-    // Removes every mark and the painted region.
+    // Removes every mark and the painted region (no Undo brings them back).
     void clear();
 
     // Whether the character at `position` is underlined.
@@ -70,7 +71,22 @@ private:
         int to() const { return end.position(); }
         bool empty() const { return start.isNull() || end.isNull() || from() >= to(); }
     };
+    // A mark as drawn, and one whose text an edit removed: `steps` is the
+    // document's undo steps after that edit.
+    struct Gone
+    {
+        int from = 0;
+        int to = 0;
+        QColor color;
+        QString text;
+        int steps = 0;
+    };
     Range range(int from, int to, const QColor &color) const;
+    QString text(int from, int to) const;
+    // Keeps the marks drawn over [position, position + removed).
+    void keep_removed(int position, int removed);
+    // After an Undo, marks again the kept marks whose text it brought back.
+    void bring_back_undone();
     // Calls run with each piece of [from, to) in one format, in order.
     void for_each_run(int from, int to,
                       const std::function<void(int, int, const QTextCharFormat &)> &run) const;
@@ -80,4 +96,7 @@ private:
     QTextEdit *editor_;
     QVector<Range> marks_;
     Range area_;
+    QVector<Gone> drawn_;
+    QVector<Gone> removed_;
+    int undo_steps_ = 0;
 };

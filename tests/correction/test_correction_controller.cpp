@@ -592,13 +592,15 @@ void TestCorrectionController::marks_follow_edits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("marked");  // the marked text after it
 
-    // "the helo world" with "helo" (4..8) marked.
+    // "the helo world" with "helo" (4..8) marked; Undo of the edit always
+    // brings back "helo" marked.
     QTest::newRow("typed right after the word") << 8 << 8 << "s" << "helo";
     QTest::newRow("typed right before the word") << 4 << 4 << "x" << "helo";
     QTest::newRow("typed inside the word") << 7 << 7 << "l" << "hello";
     QTest::newRow("a letter of the word erased") << 6 << 7 << "" << "heo";
     QTest::newRow("the blank before it erased") << 3 << 4 << "" << "helo";
     QTest::newRow("the word erased") << 4 << 8 << "" << "";
+    QTest::newRow("the word with its blanks erased") << 3 << 9 << "" << "";
     QTest::newRow("the word typed over") << 4 << 8 << "hello" << "";
     QTest::newRow("the whole text typed over") << 0 << 14 << "new" << "";
 }
@@ -631,6 +633,30 @@ void TestCorrectionController::marks_follow_edits()
     for (const QTextEdit::ExtraSelection &s : editor_->extraSelections())
         drawn << s.cursor.selectedText();
     QCOMPARE(drawn.join('|'), marked);
+
+    // Undo, past a later edit elsewhere, brings the word back with its
+    // mark; Redo takes it again, and Undo brings it back again.
+    QTextCursor end(editor_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("!"));
+    for (int round = 0; round < 2; ++round) {
+        while (editor_->document()->isUndoAvailable())
+            editor_->undo();
+        QCOMPARE(editor_->toPlainText(), QStringLiteral("the helo world"));
+        QCOMPARE(marked_words(editor_.get()), QStringList{"helo"});
+        QCOMPARE(wavy_selections(*editor_), QStringList{"helo #FF0000"});
+        while (editor_->document()->isRedoAvailable())
+            editor_->redo();
+        QCOMPARE(marked_words(editor_.get()).join('|'), marked);
+    }
+    // A new text leaves nothing to bring back.
+    editor_->setPlainText(QStringLiteral("the helo world"));
+    edit.setPosition(0);
+    edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    editor_->undo();
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("the helo world"));
+    QVERIFY(marked_words(editor_.get()).isEmpty());
 }
 
 QTEST_MAIN(TestCorrectionController)

@@ -126,6 +126,8 @@ private slots:
     void rows_of_a_marked_word_data();
     void rows_of_a_marked_word();
     void no_menu_without_mark_or_record();
+    void undo_brings_back_the_word_and_its_menu_data();
+    void undo_brings_back_the_word_and_its_menu();
     void word_in_second_paragraph();
     void speaker_of_a_row_speaks();
     void duplicate_words_resolved_by_neighbours();
@@ -188,6 +190,38 @@ void TestSuggestionMenu::no_menu_without_mark_or_record()
     mark(f.editor, 8, 13);
     QVERIFY(f.open_menu(f.point_at(9)).isEmpty());
     QCOMPARE(f.prompter.menus.size(), 0);
+}
+
+void TestSuggestionMenu::undo_brings_back_the_word_and_its_menu_data()
+{
+    // The edit of "I like teh cup." (teh at 7..10 marked): [from, to) becomes text.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the word erased") << 7 << 10 << "";
+    QTest::newRow("the word typed over") << 7 << 10 << "tea";
+    QTest::newRow("everything erased") << 0 << 15 << "";
+    QTest::newRow("everything pasted over") << 0 << 15 << "Other words.";
+}
+
+void TestSuggestionMenu::undo_brings_back_the_word_and_its_menu()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, text);
+    MenuFixture f("I like teh cup.", {record(1, "I", SpellErrorType::NoError),
+                                      record(2, "like", SpellErrorType::NoError),
+                                      record(3, "teh", SpellErrorType::Misspelled, {item(1, "the")}),
+                                      record(4, "cup", SpellErrorType::NoError)});
+    mark(f.editor, 7, 10);
+    f.editor->setTextCursor(selection(f.editor->document(), from, to));
+    f.editor->insertPlainText(text);
+    QVERIFY(f.editor->error_marks()->marks().isEmpty());
+
+    f.editor->undo();
+    QCOMPARE(f.text(), QStringLiteral("I like teh cup."));
+    QVERIFY(marked_at(f.editor, 7) && marked_at(f.editor, 9) && !marked_at(f.editor, 10));
+    QCOMPARE(f.open_menu(f.point_at(8)).value(0), QStringLiteral("the"));
 }
 
 void TestSuggestionMenu::word_in_second_paragraph()
