@@ -25,14 +25,9 @@ QString Sessions::open(qint64 now, const Owner &owner)
         QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes).toHex());
 
     std::lock_guard<std::mutex> lock(mutex_);
-    // Drop ended sessions so the table does not grow without bound.
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (now - it->last_use > lifetime_)
-            it = sessions_.erase(it);
-        else
-            ++it;
-    }
+    sweep(now);
     sessions_.insert(token, {now, owner});
+    by_user_[owner.user].insert(token);
     return token;
 }
 
@@ -43,7 +38,12 @@ bool Sessions::touch(const QString &token, qint64 now, Owner *owner)
     if (it == sessions_.end())
         return false;
     if (now - it->last_use > lifetime_) {
+        const QString user = it->owner.user;
         sessions_.erase(it);
+        QSet<QString> &tokens = by_user_[user];
+        tokens.remove(token);
+        if (tokens.isEmpty())
+            by_user_.remove(user);
         return false;
     }
     it->last_use = now;
@@ -52,21 +52,29 @@ bool Sessions::touch(const QString &token, qint64 now, Owner *owner)
     return true;
 }
 
-bool Sessions::signed_in(const QString &user, qint64 now)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(sessions_.cbegin(), sessions_.cend(), [&](const Session &session) {
-        return session.owner.user == user && now - session.last_use <= lifetime_;
-    });
-}
-
 void Sessions::end_user(const QString &user)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    for (const QString &token : by_user_.take(user))
+        sessions_.remove(token);
+}
+
+void Sessions::sweep(qint64 now)
+{
+    if (now - swept_ < 60)
+        return;
+    swept_ = now;
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->owner.user == user)
-            it = sessions_.erase(it);
-        else
+        if (now - it->last_use <= lifetime_) {
             ++it;
+            continue;
+        }
+        const auto tokens = by_user_.find(it->owner.user);
+        if (tokens != by_user_.end()) {
+            tokens->remove(it.key());
+            if (tokens->isEmpty())
+                by_user_.erase(tokens);
+        }
+        it = sessions_.erase(it);
     }
 }

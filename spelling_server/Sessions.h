@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <mutex>
@@ -29,9 +30,6 @@ public:
     // lifetime starts again.
     bool touch(const QString &token, qint64 now, Owner *owner = nullptr);
 
-    // Whether user has a live session.
-    bool signed_in(const QString &user, qint64 now);
-
     // Ends every session of user.
     void end_user(const QString &user);
 
@@ -43,7 +41,13 @@ private:
         qint64 last_use = 0;
         Owner owner;
     };
+    // Ends the sessions idle past their lifetime, once a minute at most, so
+    // that a sign-in's cost does not grow with the sessions live.
+    void sweep(qint64 now);
+
     qint64 lifetime_;
     std::mutex mutex_;
     QHash<QString, Session> sessions_;
+    QHash<QString, QSet<QString>> by_user_; // tokens of each user's sessions
+    qint64 swept_ = -60; // when it was done last
 };

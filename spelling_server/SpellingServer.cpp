@@ -117,10 +117,8 @@ int SpellingServer::start(QString &message)
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
         Accounts *accounts = accounts_.get();
-        Sessions *sessions = sessions_.get();
         throttle_ = std::make_unique<Throttle>(
-            options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); },
-            [sessions](const QString &user) { return sessions->signed_in(user, Sessions::monotonic_now()); });
+            options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); });
         sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once, kMaxTurnWaitMs);
         if (!options_.language_data.isEmpty()
             && !checker_->load_language_data(options_.language_data, message))
@@ -323,7 +321,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QByteArray &password = form.password;
     const QString address = client_address(req);
     // Every sign-in is answered by then, if only with a refusal.
-    const auto answer_by = Turns::Clock::now() + std::chrono::milliseconds(kAnswerWithinMs);
+    const qint64 answer_by = monotonic_ms() + kAnswerWithinMs;
     // Failed sign-ins of an address past the first few a minute are summed
     // up, with the names tried most, so that they cannot push the others
     // out of the log.
@@ -341,8 +339,15 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         return;
     }
 
-    // Never logged: it lets its holder past the address's limits.
-    const QString device = cookie_token(req, kDeviceCookieName).left(128);
+    // Never logged: it lets its holder past the address's limits. A token
+    // issued before the account's password was replaced, or before it was
+    // locked or deleted, is revoked.
+    QString device = cookie_token(req, kDeviceCookieName).left(128);
+    const QByteArray issued = device.isEmpty() ? QByteArray() : throttle_->device_stamp(user, device);
+    if (!issued.isEmpty() && !accounts_->still_valid(user, issued)) {
+        throttle_->revoke_devices(user, issued);
+        device.clear();
+    }
     // Retry-After: the seconds until an attempt can be admitted.
     const auto refuse = [&res](qint64 retry_after_ms, const char *text) {
         res.status = 429;
@@ -354,6 +359,10 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         refuse(verdict.retry_after_ms, "Too many failed sign-ins: please try again later.");
         return;
     }
+    // A token that did not count (past its own limit) is not the one this
+    // sign-in is ended with, nor given back.
+    if (!verdict.device)
+        device.clear();
     if (verdict.wait_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(verdict.wait_ms));
 
@@ -363,8 +372,11 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         // Hashing is slow: a few at once, the sign-ins least likely to be
         // guesses first, shared between addresses as the accounts they
         // are signing in weigh (a class, or one user).
-        Turns::Turn turn(*sign_in_turns_, Throttle::address_key(address), throttle_->signing_in(address),
-                         verdict.likelihood, answer_by);
+        // One told to come back keeps its place: it is known by its address
+        // and the account it signs in.
+        const QString key = Throttle::address_key(address);
+        Turns::Turn turn(*sign_in_turns_, key, throttle_->signing_in(address), verdict.likelihood, answer_by,
+                         key + QLatin1Char('\n') + user.left(129));
         if (!turn.held()) {
             throttle_->told_to_wait(address, monotonic_ms() + turn.retry_after_ms());
             throttle_->end(user, address, Throttle::Outcome::Uncounted, monotonic_ms(), device);
@@ -385,7 +397,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
                                       + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
                                          .toStdString());
-        const QString device_token = throttle_->issue_device(user, device, monotonic_ms());
+        const QString device_token = throttle_->issue_device(user, device, monotonic_ms(), stamp);
         if (!device_token.isEmpty())
             res.set_header("Set-Cookie", (QLatin1String(kDeviceCookieName) + QLatin1Char('=') + device_token
                                           + QStringLiteral("; Path=/orvane/cgi/login; Max-Age=%1; HttpOnly; Secure")
@@ -430,6 +442,7 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
     if (session && !accounts_->still_valid(owner.user, owner.stamp)) {
         // Locked, deleted or given a new password since the sign-in.
         sessions_->end_user(owner.user);
+        throttle_->revoke_devices(owner.user, owner.stamp);
         qDebug().noquote() << "SpellingServer::handle_spelling - sessions ended: user"
                            << log_text(owner.user);
         session = false;

@@ -55,10 +55,34 @@ qint64 delay(int count, int free)
 
 } // namespace
 
-Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account,
-                   std::function<bool(const QString &)> signed_in)
-    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account)), signed_in_(std::move(signed_in))
+Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account)
+    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account))
 {
+}
+
+Throttle::Terms Throttle::terms(const Asker &asker)
+{
+    Terms t;
+    // An account with its device token, or at an address it signed in from
+    // before, is the owner most likely: it ranks first whatever others do
+    // with the name, and whether or not it has live sessions; then a clean
+    // address; then an account signing in again and again from one token
+    // or address (an insider's loop, held by its own sign-ins alone); last
+    // an address that failed.
+    const bool own = asker.device || asker.known_here;
+    const bool loop = asker.sign_ins >= kFirstRankSignIns;
+    t.likelihood = own && !loop ? KnownHere
+                   : asker.clean && !loop ? CleanAddress
+                   : own || loop          ? Looping
+                                          : FailedAddress;
+    // Its address guessing refuses neither, nor delays them the user's
+    // failures from elsewhere: only their own limits hold (the pair's, the
+    // token's, their own sign-ins').
+    t.address_refusal = !own;
+    t.user_delay = !own;
+    // A device is limited by its token alone.
+    t.address_checks = !asker.device;
+    return t;
 }
 
 QString Throttle::address_key(const QString &address)
@@ -128,6 +152,7 @@ void Throttle::forget_quiet(Account &account, qint64 now_ms)
         else
             ++it;
     }
+    account.repeats.forget(now_ms);
 }
 
 Throttle::Verdict Throttle::admit(const QString &user, const QString &address, qint64 now_ms,
@@ -135,20 +160,24 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
 {
     // Asked before the lock: it may read the accounts file.
     const bool has_account = is_account_ && is_account_(user);
-    const bool live = signed_in_ && signed_in_(user);
     std::lock_guard<std::mutex> lock(mutex_);
-    return admit_locked(user, address, now_ms, device, has_account, live, false);
+    return admit_locked(user, address, now_ms, device, has_account, false);
 }
 
 Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &address, qint64 now_ms,
-                                         const QString &device, bool has_account, bool signed_in, bool queued)
+                                         const QString &device, bool has_account, bool queued)
 {
     const QString name = name_key(user);
     const QString where = address_key(address);
     const bool account = has_account || accounts_.contains(name);
     Account by_account = account ? accounts_.value(name) : Account();
     forget_quiet(by_account, now_ms);
-    const QByteArray by_device = device_key(by_account, device);
+    QByteArray by_device = device_key(by_account, device);
+    // A token past its own limit (stolen, and guessed with) counts for
+    // nothing: the attempt is judged as one without it.
+    if (!by_device.isEmpty()
+        && current(by_account.devices.value(by_device).attempts, now_ms).next_turn_ms - now_ms > kMaxWaitMs)
+        by_device.clear();
     const QString keys[] = {address_entry_key(where), pair_key(name, where), user_key(name)};
     Entry by_address = current(keys[0], now_ms);
     // A device's attempts count for its token instead of the pair.
@@ -156,26 +185,28 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
         : account                     ? current(by_account.pairs.value(where), now_ms)
                                       : current(keys[1], now_ms);
     Entry by_user = account ? current(by_account.user, now_ms) : current(keys[2], now_ms);
-    const bool known_here = account && known(by_account, where, now_ms);
 
-    // An account signing in again and again while its sessions are live
-    // waits for its sign-ins to drain below the free ones.
-    const qint64 drained = std::max(by_account.sign_ins_drained_ms, now_ms);
-    const qint64 repeat_wait =
-        signed_in ? std::max(qint64(0), drained - now_ms - (kFreeSignIns - 1) * kSignInSpacingMs) : 0;
+    Asker asker;
+    asker.device = !by_device.isEmpty();
+    asker.known_here = account && known(by_account, where, now_ms);
+    asker.clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
+                  && by_address.busy_until_ms <= now_ms;
+    const QString source =
+        asker.device ? RepeatLimit::device_source(by_device) : RepeatLimit::address_source(where);
+    asker.sign_ins = by_account.repeats.count(source, now_ms);
+    const Terms terms = Throttle::terms(asker);
 
-    // Refused: the address is guessing (but for the accounts known there,
-    // and devices), or the pair's, device's or account's turn is too far
-    // off.
+    // Refused: the address is guessing, or the pair's, device's or own
+    // sign-ins' turn is too far off.
     Verdict verdict;
-    verdict.device = !by_device.isEmpty();
+    verdict.device = asker.device;
     const qint64 wait = std::max(qint64(0), pair.next_turn_ms - now_ms);
-    verdict.retry_after_ms =
-        std::max({known_here || verdict.device ? 0 : by_address.refused_until_ms - now_ms, wait - kMaxWaitMs,
-                  repeat_wait - kMaxWaitMs});
+    const qint64 repeat_wait = by_account.repeats.wait_ms(source, now_ms);
+    verdict.retry_after_ms = std::max({terms.address_refusal ? by_address.refused_until_ms - now_ms : 0,
+                                       wait - kMaxWaitMs, repeat_wait - kMaxWaitMs});
     if (verdict.retry_after_ms > 0)
         return verdict;
-    if ((by_address.checking >= kChecksAtOnce || queued) && !verdict.device) {
+    if ((by_address.checking >= kChecksAtOnce || queued) && terms.address_checks) {
         verdict.kind = Verdict::Busy;
         return verdict;
     }
@@ -209,7 +240,6 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
         else if (pair_kept)
             by_account.pairs.insert(where, pair);
         by_account.user = by_user;
-        by_account.sign_ins_drained_ms = drained + kSignInSpacingMs;
         accounts_.insert(name, by_account);
     } else {
         entries_.insert(keys[1], pair);
@@ -217,16 +247,10 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
-    verdict.wait_ms =
-        std::max({wait, repeat_wait,
-                  verdict.device ? 0 : std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs)});
-    const bool known_one = known_here || verdict.device;
-    const bool clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
-                       && by_address.busy_until_ms <= now_ms;
-    verdict.likelihood = known_one && !signed_in ? KnownHere
-                         : !known_one && !clean  ? FailedAddress
-                         : signed_in             ? SignedIn
-                                                 : CleanAddress;
+    verdict.wait_ms = std::max(
+        {wait, repeat_wait,
+         terms.user_delay ? std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs) : 0});
+    verdict.likelihood = terms.likelihood;
     return verdict;
 }
 
@@ -237,7 +261,6 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     const QString key = address_entry_key(where);
     const qint64 deadline = monotonic_ms() + kMaxQueueMs;
     const bool has_account = is_account_ && is_account_(user);
-    const bool live = signed_in_ && signed_in_(user);
     std::unique_lock<std::mutex> lock(mutex_);
     count_signing_in(where, name, 1);
     Waiter waiter;
@@ -252,7 +275,7 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     };
     for (;;) {
         // Those waiting already go first.
-        Verdict verdict = admit_locked(user, address, monotonic_ms(), device, has_account, live,
+        Verdict verdict = admit_locked(user, address, monotonic_ms(), device, has_account,
                                        queued ? !next() : waiting_.contains(where));
         if (verdict.kind == Verdict::Busy) {
             const qint64 now = monotonic_ms();
@@ -320,8 +343,6 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
         const auto account = accounts_.find(name);
         const QByteArray by_device =
             account != accounts_.end() ? device_key(*account, device) : QByteArray();
-        if (account != accounts_.end() && outcome != Outcome::Succeeded)
-            account->sign_ins_drained_ms -= kSignInSpacingMs; // not a sign-in
         if (!by_device.isEmpty()) {
             // Counted for the token alone; it is the owner's from now on.
             Device &d = account->devices[by_device];
@@ -355,8 +376,12 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
             }
         }
         if (outcome == Outcome::Succeeded) {
-            // The account is known at the address from now on.
+            // The account is known at the address from now on, and the
+            // sign-in counts for its token, or else its address.
             Account &a = accounts_[name];
+            a.repeats.signed_in(by_device.isEmpty() ? RepeatLimit::address_source(where)
+                                                    : RepeatLimit::device_source(by_device),
+                                now_ms);
             a.known.insert(where, now_ms);
             while (a.known.size() > kKnownAddresses)
                 a.known.erase(std::min_element(a.known.begin(), a.known.end()));
@@ -390,7 +415,8 @@ void Throttle::told_to_wait(const QString &address, qint64 until_ms)
         it->busy_until_ms = std::max(it->busy_until_ms, until_ms);
 }
 
-QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms)
+QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms,
+                               const QByteArray &stamp)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Account &account = accounts_[name_key(user)];
@@ -408,7 +434,28 @@ QString Throttle::issue_device(const QString &user, const QString &presented, qi
     }
     Device &d = account.devices[token_hash(token)];
     d.signed_in_ms = now_ms;
+    d.stamp = stamp;
     return token;
+}
+
+QByteArray Throttle::device_stamp(const QString &user, const QString &device) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto account = accounts_.constFind(name_key(user));
+    if (account == accounts_.constEnd())
+        return QByteArray();
+    const QByteArray key = device_key(*account, device);
+    return key.isEmpty() ? QByteArray() : account->devices.value(key).stamp;
+}
+
+void Throttle::revoke_devices(const QString &user, const QByteArray &stamp)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto account = accounts_.find(name_key(user));
+    if (account == accounts_.end())
+        return;
+    for (auto it = account->devices.begin(); it != account->devices.end();)
+        it = it->stamp == stamp ? account->devices.erase(it) : std::next(it);
 }
 
 int Throttle::remembered_pairs(const QString &user) const

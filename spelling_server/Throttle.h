@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include "RepeatLimit.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,9 +18,10 @@
 //   failures each further attempt waits its turn, the turns spaced by a
 //   delay that doubles with every failure; an attempt whose turn is more
 //   than kMaxWaitMs away is refused at once.
-// - One user from anywhere: after more failures each attempt is delayed (by a
-//   delay doubling up to kMaxWaitMs), never refused, so that nobody can lock
-//   another user out by knowing the name.
+// - One user from anywhere: after more failures each attempt from an
+//   address it never signed in from, and without its device token, is
+//   delayed (by a delay doubling up to kMaxWaitMs), never refused, so that
+//   nobody can lock another user out by knowing the name.
 // - One address: the different user names that failed from it are counted
 //   when their check has failed, and a name that then signs in with the
 //   right password is forgiven. Once kGuessingNames have failed the address
@@ -41,17 +44,21 @@
 //   guesses are bounded as a pair's. Only the tokens' SHA-256 is kept, at
 //   most kDevicesPerAccount per account (the latest used), each for
 //   kDeviceMs after its last sign-in.
-// - One account signing in again and again while its sessions are live:
-//   kFreeSignIns such sign-ins in kForgetMs are free (a class sharing one
-//   account signs in without waiting); past them they are spaced evenly
-//   over kForgetMs (refused, like a pair, past kMaxWaitMs away).
+// - One account signing in again and again from one device token or one
+//   address: its own successful sign-ins from there are counted
+//   (RepeatLimit), never failures and never others' sign-ins; kFreeSignIns
+//   in kForgetMs are free (a class sharing one account signs in without
+//   waiting), past them they are spaced evenly over kForgetMs (refused,
+//   like a pair, past kMaxWaitMs away).
 // Each admitted attempt is told how likely it is to be a guess, which
-// decides how soon it is hashed (see Turns): the account signing in from
-// an address it signed in from before, or with a valid device token,
-// first, then addresses with no failure in the last kForgetMs (and not back
-// before the time they were told to wait when the service was busy), then
-// accounts signing in again while their sessions are live, last the
-// others.
+// decides how soon it is hashed (see Turns), from the one asking alone
+// (terms()): an account with a valid device token, or at an address it
+// signed in from before, first, whether or not it has live sessions; then
+// addresses with no failure in the last kForgetMs (and not back before the
+// time they were told to wait when the service was busy); then an account
+// signing in again and again from its token or address (more than
+// kFirstRankSignIns of its own sign-ins from there still counted, a loop);
+// last the others.
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -93,19 +100,36 @@ public:
     // sign-in.
     static constexpr int kDevicesPerAccount = 16;
     static constexpr qint64 kDeviceMs = kKnownMs;
-    // Sign-ins of an account with live sessions free in kForgetMs.
-    static constexpr int kFreeSignIns = 30;
-    static constexpr qint64 kSignInSpacingMs = kForgetMs / kFreeSignIns;
+    // An account's own sign-ins from one token or address free in
+    // kForgetMs, and those of them that keep the first rank.
+    static constexpr int kFreeSignIns = RepeatLimit::kFree;
+    static constexpr int kFirstRankSignIns = 5;
 
     // max_keys bounds the table of other names and addresses; is_account
-    // tells whether a user name has an account (none when not given);
-    // signed_in whether a user has live sessions (none when not given).
-    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {},
-                      std::function<bool(const QString &)> signed_in = {});
+    // tells whether a user name has an account (none when not given).
+    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {});
 
     // How likely an attempt is to be a guess: its hashing turn comes by
     // this, the least likely first.
-    enum Likelihood { KnownHere, CleanAddress, SignedIn, FailedAddress };
+    enum Likelihood { KnownHere, CleanAddress, Looping, FailedAddress };
+
+    // Who is asking, as the throttle knows it: all that decides an
+    // attempt's rank and limits.
+    struct Asker
+    {
+        bool device = false;     // with a valid device token of the account
+        bool known_here = false; // at an address the account signed in from
+        bool clean = false;      // from an address with no failure of late
+        int sign_ins = 0;        // the account's own, from that token or address
+    };
+    struct Terms
+    {
+        Likelihood likelihood = FailedAddress;
+        bool address_refusal = true; // refused while its address is guessing
+        bool address_checks = true;  // waits for its address's checks at once
+        bool user_delay = true;      // delayed by the user's failures from anywhere
+    };
+    static Terms terms(const Asker &asker);
 
     struct Verdict
     {
@@ -144,8 +168,17 @@ public:
 
     // After a successful sign-in of user that presented the device token
     // `presented`: that token when it is valid for the account, else a new
-    // one (empty when no random token could be made).
-    QString issue_device(const QString &user, const QString &presented, qint64 now_ms);
+    // one (empty when no random token could be made); stamp: what the
+    // password's check gave (see Accounts::check).
+    QString issue_device(const QString &user, const QString &presented, qint64 now_ms,
+                         const QByteArray &stamp = QByteArray());
+
+    // The stamp device was issued with for user's account (empty when it is
+    // not one of its tokens).
+    QByteArray device_stamp(const QString &user, const QString &device) const;
+    // Revokes user's device tokens issued with stamp: its password was
+    // replaced or the account locked or deleted since.
+    void revoke_devices(const QString &user, const QByteArray &stamp);
 
     // The addresses whose failures are counted for user's account.
     int remembered_pairs(const QString &user) const;
@@ -179,6 +212,7 @@ private:
     {
         Entry attempts;
         qint64 signed_in_ms = 0; // the last sign-in with the token
+        QByteArray stamp;        // of the password it was issued under
     };
     struct Account
     {
@@ -186,8 +220,7 @@ private:
         QHash<QString, Entry> pairs;  // by address
         QHash<QString, qint64> known; // addresses signed in from: when last
         QHash<QByteArray, Device> devices; // by the token's SHA-256
-        // When its sign-ins so far are drained, one each kSignInSpacingMs.
-        qint64 sign_ins_drained_ms = 0;
+        RepeatLimit repeats; // its own sign-ins, by token or address
     };
     // An attempt waiting for its address's checks.
     struct Waiter
@@ -215,11 +248,10 @@ private:
     // forget_quiet() as an attempt reads the account).
     static QByteArray device_key(const Account &account, const QString &device);
 
-    // admit() with the mutex held; has_account and signed_in as the
-    // functions told of user; queued: whether other attempts of the
-    // address wait before this one.
+    // admit() with the mutex held; has_account as is_account told of user;
+    // queued: whether other attempts of the address wait before this one.
     Verdict admit_locked(const QString &user, const QString &address, qint64 now_ms, const QString &device,
-                         bool has_account, bool signed_in, bool queued);
+                         bool has_account, bool queued);
     // Wakes the first attempt waiting for address's checks, if one may be
     // checked.
     void wake_next(const QString &where);
@@ -228,7 +260,6 @@ private:
 
     const int max_keys_;
     const std::function<bool(const QString &)> is_account_;
-    const std::function<bool(const QString &)> signed_in_;
     mutable std::mutex mutex_;
     QHash<QString, Entry> entries_;
     QHash<QString, Account> accounts_; // by user name

@@ -735,8 +735,10 @@ void TestSpellingServerParts::throttle_is_fair_to_honest_users_data()
         << 0 << Throttle::kGuessingNames - 1 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
     QTest::newRow("guessing address, ann elsewhere") << 0 << 30 << "10.0.0.1" << 0 << "10.9.9.9" << "at once";
     QTest::newRow("guessing address, ann there") << 0 << 30 << "10.0.0.1" << 0 << "10.0.0.1" << "refused";
-    // Her own sign-ins are no failures.
-    QTest::newRow("ann signed in 30 times") << 30 << 0 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
+    // Her own sign-ins are no failures (past kFreeSignIns from one address
+    // they are spaced: see throttle_limits_repeated_sign_ins).
+    QTest::newRow("ann signed in 29 times")
+        << Throttle::kFreeSignIns - 1 << 0 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
     // Others' mistakes do not refuse a name that signed in from there.
     QTest::newRow("guessing address, ann known there") << 1 << 30 << "10.0.0.1" << 0 << "10.0.0.1" << "at once";
     QTest::newRow("guessing address, ann known elsewhere")
@@ -1013,13 +1015,20 @@ void TestSpellingServerParts::throttle_device_keeps_its_owner_in_data()
     QTest::newRow("guessing café, no token") << 12 << "café" << false << 0 << 0 << "none" << "refused";
     QTest::newRow("busy school, no token") << 4 << "busy school" << false << 0 << 0 << "none" << "refused";
     QTest::newRow("8 guesses, no token") << 8 << "school" << false << 0 << 0 << "none" << "refused";
+    // At the school it signed in from, others' guesses elsewhere delay it
+    // no more than its token would.
     QTest::newRow("80 guesses from everywhere, no token")
-        << 80 << "everywhere" << false << 0 << 0 << "none" << "delayed";
+        << 80 << "everywhere" << false << 0 << 0 << "none" << "at once";
     QTest::newRow("8 guesses, another account's token") << 8 << "school" << false << 0 << 0 << "ben's" << "refused";
     QTest::newRow("8 guesses, a made-up token") << 8 << "school" << false << 0 << 0 << "made up" << "refused";
     // A stolen token's guesses are bounded as a pair's.
     QTest::newRow("4 guesses with the token") << 4 << "school" << true << 0 << 0 << "own" << "at once";
-    QTest::newRow("8 guesses with the token") << 8 << "school" << true << 0 << 0 << "own" << "refused";
+    // Past its limit the token counts for nothing: the owner is judged as
+    // at the school without it, where the token's guesses did not count.
+    QTest::newRow("8 guesses with the token") << 8 << "school" << true << 0 << 0 << "own" << "at once";
+    // ...and past it, its holder is limited as anyone at its address.
+    QTest::newRow("20 guesses with the token at a café, then from there")
+        << 20 << "café with the token" << true << 0 << 0 << "own" << "refused";
     QTest::newRow("8 guesses with the token, none sent") << 8 << "school" << true << 0 << 0 << "none" << "at once";
     // Kept for a while, and a few per account.
     QTest::newRow("a month later") << 8 << "school" << false << 0 << 29 << "own" << "at once";
@@ -1055,17 +1064,18 @@ void TestSpellingServerParts::throttle_device_keeps_its_owner_in()
                        : token == "none"  ? QString()
                                           : QString(64, 'a');
     now += days * 24 * 3600 * 1000LL;
-    const QString probe = from == "café" ? QStringLiteral("10.0.0.9") : school;
+    const QString probe = from.startsWith("café") ? QStringLiteral("10.0.0.9") : school;
     for (int i = 0; i < guesses; ++i) {
         const QString where = from == "everywhere" ? QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256) : probe;
         const QString user = from == "café" ? QStringLiteral("name%1").arg(i) : QStringLiteral("pupil0");
         const Throttle::Verdict v = throttle.admit(user, where, now, stolen ? own : QString());
         if (v.kind == Throttle::Verdict::Admitted && from != "busy school")
-            throttle.end(user, where, Throttle::Outcome::Failed, now, stolen ? own : QString());
+            throttle.end(user, where, Throttle::Outcome::Failed, now, v.device ? own : QString());
     }
     const Throttle::Verdict v = throttle.admit("pupil0", probe, now, sent);
     QCOMPARE(outcome_of(v.kind == Throttle::Verdict::Admitted ? v.wait_ms : -1), outcome);
-    QCOMPARE(v.device, token == "own" && days < 30 && newer < Throttle::kDevicesPerAccount);
+    // A token guessed with past its limit (8 guesses) counts for nothing.
+    QCOMPARE(v.device, token == "own" && days < 30 && newer < Throttle::kDevicesPerAccount && !(stolen && guesses >= 8));
 }
 
 void TestSpellingServerParts::throttle_forgets_quiet_pairs()
@@ -1215,53 +1225,61 @@ void TestSpellingServerParts::refusal_log_sums()
 void TestSpellingServerParts::throttle_tells_likely_guesses_data()
 {
     // One after the other, a millisecond apart: "name@address+" signs in,
-    // "name@address-" fails, "name@address~" is told to come back in 3 s.
+    // "name@address-" fails, "name@address~" is told to come back in 3 s;
+    // "name@address+N" signs in N times.
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<qint64>("quiet_ms"); // then, this long after, ann from 10.0.0.1
     QTest::addColumn<bool>("device"); // ...on a device she signed in on
-    QTest::addColumn<bool>("live"); // ...with a live session
-    QTest::addColumn<QString>("likely"); // "known here", "clean", "signed in", "failed" or "refused"
+    QTest::addColumn<QString>("likely"); // "known here", "clean", "looping", "failed" or "refused"
 
     QStringList guesses, elsewhere;
     for (int i = 0; i < Throttle::kGuessingNames; ++i)
         guesses << QStringLiteral("guess%1@10.0.0.1-").arg(i);
     for (int i = 0; i < Throttle::kKnownAddresses; ++i)
         elsewhere << QStringLiteral("ann@10.1.0.%1+").arg(i);
-    QTest::newRow("nothing before") << QStringList() << qint64(0) << false << false << "clean";
+    const QString loop = QStringLiteral("ann@10.0.0.1+%1").arg(Throttle::kFirstRankSignIns);
+    QTest::newRow("nothing before") << QStringList() << qint64(0) << false << "clean";
     QTest::newRow("ann signed in there")
-        << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << false << "known here";
+        << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << "known here";
     QTest::newRow("ann signed in elsewhere")
-        << QStringList{"ann@10.0.0.2+"} << qint64(0) << false << false << "clean";
+        << QStringList{"ann@10.0.0.2+"} << qint64(0) << false << "clean";
     QTest::newRow("a device ann signed in on")
-        << QStringList{"bob@10.0.0.1-"} << qint64(0) << true << false << "known here";
+        << QStringList{"bob@10.0.0.1-"} << qint64(0) << true << "known here";
     QTest::newRow("a name failed there")
-        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << false << "failed";
+        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << "failed";
     QTest::newRow("a name failed elsewhere")
-        << QStringList{"bob@10.0.0.2-"} << qint64(0) << false << false << "clean";
+        << QStringList{"bob@10.0.0.2-"} << qint64(0) << false << "clean";
     QTest::newRow("a mistyped password, then right")
-        << QStringList{"bob@10.0.0.1-", "bob@10.0.0.1+"} << qint64(0) << false << false << "clean";
+        << QStringList{"bob@10.0.0.1-", "bob@10.0.0.1+"} << qint64(0) << false << "clean";
     QTest::newRow("a failure 16 minutes ago")
-        << QStringList{"bob@10.0.0.1-"} << qint64(16 * 60 * 1000) << false << false << "clean";
-    // A loop of sign-ins of accounts already in waits for the others.
-    QTest::newRow("ann signed in there, in still")
-        << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << true << "signed in";
-    QTest::newRow("in still, elsewhere") << QStringList() << qint64(0) << false << true << "signed in";
-    QTest::newRow("in still, a name failed there")
-        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << true << "failed";
-    QTest::newRow("in still, others failing where ann is known")
-        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << true << "signed in";
+        << QStringList{"bob@10.0.0.1-"} << qint64(16 * 60 * 1000) << false << "clean";
+    // Signing in again from there is no loop until it has been done often.
+    QTest::newRow("ann signed in there often")
+        << QStringList{QStringLiteral("ann@10.0.0.1+%1").arg(Throttle::kFirstRankSignIns - 1)} << qint64(0)
+        << false << "known here";
+    QTest::newRow("ann signing in there in a loop") << QStringList{loop} << qint64(0) << false << "looping";
+    QTest::newRow("a loop at a failed address")
+        << QStringList{loop, "bob@10.0.0.1-"} << qint64(0) << false << "looping";
+    QTest::newRow("a loop elsewhere, then at a clean address")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << false
+        << "clean";
+    QTest::newRow("a loop elsewhere, on her device")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << true
+        << "known here";
+    QTest::newRow("a loop, 8 minutes later")
+        << QStringList{loop} << qint64(8 * 60 * 1000) << false << "known here";
     QTest::newRow("back too soon when told to wait")
-        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << false << "failed";
+        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "failed";
     QTest::newRow("back when told to")
-        << QStringList{"bob@10.0.0.1~"} << qint64(3000) << false << false << "clean";
+        << QStringList{"bob@10.0.0.1~"} << qint64(3000) << false << "clean";
     QTest::newRow("others failing where ann is known")
-        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << false << "known here";
+        << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << "known here";
     // An account remembers its latest addresses: the current one stays.
     QTest::newRow("guessing address, ann's latest of many")
-        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(0) << false << false
+        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(0) << false
         << "known here";
     QTest::newRow("guessing address, ann's oldest of many")
-        << QStringList(QStringList{"ann@10.0.0.1+"} + elsewhere + guesses) << qint64(0) << false << false
+        << QStringList(QStringList{"ann@10.0.0.1+"} + elsewhere + guesses) << qint64(0) << false
         << "refused";
 }
 
@@ -1270,72 +1288,78 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     QFETCH(QStringList, before);
     QFETCH(qint64, quiet_ms);
     QFETCH(bool, device);
-    QFETCH(bool, live);
     QFETCH(QString, likely);
-    bool in_still = false; // ann's session, once she is in
-    Throttle throttle(
-        Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; },
-        [&in_still](const QString &user) { return in_still && user == "ann"; });
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; });
     qint64 now = 1000;
     for (const QString &attempt : before) {
         const QString name = attempt.section('@', 0, 0);
-        const QString address = attempt.section('@', 1).chopped(1);
+        QString address = attempt.section('@', 1);
+        const int times = address.contains('+') ? qMax(1, address.section('+', 1).toInt()) : 1;
+        address = address.section('+', 0, 0);
         if (attempt.endsWith('~')) {
+            address.chop(1);
             QCOMPARE(throttle.admit(name, address, ++now).kind, Throttle::Verdict::Admitted);
             throttle.told_to_wait(address, now + 3000);
             throttle.end(name, address, Throttle::Outcome::Uncounted, now);
             continue;
         }
-        try_once(throttle, name, address, ++now,
-                 attempt.endsWith('+') ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed);
+        if (attempt.endsWith('-')) {
+            address.chop(1);
+            try_once(throttle, name, address, ++now, Throttle::Outcome::Failed);
+            continue;
+        }
+        for (int i = 0; i < times; ++i)
+            try_once(throttle, name, address, ++now, Throttle::Outcome::Succeeded);
     }
     const QString token = device ? throttle.issue_device("ann", QString(), now) : QString();
-    in_still = live;
     const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, token);
-    const QString names[] = {"known here", "clean", "signed in", "failed"};
+    const QString names[] = {"known here", "clean", "looping", "failed"};
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] : QStringLiteral("refused"), likely);
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
 {
-    QTest::addColumn<int>("times"); // ann signs in, at once, from 10.0.0.1
+    QTest::addColumn<int>("times"); // ann signs in, one after the other
     QTest::addColumn<bool>("right"); // ...with her right password
-    QTest::addColumn<bool>("live"); // her sessions are live
-    QTest::addColumn<qint64>("later_ms"); // then signs in again this long after
+    QTest::addColumn<QString>("from"); // ..."here" (10.0.0.1), "there" (10.0.0.2) or "anywhere"
+    QTest::addColumn<qint64>("later_ms"); // then signs in again from 10.0.0.1 this long after
     QTest::addColumn<QString>("outcome");
 
     QTest::newRow("the 30th of a class")
-        << Throttle::kFreeSignIns - 1 << true << true << qint64(0) << "at once";
-    QTest::newRow("the 31st at once") << Throttle::kFreeSignIns << true << true << qint64(0) << "refused";
-    QTest::newRow("the 31st, no session live")
-        << Throttle::kFreeSignIns << true << false << qint64(0) << "at once";
+        << Throttle::kFreeSignIns - 1 << true << "here" << qint64(0) << "at once";
+    QTest::newRow("the 31st at once") << Throttle::kFreeSignIns << true << "here" << qint64(0) << "refused";
+    // Only the sign-ins from the same address count.
+    QTest::newRow("the 31st, the 30 from another address")
+        << Throttle::kFreeSignIns << true << "there" << qint64(0) << "at once";
+    QTest::newRow("the 31st, the 30 from anywhere")
+        << Throttle::kFreeSignIns << true << "anywhere" << qint64(0) << "at once";
     // Failures are no sign-ins: only the user's own delay holds.
     QTest::newRow("after 30 wrong passwords")
-        << Throttle::kFreeSignIns << false << true << qint64(0) << "delayed";
+        << Throttle::kFreeSignIns << false << "anywhere" << qint64(0) << "delayed";
     // The 31st comes half a minute after the 30th: asked 25 s later it
     // waits the 5 s left.
     QTest::newRow("the 31st when told to retry")
-        << Throttle::kFreeSignIns << true << true << qint64(25000) << "delayed";
+        << Throttle::kFreeSignIns << true << "here" << qint64(25000) << "delayed";
     QTest::newRow("the 31st half a minute later")
-        << Throttle::kFreeSignIns << true << true << qint64(30000) << "at once";
+        << Throttle::kFreeSignIns << true << "here" << qint64(30000) << "at once";
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
 {
     QFETCH(int, times);
     QFETCH(bool, right);
-    QFETCH(bool, live);
+    QFETCH(QString, from);
     QFETCH(qint64, later_ms);
     QFETCH(QString, outcome);
-    Throttle throttle(
-        Throttle::kMaxKeys, [](const QString &) { return true; }, [live](const QString &) { return live; });
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &) { return true; });
     const qint64 now = 1000;
     for (int i = 0; i < times; ++i) {
-        // A loop spreads over addresses: each has its own checks at once.
-        const QString from = QStringLiteral("10.0.%1.1").arg(i % 100);
-        const Throttle::Verdict v = throttle.admit("ann", from, now);
-        if (v.kind == Throttle::Verdict::Admitted)
-            throttle.end("ann", from, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now);
+        const QString where = from == "here"    ? QStringLiteral("10.0.0.1")
+                              : from == "there" ? QStringLiteral("10.0.0.2")
+                                                : QStringLiteral("10.0.%1.1").arg(i % 100 + 2);
+        const Throttle::Verdict v = throttle.admit("ann", where, now);
+        QCOMPARE(v.kind, Throttle::Verdict::Admitted);
+        throttle.end("ann", where, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now);
     }
     QCOMPARE(outcome_of(try_once(throttle, "ann", "10.0.0.1", now + later_ms, Throttle::Outcome::Succeeded)),
              outcome);
@@ -1465,10 +1489,8 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
     {
         Turns::Turn held(turns, "holder");
         for (int i = 0; i < ranks.size(); ++i) {
-            const Turns::Clock::time_point deadline =
-                deadline_ms > 0 && i + 1 == ranks.size()
-                    ? Turns::Clock::now() + std::chrono::milliseconds(deadline_ms)
-                    : Turns::Clock::time_point::max();
+            const qint64 deadline = deadline_ms > 0 && i + 1 == ranks.size() ? monotonic_ms() + deadline_ms
+                                                                              : TurnQueue::kNoDeadline;
             threads.emplace_back([&, i, deadline] {
                 Turns::Turn turn(turns, QStringLiteral("caller%1").arg(i), 1, ranks[i], deadline);
                 {
