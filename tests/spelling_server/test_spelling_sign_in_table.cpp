@@ -21,7 +21,7 @@ constexpr int kHashesAtOnce = 4;
 constexpr qint64 kMinute = 60 * 1000;
 // An attacker's next attempt after an answer (a new connection from a new
 // address).
-constexpr qint64 kRoundTripMs = 100;
+constexpr qint64 kRoundTripMs = 20;
 
 std::unique_ptr<Throttle> make_throttle()
 {
@@ -256,8 +256,9 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //     made-up name and a wrong password;
     //   "guessing pupil0": 40 clients guessing pupil0's password, each
     //     attempt from a fresh address;
-    //   "insiders": 10 clients at 10.2.0.1 signing 20 accounts in with
-    //     their right passwords in a loop, each back when told;
+    //   "insiders": 6 clients at each of 10.2.0.0 to 10.2.0.9 signing 2
+    //     accounts each (20 in all) in with their right passwords in a
+    //     loop, each back when told;
     //   "stolen token": 40 clients guessing pupil0's password with its
     //     stolen token, each attempt from a fresh address.
     QTest::addColumn<QString>("honest");
@@ -278,9 +279,10 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
             int tries = 1;
             if (honest == "known, live" && (attack == "guessing pupil0" || attack == "stolen token"))
                 within = Throttle::kMaxWaitMs + 2000;
+            // Told to come back, it gets its turn then.
             if (honest == "new user" && attack == "trickle 60") {
-                within = 4 * SpellingServer::kAnswerWithinMs;
-                tries = 4;
+                within = 2 * SpellingServer::kAnswerWithinMs;
+                tries = 2;
             }
             if (attack == "insiders" && honest == "class new, live")
                 within = 5000;
@@ -334,7 +336,7 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
     else if (honest != "class new, live")
         sim.run_until(sim.now() + 10 * kMinute);
     for (int i = 0; i < 20 && attack == "insiders"; ++i)
-        signed_in_before(sim, client(QStringLiteral("pupil%1").arg(100 + i), "10.2.0.1"));
+        signed_in_before(sim, client(QStringLiteral("pupil%1").arg(100 + i), QStringLiteral("10.2.0.%1").arg(i / 2)));
 
     // The attack.
     int fresh = 0;
@@ -356,9 +358,13 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
             return c;
         }, false);
     } else if (attack == "insiders") {
-        auto turn = std::make_shared<int>(0);
-        start(10, [&, turn] { return client(QStringLiteral("pupil%1").arg(100 + (*turn)++ % 20), "10.2.0.1"); },
-              true);
+        for (int a = 0; a < 10; ++a) {
+            auto turn = std::make_shared<int>(0);
+            start(6, [&, a, turn] {
+                return client(QStringLiteral("pupil%1").arg(100 + a * 2 + (*turn)++ % 2),
+                              QStringLiteral("10.2.0.%1").arg(a));
+            }, true);
+        }
     }
     QVERIFY(!token.isEmpty());
     sim.run_until(sim.now() + 15000);
