@@ -34,12 +34,27 @@ bool well_formed_request_line(const std::string &line)
         && text.find('\t') == std::string::npos;
 }
 
+// Whether the line holds a NUL or a carriage return other than in its line
+// end: some read a bare CR as a line end, and a NUL ends a text early.
+bool stray_control(const std::string &line)
+{
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        --end;
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    return std::find_if(line.begin(), line.begin() + ptrdiff_t(end), [](char c) { return c == '\0' || c == '\r'; })
+           != line.begin() + ptrdiff_t(end);
+}
+
 } // namespace
 
 RequestHead::Verdict RequestHead::take(const std::string &line)
 {
     if (refusal_ != 0)
         return Verdict::Refuse;
+    if (line.size() <= kMaxLineBytes && stray_control(line))
+        return refuse(400);
     if (request_line_) {
         request_line_ = false;
         if (line.size() > kMaxLineBytes)

@@ -10,7 +10,8 @@
 // framing that client and service may read differently (two lengths, a
 // transfer coding it does not know), and replies to a "Range" header with as
 // many copies of the reply as the client asks for. Here the head is refused
-// past its limits, ambiguous framing is refused, and "Range" lines are
+// past its limits, ambiguous framing is refused (as is a NUL or a bare
+// carriage return inside a line), and "Range" lines are
 // dropped (the service's replies are small and never resumed).
 class RequestHead
 {

@@ -764,6 +764,13 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
         << false << get + "X-Folded: a\r\n\tand b\r\n\r\n" << "0\r\n\r\n" + next << "400";
     QTest::newRow("header line folded with a space")
         << false << get + "X-Folded: a\r\n and b\r\n\r\n" << "0\r\n\r\n" + next << "400";
+    // A bare CR ends a line for some proxies; a NUL ends a text early.
+    QTest::newRow("bare CR inside a header line")
+        << false << get + QByteArray("X: a\rContent-Length: 0\r\n\r\n") << next << "400";
+    QTest::newRow("NUL inside a header value")
+        << false << get + QByteArray("X: a\0b\r\n\r\n", 9) << next << "400";
+    QTest::newRow("bare CR inside the request line")
+        << false << QByteArray("GET /orvane/cgi/wizbridge\rX HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
     QTest::newRow("request line with two spaces")
         << false << QByteArray("GET  /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
     QTest::newRow("unknown transfer coding")

@@ -4,6 +4,7 @@
 
 #include "Accounts.h"
 #include "Checker.h"
+#include "ChunkedBody.h"
 #include "Clock.h"
 #include "Connections.h"
 #include "FileSizeLimit.h"
@@ -155,6 +156,8 @@ private slots:
     void throttle_device_keeps_its_owner_in_data();
     void throttle_device_keeps_its_owner_in();
     void throttle_forgets_quiet_pairs();
+    void chunk_size_lines_data();
+    void chunk_size_lines();
     void connections_counted_by_network_data();
     void connections_counted_by_network();
     void refusal_log_sums_data();
@@ -1089,6 +1092,30 @@ void TestSpellingServerParts::throttle_forgets_quiet_pairs()
     QCOMPARE(throttle.remembered_pairs("ann"), 201);
     try_once(throttle, "ann", "10.2.0.2", 1000 + Throttle::kForgetMs + 1);
     QCOMPARE(throttle.remembered_pairs("ann"), 2);
+}
+
+void TestSpellingServerParts::chunk_size_lines_data()
+{
+    // A chunk's size line as our reader takes it, whatever the library
+    // behind it would make of it.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("digits") << QByteArray("1f\r\n") << true;
+    QTest::newRow("digits and an extension") << QByteArray("1f;x=y\r\n") << true;
+    QTest::newRow("an empty line") << QByteArray("\r\n") << false;
+    QTest::newRow("an extension alone") << QByteArray(";x=y\r\n") << false;
+    QTest::newRow("a space alone") << QByteArray(" \r\n") << false;
+}
+
+void TestSpellingServerParts::chunk_size_lines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, taken);
+    ChunkedBody body;
+    QVERIFY(body.wants_line());
+    std::string text = line.toStdString();
+    QCOMPARE(body.take(text) != ChunkedBody::Verdict::Refuse, taken);
+    QCOMPARE(body.data_left() > 0, taken);
 }
 
 void TestSpellingServerParts::connections_counted_by_network_data()
