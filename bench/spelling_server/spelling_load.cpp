@@ -60,7 +60,7 @@
 // (default 6500: 130 addresses of 50); --only throttle measures the
 // throttle against cheap attempts alone. All connections go to 127.0.0.1.
 // The last line holds the figures:
-//   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… slow_probe_ms=…
+//   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… login_refusals=… slow_probe_ms=…
 //   flood_probe_ms=… slow_honest=… (of 4) chunked_peak_mb=…
 //   bare_share=… (reported words without suggestions under the many clients)
 //   text_ms=… (one text alone, every suggestion included)
@@ -383,10 +383,13 @@ struct RunFigures
     std::vector<qint64> latencies;
     std::vector<qint64> logins;
     int errors = 0;
+    int login_refusals = 0; // 429s of the sign-in probe: the throttle, not a failure
     Reported reported;
 };
 
-// clients send texts for seconds; a separate client signs in every 200 ms.
+// clients send texts for seconds; a separate client signs in every 200 ms,
+// as the editors of a class would: each time another of 50 accounts, and
+// after a 429 when its Retry-After says.
 void run_clients(const Service &service, const QList<QByteArray> &bodies, int clients,
                  int seconds, RunFigures &figures)
 {
@@ -422,15 +425,22 @@ void run_clients(const Service &service, const QList<QByteArray> &bodies, int cl
         });
     }
     threads.emplace_back([&] {
-        while (!stop) {
+        for (int n = 0; !stop; ++n) {
             qint64 ms = 0;
-            const bool ok = !service.sign_in("load0", &ms).empty();
+            QString refused;
+            const bool ok = !service.sign_in(QStringLiteral("load%1").arg(n % 50), &ms, {}, "load-test+password",
+                                             &refused)
+                                 .empty();
+            const bool throttled = !ok && refused.startsWith("429");
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                figures.logins.push_back(ms);
-                figures.errors += ok ? 0 : 1;
+                if (ok)
+                    figures.logins.push_back(ms);
+                figures.errors += ok || throttled ? 0 : 1;
+                figures.login_refusals += throttled ? 1 : 0;
             }
-            QThread::msleep(200);
+            const ulong retry_after = throttled ? refused.section(' ', 2).remove(')').toULong() : 0;
+            QThread::msleep(std::max(200UL, retry_after * 1000));
         }
     });
     QThread::sleep(ulong(seconds));
@@ -450,7 +460,7 @@ QString describe(const RunFigures &f)
         .arg(percentile(f.latencies, 0.99))
         .arg(f.reported.words.load())
         .arg(f.reported.words ? 100.0 * f.reported.bare / f.reported.words : 0.0, 0, 'f', 1)
-        .arg(f.errors);
+        .arg(f.errors) + QStringLiteral(", sign-ins refused (429) %1").arg(f.login_refusals);
 }
 
 // Opens count slow connections: half trickle an HTTP request header one byte
@@ -1979,6 +1989,7 @@ int main(int argc, char *argv[])
         << " login_p99_ms=" << percentile(load.logins, 0.99) << " errors="
         << single.errors + load.errors + slow_errors + (flood_probe_ms < 0 ? 1 : 0) + (probe_ms < 0 ? 1 : 0)
                + (class_signin_s < 0 ? 1 : 0)
+        << " login_refusals=" << single.login_refusals + load.login_refusals
         << " slow_probe_ms=" << slow_probe << " flood_probe_ms=" << flood_probe_ms
         << " slow_honest=" << slow_honest_ok
         << " chunked_peak_mb=" << QString::number(chunked_peak_mb, 'f', 1) << " bare_share="

@@ -156,6 +156,7 @@ private slots:
     void throttle_device_keeps_its_owner_in_data();
     void throttle_device_keeps_its_owner_in();
     void throttle_forgets_quiet_pairs();
+    void throttle_revokes_devices_of_an_old_password();
     void chunk_size_lines_data();
     void chunk_size_lines();
     void connections_counted_by_network_data();
@@ -1079,6 +1080,23 @@ void TestSpellingServerParts::throttle_device_keeps_its_owner_in()
     QCOMPARE(outcome_of(v.kind == Throttle::Verdict::Admitted ? v.wait_ms : -1), outcome);
     // A token guessed with past its limit (8 guesses) counts for nothing.
     QCOMPARE(v.device, token == "own" && days < 30 && newer < Throttle::kDevicesPerAccount && !(stolen && guesses >= 8));
+}
+
+void TestSpellingServerParts::throttle_revokes_devices_of_an_old_password()
+{
+    // A token issued under a password replaced since (or before the account
+    // was locked) is revoked; one issued under the new password stays.
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann"; });
+    QCOMPARE(try_once(throttle, "ann", "10.0.0.1", 1000, Throttle::Outcome::Succeeded), qint64(0));
+    const QString old_token = throttle.issue_device("ann", QString(), 1000, "old salt");
+    const QString new_token = throttle.issue_device("ann", QString(), 1001, "new salt");
+    QCOMPARE(throttle.device_stamp("ann", old_token), QByteArray("old salt"));
+    QCOMPARE(throttle.device_stamp("bob", old_token), QByteArray());
+    throttle.revoke_devices("ann", "old salt");
+    QCOMPARE(throttle.device_stamp("ann", old_token), QByteArray());
+    QVERIFY(!throttle.admit("ann", "10.0.0.9", 2000, old_token).device);
+    QCOMPARE(throttle.device_stamp("ann", new_token), QByteArray("new salt"));
+    QVERIFY(throttle.admit("ann", "10.0.0.9", 2000, new_token).device);
 }
 
 void TestSpellingServerParts::throttle_forgets_quiet_pairs()
