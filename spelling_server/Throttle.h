@@ -136,7 +136,9 @@ public:
         enum Kind { Admitted, Refused, Busy } kind = Refused;
         qint64 wait_ms = 0;        // Admitted: to wait before the check
         qint64 retry_after_ms = 0; // Refused: until an attempt can be admitted
-        // The attempt carries a valid device token of the account.
+        // The attempt carries a valid device token of the account, within
+        // its limit (past it, the token counts for nothing: end() is then
+        // called without it).
         bool device = false;
         Likelihood likelihood = FailedAddress; // Admitted
     };
