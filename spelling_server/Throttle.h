@@ -103,7 +103,7 @@ public:
     // An account's own sign-ins from one token or address free in
     // kForgetMs, and those of them that keep the first rank.
     static constexpr int kFreeSignIns = RepeatLimit::kFree;
-    static constexpr int kFirstRankSignIns = 5;
+    static constexpr int kFirstRankSignIns = 2;
 
     // max_keys bounds the table of other names and addresses; is_account
     // tells whether a user name has an account (none when not given).
