@@ -130,6 +130,28 @@ other_window() { visible_windows | grep -vx "$main_window" | head -n 1; }
 has_question() { question=$(other_window) && [ -n "$question" ]; }
 no_question() { ! has_question; }
 
+# A pop-up window of the program is open (a menu, a completion list).
+popup_open() {
+  local window
+  for window in $(visible_windows); do
+    xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_\(DROPDOWN_\|POPUP_\)\?MENU\|_NET_WM_WINDOW_TYPE_COMBO' \
+      && return 0
+  done
+  return 1
+}
+no_popup() { ! popup_open; }
+# menu KEY WHAT: opens a menu of the menu bar (alt+KEY) and waits until it
+# shows: a key pressed before it has the keyboard would reach the window.
+menu() {
+  keys "alt+$1"
+  wait_until "$WAIT_STEP" popup_open || fail "alt+$1 opened no $2 menu"
+}
+
+# log_count PATTERN: how many lines of the program's logs match PATTERN.
+log_count() { cat "$dir"/orvane-logfile-*.txt 2>/dev/null | grep -c "$1" || true; }
+# logged_again COUNT PATTERN: more than COUNT lines of the logs match PATTERN.
+logged_again() { [ "$(log_count "$2")" -gt "$1" ]; }
+
 # Nothing clicks into a window: the program's windows and dialogs must take
 # the keyboard by themselves as they show, and the main window must have it
 # back once a dialog is closed.
@@ -242,10 +264,13 @@ grep -q '^Geometry=' "$settings" || fail "the settings file holds no window geom
 say "start 1: ended with status 0, settings written"
 
 # Second start: the settings of the first are read back.
+laid_out='TextEdit::on_font_layout_and_color_timer - exited'
+before=$(log_count "$laid_out")
 start
 # As a user takes a moment before typing: the editor's deferred start-up
-# steps (50 ms after the first show) put the cursor at the start of the text.
-sleep 0.5
+# step (50 ms after the first show) puts the cursor at the start of the text.
+wait_until "$WAIT_STEP" logged_again "$before" "$laid_out" \
+  || fail "the editor's deferred start-up step did not run"
 text="hello smoke world"
 xdotool type --delay 20 "$text"
 keys ctrl+a ctrl+c
@@ -266,14 +291,18 @@ else
 fi
 has_dialog() { dialog=$(window_named "$1") && [ -n "$dialog" ]; }
 no_dialog() { ! has_dialog "$1"; }
-keys alt+f
-sleep 0.5
+menu f File
 keys a
 wait_until "$WAIT_STEP" has_dialog '^Save as' || fail "\"Save As\" showed no file dialog"
 takes_keyboard "$dialog" "the file dialog"
 keys ctrl+a
 xdotool type --delay 20 "$target"
+# The file name's completion list may still come up: Return would go to it.
+# It shows after the typed keys are handled, from the folder read in a
+# thread, so nothing tells when it will not come any more: a moment's grace,
+# then Return once no list is open.
 sleep 0.5
+wait_until "$WAIT_STEP" no_popup || fail "the file dialog's completion list did not close"
 keys Return
 wait_until "$WAIT_STEP" has_question || fail "the failed save said nothing"
 wait_until "$WAIT_STEP" no_dialog '^Save as' || fail "the file dialog stayed open"
@@ -299,8 +328,7 @@ say "start 2: failed Save As kept the text modified; New asked first"
 # Edit > Preferences... from the keyboard; the window takes the keyboard as
 # it opens (no click into it), and Escape closes it (there is no button to).
 preferences_close_with_escape() {
-  keys alt+e
-  sleep 0.5
+  menu e Edit
   keys Up Return
   wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
   takes_keyboard "$dialog" "the Preferences window"
@@ -387,7 +415,11 @@ grep -q "$(sed -n 's/^password=//p' "$account")" "$dir/Orvane.Quillory.ini" \
 say "start 3: signed in with the account scripts/run made; credentials kept"
 wait_until "$WAIT_STEP" no_question || true
 close_window
-if wait_until 5 has_question; then
+# The sign-in may have left the document modified: a question, if one comes
+# up before the end, is answered "Don't Save".
+ended_or_asked() { ended || has_question; }
+wait_until "$WAIT_START" ended_or_asked || fail "the program did not end within ${WAIT_START} s after closing"
+if running && has_question; then
   takes_keyboard "$question" "the question"
   keys Tab space
 fi
@@ -417,8 +449,9 @@ for step in welcome English; do
   keys Return
   wait_until "$WAIT_STEP" gone || fail "Enter did not close the $step page"
 done
-grep -q '^englishDictConfigured=yes' "$dir/Orvane.Quillory.ini" \
-  || fail "the first-run pages did not record the dictionary"
+# The program writes its settings a moment after the page is gone.
+recorded() { grep -q '^englishDictConfigured=yes' "$dir/Orvane.Quillory.ini" 2>/dev/null; }
+wait_until "$WAIT_STEP" recorded || fail "the first-run pages did not record the dictionary"
 say "start 4: the first-run pages took Enter under openbox"
 takes_keyboard "$main_window" "the main window"
 # Maximised, the main window's corner is the screen's: the Preferences window
@@ -426,14 +459,13 @@ takes_keyboard "$main_window" "the main window"
 # has framed it.
 frame_top() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *[0-9]*, *[0-9]*, *\([0-9]*\),.*/\1/p'; }
 client() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
-top=$(frame_top "$main_window")
-[ -n "$top" ] || fail "openbox gave the main window no frame"
+framed() { top=$(frame_top "$main_window") && [ -n "$top" ]; }
+wait_until "$WAIT_STEP" framed || fail "openbox gave the main window no frame"
 xdotool mousemove $(( $(client "$main_window" 'Absolute upper-left X') + $(client "$main_window" Width) / 2 )) \
   $(( $(client "$main_window" 'Absolute upper-left Y') - top / 2 )) click --repeat 2 --delay 80 1
 maximised() { xprop -id "$main_window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 wait_until "$WAIT_STEP" maximised || fail "a double click on its title bar did not maximise the main window"
-keys alt+e
-sleep 0.5
+menu e Edit
 keys Up Return
 wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
 title_on_screen() {
@@ -479,8 +511,7 @@ say "start 4: after a click on the main window, New's question kept the keyboard
 # on "Standalone window", which asks for a restart when switched. Switched on
 # and off again with Space (the second Space proves the keyboard back in
 # place), then a last Escape closes the window.
-keys alt+e
-sleep 0.5
+menu e Edit
 keys Up Return
 wait_until "$WAIT_STEP" has_dialog '^Preferences$' || fail "Edit > Preferences... showed no window"
 takes_keyboard "$dialog" "the Preferences window"
