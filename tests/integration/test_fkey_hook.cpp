@@ -229,17 +229,16 @@ private slots:
         // The first key waits for the clipboard; a second one meanwhile is
         // only logged.
         QSignalSpy done(hook_.get(), &FKeyHook::copyFinished);
-        rig_.injection->on_copy = [this] {
-            QTimer::singleShot(100, [this] {
-                ClipboardData data;
-                data.text = QStringLiteral("once");
-                rig_.clipboard->set_by_application(data);
-            });
-        };
+        // The clipboard is filled once the second key is in: the first
+        // action is surely still waiting for it then, however slow the machine.
+        rig_.injection->on_copy = nullptr;
         rig_.keys->tap(kF6);
-        QTest::qWait(20);
+        QTRY_COMPARE(rig_.injection->copies, 1);
         rig_.keys->tap(kF5);
-        QVERIFY(done.wait(5000));
+        ClipboardData data;
+        data.text = QStringLiteral("once");
+        rig_.clipboard->set_by_application(data);
+        QTRY_COMPARE(done.size(), 1);
         QTest::qWait(50);
         QCOMPARE(done.size(), 1);
         QCOMPARE(rig_.injection->copies, 1);

@@ -9,6 +9,7 @@
 #include "WpWidget.h"
 #include "WpWindow.h"
 
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMap>
@@ -340,16 +341,24 @@ void TestPredictionWindow::hover_speaks_once_after_pause()
     QTimer *timer = widget->findChild<QTimer *>(QStringLiteral("speakTimer"));
     QVERIFY(timer);
     QSignalSpy fired(timer, &QTimer::timeout);
+    // When the pause first ends, from the framing: a loaded machine makes
+    // it late, never early.
+    QElapsedTimer since;
+    qint64 first_fired = -1;
+    connect(timer, &QTimer::timeout, timer, [&] {
+        if (first_fired < 0)
+            first_fired = since.elapsed();
+    });
 
+    since.start();
     enter(widget->frame(1));
     QVERIFY(widget->frame(1)->is_active());
     QCOMPARE(widget->spoken_index(), 1);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 400);
-    QTest::qWait(150);
-    QCOMPARE(fired.size(), 0);
     QTRY_COMPARE(engine_->last_text(), QStringLiteral("car"));
     QCOMPARE(fired.size(), 1);
+    QVERIFY2(first_fired >= 150, qPrintable(QString::number(first_fired)));
 
     // Framing the same row again does not speak it again.
     enter(widget->frame(1));
