@@ -98,8 +98,12 @@ void TestCorrectionWindow::correct_choose_and_approve()
     QCOMPARE(editor->toPlainText(), kTyped);
     editor->moveCursor(QTextCursor::Start);
 
-    // The first correction asks for the service's credentials.
-    env_->prompter.answer_dialog = [](QDialog *dialog) {
+    // The first correction asks for the service's credentials. Asked again
+    // (the service refused them), the dialog is cancelled: the checks below
+    // report it, where answering again would sign in without end.
+    env_->prompter.answer_dialog = [this](QDialog *dialog) {
+        if (env_->prompter.dialogs > 1)
+            return int(QDialog::Rejected);
         dialog->findChild<QLineEdit *>("username")->setText("ann");
         dialog->findChild<QLineEdit *>("password")->setText(QString::fromLatin1(kPassword));
         dialog->accept();

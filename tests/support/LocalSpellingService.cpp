@@ -2,6 +2,7 @@
 
 #include "OPreferences.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -65,8 +66,11 @@ bool LocalSpellingService::launch(const QStringList &args)
                                                     "--http-port", "0", "--stop-after", "600"});
     if (!process_.waitForStarted(10000))
         return false;
+    // It says where it listens once started: a loaded machine may take a
+    // while, a service that ended at start says nothing.
     QByteArray line;
-    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+    const QDeadlineTimer deadline(120000);
+    while (!line.contains('\n') && !deadline.hasExpired()) {
         process_.waitForReadyRead(300);
         line += process_.readAllStandardOutput();
         if (process_.state() != QProcess::Running)

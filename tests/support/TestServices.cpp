@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 // No desktop keyring: the settings store keeps the credentials enciphered in
@@ -78,8 +80,11 @@ TestServices::TestServices(const Options &options)
 void TestServices::use_spelling_service(const LocalSpellingService &service)
 {
     service.configure_editor(*prefs);
-    spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter,
-                                                   ConnectionConfig::from_preferences(prefs.get()));
+    // A loaded test machine may keep a reply of the local service longer
+    // than a user would wait for it.
+    ConnectionConfig config = ConnectionConfig::from_preferences(prefs.get());
+    config.timeout_ms = std::max(config.timeout_ms, 180000);
+    spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter, config);
     services.spelling = spelling.get();
 }
 
