@@ -2,6 +2,7 @@
 // (a throw-away account and certificate) and against its scripted mode.
 #include <QtTest>
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProgressDialog>
@@ -455,10 +456,22 @@ void TestConnectionManager::device_token_kept_and_sent()
                                .toString();
     QVERIFY(!stored.isEmpty() && !stored.contains(token));
 
-    // Someone at the same address guesses dan's password.
+    // Someone at the same address guesses dan's password: eight guesses at
+    // once, and a ninth as soon as its turn comes (the service refuses it
+    // until then), which puts dan's next turn 16 s off: far enough for a
+    // loaded machine to make the next attempt while it is still held back.
     Client guesser(service.config());
-    guesser.answer_logins(QVector<QPair<QString, QString>>(8, {"dan", "wrong"}).toList());
-    guesser.correct("Helo");
+    const auto guessed = [&guesser] {
+        return guesser.prompter.message_texts().filter(QStringLiteral("incorrect")).size();
+    };
+    const QDeadlineTimer guessing(120000);
+    while (guessed() < 9 && !guessing.hasExpired()) {
+        guesser.answer_logins(QVector<QPair<QString, QString>>(9 - guessed(), {"dan", "wrong"}).toList());
+        guesser.correct("Helo");
+        if (guessed() < 9)
+            QTest::qWait(500);
+    }
+    QCOMPARE(guessed(), 9);
     Client elsewhere(service.config());
     elsewhere.manager->set_credentials("dan", kPassword);
     QVERIFY(elsewhere.correct("Helo") != Outcome::Corrected);
