@@ -391,7 +391,12 @@ grep -q "made the account \"$(id -un)\" for you; its password is in $account" "$
   || fail "the run hook did not say which account it made and where its password is"
 [ "$(stat -c %a "$account")" = 600 ] || fail "$account is not readable by its owner only"
 # The hook waits for the service a while; a loaded machine may need longer.
-listening() { grep -q "https" "$service_data/server.out" 2>/dev/null; }
+# Listening, with its language data loaded (which takes a minute or more on a
+# loaded machine, while sign-ins wait).
+listening() {
+  grep -q "https" "$service_data/server.out" 2>/dev/null \
+    && grep -q "language data loaded" "$service_data/server.log" 2>/dev/null
+}
 wait_until "$WAIT_START" listening || fail "the spelling service did not start"
 service_env=(QUILLORY_SPELLING_CERTIFICATE="${QUILLORY_SPELLING_CERTIFICATE:-}"
              QUILLORY_SPELLING_ACCOUNT="${QUILLORY_SPELLING_ACCOUNT:-}")

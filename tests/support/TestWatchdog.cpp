@@ -9,19 +9,24 @@
 // loop is told to end (a later one ends at once), so that the function
 // returns and the run finishes. Should the main thread handle no events (a
 // blocking call that never returns), the process says so and ends
-// kQuietSeconds later.
+// kQuietSeconds later, with the processes it started.
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QWidget>
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +67,28 @@ void fail_and_close(int seconds)
     QCoreApplication::exit(1);
 }
 
+// The processes the test started (a service, a tool) go with it: they would
+// keep CTest waiting on the output they share.
+void end_children()
+{
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self)
+            kill(pid_t(pid), SIGKILL);
+    }
+}
+
 void watch(int seconds)
 {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -77,6 +104,7 @@ void watch(int seconds)
                  kQuietSeconds, seconds, function ? function : "no test function",
                  main_thread_answered ? "" : ": the main thread handles no events");
     std::fflush(stderr);
+    end_children();
     std::_Exit(3);
 }
 

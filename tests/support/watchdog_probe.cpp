@@ -19,7 +19,7 @@ private slots:
     {
         QDialog dialog;
         dialog.exec();
-        QVERIFY(!dialog.isVisible());
+        dialog_closed_ = !dialog.isVisible();
     }
     void event_loop_never_quit()
     {
@@ -28,6 +28,8 @@ private slots:
     }
     void after()
     {
+        // Checked here: the function above is failed already.
+        QVERIFY(dialog_closed_);
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!QApplication::activePopupWidget());
     }
@@ -35,6 +37,9 @@ private slots:
     {
         std::this_thread::sleep_for(std::chrono::seconds(600));
     }
+
+private:
+    bool dialog_closed_ = false;
 };
 
 QTEST_MAIN(WatchdogProbe)
