@@ -121,16 +121,21 @@ bool read_local_account(const QString &path, QString *username, QString *passwor
 
 // The progress dialog of the program: a title bar without buttons and a
 // Cancel button, centred over the main window. It blocks the input to every
-// other window while it is shown, so the wait can take the Cancel click.
+// other window while it is shown, so the wait can take the Cancel click, or
+// Escape.
 class ProgressDialogIndicator : public WaitIndicator
 {
 public:
     explicit ProgressDialogIndicator(QWidget *parent)
-        : dialog_(new QProgressDialog(parent))
+        // Made without a button of its own (a null text): each cancel button
+        // a progress dialog is given brings an Escape shortcut, and the
+        // shortcut of a button replaced stays. Two of them make Escape
+        // ambiguous, and it would cancel nothing.
+        : dialog_(new QProgressDialog(QObject::tr("Correction in progress. Please, wait."),
+                                      QString(), 0, 100, parent))
     {
         dialog_->setObjectName(QStringLiteral("CorrectionProgress"));
         dialog_->setAccessibleName(QObject::tr("Correction in progress"));
-        dialog_->setLabelText(QObject::tr("Correction in progress. Please, wait."));
         auto *cancel = new QPushButton(QObject::tr("Cancel"), dialog_);
         cancel->setObjectName(QStringLiteral("cancel"));
         cancel->setAccessibleName(QObject::tr("Cancel"));
@@ -139,7 +144,6 @@ public:
             if (on_cancel)
                 on_cancel();
         });
-        dialog_->setRange(0, 100);
         dialog_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         dialog_->setWindowModality(Qt::ApplicationModal);
         dialog_->setMinimumDuration(0);

@@ -223,6 +223,7 @@ private slots:
     void failures();
     void time_out();
     void cancel_ends_the_wait();
+    void progress_dialog_has_a_cancel_data();
     void progress_dialog_has_a_cancel();
     void proxy_asks_for_credentials();
     void ports_from_the_environment_data();
@@ -729,8 +730,21 @@ void TestConnectionManager::cancel_ends_the_wait()
     QCOMPARE(c.applied, 1);
 }
 
+// The program's own progress dialog ends the wait as its Cancel button is
+// clicked, or pressed with the keyboard: Space on the button, Escape
+// anywhere in the dialog (each key through the shortcuts first, as the
+// keyboard delivers it).
+void TestConnectionManager::progress_dialog_has_a_cancel_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a click on Cancel") << "click";
+    QTest::newRow("Space on Cancel") << "space";
+    QTest::newRow("Escape") << "escape";
+}
+
 void TestConnectionManager::progress_dialog_has_a_cancel()
 {
+    QFETCH(QString, how);
     auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}])");
     QVERIFY(service);
     // The main window partly off the screen: the dialog centred on it stays
@@ -745,10 +759,11 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
     c.manager->set_wait_indicator(nullptr); // the program's own progress dialog
     c.manager->set_credentials("u", "p");
     bool modal = false;
+    bool ended_by_user = false;
     QRect placed;
-    QTimer clicker;
-    clicker.setInterval(50);
-    connect(&clicker, &QTimer::timeout, [&] {
+    QTimer user;
+    user.setInterval(50);
+    connect(&user, &QTimer::timeout, [&] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QProgressDialog *>(window);
             if (!dialog || !dialog->isVisible() || dialog->objectName() != "CorrectionProgress")
@@ -756,14 +771,33 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
             auto *cancel = dialog->findChild<QPushButton *>("cancel");
             if (!cancel || cancel->text() != "Cancel")
                 continue;
+            // The program gives the keyboard to each dialog it shows.
+            dialog->activateWindow();
+            if (!dialog->isActiveWindow())
+                continue;
             modal = dialog->windowModality() == Qt::ApplicationModal;
             placed = dialog->frameGeometry();
-            clicker.stop();
-            cancel->click();
+            user.stop();
+            if (how == "click") {
+                cancel->click();
+            } else if (how == "space") {
+                cancel->setFocus();
+                QTest::keyClick(cancel, Qt::Key_Space);
+            } else {
+                QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+                QTest::keyClick(focus, Qt::Key_Escape);
+            }
+            // A key that did nothing: the wait is ended with a click, and
+            // the test fails below.
+            ended_by_user = !c.manager->is_busy();
+            if (!ended_by_user)
+                cancel->click();
+            return;
         }
     });
-    clicker.start();
+    user.start();
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
+    QVERIFY(ended_by_user);
     QVERIFY(modal);
     QVERIFY(available.contains(placed));
     QVERIFY(c.prompter.messages.isEmpty());
