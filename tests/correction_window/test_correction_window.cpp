@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "CmAction.h"
@@ -46,6 +48,7 @@ private slots:
     void cleanupTestCase();
     void correct_choose_and_approve();
     void personal_words_are_not_marked();
+    void escape_cancels_a_correction_in_progress();
 
 private:
     QPoint point_in_word(const QString &word) const;
@@ -193,6 +196,69 @@ void TestCorrectionWindow::personal_words_are_not_marked()
     QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
     QCOMPARE(marked_words(editor, true), QStringList{"Helo #FF0000"});
     personal_.remove_word(QStringLiteral("wrld"));
+}
+
+// The service paused: Ctrl+G shows "Correction in progress. Please, wait.",
+// and Escape there ends the exchange as Cancel does, the text untouched and
+// unmarked; the next correction, the service back, goes through.
+void TestCorrectionWindow::escape_cancels_a_correction_in_progress()
+{
+    CmTextEdit *editor = window_->editor();
+    editor->clear();
+    editor->setFocus();
+    type(editor, QStringLiteral("Helo wrld."));
+    editor->moveCursor(QTextCursor::Start);
+    env_->prompter.messages.clear();
+    env_->prompter.answer_dialog = [](QDialog *dialog) { // when not signed in yet
+        dialog->findChild<QLineEdit *>("username")->setText("ann");
+        dialog->findChild<QLineEdit *>("password")->setText(QString::fromLatin1(kPassword));
+        dialog->accept();
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(service_->pause(true));
+    bool shown = false;
+    bool escaped = false;
+    bool done = false;
+    QTimer user;
+    user.setInterval(50);
+    connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = window_->findChild<QProgressDialog *>("CorrectionProgress");
+        if (!dialog || !dialog->isVisible())
+            return;
+        // The program gives the keyboard to each dialog it shows.
+        dialog->activateWindow();
+        if (!dialog->isActiveWindow())
+            return;
+        user.stop();
+        shown = dialog->labelText() == QLatin1String("Correction in progress. Please, wait.");
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        escaped = !dialog->isVisible();
+        if (!escaped) // a key that did nothing: the test fails below
+            dialog->findChild<QPushButton *>("cancel")->click();
+        done = true;
+    });
+    user.start();
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    // The correction button takes the shortcut and clicks itself a moment
+    // later; the exchange runs inside that click.
+    QTest::keyClick(window_.get(), Qt::Key_G, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QVERIFY(service_->pause(false));
+    QVERIFY(shown);
+    QVERIFY(escaped);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Helo wrld."));
+    QVERIFY(marked_words(editor).isEmpty());
+    QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
+    QVERIFY(window_->findChild<QToolButton *>("correction_button")->isEnabled());
+    QVERIFY(!editor->is_busy());
+
+    editor->moveCursor(QTextCursor::Start);
+    window_->activateWindow(); // as the program does once a dialog closes
+    QTRY_VERIFY(window_->isActiveWindow());
+    QTest::keyClick(window_.get(), Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(marked_words(editor), (QStringList{"Helo", "wrld"}), 60000);
+    QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
 }
 
 QTEST_MAIN(TestCorrectionWindow)

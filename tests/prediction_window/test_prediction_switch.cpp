@@ -54,6 +54,7 @@ private slots:
     void progress_wholly_on_screen_data();
     void progress_wholly_on_screen();
     void stops_predicting_before_unload();
+    void cancel_leaves_prediction_off_data();
     void cancel_leaves_prediction_off();
     void failed_load_releases_maps();
     void known_words_come_from_the_services();
@@ -203,8 +204,18 @@ void TestPredictionSwitch::stops_predicting_before_unload()
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Off);
 }
 
+// The load is cancelled with the dialog's Cancel button, or with Escape (as
+// the keyboard delivers it: through the shortcuts first).
+void TestPredictionSwitch::cancel_leaves_prediction_off_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("a click on Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
 void TestPredictionSwitch::cancel_leaves_prediction_off()
 {
+    QFETCH(bool, escape);
     std::atomic<bool> entered{false};
     switch_->set_engine_init([&entered](const char *stop) {
         entered = true;
@@ -216,9 +227,17 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
     QSignalSpy finished(switch_, &PredictionSwitch::finished);
     switch_->switch_on();
     QTRY_VERIFY(entered);
-    QPushButton *cancel = switch_->progress_dialog()->findChild<QPushButton *>();
+    QProgressDialog *dialog = switch_->progress_dialog();
+    QPushButton *cancel = dialog->findChild<QPushButton *>();
     QVERIFY(cancel && cancel->isVisible());
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    if (escape) {
+        // The program gives the keyboard to each dialog it shows.
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
     QVERIFY(finished.wait(20000));
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Cancelled);
     QVERIFY(!switch_->is_on());

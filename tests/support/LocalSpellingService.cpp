@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <signal.h>
+
 LocalSpellingService::LocalSpellingService(const QString &server_path)
     : server_path_(server_path)
 {
@@ -102,9 +104,16 @@ bool LocalSpellingService::start_script(const QByteArray &steps)
     return launch({"--script", path("script.json"), "--record", path("record.jsonl")});
 }
 
+bool LocalSpellingService::pause(bool paused)
+{
+    const qint64 pid = process_.processId();
+    return pid > 0 && ::kill(pid_t(pid), paused ? SIGSTOP : SIGCONT) == 0;
+}
+
 void LocalSpellingService::stop()
 {
     if (process_.state() != QProcess::NotRunning) {
+        pause(false); // a paused service would not end
         process_.terminate();
         if (!process_.waitForFinished(20000)) {
             process_.kill();

@@ -39,6 +39,9 @@ public:
     // Scripted replies (a JSON array of steps); each request is recorded.
     bool start_script(const QByteArray &steps);
     void stop();
+    // Pauses the service's process (it takes connections but answers none)
+    // or lets it go on; false when it is not running.
+    bool pause(bool paused);
     // After stop(): the exit code of the service, -1 when it crashed.
     int exit_code() const;
 
