@@ -4,11 +4,13 @@
 #include "OPreferences.h"
 #include "SpeechClient.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
@@ -85,6 +87,28 @@ DescriptionsComboBox::DescriptionsComboBox(QWidget *parent) : QComboBox(parent)
 {
     setObjectName(QStringLiteral("descCombo"));
     setAccessibleName(tr("Meanings"));
+}
+
+void DescriptionsComboBox::showPopup()
+{
+    view()->installEventFilter(this); // once: a filter installed again moves to the front
+    QComboBox::showPopup();
+}
+
+bool DescriptionsComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list opens to the right of its row (Right, in the menu): Left
+    // goes back to the row, and so does Alt+Up, as after Alt+Down.
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Left && modifiers == Qt::NoModifier)
+            || (key->key() == Qt::Key_Up && modifiers == Qt::AltModifier)) {
+            hidePopup();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void DescriptionsComboBox::init_option(QStyleOptionComboBox &option)

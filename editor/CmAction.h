@@ -61,8 +61,11 @@ public:
     void make_items_unselectable();
     // The current meaning as the box draws it at its present width.
     QString shown_text();
+    // Opens the list; Left or Alt+Up close it again, as Escape does.
+    void showPopup() override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Where the meaning shown is cut short, the whole of it is the tool tip.
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -7,6 +7,7 @@
 #include "ScreenPlacement.h"
 #include "SpeechClient.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -126,6 +127,15 @@ void CmTextEdit::press_instead_of_double_click(QMouseEvent *e)
 
 void CmTextEdit::keyPressEvent(QKeyEvent *e)
 {
+    // Shift+F10 is the context-menu key of keyboards without a Menu key:
+    // the request Qt makes of the Menu key, at the caret.
+    if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        const QPoint at = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, mapToGlobal(at), e->modifiers());
+        QCoreApplication::sendEvent(this, &request);
+        e->accept();
+        return;
+    }
     // The typing triggers see the key before the text edit inserts it.
     const bool taken = typing_ && typing_->handle_key(e);
     if (!taken)

@@ -212,6 +212,9 @@ private:
     void run_suggestion_menu(const QPoint &pos);
     void close_menu();
     void hide_menu();
+    // Keys in the open menu: Right or Alt+Down open the framed row's list
+    // of meanings; true when the key was taken.
+    bool menu_key(QKeyEvent *e);
     void stop_speech();
     // Removes the entries of a record from suggestions_by_word_ and gives it
     // the suggestion as its word.

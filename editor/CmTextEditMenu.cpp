@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -199,8 +200,27 @@ void CmTextEdit::stop_speech()
         services_.speech->stop();
 }
 
+bool CmTextEdit::menu_key(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+    // Alt alone would close the menu, yet it begins Alt+Down.
+    if (e->key() == Qt::Key_Alt)
+        return true;
+    const bool opens_list = (e->key() == Qt::Key_Right && modifiers == Qt::NoModifier)
+                            || (e->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
+    auto *row = qobject_cast<CmAction *>(menu_->activeAction());
+    auto *meanings = row ? qobject_cast<DescriptionsComboBox *>(row->description_widget()) : nullptr;
+    if (!opens_list || !meanings)
+        return false;
+    meanings->showPopup();
+    return true;
+}
+
 bool CmTextEdit::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::KeyPress && menu_ && watched == menu_.data()
+        && menu_key(static_cast<QKeyEvent *>(e)))
+        return true;
     if (e->type() == QEvent::Leave && menu_ && watched == menu_.data()
         && !menu_->rect().contains(menu_->mapFromGlobal(QCursor::pos()))) {
         stop_speech();

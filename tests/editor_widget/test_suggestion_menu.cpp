@@ -151,6 +151,10 @@ private slots:
     void keys_choose_a_framed_row_data();
     void keys_choose_a_framed_row();
     void escape_closes_the_meanings_only();
+    void keys_open_and_close_the_meanings_data();
+    void keys_open_and_close_the_meanings();
+    void context_menu_key_at_the_caret_data();
+    void context_menu_key_at_the_caret();
 };
 
 void TestSuggestionMenu::rows_of_a_marked_word_data()
@@ -817,6 +821,146 @@ void TestSuggestionMenu::escape_closes_the_meanings_only()
     QVERIFY(!list_open_after);
     QVERIFY(menu_open_after);
     QCOMPARE(f->text(), QStringLiteral("Two housses here."));
+}
+
+namespace {
+
+// Keys as the keyboard delivers them, each written as QKeySequence writes it
+// ("Alt+Down").
+void press_keys(const QStringList &keys)
+{
+    for (const QString &text : keys) {
+        const int combined = QKeySequence::fromString(text)[0];
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY2(popup, qPrintable(text));
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup,
+                        Qt::Key(combined & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+    }
+}
+
+} // namespace
+
+// The list of further meanings of the framed row opens with Right or
+// Alt+Down, as a drop-down does, and Escape, Left or Alt+Up close just the
+// list: the menu stays, with its framed row, and the keys go on in it.
+void TestSuggestionMenu::keys_open_and_close_the_meanings_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("list_open");
+    QTest::addColumn<QString>("framed");
+
+    QTest::newRow("Right") << QStringList{"Down", "Down", "Right"} << true << "horses";
+    QTest::newRow("Alt+Down") << QStringList{"Down", "Down", "Alt+Down"} << true << "horses";
+    QTest::newRow("Right on a row of one meaning")
+        << QStringList{"Down", "Right"} << false << "houses";
+    QTest::newRow("Right, Escape") << QStringList{"Down", "Down", "Right", "Escape"} << false
+                                   << "horses";
+    QTest::newRow("Right, Left") << QStringList{"Down", "Down", "Right", "Left"} << false
+                                 << "horses";
+    QTest::newRow("Alt+Down, Alt+Up") << QStringList{"Down", "Down", "Alt+Down", "Alt+Up"}
+                                      << false << "horses";
+    QTest::newRow("Alt+Down twice") << QStringList{"Down", "Down", "Alt+Down", "Alt+Down"}
+                                    << false << "horses";
+    QTest::newRow("Right, Left, Down")
+        << QStringList{"Down", "Down", "Right", "Left", "Down"} << false << "hostess";
+    QTest::newRow("Right, Escape, Up")
+        << QStringList{"Down", "Down", "Right", "Escape", "Up"} << false << "houses";
+}
+
+void TestSuggestionMenu::keys_open_and_close_the_meanings()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, list_open);
+    QFETCH(QString, framed);
+    std::unique_ptr<MenuFixture> f(housses_menu());
+    bool list_was_open = !list_open;
+    bool menu_was_open = false;
+    QStringList drawn;
+    f->prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        popup(menu);
+        auto *meanings = qobject_cast<DescriptionsComboBox *>(
+            qobject_cast<CmAction *>(menu->actions().at(1))->description_widget());
+        if (!meanings) {
+            menu->hide();
+            return nullptr;
+        }
+        press_keys(keys);
+        list_was_open = meanings->view()->isVisible();
+        menu_was_open = menu->isVisible();
+        drawn = framed_rows(menu);
+        // The list closed, Return chooses the framed row.
+        if (list_was_open)
+            press_keys({"Escape"});
+        if (menu->isVisible())
+            press_keys({"Return"});
+        menu->hide();
+        return nullptr;
+    };
+    f->editor->contextMenu(f->point_at(5));
+    QCOMPARE(list_was_open, list_open);
+    QVERIFY(menu_was_open);
+    QCOMPARE(drawn, QStringList{framed});
+    QCOMPARE(f->text(), QStringLiteral("Two %1 here.").arg(framed));
+}
+
+// The Menu key and Shift+F10 (the context-menu key of keyboards without a
+// Menu key) open the menu of the marked word at the caret, wherever the
+// mouse pointer rests; on a word without a mark they open nothing.
+void TestSuggestionMenu::context_menu_key_at_the_caret_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("opens");
+
+    // "a wrld b", the word at 2..6 marked.
+    for (const QString key : {"Menu", "Shift+F10"}) {
+        const QByteArray name = key.toLatin1();
+        QTest::newRow(name + ", caret inside the word") << key << 4 << true;
+        QTest::newRow(name + ", caret before the word") << key << 2 << true;
+        QTest::newRow(name + ", caret after the word") << key << 6 << true;
+        QTest::newRow(name + ", caret on a word without a mark") << key << 8 << false;
+    }
+    QTest::newRow("F10 alone") << "F10" << 4 << false;
+    QTest::newRow("Ctrl+Shift+F10") << "Ctrl+Shift+F10" << 4 << false;
+}
+
+void TestSuggestionMenu::context_menu_key_at_the_caret()
+{
+    QFETCH(QString, key);
+    QFETCH(int, caret);
+    QFETCH(bool, opens);
+    MenuFixture f("a wrld b", {record(2, "wrld", SpellErrorType::Misspelled, {item(1, "world")})});
+    mark(f.editor, 2, 6);
+    QTextCursor cursor = f.editor->textCursor();
+    cursor.setPosition(caret);
+    f.editor->setTextCursor(cursor);
+    f.editor->setFocus();
+    // The pointer rests on the other word.
+    QCursor::setPos(f.editor->viewport()->mapToGlobal(f.point_at(0)));
+    QStringList rows;
+    f.prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        for (QAction *action : menu->actions())
+            rows.append(action->text());
+        return nullptr;
+    };
+    if (key == QLatin1String("Menu")) {
+        // What Qt makes of the Menu key: a request from the keyboard to the
+        // focus widget, at the caret.
+        const QPoint at = f.editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, f.editor->mapToGlobal(at));
+        QApplication::sendEvent(f.editor, &request);
+    } else {
+        const int combined = QKeySequence::fromString(key)[0];
+        QTest::keyClick(f.editor, Qt::Key(combined & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+    }
+    QCOMPARE(rows.isEmpty(), !opens);
+    if (opens) {
+        QCOMPARE(rows.first(), QStringLiteral("world"));
+        QCOMPARE(f.editor->menu_cursor().selectedText(), QStringLiteral("wrld"));
+    }
+    QCOMPARE(f.text(), QStringLiteral("a wrld b"));
 }
 
 QTEST_MAIN(TestSuggestionMenu)
