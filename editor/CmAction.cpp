@@ -95,18 +95,43 @@ void DescriptionsComboBox::showPopup()
     QComboBox::showPopup();
 }
 
+namespace {
+
+// The keys that close an open list of meanings: Escape, F4 and Alt+Down as
+// Qt's drop-downs have them; Left and Alt+Up, back to the row the list opened
+// from with Right or Alt+Down.
+bool closes_list(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F4:
+    case Qt::Key_Left:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return modifiers == Qt::AltModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool DescriptionsComboBox::eventFilter(QObject *watched, QEvent *event)
 {
-    // The list opens to the right of its row (Right, in the menu): Left
-    // goes back to the row, and so does Alt+Up, as after Alt+Down.
-    if (watched == view() && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if ((key->key() == Qt::Key_Left && modifiers == Qt::NoModifier)
-            || (key->key() == Qt::Key_Up && modifiers == Qt::AltModifier)) {
+    // The list closes on the key press itself. Closed earlier, as Qt's
+    // drop-down closes it on the shortcut check before the press, the press
+    // would go on to the menu below: Escape would close the menu too, and
+    // Alt+Down open the list again.
+    if (watched == view()
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && closes_list(static_cast<QKeyEvent *>(event))) {
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept(); // no shortcut: the press comes to the list
+        else
             hidePopup();
-            return true;
-        }
+        return true;
     }
     return QComboBox::eventFilter(watched, event);
 }

@@ -61,7 +61,7 @@ public:
     void make_items_unselectable();
     // The current meaning as the box draws it at its present width.
     QString shown_text();
-    // Opens the list; Left or Alt+Up close it again, as Escape does.
+    // Opens the list; Escape closes just the list, and so do Left or Alt+Up.
     void showPopup() override;
 
 protected:

@@ -826,15 +826,15 @@ void TestSuggestionMenu::escape_closes_the_meanings_only()
 namespace {
 
 // Keys as the keyboard delivers them, each written as QKeySequence writes it
-// ("Alt+Down").
+// ("Alt+Down"): to the window of the topmost popup, where the shortcuts see
+// the key first and the press then goes to the topmost popup of that moment.
 void press_keys(const QStringList &keys)
 {
     for (const QString &text : keys) {
         const int combined = QKeySequence::fromString(text)[0];
         QWidget *popup = QApplication::activePopupWidget();
-        QVERIFY2(popup, qPrintable(text));
-        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup,
-                        Qt::Key(combined & ~Qt::KeyboardModifierMask),
+        QVERIFY2(popup && popup->windowHandle(), qPrintable(text));
+        QTest::keyClick(popup->windowHandle(), Qt::Key(combined & ~Qt::KeyboardModifierMask),
                         Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
     }
 }
@@ -862,6 +862,10 @@ void TestSuggestionMenu::keys_open_and_close_the_meanings_data()
                                       << false << "horses";
     QTest::newRow("Alt+Down twice") << QStringList{"Down", "Down", "Alt+Down", "Alt+Down"}
                                     << false << "horses";
+    QTest::newRow("Alt+Down, Escape") << QStringList{"Down", "Down", "Alt+Down", "Escape"}
+                                      << false << "horses";
+    QTest::newRow("Alt+Down, F4") << QStringList{"Down", "Down", "Alt+Down", "F4"} << false
+                                  << "horses";
     QTest::newRow("Right, Left, Down")
         << QStringList{"Down", "Down", "Right", "Left", "Down"} << false << "hostess";
     QTest::newRow("Right, Escape, Up")
