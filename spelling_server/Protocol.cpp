@@ -116,21 +116,30 @@ QByteArray error_reply(const QString &text)
             + QStringLiteral("</error></errors>")).toUtf8();
 }
 
-QString log_text(const QString &text, int max_chars)
+QString log_text(const QString &text, int max_bytes)
 {
     QString out;
-    for (const QChar c : text.left(max_chars)) {
+    int bytes = 0;
+    for (int i = 0, taken = 1; i < text.size(); i += taken) {
+        const QChar c = text.at(i);
+        taken = 1;
         const ushort u = c.unicode();
+        QString piece;
         if (u == '\\')
-            out += QLatin1String("\\\\");
+            piece = QStringLiteral("\\\\");
         else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+            piece = QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
         else if (u == 0x2028 || u == 0x2029 || c.category() == QChar::Other_Format)
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+            piece = QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            piece = text.mid(i, taken = 2); // one character, kept whole
         else
-            out += c;
+            piece = c;
+        const int piece_bytes = piece.toUtf8().size();
+        if (bytes + piece_bytes > max_bytes)
+            return out + QLatin1String("...");
+        out += piece;
+        bytes += piece_bytes;
     }
-    if (text.size() > max_chars)
-        out += QLatin1String("...");
     return out;
 }

@@ -54,5 +54,6 @@ QString xml_escape(const QString &text);
 
 // Text from a request made fit for one log line: control characters (and
 // the Unicode line separators) are written as \xNN or \uNNNN, a backslash as
-// two, and the text is cut to max_chars.
-QString log_text(const QString &text, int max_chars = 200);
+// two, and the text is cut, with "...", where it would take more than
+// max_bytes of the line in UTF-8 (escapes included: they grow the text).
+QString log_text(const QString &text, int max_bytes = 200);

@@ -34,31 +34,26 @@ RefusalLog::~RefusalLog()
     log_sums(monotonic_ms(), true);
 }
 
-void RefusalLog::Period::count(int status, const QString &name, bool account, int kept)
+void RefusalLog::Period::count(int status, const QString &name, bool guess, int kept)
 {
     ++counted[status];
     if (name.isEmpty())
         return;
-    if (!names.contains(name) && names.size() >= kept) {
-        // A new name takes the place of the least counted one (of those
-        // without account first), and its count as what it may have had
-        // before: a name counted often enough stays whatever else comes,
-        // and no made-up name pushes an account's out.
-        const auto least = std::min_element(names.begin(), names.end(), [](const Name &a, const Name &b) {
-            return a.account != b.account ? b.account : a.at_most < b.at_most;
-        });
-        if (least->account && !account)
-            return;
+    Names &kept_names = guess ? guessed : names;
+    if (!kept_names.contains(name) && kept_names.size() >= kept) {
+        // A new name takes the place of the least counted one, and its
+        // count as what it may have had before: a name counted often
+        // enough stays whatever else comes.
+        const auto least = std::min_element(kept_names.begin(), kept_names.end(),
+                                            [](const Name &a, const Name &b) { return a.at_most < b.at_most; });
         const int before = least->at_most;
-        names.erase(least);
-        names.insert(name, Name{before, before, account});
+        kept_names.erase(least);
+        kept_names.insert(name, Name{before, before});
     }
-    Name &counted_name = names[name];
-    ++counted_name.at_most;
-    counted_name.account = account;
+    ++kept_names[name].at_most;
 }
 
-bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const QString &name, bool account)
+bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const QString &name, bool guess)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = periods_.find(address);
@@ -66,7 +61,7 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const 
         if (periods_.size() >= kMaxAddresses) {
             if (others_.counted.isEmpty())
                 others_.start_ms = now_ms;
-            others_.count(status, name, account, kOthersNamesKept);
+            others_.count(status, name, guess, kOthersNamesKept);
             return false;
         }
         periods_.insert(address, Period::from(now_ms));
@@ -78,11 +73,13 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const 
         *it = Period::from(now_ms);
         return true;
     }
-    if (it->logged < in_full_) {
+    // Only guesses have more lines in full: the other failures cost their
+    // sender nothing, and a flood of them would fill the log.
+    if (guess && it->logged < in_full_) {
         ++it->logged;
         return true;
     }
-    it->count(status, name, account, kNamesKept);
+    it->count(status, name, guess, kNamesKept);
     return false;
 }
 
@@ -103,6 +100,35 @@ void RefusalLog::log_sums(qint64 now_ms, bool all)
     }
 }
 
+namespace {
+
+// The names by how often each was surely counted, the most first, with
+// their counts, as long as the line has room.
+void add_names(QString &line, const char *label, const QHash<QString, int> &names)
+{
+    if (names.isEmpty())
+        return;
+    std::vector<std::pair<int, QString>> counts;
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        counts.emplace_back(-it.value(), it.key());
+    std::sort(counts.begin(), counts.end());
+    QString list = QStringLiteral("; ") + QLatin1String(label) + QStringLiteral(": ");
+    for (size_t i = 0; i < counts.size() && i < size_t(RefusalLog::kNamesLogged); ++i) {
+        const QString entry = (i > 0 ? QStringLiteral(", ") : QString())
+            + log_text(counts[i].second, RefusalLog::kNameBytes) + QStringLiteral(" x")
+            + QString::number(-counts[i].first);
+        if ((line + list + entry).toUtf8().size() > RefusalLog::kLineBytes - 4) {
+            list += QStringLiteral(" ...");
+            break;
+        }
+        list += entry;
+    }
+    if ((line + list).toUtf8().size() <= RefusalLog::kLineBytes)
+        line += list;
+}
+
+} // namespace
+
 void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_ms) const
 {
     int total = 0;
@@ -113,19 +139,18 @@ void RefusalLog::log_sum(const QString &from, const Period &period, qint64 now_m
     }
     if (total == 0)
         return;
-    QString names;
-    if (!period.names.isEmpty()) {
-        // By how often each was surely counted, the most first.
-        std::vector<std::pair<int, QString>> counts;
-        for (auto it = period.names.cbegin(); it != period.names.cend(); ++it)
-            counts.emplace_back(-(it->at_most - it->before), it.key());
-        std::sort(counts.begin(), counts.end());
-        QStringList most;
-        for (size_t i = 0; i < counts.size() && i < size_t(kNamesLogged); ++i)
-            most << log_text(counts[i].second, 64) + QStringLiteral(" x") + QString::number(-counts[i].first);
-        names = QStringLiteral("; users most tried: ") + most.join(QStringLiteral(", "));
-    }
-    qDebug().noquote() << "SpellingServer - refused" << total << "more" << what_ << "from" << log_text(from)
-                       << "in" << (now_ms - period.start_ms + 999) / 1000
-                       << "s, not logged one by one:" << statuses.join(QStringLiteral(", ")) + names;
+    QString line = QStringLiteral("SpellingServer - refused %1 more %2 from %3 in %4 s, not logged one by one: %5")
+                       .arg(total)
+                       .arg(QLatin1String(what_), log_text(from, kNameBytes))
+                       .arg((now_ms - period.start_ms + 999) / 1000)
+                       .arg(statuses.join(QStringLiteral(", ")));
+    const auto counted = [](const Period::Names &names) {
+        QHash<QString, int> counts;
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            counts.insert(it.key(), it->at_most - it->before);
+        return counts;
+    };
+    add_names(line, "passwords guessed", counted(period.guessed));
+    add_names(line, "users most tried", counted(period.names));
+    qDebug().noquote() << line;
 }

@@ -15,11 +15,13 @@
 // one line with their count is logged when the period is over (a thread
 // looks every second, and what is left is logged when the object goes).
 // Another one may sum up other lines the same way (say, failed sign-ins),
-// logging the first few of each period in full. A sum names the user names
-// counted in it most often (kNamesLogged of them, kept among kNamesKept
-// counts per period, kOthersNamesKept for the addresses summed together),
-// the names of accounts before any other, so that the accounts under attack
-// show in any flood of made-up names.
+// logging the first few guesses of each period in full. A sum names the
+// user names counted in it most often (kNamesLogged of them, kept among
+// kNamesKept counts per period, kOthersNamesKept for the addresses summed
+// together): the guessed passwords of accounts apart and before the free
+// failures (empty passwords, unknown names), so that the accounts under
+// attack show in any flood of cheap ones. A name takes kNameBytes of a
+// line at most, escaped, and a sum kLineBytes.
 class RefusalLog
 {
 public:
@@ -29,19 +31,22 @@ public:
     static constexpr int kNamesKept = 20;
     static constexpr int kOthersNamesKept = 1000;
     static constexpr int kNamesLogged = 10;
+    static constexpr int kNameBytes = 64;
+    static constexpr int kLineBytes = 1024;
 
-    // in_full: lines of an address logged in full per period; what: what
-    // the sums count ("requests", "sign-ins").
+    // in_full: guesses of an address logged in full per period (other
+    // refusals: the first); what: what the sums count ("requests",
+    // "sign-ins").
     explicit RefusalLog(int in_full = 1, const char *what = "requests");
     ~RefusalLog();
     RefusalLog(const RefusalLog &) = delete;
     RefusalLog &operator=(const RefusalLog &) = delete;
 
     // A refusal with status from address (of the user name `name`, if
-    // any, which may be an account's): true when its line is to be logged,
-    // false when it has been counted instead.
+    // any; guess: a wrong password of an account, which cost a hash): true
+    // when its line is to be logged, false when it has been counted instead.
     bool first(const QString &address, int status, qint64 now_ms, const QString &name = QString(),
-               bool account = false);
+               bool guess = false);
 
     // Logs the counts of the periods over at now_ms, or of all when all.
     void log_sums(qint64 now_ms, bool all);
@@ -58,9 +63,10 @@ private:
         {
             int at_most = 0;
             int before = 0;
-            bool account = false;
         };
-        QHash<QString, Name> names;
+        using Names = QHash<QString, Name>;
+        Names guessed; // wrong passwords of accounts
+        Names names;   // the other failures
 
         static Period from(qint64 start_ms)
         {
@@ -69,7 +75,7 @@ private:
             return p;
         }
         // Counts a refusal, of name if any, keeping `kept` names at most.
-        void count(int status, const QString &name, bool account, int kept);
+        void count(int status, const QString &name, bool guess, int kept);
     };
     // Logs the count of period (none when nothing was counted).
     void log_sum(const QString &from, const Period &period, qint64 now_ms) const;

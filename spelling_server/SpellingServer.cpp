@@ -322,20 +322,19 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     const QString address = client_address(req);
     // Every sign-in is answered by then, if only with a refusal.
     const qint64 answer_by = monotonic_ms() + kAnswerWithinMs;
-    // Failed sign-ins of an address past the first few a minute are summed
-    // up, with the names tried most, so that they cannot push the others
-    // out of the log.
-    const auto log_failure = [this, &user, &address] {
-        const bool account = !user.isEmpty() && accounts_->has_account(user);
-        if (failed_sign_ins_->first(Throttle::address_key(address), 200, monotonic_ms(), user, account))
-            qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user" << log_text(user)
-                               << "from" << log_text(address);
+    // Failed sign-ins of an address past the first of a minute (the first
+    // few guesses: wrong passwords of accounts) are summed up, with the
+    // names tried most, so that they cannot push the others out of the log.
+    const auto log_failure = [this, &user, &address](bool guess) {
+        if (failed_sign_ins_->first(Throttle::address_key(address), 200, monotonic_ms(), user, guess))
+            qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user"
+                               << log_text(user, RefusalLog::kNameBytes) << "from" << log_text(address);
     };
     if (user.isEmpty() || password.isEmpty()) {
         // Nothing to check: refused at once, and not counted (it costs the
         // sender nothing, so it must cost nobody else anything).
         res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
-        log_failure();
+        log_failure(false);
         return;
     }
 
@@ -428,7 +427,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
                        : check == Accounts::Check::Rejected ? Throttle::Outcome::Failed
                                                             : Throttle::Outcome::Succeeded,
                    monotonic_ms(), device);
-    log_failure();
+    log_failure(check == Accounts::Check::Rejected && accounts_->has_account(user));
 }
 
 void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res,

@@ -1239,9 +1239,10 @@ void TestSpellingServer::refusals_summed_in_the_log()
     const QString log = service.log();
     QCOMPARE(log.count(line), 1);
     QVERIFY2(log.contains("refused 299 more requests from 10.60.0.1"), qPrintable(log.right(2000)));
-    // Failed sign-ins past the first few of the minute are summed up too.
-    QCOMPARE(log.count("sign-in refused: user nobody"), 5);
-    QVERIFY2(log.contains("refused 5 more sign-ins from 10.60.0.1"), qPrintable(log.right(2000)));
+    // Failed sign-ins of unknown names past the first of the minute are
+    // summed up too.
+    QCOMPARE(log.count("sign-in refused: user nobody"), 1);
+    QVERIFY2(log.contains("refused 9 more sign-ins from 10.60.0.1"), qPrintable(log.right(2000)));
     QVERIFY2(log.contains("users most tried: nobody"), qPrintable(log.right(2000)));
     // A failed sign-in has its one line, no request line besides.
     QCOMPARE(log.count("POST /orvane/cgi/login 200"), 0);

@@ -1195,67 +1195,121 @@ private:
 
 void TestSpellingServerParts::refusal_log_sums_data()
 {
-    QTest::addColumn<int>("flood");          // addresses failing 12 times each, 6 names twice each
-    QTest::addColumn<QString>("then");       // an address then failing 8 times for pupil0, an account
+    QTest::addColumn<int>("flood");          // addresses failing...
+    QTest::addColumn<int>("per_address");    // ...this many times each
+    QTest::addColumn<QString>("name");       // ...with this name ("%1": the address, "%2": the failure / 2)
+    QTest::addColumn<int>("decoys");         // then free failures naming pupil1-pupil11, a fresh address each
+    QTest::addColumn<QString>("then");       // then an address ("%1": the guess) guessing pupil0's password 8 times
     QTest::addColumn<bool>("spread");        // those 8 spread through the flood's second half
     // then once for each of 24 other pupils (accounts) and 30 made-up names
     QTest::addColumn<bool>("crowd");
     QTest::addColumn<QStringList>("lines");  // in the log once the periods are over, each once
-    QTest::addColumn<QString>("absent");     // in no line
+    QTest::addColumn<QString>("absent");     // matches no line
+    // The most the minute's log may take, its lines in full (written by
+    // the sign-in) with their time included.
+    QTest::addColumn<int>("bytes");
 
-    QTest::newRow("one address") << 0 << "10.9.9.9" << false << false
+    const QString flood_names = QStringLiteral("flood%1-%2");
+    const QString spaces(200, QChar(0x200b)); // zero-width, each escaped to six bytes
+    QTest::newRow("one address") << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << false
                                  << QStringList{"refused 3 more sign-ins from 10.9.9.9",
-                                                "users most tried: pupil0 x3"} << "";
+                                                "passwords guessed: pupil0 x3"} << "" << 1000;
     // An address trying more accounts than a sum keeps names of: made-up
     // names push none of them out.
-    QTest::newRow("a class's names and made-up ones") << 0 << "10.9.9.9" << false << true
-                                                      << QStringList{"refused 57 more sign-ins from 10.9.9.9",
-                                                                     "users most tried: pupil0 x3, pupil"}
-                                                      << "junk";
+    QTest::newRow("a class's names and made-up ones")
+        << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << true
+        << QStringList{"refused 57 more sign-ins from 10.9.9.9", "passwords guessed: pupil0 x3, pupil"}
+        << "guessed: [^;]*junk" << 3000;
     // Past the addresses counted one by one, the names tried most still
     // show.
-    QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << false << false
+    QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << 12 << flood_names << 0 << "10.9.9.9"
+                                   << false << false
                                    << QStringList{"refused 12008 more sign-ins from other addresses",
-                                                  "users most tried: pupil0 x8"} << "";
-    QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << "10.9.9.9" << true << false
+                                                  "passwords guessed: pupil0 x8"} << "" << 1000 * 1000;
+    QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << 12 << flood_names << 0 << "10.9.9.9"
+                                         << true << false
                                          << QStringList{"refused 12008 more sign-ins from other addresses",
-                                                        "users most tried: pupil0 x8"} << "";
+                                                        "passwords guessed: pupil0 x8"} << "" << 1000 * 1000;
+    // Names that grow as they are escaped are cut by what they take of a
+    // line, a sum by its own size.
+    QTest::newRow("escaped names") << 1 << 12 << spaces + "%1-%2" << 0 << "10.9.9.9" << false << false
+                                   << QStringList{"users most tried: \\u200b\\u200b", "passwords guessed: pupil0 x3"}
+                                   << "" << 3000;
+    // Free sign-ins from 1,000 addresses, 15 each a minute: the log (its
+    // file of 10 MB before the current one, at the least) still holds a
+    // guess at an account 15 minutes later.
+    QTest::newRow("a free flood of escaped names")
+        << RefusalLog::kMaxAddresses << 15 << spaces << 0 << "10.9.9.9" << false << false
+        << QStringList{"refused 8 more sign-ins from other addresses", "passwords guessed: pupil0 x8"} << ""
+        << int(LogFile::kDefaultMaxBytes / 15);
+    // Guesses at an account from fresh addresses among more free decoys
+    // naming other accounts than a sum names.
+    QTest::newRow("guesses among free decoys")
+        << 0 << 0 << flood_names << 1100 << "10.9.9.%1" << false << false
+        << QStringList{"refused 108 more sign-ins from other addresses", "passwords guessed: pupil0 x8;"}
+        << "" << 1000 * 1000;
 }
 
 void TestSpellingServerParts::refusal_log_sums()
 {
     QFETCH(int, flood);
+    QFETCH(int, per_address);
+    QFETCH(QString, name);
+    QFETCH(int, decoys);
     QFETCH(QString, then);
     QFETCH(bool, spread);
     QFETCH(bool, crowd);
     QFETCH(QStringList, lines);
     QFETCH(QString, absent);
+    QFETCH(int, bytes);
     CapturedLog captured;
     CapturedLog::lines().clear();
     const qint64 start = monotonic_ms();
     {
         RefusalLog log(5, "sign-ins");
+        // Each line in full as a refused sign-in writes it, its time first.
+        qint64 logged_bytes = 0;
+        const auto sign_in = [&](const QString &address, const QString &user, bool guess) {
+            if (log.first(address, 200, start, user, guess))
+                logged_bytes += QByteArray("2026-12-15T00:00:00.000+00:00 ").size()
+                    + QStringLiteral("SpellingServer::handle_login - sign-in refused: user %1 from %2")
+                          .arg(log_text(user, 64), log_text(address))
+                          .toUtf8()
+                          .size()
+                    + 1;
+        };
         int guessed = 0;
+        const auto guess = [&] {
+            sign_in(QString(then).replace("%1", QString::number(guessed)), "pupil0", true);
+            ++guessed;
+        };
         for (int a = 0; a < flood; ++a) {
-            for (int n = 0; n < 12; ++n)
-                log.first(QStringLiteral("10.1.%1.%2").arg(a / 256).arg(a % 256), 200, start,
-                          QStringLiteral("flood%1-%2").arg(a).arg(n / 2));
-            if (spread && a >= flood / 2 && a % (flood / 16) == 0 && guessed < 8) {
-                log.first(then, 200, start, "pupil0", true);
-                ++guessed;
-            }
+            for (int n = 0; n < per_address; ++n)
+                sign_in(QStringLiteral("10.1.%1.%2").arg(a / 256).arg(a % 256),
+                        QString(name).replace("%1", QString::number(a)).replace("%2", QString::number(n / 2)),
+                        false);
+            if (spread && a >= flood / 2 && a % (flood / 16) == 0 && guessed < 8)
+                guess();
         }
-        for (; guessed < 8; ++guessed)
-            log.first(then, 200, start, "pupil0", true);
+        for (int d = 0; d < decoys; ++d)
+            sign_in(QStringLiteral("10.2.%1.%2").arg(d / 256).arg(d % 256),
+                    QStringLiteral("pupil%1").arg(1 + d % 11), false);
+        while (guessed < 8)
+            guess();
         for (int i = 1; crowd && i <= 24; ++i)
-            log.first(then, 200, start, QStringLiteral("pupil%1").arg(i), true);
+            sign_in(then, QStringLiteral("pupil%1").arg(i), true);
         for (int i = 0; crowd && i < 30; ++i)
-            log.first(then, 200, start, QStringLiteral("junk%1").arg(i));
+            sign_in(then, QStringLiteral("junk%1").arg(i), false);
         log.log_sums(start + RefusalLog::kPeriodMs, false);
         const QStringList logged = CapturedLog::lines();
+        for (const QString &line : logged) {
+            QVERIFY2(line.toUtf8().size() <= 1024, qPrintable(line));
+            logged_bytes += QByteArray("2026-12-15T00:00:00.000+00:00 ").size() + line.toUtf8().size() + 1;
+        }
+        QVERIFY2(logged_bytes <= bytes, qPrintable(QString::number(logged_bytes)));
         for (const QString &line : lines)
-            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.filter("refused").join('\n')));
-        QVERIFY(absent.isEmpty() || logged.filter(absent).isEmpty());
+            QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.filter("refused").join('\n').right(3000)));
+        QVERIFY(absent.isEmpty() || logged.filter(QRegularExpression(absent)).isEmpty());
         // A period summed is over: nothing is logged again, and a new
         // address starts with a line in full.
         log.log_sums(start + RefusalLog::kPeriodMs + 1000, false);
@@ -1566,6 +1620,12 @@ void TestSpellingServerParts::log_text_escapes_data()
     QTest::newRow("C1 control") << QString::fromUtf8("a\u0085b") << "a\\x85b";
     QTest::newRow("letters kept") << QString::fromUtf8("na\u00efve") << QString::fromUtf8("na\u00efve");
     QTest::newRow("cut") << QString(300, 'x') << QString(200, 'x') + "...";
+    // Cut by the bytes the text takes once escaped, never inside a
+    // character.
+    QTest::newRow("cut escaped") << QString(200, QChar(0x200b)) << QString("\\u200b").repeated(33) + "...";
+    QTest::newRow("cut by bytes") << QString::fromUtf8("é").repeated(150) << QString::fromUtf8("é").repeated(100) + "...";
+    QTest::newRow("cut before a pair") << QString(199, 'x') + QString::fromUtf8("😀")
+                                       << QString(199, 'x') + "...";
 }
 
 void TestSpellingServerParts::log_text_escapes()
