@@ -327,7 +327,7 @@ void TestSpellingServer::cleanupTestCase()
     // Failed sign-ins name the user and the address; what came from the
     // request cannot start a line of its own.
     // (in full, or in the address's sum when it failed before in the minute)
-    QVERIFY(log.contains(QRegularExpression(
+    QVERIFY(QString::fromUtf8(log).contains(QRegularExpression(
         "sign-in refused: user nobody from 127\\.0\\.0\\.1|sign-ins from 127\\.0\\.0\\.1 [^\\n]*most tried: [^\\n]*nobody x")));
     QVERIFY(log.contains("sign-in refused: user proxied0 from 10.40.0.1"));
     QVERIFY(log.contains("sign-in refused: user proxied0 from 10.41.0.1"));
