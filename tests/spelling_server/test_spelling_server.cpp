@@ -331,7 +331,12 @@ void TestSpellingServer::cleanupTestCase()
         "sign-in refused: user nobody from 127\\.0\\.0\\.1|sign-ins from 127\\.0\\.0\\.1 [^\\n]*most tried: [^\\n]*nobody x")));
     QVERIFY(log.contains("sign-in refused: user proxied0 from 10.40.0.1"));
     QVERIFY(log.contains("sign-in refused: user proxied0 from 10.41.0.1"));
-    QVERIFY2(log.contains("user eve\\x0a2026-01-01T00:00:00.000 signed in: user root from"), log.constData());
+    // (in full, or named in the address's sum: a free failure after the
+    // first of the minute)
+    QVERIFY2(QString::fromUtf8(log).contains(QRegularExpression(
+                 "user eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root from"
+                 "|most tried: [^\\n]*eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root x")),
+             log.constData());
     QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
     for (const QByteArray &line : log.trimmed().split('\n'))
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d ")
@@ -372,7 +377,7 @@ void TestSpellingServer::login_outcomes_data()
                                     << "username or password, please try again";
     QTest::newRow("unknown user") << QByteArray("nobody") << QByteArray(kPasswordForm)
                                   << "username or password, please try again";
-    // Among the failures of the address logged in full (the first few a minute).
+    // A forged line in the name stays inside its own line, in full or summed.
     QTest::newRow("forged log line") << QByteArray("eve%0A2026-01-01T00:00:00.000+signed+in:+user+root")
                                      << QByteArray(kPasswordForm)
                                      << "username or password, please try again";
