@@ -138,9 +138,9 @@ int SpellingServer::start(QString &message)
     ConnectionLimits limits;
     limits.per_address = options_.max_connections_per_address;
     limits.unlimited = QSet<QString>(options_.proxies.begin(), options_.proxies.end());
-    limits.handshake_ms = kHandshakeSeconds * 1000;
+    limits.handshake_ms = qint64(options_.silence_seconds) * 1000;
     limits.request_ms = qint64(options_.request_seconds) * 1000;
-    limits.silence_ms = kReadTimeoutSeconds * 1000;
+    limits.silence_ms = qint64(options_.silence_seconds) * 1000;
     connections_ = std::make_unique<Connections>(limits);
 
     const auto bind = [this, &message](auto &server, int port) {
@@ -208,7 +208,7 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     server.set_tcp_nodelay(true);
     server.set_payload_max_length(kMaxBodyBytes);
     // What the replies' Keep-Alive header tells (Connections holds to it).
-    server.set_keep_alive_timeout(kReadTimeoutSeconds);
+    server.set_keep_alive_timeout(options_.silence_seconds);
     server.set_keep_alive_max_count(ConnectionLimits().requests_per_connection);
     const int threads = options_.connection_threads;
     server.new_task_queue = [threads] { return new ConnectionThreads(threads); };

@@ -59,6 +59,9 @@ struct ServerOptions
     // A connection whose whole request has not come this long after it
     // opened or after its last reply is closed.
     int request_seconds = 15;
+    // Silence allowed while a request is read or a reply written, and
+    // between two requests; and the time a TLS handshake may take.
+    int silence_seconds = 5;
 };
 
 // The local spelling service: sign-in and spelling endpoints over HTTPS, and
@@ -81,11 +84,6 @@ public:
     static constexpr size_t kMaxBodyBytes = 1024 * 1024;
     // A sign-in form holds a name and a password.
     static constexpr size_t kMaxSignInBodyBytes = 4 * 1024;
-    // Seconds a connection may stay silent while a request is read or
-    // between two requests.
-    static constexpr int kReadTimeoutSeconds = 5;
-    // Seconds a TLS handshake may take from the connection's opening.
-    static constexpr int kHandshakeSeconds = 5;
     // Failed sign-ins of one address logged in full a minute; the others
     // are summed up.
     static constexpr int kFailedSignInsInFull = 5;

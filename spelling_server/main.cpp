@@ -166,6 +166,9 @@ int main(int argc, char *argv[])
         {"stop-after", "Stop after this many seconds.", "n"},
         {"request-seconds", "Close a connection whose whole request has not come this many "
                             "seconds after it opened or after its last reply (default 15).", "n"},
+        {"silence-seconds", "Close a connection silent this many seconds while a request is read or "
+                            "a reply written, or between two requests, or whose TLS handshake takes "
+                            "longer (default 5).", "n"},
         {"throttle-keys", "Keys the sign-in throttle keeps of user names without account and of "
                           "client addresses (default 10000, at least 100).", "n"},
         {"max-connections-per-address", "Open connections allowed from one client address; "
@@ -219,6 +222,8 @@ int main(int argc, char *argv[])
         return fail(Usage, "--spelling-budget-ms takes a number from 1 to 600000");
     if (!number_value(parser, "request-seconds", 1, 3600, options.request_seconds))
         return fail(Usage, "--request-seconds takes a number from 1 to 3600");
+    if (!number_value(parser, "silence-seconds", 1, 3600, options.silence_seconds))
+        return fail(Usage, "--silence-seconds takes a number from 1 to 3600");
     if (!number_value(parser, "max-connections-per-address", 0, 1000000,
                       options.max_connections_per_address))
         return fail(Usage, "--max-connections-per-address takes a number from 0 to 1000000");

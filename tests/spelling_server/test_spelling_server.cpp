@@ -276,6 +276,7 @@ private slots:
     void device_token_keeps_its_owner_in();
     void connections_limited_per_address();
     void tls_handshake_has_its_own_deadline();
+    void silence_allowed_as_set();
     void slow_connections_closed();
     void busiest_address_gives_way_first_data();
     void busiest_address_gives_way_first();
@@ -1229,6 +1230,8 @@ void TestSpellingServer::refusals_summed_in_the_log()
     QVERIFY(service.add_user("alice", kPassword.toUtf8()));
     QVERIFY2(service.start({"--proxy", "127.0.0.1"}), qPrintable(service.errors()));
     const httplib::Headers from{{"X-Forwarded-For", "10.60.0.1"}};
+    QElapsedTimer clock;
+    clock.start();
     // The failed sign-ins make the address guessing; their lines must stay.
     for (int i = 0; i < 10; ++i)
         sign_in_from(service, "10.60.0.1", "nobody" + QByteArray::number(i), "x");
@@ -1242,14 +1245,25 @@ void TestSpellingServer::refusals_summed_in_the_log()
             client->Post("/orvane/cgi/login", from, login_form("alice", kPasswordForm).toStdString(),
                          "application/x-www-form-urlencoded");
     }
+    // The first of each minute in full, the others summed up: one line
+    // each, unless a loaded machine took more than a minute.
+    const int periods = int(clock.elapsed() / 60000) + 1;
     service.stop();
     const QString log = service.log();
-    QCOMPARE(log.count(line), 1);
-    QVERIFY2(log.contains("refused 299 more requests from 10.60.0.1"), qPrintable(log.right(2000)));
+    const auto told = [&log](const QString &in_full, const QString &what) {
+        int n = log.count(in_full);
+        const QRegularExpression sum("refused (\\d+) more " + what + " from 10\\.60\\.0\\.1 ");
+        for (auto it = sum.globalMatch(log); it.hasNext();)
+            n += it.next().captured(1).toInt();
+        return n;
+    };
+    QVERIFY2(log.count(line) >= 1 && log.count(line) <= periods, qPrintable(log.right(2000)));
+    QCOMPARE(told(line, "requests"), 300);
     // Failed sign-ins of unknown names past the first of the minute are
     // summed up too.
-    QCOMPARE(log.count("sign-in refused: user nobody"), 1);
-    QVERIFY2(log.contains("refused 9 more sign-ins from 10.60.0.1"), qPrintable(log.right(2000)));
+    const QString nobody = "sign-in refused: user nobody";
+    QVERIFY2(log.count(nobody) >= 1 && log.count(nobody) <= periods, qPrintable(log.right(2000)));
+    QCOMPARE(told(nobody, "sign-ins"), 10);
     QVERIFY2(log.contains("users most tried: nobody"), qPrintable(log.right(2000)));
     // A failed sign-in has its one line, no request line besides.
     QCOMPARE(log.count("POST /orvane/cgi/login 200"), 0);
@@ -1261,8 +1275,9 @@ void TestSpellingServer::device_token_keeps_its_owner_in()
     QVERIFY(service.make_certificate());
     QVERIFY(service.add_user("alice", kPassword.toUtf8()));
     QVERIFY2(service.start({"--proxy", "127.0.0.1"}), qPrintable(service.errors()));
-    const auto sign_in = [&](const QByteArray &password, const std::string &device) {
-        httplib::Headers headers{{"X-Forwarded-For", "10.70.0.1"}};
+    const auto sign_in = [&](const QByteArray &password, const std::string &device,
+                             const std::string &from = "10.70.0.1") {
+        httplib::Headers headers{{"X-Forwarded-For", from}};
         if (!device.empty())
             headers.emplace("Cookie", "orvaneDevice=" + device);
         return https(service)->Post("/orvane/cgi/login", headers, login_form("alice", password).toStdString(),
@@ -1280,13 +1295,16 @@ void TestSpellingServer::device_token_keeps_its_owner_in()
         }
     }
     QCOMPARE(device.size(), size_t(64));
-    // Someone else at the same address guesses alice's password.
-    for (int i = 0; i < 8; ++i)
-        sign_in("wrong", std::string());
-    const auto without = sign_in(kPasswordForm, std::string());
+    // At a café alice never signed in from, someone tries ten names: the
+    // café is refused for a quarter of an hour, however slow the machine.
+    for (int i = 0; i < 10; ++i)
+        sign_in_from(service, "10.70.0.2", "nobody" + QByteArray::number(i), "x");
+    const auto without = sign_in(kPasswordForm, std::string(), "10.70.0.2");
     QVERIFY(without);
     QCOMPARE(without->status, 429);
-    const auto with = sign_in(kPasswordForm, device);
+    QVERIFY(std::stoi(without->get_header_value("Retry-After")) > 600);
+    // Alice's device gets her in there.
+    const auto with = sign_in(kPasswordForm, device, "10.70.0.2");
     QVERIFY(with);
     QCOMPARE(with->status, 200);
     QVERIFY(with->get_header_value("Set-Cookie").rfind("orvaneRegistration=", 0) == 0);
@@ -1304,9 +1322,9 @@ void TestSpellingServer::connections_limited_per_address()
     QVERIFY2(limited.start({"--max-connections-per-address", "3"}), qPrintable(limited.errors()));
     // Three idle connections are kept; a fourth is closed at once, before
     // anything is read from it. The service closes a connection that sends
-    // nothing for its read time-out (5 s), so on a machine too loaded to do
-    // all this within 4 s a held one may be gone: then the round is tried
-    // again.
+    // nothing for the silence it allows, so on a machine too loaded to do
+    // all this well within it a held one may be gone: then the round is
+    // tried again.
     std::vector<std::unique_ptr<QTcpSocket>> held;
     bool refused_while_held = false;
     for (int round = 0; round < 3 && !refused_while_held; ++round) {
@@ -1326,7 +1344,7 @@ void TestSpellingServer::connections_limited_per_address()
         const bool got_through =
             bool(https(limited)->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
                                       "application/x-www-form-urlencoded"));
-        if (clock.elapsed() < 4000) {
+        if (clock.elapsed() < (LocalSpellingService::kSilenceSeconds - 1) * 1000) {
             QVERIFY(!got_through);
             refused_while_held = true;
         }
@@ -1353,11 +1371,11 @@ void TestSpellingServer::connections_limited_per_address()
 void TestSpellingServer::tls_handshake_has_its_own_deadline()
 {
     // Well within the time for a whole request (15 s), a TLS hello trickled
-    // a byte at a time is cut off by the handshake's own deadline.
+    // a byte at a time is cut off by the handshake's own deadline (5 s).
     LocalSpellingService service(SPELLING_SERVER_PATH);
     QVERIFY(service.make_certificate());
     QVERIFY(service.add_user("alice", kPassword.toUtf8()));
-    QVERIFY(service.start());
+    QVERIFY(service.start({"--silence-seconds", "5"}));
     QTcpSocket trickling;
     trickling.connectToHost(QHostAddress::LocalHost, quint16(service.https_port));
     QVERIFY(trickling.waitForConnected(5000));
@@ -1365,6 +1383,17 @@ void TestSpellingServer::tls_handshake_has_its_own_deadline()
                            + QByteArray(500, '\x01'), 500, 12000);
     QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(sign_in_from(service, "", "alice", kPasswordForm), QString("signed in"));
+}
+
+void TestSpellingServer::silence_allowed_as_set()
+{
+    // The tests' services allow a minute of silence: a connection idle
+    // after its handshake past the default 5 s stays open (well within the
+    // time for a whole request, 15 s).
+    const auto idle = raw_socket(server_, true);
+    QCOMPARE(idle->state(), QAbstractSocket::ConnectedState);
+    idle->waitForDisconnected(7000);
+    QCOMPARE(idle->state(), QAbstractSocket::ConnectedState);
 }
 
 void TestSpellingServer::slow_connections_closed()
@@ -1449,8 +1478,8 @@ void TestSpellingServer::busiest_address_gives_way_first()
     // 127.0.0.2's only connection waits longest, then two of 127.0.0.3:
     // the three threads are taken. A connection from 127.0.0.4 queues, and
     // the first of 127.0.0.3 gives its thread up to it. The service closes a
-    // connection silent for 5 s, so on a machine too loaded to do all this
-    // within 4 s the round is tried again.
+    // connection silent for the time it allows, so on a machine too loaded
+    // to do all this well within it the round is tried again.
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -1475,7 +1504,7 @@ void TestSpellingServer::busiest_address_gives_way_first()
             handshake(*alone);
         const QByteArray alone_reply =
             exchange(*alone, waiting == "head" ? request.mid(head_line) : request);
-        if (clock.elapsed() > 4000 && round < 2)
+        if (clock.elapsed() > (LocalSpellingService::kSilenceSeconds - 1) * 1000 && round < 2)
             continue;
         // The queued connection is served on the thread given up.
         QVERIFY2(served(reply), reply.constData());
@@ -1512,6 +1541,9 @@ void TestSpellingServer::command_line_errors_data()
     QTest::newRow("bad port")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "99999"}
         << QByteArray() << 2 << "port";
+    QTest::newRow("bad silence")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--silence-seconds", "0"}
+        << QByteArray() << 2 << "--silence-seconds";
     QTest::newRow("port in use")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port",
                        QString::number(server_.https_port)}

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 LocalSpellingService::LocalSpellingService(const QString &server_path)
     : server_path_(server_path)
@@ -61,11 +62,19 @@ bool LocalSpellingService::add_user(const QString &name, const QByteArray &passw
     return state_option.isEmpty() || run({"--accounts", accounts, state_option, name}, {}) == 0;
 }
 
+void LocalSpellingService::ServiceProcess::setupChildProcess()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
 bool LocalSpellingService::launch(const QStringList &args)
 {
-    process_.start(server_path_, args + QStringList{"--cert", path("cert.pem"), "--key",
-                                                    path("key.pem"), "--port", "0",
-                                                    "--http-port", "0", "--stop-after", "600"});
+    // The last of an option given twice holds: args may set the silence.
+    // It stops by itself after the longest a test may run.
+    process_.start(server_path_, QStringList{"--silence-seconds", QString::number(kSilenceSeconds)} + args
+                                     + QStringList{"--cert", path("cert.pem"), "--key", path("key.pem"),
+                                                   "--port", "0", "--http-port", "0", "--stop-after",
+                                                   "1800"});
     if (!process_.waitForStarted(10000))
         return false;
     // It says where it listens once started: a loaded machine may take a

@@ -35,7 +35,10 @@ public:
     // standard error goes to *errors when given, else to errors().
     int run(const QStringList &args, const QByteArray &input, QString *errors = nullptr);
     // The real service, with these extra arguments (e.g. --descriptions).
+    // Its connections may be silent for kSilenceSeconds (a loaded machine
+    // is slow to take its replies) unless extra says otherwise.
     bool start(const QStringList &extra = {});
+    static constexpr int kSilenceSeconds = 60;
     // Scripted replies (a JSON array of steps); each request is recorded.
     bool start_script(const QByteArray &steps);
     void stop();
@@ -67,9 +70,17 @@ public:
 private:
     bool launch(const QStringList &args);
 
+    // Ends with the process that started it (a test that crashed or was
+    // killed leaves no service behind).
+    class ServiceProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
     QString server_path_;
     QTemporaryDir dir_;
-    QProcess process_;
+    ServiceProcess process_;
     QString errors_;
     QString log_;
 };
