@@ -441,11 +441,13 @@ void TestConnectionManager::login_form_and_cookie()
 
 void TestConnectionManager::device_token_kept_and_sent()
 {
-    // A service of its own: the guesses below hold its address back.
+    // A service of its own: the guesses below hold its address back. A name
+    // without account costs what the accounts' few iterations do.
     LocalSpellingService service(SPELLING_SERVER_PATH);
     QVERIFY(service.make_certificate());
     QVERIFY(service.add_user("dan", kPassword));
-    QVERIFY2(service.start(), qPrintable(service.errors()));
+    QVERIFY(service.add_user("eve", kPassword));
+    QVERIFY2(service.start({"--iterations", "1000"}), qPrintable(service.errors()));
     Client owner(service.config());
     owner.answer_logins({{"dan", kPassword}});
     QCOMPARE(owner.correct("Helo"), Outcome::Corrected);
@@ -457,26 +459,33 @@ void TestConnectionManager::device_token_kept_and_sent()
                                .toString();
     QVERIFY(!stored.isEmpty() && !stored.contains(token));
 
-    // Someone at the same address guesses dan's password: eight guesses at
-    // once, and a ninth as soon as its turn comes (the service refuses it
-    // until then), which puts dan's next turn 16 s off: far enough for a
-    // loaded machine to make the next attempt while it is still held back.
+    // Someone at the same address tries ten names that have no account: the
+    // address is refused as guessing for a quarter of an hour, however slow
+    // the machine, to every account that never signed in from it.
     Client guesser(service.config());
     const auto guessed = [&guesser] {
         return guesser.prompter.message_texts().filter(QStringLiteral("incorrect")).size();
     };
     const QDeadlineTimer guessing(120000);
-    while (guessed() < 9 && !guessing.hasExpired()) {
-        guesser.answer_logins(QVector<QPair<QString, QString>>(9 - guessed(), {"dan", "wrong"}).toList());
+    while (guessed() < 10 && !guessing.hasExpired()) {
+        QList<QPair<QString, QString>> names;
+        for (int i = guessed(); i < 10; ++i)
+            names.append({QStringLiteral("nobody%1").arg(i), "wrong"});
+        guesser.answer_logins(names);
         guesser.correct("Helo");
-        if (guessed() < 9)
-            QTest::qWait(500);
     }
-    QCOMPARE(guessed(), 9);
+    QCOMPARE(guessed(), 10);
     Client elsewhere(service.config());
-    elsewhere.manager->set_credentials("dan", kPassword);
+    elsewhere.manager->set_credentials("eve", kPassword);
     QVERIFY(elsewhere.correct("Helo") != Outcome::Corrected);
-    // The owner signs in again on its device: the token gets it in.
+    // Told to come back when the address's refusal ends, not in a moment.
+    const QRegularExpressionMatch busy = QRegularExpression("busy\\.\\s+Please try again in (\\d+) s")
+                                             .match(elsewhere.prompter.message_texts().join(' '));
+    QVERIFY2(busy.hasMatch() && busy.captured(1).toInt() > 600,
+             qPrintable(elsewhere.prompter.message_texts().join('\n')));
+    // The owner signs in again on its device: the token it kept is sent,
+    // and the service, knowing it, gives the same one back (an unknown
+    // token would get a new one).
     QCOMPARE(owner.correct("Helo", true), Outcome::Corrected);
     QCOMPARE(owner.prefs->get_device_token(), token);
     service.stop();
