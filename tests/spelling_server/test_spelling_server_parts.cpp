@@ -1201,8 +1201,9 @@ void TestSpellingServerParts::refusal_log_sums_data()
     QTest::addColumn<int>("decoys");         // then free failures naming pupil1-pupil11, a fresh address each
     QTest::addColumn<QString>("then");       // then an address ("%1": the guess) guessing pupil0's password 8 times
     QTest::addColumn<bool>("spread");        // those 8 spread through the flood's second half
-    // then once for each of 24 other pupils (accounts) and 30 made-up names
-    QTest::addColumn<bool>("crowd");
+    // then once for each of 24 other pupils (accounts, named so: "%1" the
+    // pupil's number; none when empty) and 30 made-up names
+    QTest::addColumn<QString>("crowd");
     QTest::addColumn<QStringList>("lines");  // in the log once the periods are over, each once
     QTest::addColumn<QString>("absent");     // matches no line
     // The most the minute's log may take, its lines in full (written by
@@ -1211,41 +1212,47 @@ void TestSpellingServerParts::refusal_log_sums_data()
 
     const QString flood_names = QStringLiteral("flood%1-%2");
     const QString spaces(200, QChar(0x200b)); // zero-width, each escaped to six bytes
-    QTest::newRow("one address") << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << false
+    QTest::newRow("one address") << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << QString()
                                  << QStringList{"refused 3 more sign-ins from 10.9.9.9",
                                                 "passwords guessed: pupil0 x3"} << "" << 1000;
     // An address trying more accounts than a sum keeps names of: made-up
     // names push none of them out.
     QTest::newRow("a class's names and made-up ones")
-        << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << true
+        << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << "pupil%1"
         << QStringList{"refused 57 more sign-ins from 10.9.9.9", "passwords guessed: pupil0 x3, pupil"}
         << "guessed: [^;]*junk" << 3000;
     // Past the addresses counted one by one, the names tried most still
     // show.
     QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << 12 << flood_names << 0 << "10.9.9.9"
-                                   << false << false
+                                   << false << QString()
                                    << QStringList{"refused 12008 more sign-ins from other addresses",
                                                   "passwords guessed: pupil0 x8"} << "" << 1000 * 1000;
     QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << 12 << flood_names << 0 << "10.9.9.9"
-                                         << true << false
+                                         << true << QString()
                                          << QStringList{"refused 12008 more sign-ins from other addresses",
                                                         "passwords guessed: pupil0 x8"} << "" << 1000 * 1000;
     // Names that grow as they are escaped are cut by what they take of a
     // line, a sum by its own size.
-    QTest::newRow("escaped names") << 1 << 12 << spaces + "%1-%2" << 0 << "10.9.9.9" << false << false
+    QTest::newRow("escaped names") << 1 << 12 << spaces + "%1-%2" << 0 << "10.9.9.9" << false << QString()
                                    << QStringList{"users most tried: \\u200b\\u200b", "passwords guessed: pupil0 x3"}
                                    << "" << 3000;
+    // Both lists of long names: the sum is cut where its line is full.
+    QTest::newRow("escaped names guessed and tried")
+        << 1 << 12 << spaces + "%1-%2" << 0 << "10.1.0.0" << false << spaces + "%1"
+        << QStringList{"refused 69 more sign-ins from 10.1.0.0", "passwords guessed: pupil0 x4, \\u200b",
+                       "users most tried: \\u200b", " x2 ..."}
+        << "" << 3000;
     // Free sign-ins from 1,000 addresses, 15 each a minute: the log (its
     // file of 10 MB before the current one, at the least) still holds a
     // guess at an account 15 minutes later.
     QTest::newRow("a free flood of escaped names")
-        << RefusalLog::kMaxAddresses << 15 << spaces << 0 << "10.9.9.9" << false << false
+        << RefusalLog::kMaxAddresses << 15 << spaces << 0 << "10.9.9.9" << false << QString()
         << QStringList{"refused 8 more sign-ins from other addresses", "passwords guessed: pupil0 x8"} << ""
         << int(LogFile::kDefaultMaxBytes / 15);
     // Guesses at an account from fresh addresses among more free decoys
     // naming other accounts than a sum names.
     QTest::newRow("guesses among free decoys")
-        << 0 << 0 << flood_names << 1100 << "10.9.9.%1" << false << false
+        << 0 << 0 << flood_names << 1100 << "10.9.9.%1" << false << QString()
         << QStringList{"refused 108 more sign-ins from other addresses", "passwords guessed: pupil0 x8;"}
         << "" << 1000 * 1000;
 }
@@ -1258,7 +1265,7 @@ void TestSpellingServerParts::refusal_log_sums()
     QFETCH(int, decoys);
     QFETCH(QString, then);
     QFETCH(bool, spread);
-    QFETCH(bool, crowd);
+    QFETCH(QString, crowd);
     QFETCH(QStringList, lines);
     QFETCH(QString, absent);
     QFETCH(int, bytes);
@@ -1296,9 +1303,9 @@ void TestSpellingServerParts::refusal_log_sums()
                     QStringLiteral("pupil%1").arg(1 + d % 11), false);
         while (guessed < 8)
             guess();
-        for (int i = 1; crowd && i <= 24; ++i)
-            sign_in(then, QStringLiteral("pupil%1").arg(i), true);
-        for (int i = 0; crowd && i < 30; ++i)
+        for (int i = 1; !crowd.isEmpty() && i <= 24; ++i)
+            sign_in(then, QString(crowd).replace("%1", QString::number(i)), true);
+        for (int i = 0; !crowd.isEmpty() && i < 30; ++i)
             sign_in(then, QStringLiteral("junk%1").arg(i), false);
         log.log_sums(start + RefusalLog::kPeriodMs, false);
         const QStringList logged = CapturedLog::lines();
