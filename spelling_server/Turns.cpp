@@ -5,8 +5,10 @@
 
 namespace {
 
-// Refused callers whose places are kept at most.
+// Refused callers whose places are kept at most, and how often those past
+// their time are looked for when that many are.
 constexpr int kMaxKept = 10000;
+constexpr qint64 kPurgeEveryMs = 1000;
 
 } // namespace
 
@@ -107,6 +109,13 @@ void TurnQueue::keep(const QString &who, const Place &place, qint64 now_ms, qint
     if (who.isEmpty())
         return;
     if (kept_.size() >= kMaxKept) {
+        // Full: the places kept past their time go, once a second at most
+        // (a flood of callers refused at once must not have each one look
+        // through them all while the others wait for the lock); till then
+        // no other place is kept.
+        if (now_ms < next_purge_ms_)
+            return;
+        next_purge_ms_ = now_ms + kPurgeEveryMs;
         for (auto it = kept_.begin(); it != kept_.end();)
             it = it->until_ms < now_ms ? kept_.erase(it) : std::next(it);
         if (kept_.size() >= kMaxKept)

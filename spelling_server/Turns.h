@@ -89,6 +89,7 @@ private:
     std::map<Place, std::pair<Ticket, QString>> waiting_; // with each one's ticket and who
     QHash<Ticket, Place> places_; // of the waiting, by ticket
     QHash<QString, Kept> kept_;        // refused callers' places, by who
+    qint64 next_purge_ms_ = 0;         // when kept_ is next looked through, full
 };
 
 // TurnQueue on the monotonic clock: a caller waits for its turn. The turn
