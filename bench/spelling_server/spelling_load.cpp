@@ -50,10 +50,20 @@
 // with the right passwords of 20 accounts in a loop (after a 429 as its
 // Retry-After tells), and after 20 s the service's context switches a
 // second (its threads' voluntary and nonvoluntary ones, over 5 s), a single
-// user and a new class at other addresses.
+// user and a new class at other addresses (the class signed in elsewhere
+// before, so with live sessions). `--only attacks` (run apart) has
+// strangers attack sign-ins, each attack on a service started afresh, and
+// times what the owners get meanwhile: 8 threads sending unknown names with
+// wrong passwords, each attempt from an address never seen before, while a
+// class that signed in at its school before signs in there again, and load0
+// with its device token from a new address; 40 threads guessing pupil0's
+// password from fresh addresses for 45 s while pupil0 signs in every 3 s at
+// the address it signed in from, with its token and without; 60 threads of
+// the never-seen kind while a new user waits each Retry-After, and then the
+// class signs in again.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS] [--flood N] [--only throttle|device|ipv6|turns]
+//                      [--budget MS] [--flood N] [--only throttle|device|ipv6|turns|attacks]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -83,6 +93,11 @@
 //   strangers_unanswered=… insiders_10x60_class_in_5s=… insiders_10x60_class_s=…
 //   insiders_10x60_single_ms=… insiders_10x60_cs_per_s=… (the same for 80x50)
 //   signin_alone_ms=… (one sign-in, nothing else running) turns_load_avg=…
+//   (--only attacks) trickle8_class_in_10s=… (of 30) trickle8_token_ms=… (-1:
+//   refused) guessed_probes=… guessed_token_in_2s=… guessed_token_max_ms=…
+//   guessed_known_in=… guessed_known_max_ms=… (99999: one refused)
+//   trickle60_new_user_tries=… (-1: not in after 15) trickle60_new_user_s=…
+//   trickle60_class_in_10s=… (of 30) attacks_load_avg=…
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1504,9 +1519,17 @@ QString load_average()
 class Crowd
 {
 public:
-    // user(address, n): the n-th sign-in's user and password of a client
-    // at address number `address`.
-    using Who = std::function<std::pair<QString, std::string>(int address, int n)>;
+    // What a client sends: a user, a password, and the address it comes
+    // from (empty: its own).
+    struct Attempt
+    {
+        QString user;
+        std::string password;
+        std::string from;
+    };
+    // who(address, n): the n-th sign-in of a client at address number
+    // `address`.
+    using Who = std::function<Attempt(int address, int n)>;
 
     Crowd(const Service &service, const QStringList &addresses, int per_address, Who who, bool patient)
     {
@@ -1516,12 +1539,13 @@ public:
                     auto client = service.client();
                     client->set_read_timeout(100, 0);
                     for (int n = 0; !stop_; ++n) {
-                        const auto [user, password] = who(a, n);
+                        const Attempt attempt = who(a, n);
                         QElapsedTimer t;
                         t.start();
-                        const auto res = client->Post("/orvane/cgi/login", {{"X-Forwarded-For", from}},
-                                                      "form=signinAction&user=" + user.toStdString()
-                                                          + "&password=" + password,
+                        const auto res = client->Post(
+                            "/orvane/cgi/login",
+                            {{"X-Forwarded-For", attempt.from.empty() ? from : attempt.from}},
+                            "form=signinAction&user=" + attempt.user.toStdString() + "&password=" + attempt.password,
                                                       "application/x-www-form-urlencoded");
                         longest_ms_ = std::max(longest_ms_.load(), t.elapsed());
                         if (!res) {
@@ -1600,10 +1624,12 @@ std::pair<int, double> class_within(const Service &service, const std::string &f
         int(std::count_if(ms.begin(), ms.end(), [&](qint64 m) { return m >= 0 && m <= within_s * 1000; }));
     const bool all = std::none_of(ms.begin(), ms.end(), [](qint64 m) { return m < 0; });
     const double last = all ? *std::max_element(ms.begin(), ms.end()) / 1000.0 : -1;
+    std::vector<qint64> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
     out << "a class of 30 at " << from.c_str() << ": " << in << " in within " << within_s << " s, "
         << (all ? "the last after " + QString::number(last, 'f', 2) + " s"
                 : "refused: " + refusals.join(", "))
-        << Qt::endl;
+        << " (half in by " << QString::number(sorted[15] / 1000.0, 'f', 2) << " s)" << Qt::endl;
     return {in, last};
 }
 
@@ -1661,7 +1687,7 @@ void strangers(const Service &service, int warm_up_s, TurnsFigures &f)
         Crowd crowd(
             service, addresses, 1,
             [](int a, int n) {
-                return std::make_pair(QStringLiteral("stranger%1x%2").arg(a).arg(n), std::string("wrong"));
+                return Crowd::Attempt{QStringLiteral("stranger%1x%2").arg(a).arg(n), "wrong", {}};
             },
             false);
         QThread::sleep(uint(warm_up_s));
@@ -1690,14 +1716,16 @@ void strangers(const Service &service, int warm_up_s, TurnsFigures &f)
 void insiders(const Service &service, int addresses, int per_address, int warm_up_s,
               TurnsFigures::Insiders &f)
 {
+    // The class signed in elsewhere before: its sessions are live.
+    class_within(service, "10.7.0.9", 600);
     QStringList from;
     for (int a = 0; a < addresses; ++a)
         from << QStringLiteral("10.120.%1.%2").arg(a / 256).arg(a % 256);
     Crowd crowd(
         service, from, per_address,
         [per_address](int a, int n) {
-            return std::make_pair(QStringLiteral("load%1").arg((a * per_address + n) % 20),
-                                  std::string("load-test+password"));
+            return Crowd::Attempt{QStringLiteral("load%1").arg((a * per_address + n) % 20), "load-test+password",
+                                  {}};
         },
         true);
     QThread::sleep(uint(warm_up_s));
@@ -1718,7 +1746,8 @@ void insiders(const Service &service, int addresses, int per_address, int warm_u
         << " context switches a second; the insiders: " << crowd.describe() << Qt::endl;
 }
 
-TurnsFigures turns_figures(const QString &server, const QString &d, const QStringList &extra)
+TurnsFigures turns_figures(const QString &server, const QString &d, const QStringList &extra,
+                           bool only_strangers = false)
 {
     TurnsFigures f;
     const QStringList proxied{"--proxy", "127.0.0.1"};
@@ -1732,12 +1761,175 @@ TurnsFigures turns_figures(const QString &server, const QString &d, const QStrin
         strangers(service, 30, f);
         service.stop();
     }
+    if (only_strangers) {
+        f.ran = true;
+        return f;
+    }
     const int sizes[][2] = {{10, 60}, {80, 50}};
     for (int i = 0; i < 2; ++i) {
         Service service;
         if (!service.start(server, d, extra + proxied))
             return f;
         insiders(service, sizes[i][0], sizes[i][1], 20, f.insiders[i]);
+        service.stop();
+    }
+    f.load = load_average();
+    f.ran = true;
+    return f;
+}
+
+// A new sign-in address each time it is called: 10.130.0.0 on.
+std::string never_seen_address()
+{
+    static std::atomic<int> next{0};
+    const int n = next++;
+    return QStringLiteral("10.%1.%2.%3").arg(130 + n / 65536).arg(n / 256 % 256).arg(n % 256).toStdString();
+}
+
+// `threads` clients each sending an unknown name with a wrong password from
+// an address never seen before, every attempt.
+std::unique_ptr<Crowd> never_seen_trickle(const Service &service, int threads)
+{
+    QStringList addresses;
+    for (int t = 0; t < threads; ++t)
+        addresses << QStringLiteral("10.129.0.%1").arg(t);
+    return std::make_unique<Crowd>(
+        service, addresses, 1,
+        [](int a, int n) {
+            return Crowd::Attempt{QStringLiteral("nobody%1x%2").arg(a).arg(n), "wrong", never_seen_address()};
+        },
+        false);
+}
+
+// A user signing in from `from` as a client that waits each Retry-After: the
+// tries it took (-1: not in after `most`), and the seconds until it was in.
+std::pair<int, double> patient_sign_in(const Service &service, const QString &user, const std::string &from,
+                                       int most)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int n = 1; n <= most; ++n) {
+        QString refused;
+        if (!service.sign_in(user, nullptr, from, "load-test+password", &refused).empty())
+            return {n, t.elapsed() / 1000.0};
+        const QRegularExpressionMatch m = QRegularExpression("Retry-After (\\d+)").match(refused);
+        QThread::sleep(uint(m.hasMatch() ? std::max(1, m.captured(1).toInt()) : 1));
+    }
+    return {-1, t.elapsed() / 1000.0};
+}
+
+// The owners' side of the attacks on sign-ins (at the service's own PBKDF2
+// count, see the top of the file).
+struct AttackFigures
+{
+    bool ran = false;
+    // 8 threads, a never-seen address each attempt.
+    int trickle8_class_in_10s = -1;
+    qint64 trickle8_token_ms = -1;
+    // 40 threads guessing pupil0's password from fresh addresses for 45 s,
+    // the owner signing in every 3 s.
+    int guessed_probes = 0;
+    int guessed_token_in_2s = 0;
+    qint64 guessed_token_max_ms = -1;
+    int guessed_known_in = 0;
+    qint64 guessed_known_max_ms = -1;
+    // 60 threads from never-seen addresses for 90 s.
+    int trickle60_new_user_tries = -1;
+    double trickle60_new_user_s = -1;
+    int trickle60_class_in_10s = -1;
+    QString load;
+
+    QString fields() const
+    {
+        return QStringLiteral("trickle8_class_in_10s=%1 trickle8_token_ms=%2 guessed_probes=%3 "
+                              "guessed_token_in_2s=%4 guessed_token_max_ms=%5 guessed_known_in=%6 "
+                              "guessed_known_max_ms=%7 trickle60_new_user_tries=%8 trickle60_new_user_s=%9 "
+                              "trickle60_class_in_10s=%10 attacks_load_avg=%11")
+            .arg(trickle8_class_in_10s)
+            .arg(trickle8_token_ms)
+            .arg(guessed_probes)
+            .arg(guessed_token_in_2s)
+            .arg(guessed_token_max_ms)
+            .arg(guessed_known_in)
+            .arg(guessed_known_max_ms)
+            .arg(trickle60_new_user_tries)
+            .arg(QString::number(trickle60_new_user_s, 'f', 1))
+            .arg(trickle60_class_in_10s)
+            .arg(load);
+    }
+};
+
+// Strangers' attacks on sign-ins, each on a service started afresh, and
+// what the owners get meanwhile: a class of 30 that signed in at its school
+// before (its sessions live), load0 with the device token it got, pupil0 at
+// the address it signed in from and with its token, a new user.
+AttackFigures attack_figures(const QString &server, const QString &d, const QStringList &extra)
+{
+    AttackFigures f;
+    const QStringList proxied{"--proxy", "127.0.0.1"};
+    {
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        class_within(service, "10.3.0.1", 600);
+        std::string device;
+        sign_in_on_device(service, "load0", "10.5.0.1", "load-test+password", &device);
+        const auto crowd = never_seen_trickle(service, 8);
+        QThread::sleep(10);
+        f.trickle8_token_ms = sign_in_on_device(service, "load0", "10.5.0.2", "load-test+password", &device);
+        f.trickle8_class_in_10s = class_within(service, "10.3.0.1", 10).first;
+        out << "beside 8 threads from never-seen addresses: load0 with its token at a new address "
+            << (f.trickle8_token_ms < 0 ? QStringLiteral("refused") : QString::number(f.trickle8_token_ms) + " ms")
+            << "; the strangers: " << crowd->describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        std::string device;
+        sign_in_on_device(service, "pupil0", "10.3.0.2", "load-test+password", &device);
+        QStringList addresses;
+        for (int t = 0; t < 40; ++t)
+            addresses << QStringLiteral("10.128.0.%1").arg(t);
+        Crowd crowd(
+            service, addresses, 1,
+            [](int, int) { return Crowd::Attempt{"pupil0", "wrong", never_seen_address()}; }, false);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 45000) {
+            QThread::sleep(3);
+            ++f.guessed_probes;
+            std::string kept = device;
+            const qint64 token_ms = sign_in_on_device(service, "pupil0", "10.3.0.2", "load-test+password", &kept);
+            if (token_ms >= 0 && token_ms < 2000)
+                ++f.guessed_token_in_2s;
+            f.guessed_token_max_ms = std::max(f.guessed_token_max_ms, token_ms < 0 ? 99999 : token_ms);
+            const qint64 known_ms = sign_in_on_device(service, "pupil0", "10.3.0.2", "load-test+password", nullptr);
+            if (known_ms >= 0)
+                ++f.guessed_known_in;
+            f.guessed_known_max_ms = std::max(f.guessed_known_max_ms, known_ms < 0 ? 99999 : known_ms);
+        }
+        out << "beside 40 threads guessing pupil0's password from fresh addresses for 45 s: pupil0 with its "
+            << "token in within 2 s " << f.guessed_token_in_2s << " of " << f.guessed_probes << " times (at most "
+            << f.guessed_token_max_ms << " ms), at its address without it " << f.guessed_known_in << " of "
+            << f.guessed_probes << " (at most " << f.guessed_known_max_ms << " ms); the guessers: "
+            << crowd.describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        class_within(service, "10.3.0.1", 600);
+        const auto crowd = never_seen_trickle(service, 60);
+        QThread::sleep(45);
+        std::tie(f.trickle60_new_user_tries, f.trickle60_new_user_s) =
+            patient_sign_in(service, "load10", "10.8.0.1", 15);
+        f.trickle60_class_in_10s = class_within(service, "10.3.0.1", 10).first;
+        out << "beside 60 threads from never-seen addresses: a new user waiting each Retry-After in after "
+            << f.trickle60_new_user_tries << " tries (" << f.trickle60_new_user_s << " s); the strangers: "
+            << crowd->describe() << Qt::endl;
         service.stop();
     }
     f.load = load_average();
@@ -1785,6 +1977,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTemporaryDir dir;
+    // The services' logs are kept when asked for.
+    if (qEnvironmentVariableIsSet("SPELLING_LOAD_KEEP")) {
+        dir.setAutoRemove(false);
+        QTextStream(stderr) << "spelling-load: the services' files are in " << dir.path() << "\n";
+    }
     const QString d = dir.path();
     QProcess openssl;
     openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
@@ -1853,8 +2050,13 @@ int main(int argc, char *argv[])
         out << v6.fields() << Qt::endl;
         return v6.ran ? 0 : 1;
     }
-    if (only == "turns") {
-        const TurnsFigures turns = turns_figures(server, d, extra);
+    if (only == "attacks") {
+        const AttackFigures attacks = attack_figures(server, d, extra);
+        out << attacks.fields() << Qt::endl;
+        return attacks.ran ? 0 : 1;
+    }
+    if (only == "turns" || only == "strangers") {
+        const TurnsFigures turns = turns_figures(server, d, extra, only == "strangers");
         out << turns.fields() << Qt::endl;
         return turns.ran ? 0 : 1;
     }
