@@ -63,12 +63,14 @@
 // class signs in again.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS] [--flood N] [--only throttle|device|ipv6|turns|attacks]
+//                      [--budget MS] [--flood N] [--only throttle|device|ipv6|turns|strangers|attacks]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
 // (default 6500: 130 addresses of 50); --only throttle measures the
-// throttle against cheap attempts alone. All connections go to 127.0.0.1.
+// throttle against cheap attempts alone, --only strangers the first of the
+// turns' figures alone. All connections go to 127.0.0.1. With
+// SPELLING_LOAD_KEEP set the services' files (their logs) are kept.
 // The last line holds the figures:
 //   single_rps=… rps_50=… scale=… p50_ms=… p99_ms=… login_p99_ms=… errors=… login_refusals=… slow_probe_ms=…
 //   flood_probe_ms=… slow_honest=… (of 4) chunked_peak_mb=…
