@@ -153,6 +153,7 @@ private slots:
     void turns_go_to_the_least_likely_guesses();
     void turns_refuse_a_wait_past_the_limit_data();
     void turns_refuse_a_wait_past_the_limit();
+    void turns_keep_places_again_after_a_flood();
     void throttle_device_keeps_its_owner_in_data();
     void throttle_device_keeps_its_owner_in();
     void throttle_forgets_quiet_pairs();
@@ -1613,6 +1614,35 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
     std::sort(retry.begin(), retry.end());
     std::sort(refused.begin(), refused.end());
     QCOMPARE(retry, refused);
+}
+
+void TestSpellingServerParts::turns_keep_places_again_after_a_flood()
+{
+    // One turn at once, held, a turn taking a second, a wait of at most
+    // 3 s: three callers of three addresses wait, and each one after them
+    // is refused with a wait of 4 s, its place kept for then.
+    TurnQueue queue(1, 3000, 1000);
+    qint64 now = 1000;
+    QCOMPARE(queue.enter("holder", "holder", 1, 1, now).kind, TurnQueue::Entry::Taken);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(queue.enter(QStringLiteral("10.0.1.%1").arg(i), QStringLiteral("waiting%1").arg(i), 1, 1, now).kind,
+                 TurnQueue::Entry::Waiting);
+    // Two floods of refused callers, each more than the places kept, the
+    // second once the first's places are past their time.
+    for (int flood = 0; flood < 2; ++flood) {
+        for (int i = 0; i <= 10000; ++i)
+            QCOMPARE(queue.enter(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256),
+                                 QStringLiteral("flood%1-%2").arg(flood).arg(i), 1, 1, now)
+                         .kind,
+                     TurnQueue::Entry::Refused);
+        now += 4000 + TurnQueue::kKeptMs + 1;
+    }
+    // Once the floods are past, a refused caller's place is kept again: back
+    // when told, it waits for its turn instead of being refused again.
+    const TurnQueue::Entry refused = queue.enter("10.0.0.1", "ann", 1, 1, now);
+    QCOMPARE(refused.kind, TurnQueue::Entry::Refused);
+    QCOMPARE(refused.retry_after_ms, qint64(4000));
+    QCOMPARE(queue.enter("10.0.0.1", "ann", 1, 1, now + refused.retry_after_ms).kind, TurnQueue::Entry::Waiting);
 }
 
 void TestSpellingServerParts::log_text_escapes_data()
