@@ -2,10 +2,7 @@
 
 #include "Clock.h"
 
-#include <QCryptographicHash>
 #include <QHostAddress>
-
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,12 +34,6 @@ QString user_key(const QString &name)
 QString address_entry_key(const QString &where)
 {
     return QStringLiteral("a:") + where;
-}
-
-// What is kept of a device token.
-QByteArray token_hash(const QString &device)
-{
-    return QCryptographicHash::hash(device.toLatin1(), QCryptographicHash::Sha256);
 }
 
 // The delay after count failures when free of them cost nothing.
@@ -112,16 +103,11 @@ Throttle::Entry Throttle::current(Entry e, qint64 now_ms)
         e.refused_until_ms = 0;
         e.names.clear();
     }
-    if (now_ms - e.last_ms > kForgetMs && !running(e, now_ms)) {
+    if (now_ms - e.last_ms > kForgetMs && !e.running(now_ms)) {
         e.failures = 0;
         e.names.clear();
     }
     return e;
-}
-
-bool Throttle::running(const Entry &e, qint64 now_ms)
-{
-    return e.next_turn_ms > now_ms || e.refused_until_ms > now_ms || e.checking > 0;
 }
 
 bool Throttle::known(const Account &account, const QString &address, qint64 now_ms)
@@ -130,28 +116,15 @@ bool Throttle::known(const Account &account, const QString &address, qint64 now_
     return it != account.known.constEnd() && now_ms - *it <= kKnownMs;
 }
 
-QByteArray Throttle::device_key(const Account &account, const QString &device)
-{
-    if (device.isEmpty())
-        return QByteArray();
-    const QByteArray key = token_hash(device);
-    return account.devices.contains(key) ? key : QByteArray();
-}
-
 void Throttle::forget_quiet(Account &account, qint64 now_ms)
 {
     for (auto it = account.pairs.begin(); it != account.pairs.end();) {
-        if (!running(*it, now_ms) && now_ms - it->last_ms > kForgetMs)
+        if (!it->running(now_ms) && now_ms - it->last_ms > kForgetMs)
             it = account.pairs.erase(it);
         else
             ++it;
     }
-    for (auto it = account.devices.begin(); it != account.devices.end();) {
-        if (!running(it->attempts, now_ms) && now_ms - it->signed_in_ms > kDeviceMs)
-            it = account.devices.erase(it);
-        else
-            ++it;
-    }
+    account.devices.forget(now_ms);
     account.repeats.forget(now_ms);
 }
 
@@ -172,7 +145,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     const bool account = has_account || accounts_.contains(name);
     Account by_account = account ? accounts_.value(name) : Account();
     forget_quiet(by_account, now_ms);
-    QByteArray by_device = device_key(by_account, device);
+    QByteArray by_device = by_account.devices.key(device);
     // A token past its own limit (stolen, and guessed with) counts for
     // nothing: the attempt is judged as one without it.
     if (!by_device.isEmpty()
@@ -342,10 +315,10 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
         bool known_here = false;
         const auto account = accounts_.find(name);
         const QByteArray by_device =
-            account != accounts_.end() ? device_key(*account, device) : QByteArray();
+            account != accounts_.end() ? account->devices.key(device) : QByteArray();
         if (!by_device.isEmpty()) {
             // Counted for the token alone; it is the owner's from now on.
-            Device &d = account->devices[by_device];
+            DeviceTokens::Device &d = account->devices[by_device];
             known_here = true;
             if (outcome == Outcome::Succeeded) {
                 d.attempts = Entry();
@@ -371,7 +344,7 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
                 entries_[pair].failures = std::max(0, entries_[pair].failures - 1);
             if (outcome != Outcome::Failed && entries_.contains(by_user)) {
                 Entry &e = entries_[by_user];
-                if (--e.failures <= 0 && !running(e, now_ms))
+                if (--e.failures <= 0 && !e.running(now_ms))
                     entries_.remove(by_user);
             }
         }
@@ -399,7 +372,7 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
                 a.names.clear(); // refused until then whatever the names
             }
         }
-        if (a.names.isEmpty() && !running(a, now_ms) && a.busy_until_ms <= now_ms)
+        if (a.names.isEmpty() && !a.running(now_ms) && a.busy_until_ms <= now_ms)
             entries_.remove(by_address);
         else
             entries_.insert(by_address, a);
@@ -419,23 +392,7 @@ QString Throttle::issue_device(const QString &user, const QString &presented, qi
                                const QByteArray &stamp)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    Account &account = accounts_[name_key(user)];
-    if (!device_key(account, presented).isEmpty())
-        return presented;
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return QString();
-    const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes).toHex());
-    forget_quiet(account, now_ms);
-    while (account.devices.size() >= kDevicesPerAccount) {
-        account.devices.erase(std::min_element(
-            account.devices.begin(), account.devices.end(),
-            [](const Device &a, const Device &b) { return a.signed_in_ms < b.signed_in_ms; }));
-    }
-    Device &d = account.devices[token_hash(token)];
-    d.signed_in_ms = now_ms;
-    d.stamp = stamp;
-    return token;
+    return accounts_[name_key(user)].devices.issue(presented, now_ms, stamp);
 }
 
 QByteArray Throttle::device_stamp(const QString &user, const QString &device) const
@@ -444,8 +401,7 @@ QByteArray Throttle::device_stamp(const QString &user, const QString &device) co
     const auto account = accounts_.constFind(name_key(user));
     if (account == accounts_.constEnd())
         return QByteArray();
-    const QByteArray key = device_key(*account, device);
-    return key.isEmpty() ? QByteArray() : account->devices.value(key).stamp;
+    return account->devices.stamp(device);
 }
 
 void Throttle::revoke_devices(const QString &user, const QByteArray &stamp)
@@ -454,8 +410,7 @@ void Throttle::revoke_devices(const QString &user, const QByteArray &stamp)
     const auto account = accounts_.find(name_key(user));
     if (account == accounts_.end())
         return;
-    for (auto it = account->devices.begin(); it != account->devices.end();)
-        it = it->stamp == stamp ? account->devices.erase(it) : std::next(it);
+    account->devices.revoke(stamp);
 }
 
 int Throttle::remembered_pairs(const QString &user) const
@@ -481,7 +436,7 @@ bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
 {
     // What has been quiet long enough to be forgotten goes first...
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!running(*it, now_ms) && now_ms - it->last_ms > kForgetMs)
+        if (!it->running(now_ms) && now_ms - it->last_ms > kForgetMs)
             it = entries_.erase(it);
         else
             ++it;
@@ -498,7 +453,7 @@ bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
     qint64 first_end = kForgetMs;
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
         const bool address = it.key().startsWith(QLatin1String("a:"));
-        if (!running(*it, now_ms) || (address && it->next_turn_ms <= now_ms && it->checking == 0)) {
+        if (!it->running(now_ms) || (address && it->next_turn_ms <= now_ms && it->checking == 0)) {
             droppable.emplace_back(address ? 1 : 0, it->last_ms, it.key());
             continue;
         }
@@ -521,7 +476,7 @@ bool Throttle::make_pair_room(Account &account, qint64 now_ms)
 {
     auto oldest = account.pairs.end();
     for (auto it = account.pairs.begin(); it != account.pairs.end(); ++it) {
-        if (!running(*it, now_ms) && (oldest == account.pairs.end() || it->last_ms < oldest->last_ms))
+        if (!it->running(now_ms) && (oldest == account.pairs.end() || it->last_ms < oldest->last_ms))
             oldest = it;
     }
     if (oldest == account.pairs.end())

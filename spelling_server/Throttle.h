@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
+#include "DeviceTokens.h"
 #include "RepeatLimit.h"
+#include "ThrottleEntry.h"
 
 #include <condition_variable>
 #include <deque>
@@ -98,8 +99,8 @@ public:
     static constexpr int kPairsPerAccount = 256;
     // Device tokens kept per account, and for how long after their last
     // sign-in.
-    static constexpr int kDevicesPerAccount = 16;
-    static constexpr qint64 kDeviceMs = kKnownMs;
+    static constexpr int kDevicesPerAccount = DeviceTokens::kPerAccount;
+    static constexpr qint64 kDeviceMs = DeviceTokens::kKeptMs;
     // An account's own sign-ins from one token or address free in
     // kForgetMs, and those of them that keep the first rank.
     static constexpr int kFreeSignIns = RepeatLimit::kFree;
@@ -196,32 +197,13 @@ public:
     static QString address_key(const QString &address);
 
 private:
-    struct Entry
-    {
-        int failures = 0;
-        qint64 next_turn_ms = 0; // of a pair: attempts wait until then
-        qint64 last_ms = 0;      // the last admitted attempt or failure
-        // Of an address: the user names that failed, its attempts being
-        // checked, and the end of its refusal as guessing.
-        QSet<QString> names;
-        int checking = 0;
-        qint64 refused_until_ms = 0;
-        // Of an address: told to come back then, the hashing turns being
-        // too far off.
-        qint64 busy_until_ms = 0;
-    };
-    struct Device
-    {
-        Entry attempts;
-        qint64 signed_in_ms = 0; // the last sign-in with the token
-        QByteArray stamp;        // of the password it was issued under
-    };
+    using Entry = ThrottleEntry;
     struct Account
     {
         Entry user;
         QHash<QString, Entry> pairs;  // by address
         QHash<QString, qint64> known; // addresses signed in from: when last
-        QHash<QByteArray, Device> devices; // by the token's SHA-256
+        DeviceTokens devices;
         RepeatLimit repeats; // its own sign-ins, by token or address
     };
     // An attempt waiting for its address's checks.
@@ -233,9 +215,6 @@ private:
     // forgotten when it has been quiet.
     Entry current(const QString &key, qint64 now_ms) const;
     static Entry current(Entry e, qint64 now_ms);
-    // Whether a refusal or a delay of the entry still runs at now_ms, or
-    // attempts of it are being checked; such entries stay in the table.
-    static bool running(const Entry &e, qint64 now_ms);
     // Whether account signed in from address (a key) within kKnownMs.
     static bool known(const Account &account, const QString &address, qint64 now_ms);
     // Makes room for `needed` new keys; false when none can be dropped
@@ -245,10 +224,6 @@ private:
     static bool make_pair_room(Account &account, qint64 now_ms);
     // Drops account's pairs quiet for kForgetMs and its expired devices.
     static void forget_quiet(Account &account, qint64 now_ms);
-    // The key of account's device token (empty when it has none or the
-    // token is not one of its own; expired ones are dropped by
-    // forget_quiet() as an attempt reads the account).
-    static QByteArray device_key(const Account &account, const QString &device);
 
     // admit() with the mutex held; has_account as is_account told of user;
     // queued: whether other attempts of the address wait before this one.

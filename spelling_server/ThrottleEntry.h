@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+// What the sign-in throttle counts of one key: a user name, an address, a
+// user at an address, or a device token. Times are milliseconds on a
+// monotonic clock.
+struct ThrottleEntry
+{
+    int failures = 0;
+    qint64 next_turn_ms = 0; // of a pair or a token: attempts wait until then
+    qint64 last_ms = 0;      // the last admitted attempt or failure
+    // Of an address: the user names that failed, its attempts being
+    // checked, and the end of its refusal as guessing.
+    QSet<QString> names;
+    int checking = 0;
+    qint64 refused_until_ms = 0;
+    // Of an address: told to come back then, the hashing turns being too
+    // far off.
+    qint64 busy_until_ms = 0;
+
+    // Whether a refusal or a delay of it still runs at now_ms, or attempts
+    // of it are being checked; such entries are kept.
+    bool running(qint64 now_ms) const
+    {
+        return next_turn_ms > now_ms || refused_until_ms > now_ms || checking > 0;
+    }
+};
