@@ -1321,13 +1321,13 @@ void TestSpellingServer::connections_limited_per_address()
     QVERIFY(limited.add_user("alice", kPassword.toUtf8()));
     QVERIFY2(limited.start({"--max-connections-per-address", "3"}), qPrintable(limited.errors()));
     // Three idle connections are kept; a fourth is closed at once, before
-    // anything is read from it. The service closes a connection that sends
-    // nothing for the silence it allows, so on a machine too loaded to do
-    // all this well within it a held one may be gone: then the round is
-    // tried again.
+    // anything is read from it. The service closes a connection whose
+    // request head has not come 10 s after it opened (sooner than the
+    // silence it allows), so on a machine too loaded to do all this within
+    // that time a held one may be gone: then the round is tried again.
     std::vector<std::unique_ptr<QTcpSocket>> held;
     bool refused_while_held = false;
-    for (int round = 0; round < 3 && !refused_while_held; ++round) {
+    for (int round = 0; round < 5 && !refused_while_held; ++round) {
         if (round > 0) {
             held.clear();
             QTest::qWait(500); // the service lets the closed ones go
@@ -1340,11 +1340,13 @@ void TestSpellingServer::connections_limited_per_address()
             QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
         const auto refused = raw_socket(limited, false);
         refused->waitForDisconnected(10000);
-        QCOMPARE(refused->state(), QAbstractSocket::UnconnectedState);
         const bool got_through =
             bool(https(limited)->Post("/orvane/cgi/login", login_form("alice", kPasswordForm).toStdString(),
                                       "application/x-www-form-urlencoded"));
-        if (clock.elapsed() < (LocalSpellingService::kSilenceSeconds - 1) * 1000) {
+        // The clock started before the held ones opened: under 10 s now,
+        // they were all open when the service took the last two.
+        if (clock.elapsed() < 9500) {
+            QCOMPARE(refused->state(), QAbstractSocket::UnconnectedState);
             QVERIFY(!got_through);
             refused_while_held = true;
         }
@@ -1478,9 +1480,10 @@ void TestSpellingServer::busiest_address_gives_way_first()
     // 127.0.0.2's only connection waits longest, then two of 127.0.0.3:
     // the three threads are taken. A connection from 127.0.0.4 queues, and
     // the first of 127.0.0.3 gives its thread up to it. The service closes a
-    // connection silent for the time it allows, so on a machine too loaded
-    // to do all this well within it the round is tried again.
-    for (int round = 0; round < 3; ++round) {
+    // connection whose request head has not come 10 s after it opened (or
+    // after its last reply), so on a machine too loaded to do all this
+    // within 9 s the round is tried again.
+    for (int round = 0; round < 5; ++round) {
         QElapsedTimer clock;
         clock.start();
         const int head_line = request.indexOf("\r\n") + 2;
@@ -1504,7 +1507,7 @@ void TestSpellingServer::busiest_address_gives_way_first()
             handshake(*alone);
         const QByteArray alone_reply =
             exchange(*alone, waiting == "head" ? request.mid(head_line) : request);
-        if (clock.elapsed() > (LocalSpellingService::kSilenceSeconds - 1) * 1000 && round < 2)
+        if (clock.elapsed() > 9000 && round < 4)
             continue;
         // The queued connection is served on the thread given up.
         QVERIFY2(served(reply), reply.constData());
