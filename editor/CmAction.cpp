@@ -95,6 +95,12 @@ void DescriptionsComboBox::showPopup()
     QComboBox::showPopup();
 }
 
+void DescriptionsComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    emit list_closed();
+}
+
 namespace {
 
 // The keys that close an open list of meanings: Escape, F4 and Alt+Down as
@@ -223,6 +229,7 @@ CmAction::CmAction(const QString &text, unsigned width, const QStringList &descr
             combo->setItemData(combo->count() - 1, description, Qt::ToolTipRole);
         }
         combo->make_items_unselectable();
+        connect(combo, &DescriptionsComboBox::list_closed, this, &CmAction::hold_frame);
         description_widget_ = combo;
         has_combo_ = true;
     } else {
@@ -523,6 +530,34 @@ void CmAction::highlight_row()
         menu_->setActiveAction(this);
 }
 
+void CmAction::hold_frame()
+{
+    // The list's window went from under a resting pointer: the window
+    // system tells the row now under it that the pointer entered, yet the
+    // learner framed another row, which Return is to choose.
+    const QList<QAction *> rows = menu_->actions();
+    for (QAction *action : rows) {
+        if (auto *row = qobject_cast<CmAction *>(action)) {
+            row->holding_ = true;
+            row->held_at_ = QCursor::pos();
+        }
+    }
+}
+
+bool CmAction::pointer_rests()
+{
+    if (!holding_)
+        return false;
+    if (QCursor::pos() == held_at_)
+        return true;
+    const QList<QAction *> rows = menu_->actions();
+    for (QAction *action : rows) {
+        if (auto *row = qobject_cast<CmAction *>(action))
+            row->holding_ = false;
+    }
+    return false;
+}
+
 void CmAction::unhighlight_row()
 {
     if (hovered_) {
@@ -547,9 +582,10 @@ bool CmAction::eventFilter(QObject *watched, QEvent *event)
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
     case QEvent::MouseMove:
-        // Only the pointer's own moves: a row repainted under a resting
-        // pointer does not take the frame from the row the keys chose.
-        if (frame_->rect().contains(frame_->mapFromGlobal(QCursor::pos())))
+        // Only the pointer's own moves: a row repainted or uncovered under
+        // a resting pointer does not take the frame from the row the keys
+        // chose.
+        if (!pointer_rests() && frame_->rect().contains(frame_->mapFromGlobal(QCursor::pos())))
             highlight_row();
         return false;
     default:

@@ -63,6 +63,11 @@ public:
     QString shown_text();
     // Opens the list; Escape closes just the list, and so do Left or Alt+Up.
     void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    // The list closed.
+    void list_closed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -138,6 +143,12 @@ private:
     void finish(QHBoxLayout *layout);
     void highlight_row();
     void unhighlight_row();
+    // Keeps the frame where it is, on every row of the menu, until the
+    // pointer leaves where it rests now.
+    void hold_frame();
+    // Whether the pointer still rests where a frame was held; once it
+    // moved, no row holds the frame any more.
+    bool pointer_rests();
     void reset_other_rows();
     void speech_ended();
     bool small_diagonal() const;
@@ -152,6 +163,9 @@ private:
     QPalette normal_palette_;
     QPalette hover_palette_;
     bool hovered_ = false;
+    // After a list of meanings closed: the pointer's place then.
+    bool holding_ = false;
+    QPoint held_at_;
     SpeechClient *speech_ = nullptr;
     bool speaking_ = false;
     QIcon voice_on_icon_;

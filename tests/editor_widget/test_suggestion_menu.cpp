@@ -153,6 +153,8 @@ private slots:
     void escape_closes_the_meanings_only();
     void keys_open_and_close_the_meanings_data();
     void keys_open_and_close_the_meanings();
+    void closed_list_leaves_the_frame_data();
+    void closed_list_leaves_the_frame();
     void context_menu_key_at_the_caret_data();
     void context_menu_key_at_the_caret();
 };
@@ -904,6 +906,85 @@ void TestSuggestionMenu::keys_open_and_close_the_meanings()
     f->editor->contextMenu(f->point_at(5));
     QCOMPARE(list_was_open, list_open);
     QVERIFY(menu_was_open);
+    QCOMPARE(drawn, QStringList{framed});
+    QCOMPARE(f->text(), QStringLiteral("Two %1 here.").arg(framed));
+}
+
+// After a list of meanings closes, the frame stays on the row the learner
+// framed, however the pointer rests, until the pointer really moves. The
+// list pops up over the rows below its own: when it goes, the window system
+// tells the row uncovered under a resting pointer that the pointer entered
+// it (an Enter, a hover), though the pointer never moved.
+void TestSuggestionMenu::closed_list_leaves_the_frame_data()
+{
+    QTest::addColumn<QStringList>("keys");  // after Down, Down: the list opens and closes
+    QTest::addColumn<QString>("event");     // what the row under the resting pointer gets
+    QTest::addColumn<bool>("moves");        // then the pointer moves a little on that row
+    QTest::addColumn<QString>("framed");
+
+    const QList<QStringList> keys{{"Right", "Escape"}, {"Right", "Left"}, {"Alt+Down", "Alt+Up"},
+                                  {"Alt+Down", "F4"}};
+    for (const QStringList &k : keys) {
+        const QByteArray name = k.join(", ").toLatin1();
+        for (const QString event : {"Enter", "HoverEnter", "HoverMove"}) {
+            QTest::newRow(name + ", " + event.toLatin1() + " at the resting pointer")
+                << k << event << false << "horses";
+        }
+        QTest::newRow(name + ", then the pointer moves") << k << "Enter" << true << "hostess";
+    }
+}
+
+void TestSuggestionMenu::closed_list_leaves_the_frame()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, event);
+    QFETCH(bool, moves);
+    QFETCH(QString, framed);
+    std::unique_ptr<MenuFixture> f(housses_menu());
+    bool list_was_open = false;
+    QStringList drawn;
+    f->prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        popup(menu);
+        auto *horses = qobject_cast<CmAction *>(menu->actions().at(1));
+        QFrame *hostess = qobject_cast<CmAction *>(menu->actions().at(2))->frame();
+        auto *meanings = qobject_cast<DescriptionsComboBox *>(horses->description_widget());
+        if (!meanings) {
+            menu->hide();
+            return nullptr;
+        }
+        press_keys({"Down", "Down", keys.first()});
+        list_was_open = meanings->view()->isVisible();
+        // The pointer rests on the row below, under the open list.
+        const QPoint rest = hostess->mapToGlobal(hostess->rect().center());
+        QCursor::setPos(rest);
+        QCoreApplication::processEvents();
+        press_keys({keys.last()});
+        if (meanings->view()->isVisible()) {
+            menu->hide();
+            return nullptr;
+        }
+        if (event == QLatin1String("Enter")) {
+            QEnterEvent enter(hostess->rect().center(), hostess->rect().center(), rest);
+            QApplication::sendEvent(hostess, &enter);
+        } else {
+            const QEvent::Type type = event == QLatin1String("HoverEnter") ? QEvent::HoverEnter
+                                                                          : QEvent::HoverMove;
+            QHoverEvent hover(type, hostess->rect().center(), hostess->rect().center());
+            QApplication::sendEvent(hostess, &hover);
+        }
+        if (moves) {
+            QCursor::setPos(rest + QPoint(4, 0));
+            QHoverEvent hover(QEvent::HoverMove, hostess->rect().center() + QPoint(4, 0),
+                              hostess->rect().center());
+            QApplication::sendEvent(hostess, &hover);
+        }
+        drawn = framed_rows(menu);
+        press_keys({"Return"});
+        menu->hide();
+        return nullptr;
+    };
+    f->editor->contextMenu(f->point_at(5));
+    QVERIFY(list_was_open);
     QCOMPARE(drawn, QStringList{framed});
     QCOMPARE(f->text(), QStringLiteral("Two %1 here.").arg(framed));
 }
