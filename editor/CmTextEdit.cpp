@@ -71,6 +71,7 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
     }
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &CmTextEdit::on_cursorPositionChanged);
+    connect(error_marks(), &ErrorMarks::undone, this, &CmTextEdit::restore_rewritten_records);
 
     // The description window: a tool window the widget owns.
     if (services_.examples)

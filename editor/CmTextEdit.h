@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVector>
 
 #include <memory>
 #include <optional>
@@ -216,12 +217,18 @@ private:
     // of meanings; true when the key was taken.
     bool menu_key(QKeyEvent *e);
     void stop_speech();
-    // Removes the entries of a record from suggestions_by_word_ and gives it
-    // the suggestion as its word.
-    void replace_record_word(int id, const QString &suggestion);
-    // Clears the mark of the character after the menu word when it is white
-    // space or punctuation and carries one.
-    void clear_following_mark();
+    // Gives record id the word: its entry under the old word goes, and one
+    // under the new word comes when it is listed. A record the menu
+    // rewrote to the chosen suggestion is not listed; its old word is kept
+    // in rewritten_ for Undo.
+    void set_record_word(int id, const QString &word, bool listed);
+    // Undo took back the edits after `steps`: the records the menu rewrote
+    // in them get their words back.
+    void restore_rewritten_records(int steps);
+    // Where the mark of the menu word may end: one character after it when
+    // that is white space or punctuation (the mark of a punctuation error
+    // covers it), else at its end.
+    int following_mark_end() const;
 
     EditorServices services_;
     CmTextEditHost *host_ = nullptr;
@@ -232,6 +239,15 @@ private:
     QPointer<QMenu> menu_;
     QMap<int, WordSuggestion> suggestions_by_id_;
     QMultiMap<QString, WordSuggestion> suggestions_by_word_;
+    // A record the menu rewrote to the chosen suggestion: its word before,
+    // and the document's undo steps after the replacement.
+    struct RewrittenRecord
+    {
+        int id = 0;
+        QString word;
+        int steps = 0;
+    };
+    QVector<RewrittenRecord> rewritten_;
     bool busy_ = false;
 
     std::unique_ptr<CmTextEditTyping> typing_;

@@ -230,7 +230,7 @@ bool CmTextEdit::eventFilter(QObject *watched, QEvent *e)
     return QTextEdit::eventFilter(watched, e);
 }
 
-void CmTextEdit::replace_record_word(int id, const QString &suggestion)
+void CmTextEdit::set_record_word(int id, const QString &word, bool listed)
 {
     const auto it = suggestions_by_id_.find(id);
     if (it == suggestions_by_id_.end())
@@ -242,34 +242,51 @@ void CmTextEdit::replace_record_word(int id, const QString &suggestion)
         else
             ++entry;
     }
-    it->word = suggestion;
+    if (!listed)
+        rewritten_.append({id, it->word, -1});
+    it->word = word;
+    if (listed && it->error_type != SpellErrorType::NoError)
+        suggestions_by_word_.insert(word, *it);
 }
 
-void CmTextEdit::clear_following_mark()
+void CmTextEdit::restore_rewritten_records(int steps)
+{
+    while (!rewritten_.isEmpty() && rewritten_.last().steps > steps) {
+        const RewrittenRecord old = rewritten_.takeLast();
+        set_record_word(old.id, old.word, true);
+    }
+}
+
+int CmTextEdit::following_mark_end() const
 {
     const int at = menu_cursor_.selectionEnd();
     const QChar c = document()->characterAt(at);
-    if (c.isSpace() || c.isPunct())
-        error_marks()->clear_marks(at, at + 1);
+    return c.isSpace() || c.isPunct() ? at + 1 : at;
 }
 
 void CmTextEdit::correction(const QString &suggestion)
 {
     if (menu_cursor_.isNull() || !menu_cursor_.hasSelection())
         return;
-    error_marks()->clear_marks(menu_cursor_);
+    const auto it = suggestions_by_id_.constFind(menu_word_id_);
+    const bool has_record = menu_word_id_ >= 0 && it != suggestions_by_id_.constEnd();
+    // The replacement takes the word's mark; its Undo brings the mark back,
+    // and the record with it.
+    const bool dp = has_record && it->error_type == SpellErrorType::Dp;
+    error_marks()->clear_marks_for_edit(menu_cursor_.selectionStart(),
+                                        dp ? following_mark_end() : menu_cursor_.selectionEnd());
+    const int rewritten = rewritten_.size();
     // One undo step for the whole replacement.
     menu_cursor_.beginEditBlock();
 
-    const auto it = suggestions_by_id_.constFind(menu_word_id_);
-    if (menu_word_id_ >= 0 && it != suggestions_by_id_.constEnd()) {
+    if (has_record) {
         const int id = it->id;
         const SpellErrorType type = it->error_type;
-        replace_record_word(id, suggestion);
+        set_record_word(id, suggestion, false);
         QTextCursor gap(document());
         if (type == SpellErrorType::Merged) {
             // The suggestion replaces both words and the gap between them.
-            replace_record_word(id + 1, suggestion);
+            set_record_word(id + 1, suggestion, false);
             QTextCursor hit = find_word_char(menu_cursor_, false);
             if (!hit.isNull() && select_word(hit)) {
                 gap.setPosition(menu_cursor_.selectionEnd());
@@ -277,7 +294,7 @@ void CmTextEdit::correction(const QString &suggestion)
                 gap.removeSelectedText();
             }
         } else if (type == SpellErrorType::MergedNext) {
-            replace_record_word(id - 1, suggestion);
+            set_record_word(id - 1, suggestion, false);
             QTextCursor hit = find_word_char(menu_cursor_, true);
             if (!hit.isNull() && select_word(hit)) {
                 gap.setPosition(hit.selectionStart());
@@ -285,8 +302,6 @@ void CmTextEdit::correction(const QString &suggestion)
                 gap.removeSelectedText();
             }
         } else if (ends_sentence_mark(suggestion) || type == SpellErrorType::Dp) {
-            if (type == SpellErrorType::Dp)
-                clear_following_mark();
             // The suggestion brings its own mark: the one right after the
             // word, or after one more character (a quote, a blank), goes.
             int at = menu_cursor_.selectionEnd();
@@ -302,6 +317,8 @@ void CmTextEdit::correction(const QString &suggestion)
 
     menu_cursor_.insertText(suggestion);
     menu_cursor_.endEditBlock();
+    for (int i = rewritten; i < rewritten_.size(); ++i)
+        rewritten_[i].steps = document()->availableUndoSteps();
     word_continues_ = true;
     stop_speech();
     hide_menu();
@@ -309,8 +326,7 @@ void CmTextEdit::correction(const QString &suggestion)
 
 void CmTextEdit::ignoreWord()
 {
-    error_marks()->clear_marks(menu_cursor_);
-    clear_following_mark();
+    error_marks()->clear_marks(menu_cursor_.selectionStart(), following_mark_end());
     emit rehighlight();
     stop_speech();
     hide_menu();

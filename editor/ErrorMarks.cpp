@@ -32,8 +32,8 @@ ErrorMarks::ErrorMarks(QTextEdit *editor) : QObject(editor), editor_(editor)
     // mark's end; they are laid again from the ranges after every edit.
     QTextDocument *document = editor_->document();
     undo_steps_ = document->availableUndoSteps();
-    connect(document, &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int) { keep_removed(position, removed); });
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] { ++edits_; });
+    connect(document, &QTextDocument::contentsChange, this, &ErrorMarks::follow_edit);
     connect(document, &QTextDocument::contentsChanged, this, [this] {
         bring_back_undone();
         if (!marks_.isEmpty() || !area_.empty())
@@ -49,17 +49,59 @@ QString ErrorMarks::text(int from, int to) const
     return cursor.selectedText();
 }
 
-void ErrorMarks::keep_removed(int position, int removed)
+void ErrorMarks::follow_edit(int position, int removed, int added)
 {
-    if (removed <= 0)
-        return;
     const int steps = editor_->document()->availableUndoSteps();
-    for (const Gone &mark : qAsConst(drawn_)) {
-        if (mark.from >= position && mark.to <= position + removed) {
-            removed_.append(mark);
-            removed_.last().steps = steps;
-        }
+    for (Gone &mark : pending_) {
+        mark.steps = steps;
+        keep(mark);
     }
+    pending_.clear();
+
+    // A mark this edit took characters from is kept as it was drawn. A
+    // change of format moves no character: its marks keep their length.
+    // An Undo takes only characters an edit after the mark had added. A
+    // Redo takes whole again the marks its edit took whole.
+    const bool undo = steps < undo_steps_;
+    if (removed > 0 && drawn_ && !undo) {
+        QVector<QPair<int, int>> taken;
+        auto it = std::lower_bound(marks_.begin(), marks_.end(), position,
+                                   [](const Range &m, int p) { return m.drawn_to <= p; });
+        for (; it != marks_.end() && it->drawn_from < position + removed; ++it) {
+            const int length = it->empty() ? 0 : it->to() - it->from();
+            const bool whole = it->redo_takes == steps && it->redo_edits == edits_;
+            if (whole && length > 0)
+                taken.append({it->from(), it->to()});
+            if (whole || length < it->drawn_to - it->drawn_from)
+                keep({it->drawn_from, it->drawn_to, it->color, it->text, it->id, steps, whole});
+        }
+        for (const auto &piece : qAsConst(taken))
+            cut(piece.first, piece.second);
+    }
+    // Until the marks are drawn again, a further edit cannot tell their
+    // places before it.
+    drawn_ = false;
+
+    // The text of a mark changes only with an edit at it.
+    auto it = std::lower_bound(marks_.begin(), marks_.end(), position,
+                               [](const Range &m, int p) { return m.to() < p; });
+    for (; it != marks_.end() && it->from() <= position + added; ++it) {
+        if (!it->empty())
+            it->text = text(it->from(), it->to());
+    }
+}
+
+void ErrorMarks::keep(const Gone &mark)
+{
+    // Undo takes back a whole step: a mark comes back as it was before the
+    // step's first edit that took from it.
+    for (auto it = removed_.crbegin(); it != removed_.crend() && it->steps == mark.steps; ++it) {
+        if (it->id == mark.id)
+            return;
+    }
+    removed_.append(mark);
+    if (removed_.size() > kMaxKept)
+        removed_.remove(0, removed_.size() - kMaxKept);
 }
 
 void ErrorMarks::bring_back_undone()
@@ -71,26 +113,31 @@ void ErrorMarks::bring_back_undone()
     if (!document->isUndoAvailable() && !document->isRedoAvailable()) {
         // A new or replaced text: no Undo leads back to the old one.
         removed_.clear();
+        pending_.clear();
         return;
     }
     if (steps >= before)
         return;
-    // Undo took back the edits after `steps`: the marks they removed come
-    // back where their own text is back.
+    // Undo took back the edits after `steps`: the marks they took from come
+    // back where their own text is back, the latest first, so that a mark
+    // several edits took from ends as it was before the first.
     const int end = document->characterCount() - 1;
-    for (auto it = removed_.begin(); it != removed_.end();) {
-        if (it->steps <= steps) {
-            ++it;
-            continue;
+    while (!removed_.isEmpty() && removed_.last().steps > steps) {
+        const Gone mark = removed_.takeLast();
+        if (mark.to <= end && text(mark.from, mark.to) == mark.text) {
+            cut(mark.from, mark.to);
+            Range back = range(mark.from, mark.to, mark.color, mark.id);
+            if (mark.whole) {
+                back.redo_takes = mark.steps;
+                back.redo_edits = edits_;
+            }
+            insert(back);
         }
-        if (it->to <= end && text(it->from, it->to) == it->text && !is_marked(it->from)
-            && !is_marked(it->to - 1))
-            marks_.append(range(it->from, it->to, it->color));
-        it = removed_.erase(it);
     }
+    emit undone(steps);
 }
 
-ErrorMarks::Range ErrorMarks::range(int from, int to, const QColor &color) const
+ErrorMarks::Range ErrorMarks::range(int from, int to, const QColor &color, int id) const
 {
     Range r;
     r.start = QTextCursor(editor_->document());
@@ -99,7 +146,18 @@ ErrorMarks::Range ErrorMarks::range(int from, int to, const QColor &color) const
     r.end.setPosition(to);
     r.end.setKeepPositionOnInsert(true);
     r.color = color;
+    r.id = id;
+    r.drawn_from = from;
+    r.drawn_to = to;
+    r.text = text(from, to);
     return r;
+}
+
+void ErrorMarks::insert(const Range &mark)
+{
+    const auto at = std::upper_bound(marks_.begin(), marks_.end(), mark.from(),
+                                     [](int p, const Range &m) { return p < m.from(); });
+    marks_.insert(at, mark);
 }
 
 bool ErrorMarks::mark(const QTextCursor &cursor, const QString &color)
@@ -108,7 +166,7 @@ bool ErrorMarks::mark(const QTextCursor &cursor, const QString &color)
     if (!to_color(color, c) || !cursor.hasSelection())
         return false;
     clear_marks(cursor.selectionStart(), cursor.selectionEnd());
-    marks_.append(range(cursor.selectionStart(), cursor.selectionEnd(), c));
+    insert(range(cursor.selectionStart(), cursor.selectionEnd(), c, ++next_id_));
     show();
     return true;
 }
@@ -118,7 +176,7 @@ bool ErrorMarks::paint_area(const QTextCursor &cursor, const QString &color)
     QColor c;
     if (!to_color(color, c) || !cursor.hasSelection())
         return false;
-    area_ = range(cursor.selectionStart(), cursor.selectionEnd(), c);
+    area_ = range(cursor.selectionStart(), cursor.selectionEnd(), c, 0);
     show();
     return true;
 }
@@ -131,6 +189,29 @@ void ErrorMarks::clear_marks(const QTextCursor &cursor)
 
 void ErrorMarks::clear_marks(int from, int to)
 {
+    QVector<int> ids;
+    cut(from, to, [&ids](const Range &m) { ids.append(m.id); });
+    if (ids.isEmpty())
+        return;
+    auto forgotten = [&ids](const Gone &g) { return ids.contains(g.id); };
+    removed_.erase(std::remove_if(removed_.begin(), removed_.end(), forgotten), removed_.end());
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), forgotten), pending_.end());
+    show();
+}
+
+void ErrorMarks::clear_marks_for_edit(int from, int to)
+{
+    bool changed = false;
+    cut(from, to, [this, &changed](const Range &m) {
+        pending_.append({m.from(), m.to(), m.color, m.text, m.id, 0, true});
+        changed = true;
+    });
+    if (changed)
+        show();
+}
+
+void ErrorMarks::cut(int from, int to, const std::function<void(const Range &)> &taken)
+{
     if (from >= to)
         return;
     QVector<Range> kept;
@@ -141,15 +222,15 @@ void ErrorMarks::clear_marks(int from, int to)
             continue;
         }
         changed = true;
+        if (taken)
+            taken(m);
         if (m.from() < from)
-            kept.append(range(m.from(), from, m.color));
+            kept.append(range(m.from(), from, m.color, m.id));
         if (m.to() > to)
-            kept.append(range(to, m.to(), m.color));
+            kept.append(range(to, m.to(), m.color, m.id));
     }
-    if (!changed)
-        return;
-    marks_ = kept;
-    show();
+    if (changed)
+        marks_ = kept;
 }
 
 void ErrorMarks::clear()
@@ -157,6 +238,7 @@ void ErrorMarks::clear()
     marks_.clear();
     area_ = Range();
     removed_.clear();
+    pending_.clear();
     show();
 }
 
@@ -228,9 +310,9 @@ void ErrorMarks::show()
     // alone, it would be hidden by an underline of the user's.
     QList<QTextEdit::ExtraSelection> underlines;
     const QBrush text = editor_->palette().text();
-    drawn_.clear();
-    for (const Range &m : qAsConst(marks_)) {
-        drawn_.append({m.from(), m.to(), m.color, this->text(m.from(), m.to()), 0});
+    for (Range &m : marks_) {
+        m.drawn_from = m.from();
+        m.drawn_to = m.to();
         for_each_run(m.from(), m.to(), [&](int start, int end, const QTextCharFormat &format) {
             QTextEdit::ExtraSelection s = selection(start, end);
             s.format.setForeground(format.foreground().style() == Qt::NoBrush ? text : format.foreground());
@@ -241,6 +323,7 @@ void ErrorMarks::show()
     }
     set_selection_layer(editor_, SelectionLayer::CorrectionArea, area);
     set_selection_layer(editor_, SelectionLayer::ErrorMarks, underlines);
+    drawn_ = true;
 }
 
 void ErrorMarks::for_each_run(int from, int to,

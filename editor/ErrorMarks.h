@@ -17,8 +17,10 @@ class QTextEdit;
 // undo step, leave the modified mark alone and never touch the user's own
 // formats. Each mark keeps to its characters through edits of the text
 // around it: text typed at either end of a word stays outside its mark,
-// text typed inside it is marked with it. A mark whose whole text an edit
-// removed comes back when Undo brings that text back.
+// text typed inside it is marked with it. A mark an edit took characters
+// from, or removed whole, comes back whole when Undo brings its text back
+// at its place, however many keys took it; a change of format removes no
+// mark, and a mark cleared for good (an ignored word) never comes back.
 class ErrorMarks : public QObject
 {
     Q_OBJECT
@@ -44,10 +46,14 @@ public:
     // Paints the cursor's selection, the region under correction, in
     // `color` (the last region painted goes); false as mark().
     bool paint_area(const QTextCursor &range, const QString &color);
-    // Takes the underline off the characters of [from, to); the marks
-    // around them stay.
+    // Takes the underline off the characters of [from, to) for good: no
+    // Undo brings these marks back. The marks around them stay.
     void clear_marks(int from, int to);
     void clear_marks(const QTextCursor &range);
+    // Takes the underline off the characters of [from, to) that the next
+    // edit changes (a key erasing in a marked word, a chosen suggestion):
+    // Undo of that edit brings these marks back whole.
+    void clear_marks_for_edit(int from, int to);
     // Removes every mark and the painted region (no Undo brings them back).
     void clear();
 
@@ -58,6 +64,16 @@ public:
     QVector<Run> marks() const;
     Run area() const;
 
+    // At most this many marks are kept for Undo, the latest.
+    static constexpr int kMaxKept = 1000;
+    // How many marks are kept for Undo to bring back.
+    int kept_for_undo() const { return removed_.size(); }
+
+signals:
+    // An Undo took back the document's edits after its first `steps` undo
+    // steps; the marks they removed are back.
+    void undone(int steps);
+
 private:
     explicit ErrorMarks(QTextEdit *editor);
 
@@ -67,26 +83,47 @@ private:
         QTextCursor start;
         QTextCursor end;  // stays put when text is typed at it
         QColor color;
+        // One number for a mark and the pieces it was cut into.
+        int id = 0;
+        // Where the mark was drawn last (before the edit being followed),
+        // and its text then.
+        int drawn_from = 0;
+        int drawn_to = 0;
+        QString text;
+        // Brought back by Undo of an edit that took it whole: the undo
+        // steps after that edit, whose Redo takes it whole again, while no
+        // new edit came since (edits_).
+        int redo_takes = -1;
+        int redo_edits = 0;
         int from() const { return start.position(); }
         int to() const { return end.position(); }
         bool empty() const { return start.isNull() || end.isNull() || from() >= to(); }
     };
-    // A mark as drawn, and one whose text an edit removed: `steps` is the
-    // document's undo steps after that edit.
+    // A mark as it was before an edit took characters from it: `steps` is
+    // the document's undo steps after that edit.
     struct Gone
     {
         int from = 0;
         int to = 0;
         QColor color;
         QString text;
+        int id = 0;
         int steps = 0;
+        bool whole = false;  // the edit took the whole mark, whatever it left of its text
     };
-    Range range(int from, int to, const QColor &color) const;
+    Range range(int from, int to, const QColor &color, int id) const;
     QString text(int from, int to) const;
-    // Keeps the marks drawn over [position, position + removed).
-    void keep_removed(int position, int removed);
+    // Follows an edit: keeps the marks it took characters from, then reads
+    // again the text of the marks it touched. Only the marks at the edit.
+    void follow_edit(int position, int removed, int added);
+    void keep(const Gone &mark);
     // After an Undo, marks again the kept marks whose text it brought back.
     void bring_back_undone();
+    // Takes the underline off [from, to); each mark taken from is given to
+    // taken, whole, as it was.
+    void cut(int from, int to, const std::function<void(const Range &)> &taken = {});
+    // Adds a mark in document order.
+    void insert(const Range &mark);
     // Calls run with each piece of [from, to) in one format, in order.
     void for_each_run(int from, int to,
                       const std::function<void(int, int, const QTextCharFormat &)> &run) const;
@@ -94,9 +131,14 @@ private:
     void show();
 
     QTextEdit *editor_;
-    QVector<Range> marks_;
+    QVector<Range> marks_;  // in document order
     Range area_;
-    QVector<Gone> drawn_;
+    // The marks' drawn places are those before the edit being followed.
+    bool drawn_ = true;
+    // Kept for Undo, in the order of their steps; cleared for the next edit.
     QVector<Gone> removed_;
+    QVector<Gone> pending_;
     int undo_steps_ = 0;
+    int next_id_ = 0;
+    int edits_ = 0;  // new undo steps (not Redo) so far
 };

@@ -310,8 +310,9 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete)
     }
     ErrorMarks *marks = editor_->error_marks();
     if (in_word && marks->is_marked(erased.selectionEnd() - 1)) {
-        // Editing a marked word removes its mark and predicts nothing.
-        marks->clear_marks(erased);
+        // Editing a marked word removes its mark (Undo of the key brings it
+        // back) and predicts nothing.
+        marks->clear_marks_for_edit(erased.selectionStart(), erased.selectionEnd());
         if (prediction_on_)
             clear_or_hide();
         return;

@@ -154,6 +154,13 @@ private slots:
     void users_formats_stay();
     void marks_follow_edits_data();
     void marks_follow_edits();
+    void undo_brings_back_the_whole_mark_data();
+    void undo_brings_back_the_whole_mark();
+    void format_changes_take_no_mark_data();
+    void format_changes_take_no_mark();
+    void kept_marks_are_bounded();
+    void nothing_kept_past_the_correction_data();
+    void nothing_kept_past_the_correction();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -657,6 +664,231 @@ void TestCorrectionController::marks_follow_edits()
     editor_->undo();
     QCOMPARE(editor_->toPlainText(), QStringLiteral("the helo world"));
     QVERIFY(marked_words(editor_.get()).isEmpty());
+}
+
+namespace {
+
+// Does to the editor what each step says: a key as QKeySequence writes it
+// ("Backspace", "Ctrl+X"), or "type:" and the text typed. Each goes through
+// the editor's own key handling, where Qt merges keys into undo steps.
+void do_steps(QTextEdit *editor, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("type:"))) {
+            QTest::keyClicks(editor, step.mid(5));
+            continue;
+        }
+        const int combined = QKeySequence::fromString(step)[0];
+        QTest::keyClick(editor, Qt::Key(combined & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+    }
+}
+
+// Undoes until the text is back (at most ten steps); false when it is not.
+bool undo_to(QTextEdit *editor, const QString &text)
+{
+    for (int i = 0; i < 10 && editor->toPlainText() != text; ++i)
+        editor->undo();
+    return editor->toPlainText() == text;
+}
+
+void select(QTextEdit *editor, int anchor, int position)
+{
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+}
+
+} // namespace
+
+// A mark comes back whole with Undo when its text is back at its place,
+// however the text went: whole or a piece at a time, by keys Qt merges
+// into one undo step, typed over, cut.
+void TestCorrectionController::undo_brings_back_the_whole_mark_data()
+{
+    QTest::addColumn<int>("anchor");  // the selection before the steps
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QStringList>("steps");
+
+    // "the helo world", "helo" (4..8) marked.
+    QTest::newRow("three Backspaces from its end") << 8 << 8 << QStringList{"Backspace", "Backspace", "Backspace"};
+    QTest::newRow("four Backspaces from its end")
+        << 8 << 8 << QStringList{"Backspace", "Backspace", "Backspace", "Backspace"};
+    QTest::newRow("three Deletes from its start") << 4 << 4 << QStringList{"Delete", "Delete", "Delete"};
+    QTest::newRow("four Deletes from its start")
+        << 4 << 4 << QStringList{"Delete", "Delete", "Delete", "Delete"};
+    QTest::newRow("two Backspaces from its middle") << 6 << 6 << QStringList{"Backspace", "Backspace"};
+    QTest::newRow("its last letter selected and erased") << 7 << 8 << QStringList{"Delete"};
+    QTest::newRow("its first letter selected and erased") << 4 << 5 << QStringList{"Backspace"};
+    QTest::newRow("its last letters typed over") << 6 << 8 << QStringList{"type:p"};
+    QTest::newRow("its first letters typed over") << 4 << 6 << QStringList{"type:ab"};
+    QTest::newRow("the word erased") << 4 << 8 << QStringList{"Delete"};
+    QTest::newRow("the word typed over") << 4 << 8 << QStringList{"type:hello"};
+    QTest::newRow("the word cut") << 4 << 8 << QStringList{"Ctrl+X"};
+    QTest::newRow("the whole text erased") << 0 << 14 << QStringList{"Backspace"};
+    QTest::newRow("a letter typed inside, then three Backspaces")
+        << 6 << 6 << QStringList{"type:x", "Backspace", "Backspace", "Backspace"};
+    QTest::newRow("Backspace, a click elsewhere, Backspace again")
+        << 8 << 8 << QStringList{"Backspace", "Ctrl+End", "Ctrl+Left", "Ctrl+Left", "Backspace"};
+}
+
+void TestCorrectionController::undo_brings_back_the_whole_mark()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QStringList, steps);
+    const QString text = QStringLiteral("the helo world");
+    set_text(text);
+    editor_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor_.get()));
+    select(editor_.get(), 4, 8);
+    QVERIFY(ErrorMarks::of(editor_.get())->mark(editor_->textCursor(), "#FF0000"));
+    select(editor_.get(), anchor, caret);
+    do_steps(editor_.get(), steps);
+    QVERIFY(editor_->toPlainText() != text);
+    QVERIFY(!marked_words(editor_.get()).contains(QStringLiteral("helo")));
+
+    // Back, and again after Redo.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(undo_to(editor_.get(), text));
+        QCOMPARE(marked_words(editor_.get()), QStringList{"helo"});
+        QCOMPARE(wavy_selections(*editor_), QStringList{"helo #FF0000"});
+        while (editor_->document()->isRedoAvailable())
+            editor_->redo();
+        QVERIFY(!marked_words(editor_.get()).contains(QStringLiteral("helo")));
+    }
+}
+
+// A change of format moves no text: it takes no mark, and nothing is kept
+// for its Undo, so a mark cleared after it (an ignored word) stays cleared.
+void TestCorrectionController::format_changes_take_no_mark_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("from");  // what the format is given, in "the helo world"
+    QTest::addColumn<int>("to");
+
+    for (const QString format : {"bold", "italic", "underline", "colour", "size", "highlight"}) {
+        const QByteArray name = format.toLatin1();
+        QTest::newRow(name + " on the word") << format << 4 << 8;
+        QTest::newRow(name + " on the whole text") << format << 0 << 14;
+        QTest::newRow(name + " on a letter of it") << format << 5 << 6;
+    }
+}
+
+void TestCorrectionController::format_changes_take_no_mark()
+{
+    QFETCH(QString, format);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    set_text("the helo world");
+    ErrorMarks *marks = ErrorMarks::of(editor_.get());
+    QTextCursor word(editor_->document());
+    word.setPosition(4);
+    word.setPosition(8, QTextCursor::KeepAnchor);
+    QVERIFY(marks->mark(word, "#FF0000"));
+
+    QTextCursor range(editor_->document());
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    // Given and taken again, many times over.
+    for (int i = 0; i < 40; ++i) {
+        QTextCharFormat change;
+        const bool on = i % 2 == 0;
+        if (format == QLatin1String("bold"))
+            change.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        else if (format == QLatin1String("italic"))
+            change.setFontItalic(on);
+        else if (format == QLatin1String("underline"))
+            change.setFontUnderline(on);
+        else if (format == QLatin1String("colour"))
+            change.setForeground(on ? Qt::darkGreen : Qt::black);
+        else if (format == QLatin1String("size"))
+            change.setFontPointSize(on ? 20 : 12);
+        else
+            change.setBackground(on ? Qt::yellow : Qt::white);
+        range.mergeCharFormat(change);
+        QCOMPARE(marked_words(editor_.get()), QStringList{"helo"});
+    }
+    QCOMPARE(marks->kept_for_undo(), 0);
+
+    // The word ignored: Undo of every change leaves it unmarked.
+    marks->clear_marks(word);
+    while (editor_->document()->isUndoAvailable())
+        editor_->undo();
+    QVERIFY(marked_words(editor_.get()).isEmpty());
+}
+
+// Only the latest marks are kept for Undo, however many edits took them:
+// a long marked word loses a letter at either end, each an undo step of
+// its own, more often than marks are kept.
+void TestCorrectionController::kept_marks_are_bounded()
+{
+    const int steps = ErrorMarks::kMaxKept + 50;
+    const int length = 2 * steps + 100;
+    set_text(QString(length, QLatin1Char('x')));
+    ErrorMarks *marks = ErrorMarks::of(editor_.get());
+    QTextCursor edit(editor_->document());
+    edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QVERIFY(marks->mark(edit, "#FF0000"));
+    for (int i = 0; i < steps; ++i) {
+        const int at = i % 2 == 0 ? 0 : length - i - 1;
+        edit.setPosition(at);
+        edit.setPosition(at + 1, QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    QCOMPARE(editor_->document()->availableUndoSteps(), steps);
+    QCOMPARE(marks->kept_for_undo(), ErrorMarks::kMaxKept);
+
+    // Undo brings the mark back as it was before the earliest step kept.
+    while (editor_->document()->isUndoAvailable())
+        editor_->undo();
+    QCOMPARE(editor_->toPlainText().size(), length);
+    const int dropped = (steps - ErrorMarks::kMaxKept) / 2;
+    QCOMPARE(marks->marks().size(), 1);
+    QCOMPARE(marks->marks().first().start, dropped);
+    QCOMPARE(marks->marks().first().end, length - dropped);
+    QCOMPARE(marks->kept_for_undo(), 0);
+}
+
+// A new correction or Approve ends what Undo can bring back: a word whose
+// mark an edit took before either comes back unmarked.
+void TestCorrectionController::nothing_kept_past_the_correction_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QStringList>("marked");  // after the Undo
+    QTest::newRow("Approve") << "approve" << QStringList{};
+    QTest::newRow("a new correction") << "correct" << QStringList{"wrld"};
+    QTest::newRow("a new correction cancelled") << "cancel" << QStringList{};
+}
+
+void TestCorrectionController::nothing_kept_past_the_correction()
+{
+    QFETCH(QString, ending);
+    QFETCH(QStringList, marked);
+    set_text("Helo wrld ");
+    sender_.reported = {{1, "m"}, {2, "m"}};
+    QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
+    QCOMPARE(marked_words(editor_.get()), (QStringList{"Helo", "wrld"}));
+    QTextCursor word(editor_->document());
+    word.setPosition(0);
+    word.setPosition(4, QTextCursor::KeepAnchor);
+    word.removeSelectedText();
+    QCOMPARE(marked_words(editor_.get()), QStringList{"wrld"});
+
+    if (ending == QLatin1String("approve")) {
+        QString text;
+        QVERIFY(controller_->on_apply_approve(text));
+    } else {
+        sender_.reported = {{1, "m"}};
+        if (ending == QLatin1String("cancel"))
+            sender_.outcome = Outcome::Cancelled;
+        editor_->moveCursor(QTextCursor::Start);
+        QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
+    }
+    editor_->undo();
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("Helo wrld "));
+    QCOMPARE(marked_words(editor_.get()), marked);
 }
 
 QTEST_MAIN(TestCorrectionController)

@@ -137,6 +137,10 @@ private slots:
     void correction_data();
     void correction();
     void correction_is_one_undo_step();
+    void undo_of_a_chosen_suggestion_data();
+    void undo_of_a_chosen_suggestion();
+    void ignored_word_never_marked_again_data();
+    void ignored_word_never_marked_again();
     void ignore_clears_word_and_following_mark_data();
     void ignore_clears_word_and_following_mark();
     void add_to_dictionary();
@@ -413,6 +417,140 @@ void TestSuggestionMenu::correction_is_one_undo_step()
     QCOMPARE(f.text(), QStringLiteral("something here"));
     f.editor->undo();
     QCOMPARE(f.text(), QStringLiteral("some thing here"));
+}
+
+// Undo of a chosen suggestion brings back the word with its mark and its
+// record, so its menu opens again, by the mouse or by Shift+F10; Redo
+// takes them again, and a second Undo brings them back again.
+void TestSuggestionMenu::undo_of_a_chosen_suggestion_data()
+{
+    correction_data();
+}
+
+void TestSuggestionMenu::undo_of_a_chosen_suggestion()
+{
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, word_start);
+    QFETCH(int, word_end);
+    QFETCH(int, mark_end);
+    QFETCH(int, click);
+    QFETCH(QString, suggestion);
+    QFETCH(QString, result);
+
+    const SpellErrorType kind = SpellErrorType(type);
+    const QString word = text.mid(word_start, word_end - word_start);
+    QList<WordSuggestion> records;
+    if (kind == SpellErrorType::Merged) {
+        records << record(1, word, kind, {item(1, suggestion), item(2, "other")})
+                << record(2, "thing", SpellErrorType::MergedNext, {item(1, suggestion)});
+    } else if (kind == SpellErrorType::MergedNext) {
+        records << record(1, "some", SpellErrorType::Merged, {item(1, suggestion)})
+                << record(2, word, kind, {item(1, suggestion), item(2, "other")});
+    } else {
+        records << record(1, word, kind, {item(1, suggestion), item(2, "other")});
+    }
+    MenuFixture f(text, records);
+    const int mark_start = kind == SpellErrorType::MergedNext ? 0 : word_start;
+    mark(f.editor, mark_start, mark_end);
+    const QVector<ErrorMarks::Run> marks = f.editor->error_marks()->marks();
+    const QMultiMap<QString, WordSuggestion> listed = f.editor->suggestions_by_word();
+    const QStringList rows = f.open_menu(f.point_at(click));
+    QCOMPARE(rows.mid(0, 2), (QStringList{suggestion, "other"}));
+
+    for (int round = 0; round < 2; ++round) {
+        f.open_menu(f.point_at(click), suggestion);
+        QCOMPARE(f.text(), result);
+        QVERIFY(f.editor->error_marks()->marks().isEmpty());
+        f.editor->undo();
+        QCOMPARE(f.text(), text);
+        QCOMPARE(f.editor->error_marks()->marks(), marks);
+        QCOMPARE(f.editor->suggestions_by_word().keys(), listed.keys());
+        QCOMPARE(f.editor->suggestions_by_id().value(f.editor->menu_word_id()).word, word);
+        QCOMPARE(f.open_menu(f.point_at(click)), rows);
+
+        // Shift+F10 at the caret in the word opens it too.
+        QStringList shown;
+        f.prompter.choose_action = [&shown](QMenu *menu) -> QAction * {
+            for (QAction *action : menu->actions())
+                shown.append(action->text());
+            return nullptr;
+        };
+        QTextCursor caret = f.editor->textCursor();
+        caret.setPosition(click);
+        f.editor->setTextCursor(caret);
+        QTest::keyClick(f.editor, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(shown, rows);
+
+        f.editor->redo();
+        QCOMPARE(f.text(), result);
+        QVERIFY(f.editor->error_marks()->marks().isEmpty());
+        f.editor->undo();
+        QCOMPARE(f.editor->error_marks()->marks(), marks);
+    }
+}
+
+// An ignored word, or one added to the dictionary, never gets its mark
+// back, whatever was done to it before and however far Undo and Redo go.
+void TestSuggestionMenu::ignored_word_never_marked_again_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("choice");
+
+    for (const QString choice : {"Ignore Suggestions", "Add to Dictionary"}) {
+        const QByteArray name = ", then " + choice.toLatin1();
+        for (const QString before : {"bold", "bold on the whole text", "colour", "a bigger size",
+                                     "erased, then back by Undo", "a letter typed inside and erased"}) {
+            QTest::newRow(before.toLatin1() + name) << before << choice;
+        }
+    }
+}
+
+void TestSuggestionMenu::ignored_word_never_marked_again()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, choice);
+    const QString text = QStringLiteral("I like teh cup.");
+    MenuFixture f(text, {record(1, "I", SpellErrorType::NoError), record(2, "like", SpellErrorType::NoError),
+                         record(3, "teh", SpellErrorType::Misspelled, {item(1, "the")}),
+                         record(4, "cup", SpellErrorType::NoError)});
+    mark(f.editor, 7, 10);
+    QTextCursor edit = before.contains(QLatin1String("whole")) ? selection(f.editor->document(), 0, 15)
+                                                               : selection(f.editor->document(), 7, 10);
+    QTextCharFormat format;
+    if (before.startsWith(QLatin1String("bold"))) {
+        format.setFontWeight(QFont::Bold);
+        edit.mergeCharFormat(format);
+    } else if (before == QLatin1String("colour")) {
+        format.setForeground(Qt::darkGreen);
+        edit.mergeCharFormat(format);
+    } else if (before == QLatin1String("a bigger size")) {
+        format.setFontPointSize(20);
+        edit.mergeCharFormat(format);
+    } else if (before.startsWith(QLatin1String("erased"))) {
+        edit.removeSelectedText();
+        f.editor->undo();
+    } else {
+        edit.setPosition(8);
+        edit.insertText(QStringLiteral("x"));
+        edit.setPosition(8);
+        edit.setPosition(9, QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    QCOMPARE(f.text(), text);
+    QVERIFY(marked_at(f.editor, 7) && marked_at(f.editor, 9));
+
+    f.open_menu(f.point_at(8), choice);
+    QVERIFY(f.editor->error_marks()->marks().isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        while (f.editor->document()->isUndoAvailable()) {
+            f.editor->undo();
+            QVERIFY2(f.editor->error_marks()->marks().isEmpty(), qPrintable(f.text()));
+        }
+        while (f.editor->document()->isRedoAvailable())
+            f.editor->redo();
+        QVERIFY(f.editor->error_marks()->marks().isEmpty());
+    }
 }
 
 void TestSuggestionMenu::ignore_clears_word_and_following_mark_data()

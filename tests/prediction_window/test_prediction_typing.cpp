@@ -91,6 +91,7 @@ private slots:
     void prefix_is_word_up_to_caret_data();
     void prefix_is_word_up_to_caret();
     void backtick_types_apostrophe();
+    void backspace_in_marked_word_data();
     void backspace_in_marked_word();
     void erase_keys_data();
     void erase_keys();
@@ -357,17 +358,55 @@ void TestPredictionTyping::backtick_types_apostrophe()
     QCOMPARE(last().prefix, QStringLiteral("John's"));
 }
 
+// An erase key in a marked word takes its whole mark and predicts nothing;
+// Undo of the keys (one step: Qt merges them) brings back the text and the
+// whole mark, Redo takes them again.
+void TestPredictionTyping::backspace_in_marked_word_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("after");
+
+    // "the helo", "helo" (4..8) marked.
+    QTest::newRow("Backspace at its end") << 8 << int(Qt::Key_Backspace) << 1 << "the hel";
+    QTest::newRow("three Backspaces at its end") << 8 << int(Qt::Key_Backspace) << 3 << "the h";
+    QTest::newRow("Backspace inside it") << 6 << int(Qt::Key_Backspace) << 1 << "the hlo";
+    QTest::newRow("three Deletes at its start") << 4 << int(Qt::Key_Delete) << 3 << "the o";
+    QTest::newRow("Delete inside it") << 5 << int(Qt::Key_Delete) << 1 << "the hlo";
+}
+
 void TestPredictionTyping::backspace_in_marked_word()
 {
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(int, times);
+    QFETCH(QString, after);
     set_text(QStringLiteral("the helo"));
-    QTextCursor marked(editor_->document());
-    marked.setPosition(4);
-    marked.setPosition(8, QTextCursor::KeepAnchor);
-    editor_->error_marks()->mark(marked, QStringLiteral("#FF0000"));
-    QTest::keyClick(editor_.get(), Qt::Key_Backspace);
+    ErrorMarks *marks = editor_->error_marks();
+    QTextCursor cursor(editor_->document());
+    cursor.setPosition(4);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    marks->mark(cursor, QStringLiteral("#FF0000"));
+    const QVector<ErrorMarks::Run> marked = marks->marks();
+    cursor.setPosition(caret);
+    editor_->setTextCursor(cursor);
+    QTest::keyClick(editor_.get(), Qt::Key(key));
     QVERIFY(ranking_->requests.isEmpty());
-    QCOMPARE(editor_->toPlainText(), QStringLiteral("the hel"));
-    QVERIFY(!editor_->error_marks()->is_marked(6));
+    QVERIFY(marks->marks().isEmpty());
+    for (int i = 1; i < times; ++i)
+        QTest::keyClick(editor_.get(), Qt::Key(key));
+    QCOMPARE(editor_->toPlainText(), after);
+    QVERIFY(marks->marks().isEmpty());
+
+    for (int round = 0; round < 2; ++round) {
+        editor_->undo();
+        QCOMPARE(editor_->toPlainText(), QStringLiteral("the helo"));
+        QCOMPARE(marks->marks(), marked);
+        editor_->redo();
+        QCOMPARE(editor_->toPlainText(), after);
+        QVERIFY(marks->marks().isEmpty());
+    }
 }
 
 void TestPredictionTyping::erase_keys_data()
