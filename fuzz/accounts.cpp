@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(again[0].name == record.name && again[0].state == record.state);
         FUZZ_CHECK(again[0].iterations == record.iterations);
         FUZZ_CHECK(again[0].salt == record.salt && again[0].hash == record.hash);
+        FUZZ_CHECK(again[0].ended == record.ended);
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,7 +22,7 @@ constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMaxPasswordBytes = 1024;
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-const char kHeader[] = "# quillory-spelling-server accounts: name:state:iterations:salt:hash";
+const char kHeader[] = "# quillory-spelling-server accounts: name:state:iterations:salt:hash[:ended]";
 
 using Record = Accounts::Record;
 
@@ -55,15 +57,17 @@ struct Line
 bool parse_record(const QByteArray &line, Record &r)
 {
     const QList<QByteArray> fields = line.split(':');
-    if (fields.size() != 5)
+    if (fields.size() != 5 && fields.size() != 6)
         return false;
     bool ok = false;
+    bool ended_ok = true;
     r.name = QString::fromUtf8(fields[0]);
     r.state = QString::fromLatin1(fields[1]);
     r.iterations = fields[2].toInt(&ok);
     r.salt = QByteArray::fromHex(fields[3]);
     r.hash = QByteArray::fromHex(fields[4]);
-    return ok && r.iterations > 0 && r.iterations <= 10000000 && !r.salt.isEmpty()
+    r.ended = fields.size() == 6 ? fields[5].toInt(&ended_ok) : 0;
+    return ok && ended_ok && r.ended >= 0 && r.iterations > 0 && r.iterations <= 10000000 && !r.salt.isEmpty()
         && r.hash.size() == kHashBytes && Accounts::valid_user_name(r.name)
         && (r.state == "active" || r.state == "locked" || r.state == "deleted");
 }
@@ -209,7 +213,13 @@ int rewrite(const QString &path, QString &message, Change change)
 QByteArray Accounts::Record::line() const
 {
     return name.toUtf8() + ':' + state.toLatin1() + ':' + QByteArray::number(iterations) + ':'
-        + salt.toHex() + ':' + hash.toHex() + '\n';
+        + salt.toHex() + ':' + hash.toHex() + (ended > 0 ? ':' + QByteArray::number(ended) : QByteArray())
+        + '\n';
+}
+
+QByteArray Accounts::Record::stamp() const
+{
+    return QByteArray::number(ended) + ':' + salt;
 }
 
 QList<Accounts::Record> Accounts::parse(const QByteArray &bytes, const QString &path)
@@ -306,7 +316,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     if (r.state == "locked")
         return Check::Locked;
     if (stamp)
-        *stamp = r.salt;
+        *stamp = r.stamp();
     return Check::Accepted;
 }
 
@@ -316,7 +326,7 @@ bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
     if (!refresh())
         return false;
     const auto it = records_.constFind(user);
-    return it != records_.constEnd() && it->state == "active" && it->salt == stamp;
+    return it != records_.constEnd() && it->state == "active" && it->stamp() == stamp;
 }
 
 bool Accounts::has_account(const QString &user)
@@ -386,6 +396,9 @@ int Accounts::set_state(const QString &user, State state, QString &message)
         for (Line &line : lines) {
             if (line.is_record && line.record.name == user) {
                 line.record.state = QLatin1String(name);
+                // What was given under the account ends for good.
+                if (state != State::Active && line.record.ended < INT_MAX)
+                    ++line.record.ended;
                 found = true;
             }
         }

@@ -11,7 +11,9 @@
 // The accounts file of the spelling service: one line per user,
 // "name:state:iterations:salt:hash", the state "active", "locked" or
 // "deleted", the hash PBKDF2-HMAC-SHA256 of the password with the salt, both
-// in hexadecimal. Lines starting with "#" are comments.
+// in hexadecimal, and once the account has been locked or deleted a sixth
+// field, ":ended", counting those times (what a session or device token
+// was given under ends with each). Lines starting with "#" are comments.
 //
 // Account commands hold an exclusive lock on "<file>.lock" from reading the
 // file to replacing it, so commands run at once never lose each other's
@@ -37,8 +39,10 @@ public:
     // changes when the password is set again (see still_valid).
     Check check(const QString &user, const QByteArray &password, QByteArray *stamp = nullptr);
 
-    // True while user's account is active and its password is the one that
-    // gave stamp: a session of a locked, deleted or re-created account ends.
+    // True while user's account is active, its password is the one that
+    // gave stamp and it has not been locked or deleted since: a session of
+    // a locked, deleted or re-created account ends, and stays ended when
+    // the account is made active again.
     bool still_valid(const QString &user, const QByteArray &stamp);
 
     // Adds or replaces an active account; the file is rewritten atomically
@@ -66,8 +70,12 @@ public:
         int iterations = 0;
         QByteArray salt;
         QByteArray hash;
+        int ended = 0; // times locked or deleted
 
         QByteArray line() const; // with its line feed
+        // What check() hands out: it changes with a new password and
+        // whenever the account is locked or deleted.
+        QByteArray stamp() const;
     };
     // The well-formed lines of an accounts file's bytes (what every reading
     // of the file goes through); malformed lines are logged by number with

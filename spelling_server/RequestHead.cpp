@@ -53,7 +53,10 @@ RequestHead::Verdict RequestHead::take(const std::string &line)
 {
     if (refusal_ != 0)
         return Verdict::Refuse;
-    if (line.size() <= kMaxLineBytes && stray_control(line))
+    // The library skips a line ended by a line feed alone: a length it
+    // would not see, or a blank line it would not take for the head's end
+    // (the client waiting for a reply to a head never over).
+    if (line.size() <= kMaxLineBytes && (stray_control(line) || line.size() < 2 || line[line.size() - 2] != '\r'))
         return refuse(400);
     if (request_line_) {
         request_line_ = false;

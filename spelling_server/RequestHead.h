@@ -11,8 +11,9 @@
 // transfer coding it does not know), and replies to a "Range" header with as
 // many copies of the reply as the client asks for. Here the head is refused
 // past its limits, ambiguous framing is refused (as is a NUL or a bare
-// carriage return inside a line), and "Range" lines are
-// dropped (the service's replies are small and never resumed).
+// carriage return inside a line, and a line ended by a line feed alone),
+// and "Range" lines are dropped (the service's replies are small and never
+// resumed).
 class RequestHead
 {
 public:

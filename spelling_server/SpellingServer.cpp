@@ -173,19 +173,34 @@ int SpellingServer::start(QString &message)
         if (http_port_ <= 0)
             return -2;
     }
-    https_thread_ = std::thread([this] { https_->listen_after_bind(); });
-    if (http_)
-        http_thread_ = std::thread([this] { http_->listen_after_bind(); });
+    https_thread_ = std::thread([this] {
+        https_->listen_after_bind();
+        https_ended_ = true;
+    });
+    if (http_) {
+        http_thread_ = std::thread([this] {
+            http_->listen_after_bind();
+            http_ended_ = true;
+        });
+    }
     return 0;
 }
 
 void SpellingServer::stop()
 {
     stopping_ = true;
-    for (auto *server : {https_.get(), http_.get()}) {
-        if (server)
-            server->stop();
-    }
+    // The library's stop() is lost on a listener that has not yet entered
+    // its loop (it would then accept for ever): each is stopped once it runs
+    // or has ended. A stop right after start() waits a moment for that.
+    const auto stop_listener = [](httplib::Server *server, std::thread &thread, const std::atomic<bool> &ended) {
+        if (!thread.joinable())
+            return;
+        while (!server->is_running() && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server->stop();
+    };
+    stop_listener(https_.get(), https_thread_, https_ended_);
+    stop_listener(http_.get(), http_thread_, http_ended_);
     if (https_thread_.joinable())
         https_thread_.join();
     if (http_thread_.joinable())
@@ -219,7 +234,9 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         // A sign-in answered (signed in or not) has its own line.
         if (!script_ && res.status == 200 && req.path == "/orvane/cgi/login")
             return;
-        const QString address = client_address(req);
+        QString address = client_address(req);
+        if (address.isEmpty())
+            address = QString::fromStdString(req.remote_addr);
         const bool refused = (res.status >= 400 && res.status < 500) || res.body.rfind("<errors>", 0) == 0;
         if (refused && !refusals_->first(Throttle::address_key(address), res.status, monotonic_ms()))
             return;
@@ -235,10 +252,13 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
     });
     // Bodies are read by the handlers below, within the limit: other
     // methods that may carry one are refused before it is read.
-    server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
-        if (req.method == "GET" || req.method == "HEAD" || req.method == "POST")
+    // So is a request whose client a trusted proxy left unnamed: it would
+    // be counted with no address (and all such requests as one).
+    server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        const bool known_method = req.method == "GET" || req.method == "HEAD" || req.method == "POST";
+        if (known_method && !client_address(req).isEmpty())
             return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 405;
+        res.status = known_method ? 400 : 405;
         Connections::close_after_reply(res);
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -275,6 +295,8 @@ QString SpellingServer::client_address(const httplib::Request &req) const
         return peer;
     // The proxy appends the address it took the request from: the last
     // entry of the last line (the lines before may come from the client).
+    // Empty when that entry is ("a," or a blank line): the proxy named no
+    // client, and the request is refused.
     const size_t lines = req.get_header_value_count("X-Forwarded-For");
     return QString::fromStdString(req.get_header_value("X-Forwarded-For", lines - 1))
         .section(QLatin1Char(','), -1).trimmed();

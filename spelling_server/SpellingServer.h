@@ -99,7 +99,8 @@ private:
                       const httplib::ContentReader &content, bool secure);
     void handle_spelling(const httplib::Request &req, httplib::Response &res,
                          const httplib::ContentReader &content);
-    // The client's address: the peer's, or the one a trusted proxy names.
+    // The client's address: the peer's, or the one a trusted proxy names
+    // (empty when its entry is).
     QString client_address(const httplib::Request &req) const;
 
     ServerOptions options_;
@@ -116,6 +117,8 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;
     std::thread http_thread_;
+    std::atomic<bool> https_ended_{false}; // its listener has returned
+    std::atomic<bool> http_ended_{false};
     std::atomic<bool> stopping_{false};
     int https_port_ = -1;
     int http_port_ = -1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <iostream>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -164,6 +165,8 @@ int main(int argc, char *argv[])
         {"script", "Answer with the scripted replies of this JSON file (for client tests).", "file"},
         {"record", "With --script: append each request to this file.", "file"},
         {"stop-after", "Stop after this many seconds.", "n"},
+        {"parent", "Stop when this process, the one that started the service, ends "
+                   "(./scripts/run passes the editor's).", "pid"},
         {"request-seconds", "Close a connection whose whole request has not come this many "
                             "seconds after it opened or after its last reply (default 15).", "n"},
         {"silence-seconds", "Close a connection silent this many seconds while a request is read or "
@@ -234,6 +237,9 @@ int main(int argc, char *argv[])
     int stop_after = 0;
     if (!number_value(parser, "stop-after", 1, INT_MAX, stop_after))
         return fail(Usage, "--stop-after takes a positive number of seconds");
+    int parent = 0;
+    if (!number_value(parser, "parent", 1, INT_MAX, parent))
+        return fail(Usage, "--parent takes a process id");
 
     // Signals are taken by this thread only, below.
     sigset_t stop_signals;
@@ -243,6 +249,14 @@ int main(int argc, char *argv[])
     sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // The parent's end is told with a SIGTERM, taken below like any other
+    // (also while the service starts); a parent that ended before this
+    // was asked for is no longer the parent.
+    if (parent != 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != pid_t(parent))
+            return fail(Ok, QStringLiteral("process %1, which started the service, has ended").arg(parent));
+    }
     // One descriptor per open connection: allow as many as the system lets.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

@@ -81,19 +81,12 @@ quillory_spelling_server_start() {
 
   # The service keeps its log to 10 MB (server.log, then server.log.1).
   args+=(--log "$data/server.log")
+  # It is this shell's child, and ends when this shell's process does
+  # (--parent), however that ends: scripts/run replaces the shell with the
+  # editor, which keeps the process.
+  args+=(--parent "$BASHPID")
   (umask 077 && exec "$server" "${args[@]}" >"$data/server.out" 2>"$data/server.err") &
   local pid=$!
-
-  # scripts/run replaces its shell with the editor, which keeps this process
-  # id: the service is stopped once that process has ended.
-  local editor=$$
-  ( trap '' HUP
-    while kill -0 "$editor" 2>/dev/null \
-          && [ "$(sed 's/.*) //' "/proc/$editor/stat" 2>/dev/null | cut -c1)" != Z ]; do
-      sleep 1
-    done
-    kill "$pid" 2>/dev/null ) >/dev/null 2>&1 &
-  disown 2>/dev/null || true
 
   # The first start waits for the service, as the editor signs in at once;
   # later starts hear from it in the background, so the editor shows at once.

@@ -10,7 +10,9 @@
 #include <linux/sock_diag.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "LocalSpellingService.h"
@@ -49,6 +51,77 @@ QString sign_in_from(const LocalSpellingService &service, const QByteArray &addr
     if (res->has_header("Set-Cookie"))
         return QStringLiteral("signed in");
     return QString::number(res->status) + ' ' + QString::fromStdString(res->body);
+}
+
+// How long a service told to stop may take to end: generous, a service
+// that misses the stop never ends.
+constexpr int kEndsWithinMs = 10000;
+
+// A process that ends with the test; when asked, SIGTERM is held back from
+// it, so that one sent at once waits until the service takes signals.
+class StarterProcess : public QProcess
+{
+public:
+    bool hold_sigterm = false;
+
+protected:
+    void setupChildProcess() override
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (hold_sigterm) {
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, SIGTERM);
+            sigprocmask(SIG_BLOCK, &held, nullptr);
+        }
+    }
+};
+
+// A loopback port free right now.
+int free_port()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// Whether process pid runs (and is not a zombie).
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    return end > 0 && text.mid(end + 2, 1) != "Z";
+}
+
+// A child of parent running program (its canonical path); 0 when none.
+pid_t child_running(pid_t parent, const QString &program)
+{
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == parent
+            && QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == program)
+            return pid;
+    }
+    return 0;
+}
+
+// The device token a sign-in's reply gives (empty when none).
+std::string device_cookie(const httplib::Response &res)
+{
+    for (size_t i = 0; i < res.get_header_value_count("Set-Cookie"); ++i) {
+        const std::string cookie = res.get_header_value("Set-Cookie", i);
+        if (cookie.rfind("orvaneDevice=", 0) == 0)
+            return cookie.substr(13, cookie.find(';') - 13);
+    }
+    return std::string();
 }
 
 // Sign-ins sent at once from address, one for each of users; their
@@ -240,6 +313,8 @@ private slots:
     void login_refused_over_plain_http();
     void client_address_from_a_trusted_proxy_data();
     void client_address_from_a_trusted_proxy();
+    void unnamed_client_refused_data();
+    void unnamed_client_refused();
     void password_in_query_refused_data();
     void password_in_query_refused();
     void session_ends_with_its_account_data();
@@ -282,6 +357,10 @@ private slots:
     void busiest_address_gives_way_first();
     void command_line_errors_data();
     void command_line_errors();
+    void stops_at_any_moment_data();
+    void stops_at_any_moment();
+    void ends_with_its_starter_data();
+    void ends_with_its_starter();
     void scripted_replies();
 
 private:
@@ -468,6 +547,30 @@ void TestSpellingServer::client_address_from_a_trusted_proxy()
     QVERIFY2(reply.startsWith(outcome), qPrintable(reply));
 }
 
+void TestSpellingServer::unnamed_client_refused_data()
+{
+    QTest::addColumn<QByteArray>("forwarded"); // the X-Forwarded-For line
+    QTest::addColumn<int>("status");
+    QTest::newRow("named") << QByteArray("6.6.6.6, 10.43.0.1") << 200;
+    // The proxy's entry is missing: whose request it is cannot be told.
+    QTest::newRow("entry after a comma missing") << QByteArray("10.43.0.2,") << 400;
+    QTest::newRow("blank entry") << QByteArray("10.43.0.3, ") << 400;
+}
+
+void TestSpellingServer::unnamed_client_refused()
+{
+    QFETCH(QByteArray, forwarded);
+    QFETCH(int, status);
+    const auto res = https(server_)->Post("/orvane/cgi/login", {{"X-Forwarded-For", forwarded.toStdString()}},
+                                           login_form("alice", kPasswordForm).toStdString(),
+                                           "application/x-www-form-urlencoded");
+    QVERIFY(res);
+    QCOMPARE(res->status, status);
+    QCOMPARE(res->has_header("Set-Cookie"), status == 200);
+    if (status != 200)
+        QCOMPARE(res->get_header_value("Connection"), std::string("close"));
+}
+
 void TestSpellingServer::password_in_query_refused_data()
 {
     QTest::addColumn<QByteArray>("query");
@@ -491,29 +594,86 @@ void TestSpellingServer::password_in_query_refused()
 
 void TestSpellingServer::session_ends_with_its_account_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("locked") << "--lock-user";
-    QTest::newRow("deleted") << "--delete-user";
-    QTest::newRow("new password") << "--add-user";
+    QTest::addColumn<QString>("end");  // the command that ends what was given
+    QTest::addColumn<QString>("back"); // the one that makes the account usable again
+    QTest::addColumn<bool>("between"); // whether the session or token is used in between
+    QTest::addColumn<bool>("token");   // the device token, else the session
+
+    const struct { const char *name; const char *end; const char *back; } changes[] = {
+        {"lock, unlock", "--lock-user", "--unlock-user"},
+        {"delete, unlock", "--delete-user", "--unlock-user"},
+        {"delete, re-add", "--delete-user", "--add-user"},
+        {"new password", "--add-user", "--unlock-user"},
+    };
+    for (const auto &change : changes) {
+        for (const bool token : {false, true}) {
+            for (const bool between : {false, true}) {
+                QTest::addRow("%s, %s%s", change.name, token ? "token" : "session",
+                              between ? ", used between" : "")
+                    << change.end << change.back << between << token;
+            }
+        }
+    }
 }
 
 void TestSpellingServer::session_ends_with_its_account()
 {
-    QFETCH(QString, command);
+    // What the account gave before it was locked, deleted or given a new
+    // password ends at once and for good: whether or not it is used
+    // meanwhile, making the account usable again does not bring it back.
+    QFETCH(QString, end);
+    QFETCH(QString, back);
+    QFETCH(bool, between);
+    QFETCH(bool, token);
     const QString accounts = path("accounts");
-    QVERIFY(server_.add_user("dave", kPassword.toUtf8()));
-    const std::string cookie = cookie_for("dave", kPasswordForm);
-    QVERIFY(!cookie.empty());
+    static int row = 0; // an account of each row's own
+    const QByteArray user = "dave" + QByteArray::number(++row);
+    QVERIFY(server_.add_user(user, kPassword.toUtf8()));
+    const auto command = [&](const QString &option) {
+        return server_.run({"--accounts", accounts, option, user, "--iterations", "1000"}, "another one\n");
+    };
+    // A sign-in presenting device (if any); the device token it gives back.
+    const auto sign_in = [&](const QByteArray &password, const std::string &device, QString *reply = nullptr) {
+        httplib::Headers headers;
+        if (!device.empty())
+            headers.emplace("Cookie", "orvaneDevice=" + device);
+        const auto res = https(server_)->Post("/orvane/cgi/login", headers,
+                                               login_form(user, password).toStdString(),
+                                               "application/x-www-form-urlencoded");
+        if (reply)
+            *reply = res ? QString::fromStdString(res->body) : QStringLiteral("no reply");
+        return res ? device_cookie(*res) : std::string();
+    };
     const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
+    const std::string cookie = cookie_for(user, kPasswordForm);
+    QVERIFY(!cookie.empty());
     QVERIFY(post_spelling(*https(server_), cookie, body).contains("errType='m'"));
+    const std::string device = sign_in(kPasswordForm, std::string());
+    QCOMPARE(device.size(), size_t(64));
+    QCOMPARE(sign_in(kPasswordForm, device), device);
 
-    QCOMPARE(server_.run({"--accounts", accounts, command, "dave", "--iterations", "1000"},
-                      "another one\n"), 0);
-    const QByteArray reply = post_spelling(*https(server_), cookie, body);
-    QVERIFY2(reply.contains("<errors>") && reply.contains("Moved Temp"), reply.constData());
-    // Made active again, the account does not bring the old session back.
-    QCOMPARE(server_.run({"--accounts", accounts, "--unlock-user", "dave"}, {}), 0);
-    QVERIFY(post_spelling(*https(server_), cookie, body).contains("Moved Temp"));
+    QCOMPARE(command(end), 0);
+    const QByteArray password = end == "--add-user" || back == "--add-user" ? "another+one" : kPasswordForm;
+    if (between) {
+        if (token) {
+            QString reply;
+            const std::string given = sign_in(password, device, &reply);
+            QVERIFY2(given.empty() || given != device, qPrintable(reply));
+        } else {
+            const QByteArray reply = post_spelling(*https(server_), cookie, body);
+            QVERIFY2(reply.contains("<errors>") && reply.contains("Moved Temp"), reply.constData());
+        }
+    }
+    QCOMPARE(command(back), 0);
+    if (token) {
+        // Signed in again, with a new token: the old one counts for nothing.
+        QString reply;
+        const std::string given = sign_in(password, device, &reply);
+        QVERIFY2(given.size() == 64 && given != device, qPrintable(reply));
+    } else {
+        const QByteArray reply = post_spelling(*https(server_), cookie, body);
+        QVERIFY2(reply.contains("<errors>") && reply.contains("Moved Temp"), reply.constData());
+    }
     // Other users' sessions go on.
     QVERIFY(post_spelling(*https(server_), cookie_, body).contains("errType='m'"));
 }
@@ -779,6 +939,11 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
         << false << get + QByteArray("X: a\0b\r\n\r\n", 9) << next << "400";
     QTest::newRow("bare CR inside the request line")
         << false << QByteArray("GET /orvane/cgi/wizbridge\rX HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
+    // The library skips a line ended by LF alone: the head's end or a
+    // length it would not see.
+    QTest::newRow("blank line ended by LF") << false << get + "\n" << QByteArray() << "400";
+    QTest::newRow("length line ended by LF")
+        << false << spelling + "Content-Length: 5\n\r\n" << QByteArray("hello") << "400";
     QTest::newRow("request line with two spaces")
         << false << QByteArray("GET  /orvane/cgi/wizbridge HTTP/1.1\r\nHost: x\r\n\r\n") << next << "400";
     QTest::newRow("unknown transfer coding")
@@ -807,6 +972,10 @@ void TestSpellingServer::refused_requests_end_their_connection_data()
         << true << chunked_login << size + "\r\n" + form + "X\r\n" + next << "400";
     QTest::newRow("chunk size line past its bound")
         << true << chunked_login << QByteArray(300, '0') + size + "\r\n" + form + end << "400";
+    QTest::newRow("bare CR in a chunk extension")
+        << true << chunked_login << size + ";x=a\rb\r\n" + form + end << "400";
+    QTest::newRow("NUL in a chunk extension")
+        << true << chunked_login << size + QByteArray(";x=a\0b\r\n", 8) + form + end << "400";
     QTest::newRow("chunk extension past its bound")
         << true << chunked_login << size + ";x=" + QByteArray(300, 'a') + "\r\n" + form + end << "400";
     QTest::newRow("trailer line past its bound")
@@ -1055,8 +1224,10 @@ void TestSpellingServer::class_signs_in_at_once()
     QFETCH(int, mistyped);
     QFETCH(QByteArray, typed);
     QFETCH(bool, signed_in);
-    // The accounts, for all the rows, with slow hashing as real ones have:
-    // the sign-ins are all in the service at once. Added five at a time.
+    // The accounts, for all the rows, hashed with few iterations: whether
+    // the class gets in is the behaviour, how fast thirty real hashes go is
+    // the machine's (spelling-load times it: class_signin_s). Added five at
+    // a time.
     static bool added = false;
     std::atomic<int> failed{0};
     std::vector<std::thread> adding;
@@ -1065,7 +1236,7 @@ void TestSpellingServer::class_signs_in_at_once()
             QString errors;
             for (int i = t; i < 30; i += 5)
                 failed += server_.run({"--accounts", path("accounts"), "--add-user",
-                                       QStringLiteral("pupil%1").arg(i), "--iterations", "100000"},
+                                       QStringLiteral("pupil%1").arg(i), "--iterations", "1000"},
                                       kPassword.toUtf8() + "\n", &errors) != 0;
         });
     }
@@ -1560,6 +1731,13 @@ void TestSpellingServer::command_line_errors_data()
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0",
                        "--max-threads", "0"}
         << QByteArray() << 2 << "--max-threads";
+    // --parent names the process that started the service, which it ends with.
+    QTest::newRow("starter gone before the start")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0", "--parent", "1"}
+        << QByteArray() << 0 << "process 1, which started the service, has ended";
+    QTest::newRow("no starter")
+        << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0", "--parent", "0"}
+        << QByteArray() << 2 << "--parent";
     QTest::newRow("unreadable descriptions")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0",
                        "--descriptions", path("none.txt")}
@@ -1575,6 +1753,96 @@ void TestSpellingServer::command_line_errors()
     QString errors;
     QCOMPARE(server_.run(args, input, &errors), code);
     QVERIFY2(errors.contains(message), qPrintable(errors));
+}
+
+void TestSpellingServer::stops_at_any_moment_data()
+{
+    QTest::addColumn<int>("after_ms"); // -1: the signal waits until the service has started
+    QTest::newRow("as soon as started") << -1;
+    for (const int ms : {0, 50, 100, 200, 300, 500})
+        QTest::addRow("after %d ms", ms) << ms;
+}
+
+void TestSpellingServer::stops_at_any_moment()
+{
+    // A SIGTERM while the service starts (ports bound, listeners not yet
+    // taking connections) or at any later moment ends it, with both ports
+    // as ./scripts/run starts it. A stop lost on a listener not yet running
+    // left it accepting for ever.
+    QFETCH(int, after_ms);
+    StarterProcess service;
+    service.hold_sigterm = after_ms < 0;
+    service.start(server_.server_path(), {"--accounts", path("accounts"), "--cert", path("cert.pem"), "--key",
+                                          path("key.pem"), "--port", "0", "--http-port", "0"});
+    QVERIFY(service.waitForStarted(10000));
+    if (after_ms > 0)
+        QTest::qWait(after_ms);
+    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
+    const bool ended = service.waitForFinished(kEndsWithinMs);
+    if (!ended) {
+        service.kill();
+        service.waitForFinished();
+    }
+    QVERIFY2(ended, service.readAllStandardError().constData());
+    // Before it takes signals itself, SIGTERM ends it the default way.
+    if (service.exitStatus() == QProcess::NormalExit || after_ms < 0) {
+        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.exitCode(), 0);
+    }
+}
+
+void TestSpellingServer::ends_with_its_starter_data()
+{
+    QTest::addColumn<bool>("hook"); // started by the run hook, else by a shell with --parent
+    QTest::addColumn<int>("signal"); // what ends the starter
+    QTest::newRow("run hook, starter killed") << true << int(SIGKILL);
+    QTest::newRow("run hook, starter stopped") << true << int(SIGTERM);
+    QTest::newRow("--parent, starter killed") << false << int(SIGKILL);
+    QTest::newRow("--parent, starter stopped") << false << int(SIGTERM);
+}
+
+void TestSpellingServer::ends_with_its_starter()
+{
+    // A shell starts the service, then becomes the editor (here a sleep),
+    // as ./scripts/run does after sourcing the run hook: however the
+    // editor ends, the service ends by itself, nothing else watching it.
+    QFETCH(bool, hook);
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath("xdg/quillory-spelling-server");
+    QVERIFY(QDir().mkpath(dir.filePath("build/spelling_server")) && QDir().mkpath(data));
+    QVERIFY(QFile::link(server_.server_path(), dir.filePath("build/spelling_server/quillory-spelling-server")));
+    for (const char *file : {"cert.pem", "key.pem", "accounts"})
+        QVERIFY(QFile::copy(path(file), data + '/' + file));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BUILD", dir.filePath("build"));
+    env.insert("XDG_DATA_HOME", dir.filePath("xdg"));
+    env.insert("QUILLORY_SPELLING_PORT", QString::number(free_port()));
+    env.insert("QUILLORY_SPELLING_HTTP_PORT", QString::number(free_port()));
+    env.insert("SERVICE_DATA", data);
+    StarterProcess starter;
+    starter.setProcessEnvironment(env);
+    if (hook) {
+        starter.start("bash", {"-c", "source \"$0\" && exec sleep 600", RUN_HOOK_PATH});
+    } else {
+        starter.start("bash", {"-c", "d=$SERVICE_DATA; \"$0\" --accounts $d/accounts --cert $d/cert.pem --key "
+                                     "$d/key.pem --port 0 --http-port 0 --parent $$ >$d/server.out 2>&1 & "
+                                     "exec sleep 600",
+                               server_.server_path()});
+    }
+    QVERIFY(starter.waitForStarted(10000));
+    const pid_t starter_pid = pid_t(starter.processId());
+    const auto listening = [&data] {
+        QFile out(data + "/server.out");
+        return out.open(QIODevice::ReadOnly) && out.readAll().contains("https");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 120000);
+    const pid_t service = child_running(starter_pid, QFileInfo(server_.server_path()).canonicalFilePath());
+    QVERIFY(service > 0);
+    QCOMPARE(::kill(starter_pid, signal), 0);
+    QVERIFY(starter.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!running(service), kEndsWithinMs);
 }
 
 void TestSpellingServer::scripted_replies()

@@ -5,6 +5,7 @@
 #include "Accounts.h"
 #include "Checker.h"
 #include "ChunkedBody.h"
+#include "RequestHead.h"
 #include "Clock.h"
 #include "Connections.h"
 #include "FileSizeLimit.h"
@@ -160,6 +161,8 @@ private slots:
     void throttle_revokes_devices_of_an_old_password();
     void chunk_size_lines_data();
     void chunk_size_lines();
+    void request_head_lines_data();
+    void request_head_lines();
     void connections_counted_by_network_data();
     void connections_counted_by_network();
     void refusal_log_sums_data();
@@ -341,10 +344,24 @@ void TestSpellingServerParts::accounts_sessions_end_with_the_account()
 
     QCOMPARE(command.set_state("ann", Accounts::State::Locked, message), 0);
     QVERIFY(!accounts.still_valid("ann", stamp));
+    // Made active again, the account does not bring back what it gave
+    // before (the service may not have read the file while it was locked):
+    // a new sign-in does.
     QCOMPARE(command.set_state("ann", Accounts::State::Active, message), 0);
-    QVERIFY(accounts.still_valid("ann", stamp));
-    QCOMPARE(command.set_state("ann", Accounts::State::Deleted, message), 0);
     QVERIFY(!accounts.still_valid("ann", stamp));
+    // Counted in a sixth field, which an account never locked has not.
+    const QByteArrayList fields = file_bytes(path).trimmed().split('\n').last().split(':');
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields.first() + ':' + fields[1] + ':' + fields.last(), QByteArray("ann:active:1"));
+    QByteArray again;
+    QCOMPARE(accounts.check("ann", "pw", &again), Accounts::Check::Accepted);
+    QVERIFY(again != stamp);
+    QVERIFY(accounts.still_valid("ann", again));
+    QCOMPARE(command.set_state("ann", Accounts::State::Deleted, message), 0);
+    QCOMPARE(command.set_state("ann", Accounts::State::Active, message), 0);
+    QVERIFY(!accounts.still_valid("ann", again));
+    QVERIFY(!accounts.still_valid("ann", stamp));
+    QCOMPARE(command.set_state("ann", Accounts::State::Deleted, message), 0);
     // Made again: the old session does not come back.
     QCOMPARE(command.set_password("ann", "pw", message), 0);
     QVERIFY(!accounts.still_valid("ann", stamp));
@@ -1124,6 +1141,36 @@ void TestSpellingServerParts::chunk_size_lines_data()
     QTest::newRow("an empty line") << QByteArray("\r\n") << false;
     QTest::newRow("an extension alone") << QByteArray(";x=y\r\n") << false;
     QTest::newRow("a space alone") << QByteArray(" \r\n") << false;
+    // Control characters in an extension: some read a bare CR as a line end.
+    QTest::newRow("a bare CR in an extension") << QByteArray("1f;x=\ry\r\n") << false;
+    QTest::newRow("a NUL in an extension") << QByteArray("1f;x=\0y\r\n", 10) << false;
+    QTest::newRow("a tab in an extension") << QByteArray("1f;x=\ty\r\n") << true;
+}
+
+void TestSpellingServerParts::request_head_lines_data()
+{
+    // A head's lines as our reader takes them: the library would skip a line
+    // ended by LF alone, and wait for another blank line.
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<int>("refusal"); // 0: the head is whole and taken
+    const QByteArray start = "POST /orvane/cgi/login HTTP/1.1\r\n";
+    QTest::newRow("lines ended by CRLF") << QByteArrayList{start, "Content-Length: 5\r\n", "\r\n"} << 0;
+    QTest::newRow("request line ended by LF") << QByteArrayList{"GET / HTTP/1.1\n"} << 400;
+    QTest::newRow("length line ended by LF") << QByteArrayList{start, "Content-Length: 5\n"} << 400;
+    QTest::newRow("header line ended by LF") << QByteArrayList{start, "Host: x\n"} << 400;
+    QTest::newRow("blank line ended by LF") << QByteArrayList{start, "Host: x\r\n", "\n"} << 400;
+}
+
+void TestSpellingServerParts::request_head_lines()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(int, refusal);
+    RequestHead head;
+    RequestHead::Verdict verdict = RequestHead::Verdict::Pass;
+    for (const QByteArray &line : lines)
+        verdict = head.take(line.toStdString());
+    QCOMPARE(head.refusal(), refusal);
+    QCOMPARE(verdict, refusal == 0 ? RequestHead::Verdict::Last : RequestHead::Verdict::Refuse);
 }
 
 void TestSpellingServerParts::chunk_size_lines()
