@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -86,6 +87,13 @@ ReadingController::ReadingController(QTextEdit *editor, OSpeech *speech, OPrefer
     }
     connect(client_, &SpeechClient::wordStarted, this, &ReadingController::on_word);
     connect(client_, &SpeechClient::finished, this, &ReadingController::on_finished);
+    if (editor_) {
+        connect(editor_, &QTextEdit::cursorPositionChanged, this, &ReadingController::on_caret_moved);
+        // A click or Ctrl+End where the caret already is moves nothing, yet
+        // puts the caret there as much as a move does.
+        editor_->installEventFilter(this);
+        editor_->viewport()->installEventFilter(this);
+    }
 }
 
 ReadingController::~ReadingController()
@@ -172,7 +180,13 @@ bool ReadingController::start_reading()
     }
 
     // A text that ends while paused or after a phrase jump may still be
-    // highlighted: it gives way to the new one.
+    // highlighted: it gives way to the new one. Read from anywhere but the
+    // word the pause waits at, it is a new reading, not a resume.
+    if (!reading() || start + lead != word_position()) {
+        pause_pending_ = false;
+        pause_position_ = -1;
+        pause_count_ = 0;
+    }
     clear_word();
     clear_phrase();
     reading_text_ = characters.mid(lead, tail - lead);
@@ -184,6 +198,7 @@ bool ReadingController::start_reading()
     phrase_start_ = -1;
     phrase_end_ = -1;
     stop_requested_ = false;
+    caret_taken_ = false;
     move_caret(read_start_);
     emit speakingChanged(true);
     emit aboutToSpeak();
@@ -562,12 +577,35 @@ void ReadingController::apply_highlights()
 
 void ReadingController::move_caret(int position)
 {
-    if (!editor_)
+    if (!editor_ || caret_taken_)
         return;
     QTextCursor caret(editor_->document());
     caret.setPosition(qBound(0, position, editor_->document()->characterCount() - 1));
+    moving_caret_ = true;
     editor_->setTextCursor(caret);
+    moving_caret_ = false;
     editor_->ensureCursorVisible();
+}
+
+void ReadingController::on_caret_moved()
+{
+    if (!moving_caret_ && reading())
+        caret_taken_ = true;
+}
+
+bool ReadingController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (reading()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            caret_taken_ = true;
+        else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt
+                && key != Qt::Key_Meta && key != Qt::Key_AltGr)
+                caret_taken_ = true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // --- Edits while reading ---
@@ -602,6 +640,9 @@ void ReadingController::on_contents_change(int from, int removed, int added)
 
 void ReadingController::end_after_edit()
 {
+    // The edit left the caret where its text went (the learner's key, a
+    // paste, Undo): the next key goes there too.
+    caret_taken_ = true;
     paused_ = false;
     finish_reading();
     emit speakingChanged(false);

@@ -24,6 +24,10 @@ class SpeechClient;
 //
 // An edit of the document while a text is being read (or waits paused) ends
 // the reading; so does another client taking the speech service over.
+//
+// The caret follows the reading only until the learner moves it (a key, a
+// click): from then on, and when an edit ends the reading, it stays where
+// the learner put it, so the next key goes there.
 class ReadingController : public QObject
 {
     Q_OBJECT
@@ -120,7 +124,10 @@ private:
     bool highlight_word(int position);
     void clear_word();
     void apply_highlights();
+    // Puts the caret at `position` unless the learner has taken it.
     void move_caret(int position);
+    void on_caret_moved();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether letters or digits of the text follow the last word heard.
     bool words_left() const;
     // Selects [start, end) and reads it as a phrase jump; false when nothing
@@ -154,6 +161,10 @@ private:
     int pause_position_ = -1;
     int pause_count_ = 0;
     bool stop_requested_ = false;
+    // The learner moved the caret while this text was read: the reader
+    // leaves it alone until the next reading starts.
+    bool caret_taken_ = false;
+    bool moving_caret_ = false;  // the caret move under way is the reader's
 
     bool playing_ = false;
     bool paused_ = false;

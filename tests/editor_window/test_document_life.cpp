@@ -3,8 +3,11 @@
 // correction waiting for its reply, the reading highlights, the prediction
 // window, the description window and the suggestion menu. After each change
 // the program goes on (Return, letters, Backspace, Undo, a new correction)
-// with nothing of the old text drawn on the new one. The real main window
-// on fakes, corrected by the real local spelling service on loopback.
+// with nothing of the old text drawn on the new one. Beside the caret, the
+// same states under the learner's own moves: each key goes where the learner
+// put the caret. The real main window on fakes, corrected by the real local
+// spelling service on loopback.
+#include "CmAction.h"
 #include "CmTextEdit.h"
 #include "DocumentMarks.h"
 #include "ErrorMarks.h"
@@ -15,16 +18,19 @@
 #include "OSpeech.h"
 #include "PredictionTyping.h"
 #include "ReadingController.h"
+#include "SpeechClient.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 #include "TextEditCorrection.h"
 #include "WpWidget.h"
 #include "WpWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -53,10 +59,26 @@ enum class Beside {
     PredictionAlone,  // the stand-alone prediction window
     Descriptions,     // the description window of the caret's word
     Menu,             // the suggestion menu of a marked word, open
+    ReadingFromApplication,  // reading mode, reading a text another application sent
+    MeaningsUnderPointer,    // the menu's list of meanings open, the pointer over it;
+                             // Escape closes it and Return chooses the framed row
+    MeaningsAwayFromPointer, // the same, the pointer away
+    CorrectionChosen,        // a suggestion chosen from the menu
 };
 
 // What changes the whole text.
 enum class Change { New, OpenText, OpenHtml, DeleteAll, PasteAll, UndoAll };
+
+// What the learner does before typing beside the caret.
+enum class Move { CtrlEnd, Click, Paste, Undo, Redo, Escape, WindowMoved, MinimisedRestored };
+
+// The key of the topmost popup's window, as the keyboard delivers it.
+void press_in_popup(Qt::Key key)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup && popup->windowHandle());
+    QTest::keyClick(popup->windowHandle(), key);
+}
 
 bool write_file(const QString &path, const QByteArray &bytes)
 {
@@ -68,6 +90,7 @@ bool write_file(const QString &path, const QByteArray &bytes)
 
 Q_DECLARE_METATYPE(Beside)
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Move)
 
 class TestDocumentLife : public QObject
 {
@@ -78,13 +101,30 @@ private slots:
     void cleanupTestCase();
     void whole_text_changes_data();
     void whole_text_changes();
+    void keys_beside_the_caret_data();
+    void keys_beside_the_caret();
 
 private:
+    // The row's main window, shown, its prediction and word descriptions
+    // ready and the learner's text typed, the caret at its start.
+    void open_window(TextEdit &window);
+    // Brings about `beside` and calls `live` while it lasts (for the menu
+    // and a correction under way, from inside them).
+    void enter(Beside beside, const std::function<void()> &live);
+    int word_position(const QString &word) const { return editor_->toPlainText().indexOf(word) + 1; }
+    void correct();
+
     std::unique_ptr<LocalSpellingService> service_;
     // Shared by the rows: the spelling client signs in once.
     std::unique_ptr<TestServices> env_;
     std::unique_ptr<OSpeech> speech_;
     ExamplesRepo descriptions_;
+
+    // The row's window and its parts.
+    TextEdit *window_ = nullptr;
+    CmTextEdit *editor_ = nullptr;
+    PredictionTyping *typing_ = nullptr;
+    ReadingController *reading_ = nullptr;
 };
 
 void TestDocumentLife::initTestCase()
@@ -123,6 +163,212 @@ void TestDocumentLife::cleanupTestCase()
     service_.reset();
 }
 
+void TestDocumentLife::open_window(TextEdit &window)
+{
+    window_ = &window;
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    editor_ = window.editor();
+    // The prediction window and the word descriptions come after the first
+    // frame.
+    QTRY_VERIFY_WITH_TIMEOUT(editor_->typing() != nullptr, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.vocabulary_loading(), kWait);
+    Examples flat;
+    const QByteArray meaning = "Level and smooth.\n";
+    flat.add_example(meaning.constData(), meaning.size());
+    descriptions_.add_examples("flat", flat);
+    typing_ = dynamic_cast<PredictionTyping *>(editor_->typing());
+    QVERIFY(typing_);
+    reading_ = window.reading_controller();
+
+    editor_->setFocus();
+    QTest::keyClicks(editor_, kTyped);
+    QCOMPARE(editor_->toPlainText(), kTyped);
+    editor_->moveCursor(QTextCursor::Start);
+}
+
+void TestDocumentLife::correct()
+{
+    editor_->moveCursor(QTextCursor::Start);
+    window_->findChild<QToolButton *>("correction_button")->click();
+}
+
+void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
+{
+    TestServices &env = *env_;
+    ErrorMarks *marks = editor_->error_marks();
+    switch (beside) {
+    case Beside::Marks:
+        correct();
+        QCOMPARE(marked_words(editor_), (QStringList{"freind", "beleived", "wrold"}));
+        QVERIFY(marks->area().end > marks->area().start);
+        live();
+        break;
+    case Beside::Correcting:
+        QTimer::singleShot(0, editor_, [&] {
+            QVERIFY(window_->correction()->controller()->is_correcting());
+            QVERIFY(marks->area().end > marks->area().start);
+            live();
+        });
+        correct();
+        break;
+    case Beside::Reading:
+    case Beside::ReadingPaused:
+    case Beside::ReadingFromApplication:
+        if (beside == Beside::ReadingFromApplication) {
+            env.prompter.buttons = {QMessageBox::Discard};
+            TextEdit::fkey_text_callback(editor_->toPlainText(), window_, QString(), false, false);
+            QVERIFY(!window_->is_editing_mode());
+        } else {
+            window_->findChild<QToolButton *>("voice_button")->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!reading_->highlighted_word().selectedText().isEmpty(), kWait);
+        if (beside == Beside::ReadingPaused) {
+            window_->on_reading_pause();
+            QTRY_VERIFY_WITH_TIMEOUT(reading_->paused(), kWait);
+        }
+        QVERIFY(reading_->reading());
+        live();
+        break;
+    case Beside::PredictionBeside:
+    case Beside::PredictionAlone:
+        typing_->set_prediction_on(true);
+        editor_->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor_, QStringLiteral(" It"));
+        QTRY_VERIFY_WITH_TIMEOUT(typing_->prediction_window_shown(), kWait);
+        QVERIFY(typing_->prediction_current());
+        live();
+        break;
+    case Beside::Descriptions: {
+        QTextCursor caret = editor_->textCursor();
+        caret.setPosition(word_position(QStringLiteral("flat")));
+        editor_->setTextCursor(caret);
+        QCOMPARE(editor_->show_descriptions_for_cursor_word(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(editor_->descriptions_shown(), kWait);
+        live();
+        break;
+    }
+    case Beside::Menu:
+    case Beside::MeaningsUnderPointer:
+    case Beside::MeaningsAwayFromPointer:
+    case Beside::CorrectionChosen: {
+        correct();
+        QCOMPARE(marked_words(editor_), (QStringList{"freind", "beleived", "wrold"}));
+        const QString word = beside == Beside::Menu ? QStringLiteral("wrold") : QStringLiteral("freind");
+        if (beside == Beside::MeaningsUnderPointer || beside == Beside::MeaningsAwayFromPointer) {
+            // The correction's progress goes first, as the learner sees it
+            // go: the window it gives back the keyboard to would close the
+            // menu.
+            const auto progress_shown = [] {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (top->objectName() == QLatin1String("CorrectionProgress") && top->isVisible())
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(!progress_shown(), kWait);
+            QVERIFY(QTest::qWaitForWindowActive(window_, kWait));
+        }
+        int menus = 0;
+        const QString before = editor_->toPlainText();
+        QString trouble;  // why the list of meanings could not be opened and closed
+        // The row chosen (none when the list of meanings did not open).
+        QString chosen = beside == Beside::CorrectionChosen ? QStringLiteral("friend") : QString();
+        env.prompter.choose_action = [&](QMenu *menu) -> QAction * {
+            ++menus;
+            if (beside == Beside::Menu) {
+                live();
+                return nullptr;
+            }
+            const QList<QAction *> rows = menu->actions();
+            if (beside == Beside::CorrectionChosen) {
+                for (QAction *row : rows) {
+                    if (row->text() == chosen) {
+                        row->trigger();
+                        return row;
+                    }
+                }
+                return nullptr;
+            }
+            // The first row with a list of meanings, framed with Down and
+            // its list opened with Right, as the learner does.
+            QCursor::setPos(5000, 5000);
+            menu->popup(editor_->mapToGlobal(QPoint(0, 0)));
+            if (!QTest::qWaitForWindowExposed(menu)) {
+                trouble = QStringLiteral("the menu is not shown");
+                return nullptr;
+            }
+            int with_list = -1;
+            for (int i = 0; i < rows.size() && with_list < 0; ++i) {
+                auto *row = qobject_cast<CmAction *>(rows.at(i));
+                auto *list = row ? qobject_cast<DescriptionsComboBox *>(row->description_widget()) : nullptr;
+                if (list && list->count() > 1)
+                    with_list = i;
+            }
+            if (with_list < 0) {
+                trouble = QStringLiteral("no row has a list of meanings");
+                menu->hide();
+                return nullptr;
+            }
+            auto *list = static_cast<DescriptionsComboBox *>(
+                qobject_cast<CmAction *>(rows.at(with_list))->description_widget());
+            for (int i = 0; i <= with_list; ++i)
+                press_in_popup(Qt::Key_Down);
+            press_in_popup(Qt::Key_Right);
+            if (!QTest::qWaitFor([&] { return list->view()->isVisible(); }, kWait)) {
+                trouble = QStringLiteral("Right opens no list");
+                menu->hide();
+                return nullptr;
+            }
+            // The pointer rests on the row below, under the open list, or away.
+            auto *next = qobject_cast<CmAction *>(rows.value(with_list + 1));
+            if (!next) {
+                trouble = QStringLiteral("no row below the list");
+                menu->hide();
+                return nullptr;
+            }
+            QFrame *below = next->frame();
+            const QPoint rest = below->mapToGlobal(below->rect().center());
+            if (beside == Beside::MeaningsUnderPointer) {
+                QCursor::setPos(rest);
+                QCoreApplication::processEvents();
+            }
+            live();
+            // Escape closes the list; the window system tells the row it
+            // uncovers under a resting pointer that the pointer entered it;
+            // Return chooses the row the learner framed.
+            press_in_popup(Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return !list->view()->isVisible(); }, kWait)) {
+                trouble = QStringLiteral("Escape leaves the list open");
+                return nullptr;
+            }
+            if (beside == Beside::MeaningsUnderPointer) {
+                QEnterEvent enter(below->rect().center(), below->rect().center(), rest);
+                QApplication::sendEvent(below, &enter);
+            }
+            chosen = rows.at(with_list)->text();
+            press_in_popup(Qt::Key_Return);
+            if (menu->isVisible())
+                menu->hide();
+            return nullptr;
+        };
+        QTextCursor at(editor_->document());
+        at.setPosition(word_position(word));
+        editor_->contextMenu(editor_->cursorRect(at).center());
+        env.prompter.choose_action = nullptr;
+        QCOMPARE(menus, 1);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
+        if (beside != Beside::Menu)
+            QCOMPARE(editor_->toPlainText(), QString(before).replace(QStringLiteral("freind"), chosen));
+        if (beside == Beside::CorrectionChosen)
+            live();
+        break;
+    }
+    }
+}
+
 void TestDocumentLife::whole_text_changes_data()
 {
     QTest::addColumn<Beside>("beside");
@@ -158,35 +404,20 @@ void TestDocumentLife::whole_text_changes()
 
     TestServices &env = *env_;
     env.prefs->set_standalone_window(beside == Beside::PredictionAlone);
+    env.prefs->set_dual_highlighting(true);
     env.prompter.messages.clear();
     env.prompter.buttons.clear();
     env.prompter.paths.clear();
     env.prompter.choose_action = nullptr;
 
     TextEdit window(env.services);
-    window.resize(900, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    CmTextEdit *editor = window.editor();
-    // The prediction window and the word descriptions come after the first
-    // frame.
-    QTRY_VERIFY_WITH_TIMEOUT(editor->typing() != nullptr, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.vocabulary_loading(), kWait);
-    Examples flat;
-    const QByteArray meaning = "Level and smooth.\n";
-    flat.add_example(meaning.constData(), meaning.size());
-    descriptions_.add_examples("flat", flat);
-    auto *typing = dynamic_cast<PredictionTyping *>(editor->typing());
-    QVERIFY(typing);
+    open_window(window);
+    if (QTest::currentTestFailed())
+        return;
+    CmTextEdit *editor = editor_;
+    PredictionTyping *typing = typing_;
     ErrorMarks *marks = editor->error_marks();
-    ReadingController *reading = window.reading_controller();
-    auto *correct_button = window.findChild<QToolButton *>("correction_button");
-    QVERIFY(correct_button);
-
-    editor->setFocus();
-    QTest::keyClicks(editor, kTyped);
-    QCOMPARE(editor->toPlainText(), kTyped);
-    editor->moveCursor(QTextCursor::Start);
+    ReadingController *reading = reading_;
 
     const QString text_file = env.file(QStringLiteral("other.txt"));
     const QString html_file = env.file(QStringLiteral("other.html"));
@@ -252,73 +483,9 @@ void TestDocumentLife::whole_text_changes()
                                  : QString();
 
     // What lives beside the document, then the change.
-    auto correct = [&] {
-        editor->moveCursor(QTextCursor::Start);
-        correct_button->click();
-    };
-    auto word_position = [&](const QString &word) { return editor->toPlainText().indexOf(word) + 1; };
-    switch (beside) {
-    case Beside::Marks:
-        correct();
-        QCOMPARE(marked_words(editor), (QStringList{"freind", "beleived", "wrold"}));
-        QVERIFY(marks->area().end > marks->area().start);
-        change_text();
-        break;
-    case Beside::Correcting:
-        QTimer::singleShot(0, editor, [&] {
-            QVERIFY(window.correction()->controller()->is_correcting());
-            QVERIFY(marks->area().end > marks->area().start);
-            change_text();
-        });
-        correct();
-        break;
-    case Beside::Reading:
-    case Beside::ReadingPaused: {
-        window.findChild<QToolButton *>("voice_button")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!reading->highlighted_word().selectedText().isEmpty(), kWait);
-        if (beside == Beside::ReadingPaused) {
-            window.on_reading_pause();
-            QTRY_VERIFY_WITH_TIMEOUT(reading->paused(), kWait);
-        }
-        QVERIFY(reading->reading());
-        change_text();
-        break;
-    }
-    case Beside::PredictionBeside:
-    case Beside::PredictionAlone:
-        typing->set_prediction_on(true);
-        editor->moveCursor(QTextCursor::End);
-        QTest::keyClicks(editor, QStringLiteral(" It"));
-        QTRY_VERIFY_WITH_TIMEOUT(typing->prediction_window_shown(), kWait);
-        QVERIFY(typing->prediction_current());
-        change_text();
-        break;
-    case Beside::Descriptions: {
-        QTextCursor caret = editor->textCursor();
-        caret.setPosition(word_position(QStringLiteral("flat")));
-        editor->setTextCursor(caret);
-        QCOMPARE(editor->show_descriptions_for_cursor_word(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->descriptions_shown(), kWait);
-        change_text();
-        break;
-    }
-    case Beside::Menu: {
-        correct();
-        QCOMPARE(marked_words(editor), (QStringList{"freind", "beleived", "wrold"}));
-        int menus = 0;
-        env.prompter.choose_action = [&](QMenu *) -> QAction * {
-            ++menus;
-            change_text();
-            return nullptr;
-        };
-        QTextCursor word(editor->document());
-        word.setPosition(word_position(QStringLiteral("wrold")));
-        editor->contextMenu(editor->cursorRect(word).center());
-        env.prompter.choose_action = nullptr;
-        QCOMPARE(menus, 1);
-        break;
-    }
-    }
+    enter(beside, change_text);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(changed);
     QTRY_VERIFY_WITH_TIMEOUT(!window.correction()->controller()->is_correcting(), kWait);
     QCOMPARE(editor->toPlainText(), expected);
@@ -376,6 +543,168 @@ void TestDocumentLife::whole_text_changes()
     QCOMPARE(marked.size(), now.count(QStringLiteral("wrold")));
     for (const QString &word : marked)
         QCOMPARE(word, QStringLiteral("wrold"));
+}
+
+
+void TestDocumentLife::keys_beside_the_caret_data()
+{
+    QTest::addColumn<Beside>("beside");
+    QTest::addColumn<Move>("move");
+    const QList<QPair<Beside, const char *>> besides = {
+        {Beside::Reading, "reading aloud"},
+        {Beside::ReadingPaused, "reading paused"},
+        {Beside::ReadingFromApplication, "reading mode from another application"},
+        {Beside::PredictionBeside, "prediction window"},
+        {Beside::Descriptions, "descriptions"},
+        {Beside::CorrectionChosen, "correction chosen"},
+    };
+    const QList<QPair<Move, const char *>> moves = {
+        {Move::CtrlEnd, "Ctrl+End"},
+        {Move::Click, "a click elsewhere"},
+        {Move::Paste, "Ctrl+End, Edit > Paste"},
+        {Move::Undo, "Undo"},
+        {Move::Redo, "Redo"},
+        {Move::Escape, "Ctrl+End, Escape"},
+        {Move::WindowMoved, "Ctrl+End, window moved"},
+        {Move::MinimisedRestored, "Ctrl+End, minimised and restored"},
+    };
+    for (const auto &b : besides) {
+        for (const auto &m : moves) {
+            // Undo and Redo of a chosen correction belong to the correction.
+            if (b.first == Beside::CorrectionChosen && (m.first == Move::Undo || m.first == Move::Redo))
+                continue;
+            QTest::addRow("%s x %s", b.second, m.second) << b.first << m.first;
+        }
+    }
+}
+
+// Whatever lives beside the caret, the learner's own caret moves hold and
+// each key goes exactly where the learner put the caret.
+void TestDocumentLife::keys_beside_the_caret()
+{
+    QFETCH(Beside, beside);
+    QFETCH(Move, move);
+
+    TestServices &env = *env_;
+    env.prefs->set_standalone_window(false);
+    // Without the phrase the caret would follow every word read.
+    env.prefs->set_dual_highlighting(beside != Beside::Reading);
+    env.prompter.messages.clear();
+    env.prompter.buttons.clear();
+    env.prompter.choose_action = nullptr;
+
+    TextEdit window(env.services);
+    open_window(window);
+    if (QTest::currentTestFailed())
+        return;
+    CmTextEdit *editor = editor_;
+    QTextDocument *document = editor->document();
+
+    // Something to undo or redo at the end of the text: an edit of its own.
+    const QString tail = QStringLiteral(" Tail");
+    if (move == Move::Undo || move == Move::Redo) {
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();
+        end.insertText(tail);
+        end.endEditBlock();
+        if (move == Move::Redo)
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), move == Move::Redo ? kTyped : kTyped + tail);
+        editor->moveCursor(QTextCursor::Start);
+    }
+
+    QStringList marks_before;
+    int caret = -1;  // where the learner put the caret
+    QString text;    // the text then
+    SpeechClient *voice = reading_->findChild<SpeechClient *>();
+    QVERIFY(voice);
+    QSignalSpy words(voice, &SpeechClient::wordStarted);
+    const std::function<void()> learner_moves = [&] {
+        marks_before = marked_words(editor);
+        env.prompter.messages.clear();
+        // Where an edit leaves the caret: after what it put in.
+        QObject edits;
+        caret = editor->textCursor().position();
+        connect(document, &QTextDocument::contentsChange, &edits,
+                [&](int from, int, int added) { caret = from + added; });
+        switch (move) {
+        case Move::Click: {
+            QTextCursor at(document);
+            at.setPosition(word_position(QStringLiteral("was")) - 1);
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              editor->cursorRect(at).center());
+            caret = at.position();
+            break;
+        }
+        case Move::Undo:
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case Move::Redo:
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        default:
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            break;
+        }
+        switch (move) {
+        case Move::Paste:
+            // From the Edit menu: no key reaches the editor.
+            QApplication::clipboard()->setText(QStringLiteral(" Pasted"));
+            window.findChild<QAction *>("actionPaste")->trigger();
+            break;
+        case Move::Escape:
+            QTest::keyClick(editor, Qt::Key_Escape);
+            break;
+        case Move::WindowMoved: {
+            const QPoint to = window.pos() + QPoint(40, 30);
+            window.move(to);
+            QTRY_COMPARE_WITH_TIMEOUT(window.pos(), to, kWait);
+            break;
+        }
+        case Move::MinimisedRestored:
+            window.showMinimized();
+            QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), kWait);
+            window.showNormal();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), kWait);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            break;
+        default:
+            break;
+        }
+        text = editor->toPlainText();
+        if (move != Move::Click && move != Move::Undo && move != Move::Redo)
+            caret = text.size();  // the end, where Ctrl+End and the paste left it
+        // The next word heard leaves the learner's caret alone.
+        if (reading_->speaking()) {
+            const int heard = words.size();
+            QTRY_VERIFY_WITH_TIMEOUT(words.size() > heard || !reading_->speaking(), kWait);
+        }
+        QCOMPARE(editor->textCursor().position(), caret);
+    };
+    const bool in_menu = beside == Beside::MeaningsUnderPointer || beside == Beside::MeaningsAwayFromPointer;
+    // The menu takes the keys while it is open: the learner moves after it.
+    enter(beside, in_menu ? std::function<void()>([] {}) : learner_moves);
+    if (QTest::currentTestFailed())
+        return;
+    if (in_menu)
+        learner_moves();
+    if (QTest::currentTestFailed())
+        return;
+
+    QTest::keyClicks(editor, QStringLiteral("XYZ"));
+    QCOMPARE(editor->toPlainText(), QString(text).insert(caret, QStringLiteral("XYZ")));
+    QCOMPARE(editor->textCursor().position(), caret + 3);
+
+    // The marks where they were; the reading ended by the keys; no menu,
+    // no description window, and candidates only for the caret's word.
+    QCOMPARE(marked_words(editor), marks_before);
+    QVERIFY(!reading_->reading());
+    QVERIFY(reading_->highlighted_word().isNull() && reading_->highlighted_phrase().isNull());
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!editor->descriptions_shown());
+    QVERIFY(!typing_->prediction_window_shown() || typing_->prediction_current());
+    QVERIFY2(env.prompter.messages.isEmpty(), qPrintable(env.prompter.message_texts().join('|')));
 }
 
 QTEST_MAIN(TestDocumentLife)

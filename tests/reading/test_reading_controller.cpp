@@ -146,6 +146,9 @@ private slots:
     void backward_jump();
     void phrase_jump_while_playing_does_nothing();
     void edit_while_reading_ends_it();
+    void the_learner_keeps_the_caret_data();
+    void the_learner_keeps_the_caret();
+    void reading_from_elsewhere_after_a_pause_is_new();
     void another_client_takes_the_speech_over();
     void word_positions_are_checked();
     void invalid_colour_names_keep_the_colours();
@@ -585,6 +588,9 @@ void TestReadingController::edit_while_reading_ends_it()
     reader.controller->play();
     QVERIFY(reader.wait_words(2));
     QVERIFY(formatted);
+    // The caret stays where the edit left it (the phrase's end, moved on by
+    // the words put in before it), for the next key to go there.
+    QCOMPARE(reader.caret(), 54);
     QVERIFY(!reader.controller->reading());
     QVERIFY(!reader.controller->playing());
     QVERIFY(reader.editor.extraSelections().isEmpty());
@@ -592,6 +598,86 @@ void TestReadingController::edit_while_reading_ends_it()
     QCOMPARE(reader.words.size(), 2);
     QVERIFY(reader.editor.extraSelections().isEmpty());
     QCOMPARE(speaking.last().at(0).toBool(), false);
+}
+
+void TestReadingController::the_learner_keeps_the_caret_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("then");
+    for (const char *by : {"Ctrl+End where the caret is", "a click where the caret is", "a move"}) {
+        for (const char *then : {"pause", "stop", "the end"})
+            QTest::addRow("%s, %s", by, then) << by << then;
+    }
+}
+
+// Once the learner has put the caret somewhere while a text is read, the
+// reader leaves it there: when it pauses, stops or reaches the end.
+void TestReadingController::the_learner_keeps_the_caret()
+{
+    QFETCH(QString, by);
+    QFETCH(QString, then);
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(true);
+    const QString text = QStringLiteral("One two three four five six seven eight nine ten.");
+    reader.set_text(text);
+    int learners = -1;
+    reader.on_word = [&] {
+        if (reader.words.size() != 2)
+            return;
+        // The caret waits at the phrase's end, the end of the text.
+        QCOMPARE(reader.caret(), text.size());
+        if (by.startsWith(QLatin1String("Ctrl+End"))) {
+            QTest::keyClick(&reader.editor, Qt::Key_End, Qt::ControlModifier);
+        } else if (by.startsWith(QLatin1String("a click"))) {
+            const QPoint at = reader.editor.cursorRect().center();
+            QTest::mouseClick(reader.editor.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            QTextCursor cursor(reader.editor.document());
+            cursor.setPosition(8);
+            reader.editor.setTextCursor(cursor);
+        }
+        learners = reader.caret();
+        if (then == QLatin1String("pause"))
+            reader.controller->pause();
+        else if (then == QLatin1String("stop"))
+            reader.controller->stop();
+    };
+    reader.controller->play();
+    QVERIFY(reader.wait_end(30000));
+    QCOMPARE(reader.controller->reading(), then == QLatin1String("pause"));
+    QVERIFY(learners >= 0);
+    QCOMPARE(reader.caret(), learners);
+}
+
+// Play after a pause reads from the caret; when the learner put it
+// elsewhere, that is a new reading whose phrase is painted from its own
+// start, not from where the paused phrase began.
+void TestReadingController::reading_from_elsewhere_after_a_pause_is_new()
+{
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(true);
+    const QString text = QStringLiteral("Alpha beta gamma delta epsilon zeta eta theta iota. Kappa.");
+    reader.set_text(text);
+    reader.on_word = [&] {
+        if (reader.words.size() == 3)
+            reader.controller->pause();
+    };
+    reader.controller->play();
+    QVERIFY(reader.wait_end());
+    QVERIFY(reader.controller->paused());
+    QCOMPARE(reader.caret(), 11);  // at the paused word
+
+    const int theta = text.indexOf(QStringLiteral("theta"));
+    QTextCursor cursor(reader.editor.document());
+    cursor.setPosition(theta);
+    reader.editor.setTextCursor(cursor);
+    QList<int> phrase_starts;
+    reader.words.clear();
+    reader.on_word = [&] { phrase_starts << painted_start(reader.editor, kPhrase); };
+    reader.controller->play();
+    QVERIFY(reader.wait_end());
+    QCOMPARE(reader.words.first(), QStringLiteral("theta"));
+    QCOMPARE(phrase_starts.first(), theta);
 }
 
 void TestReadingController::another_client_takes_the_speech_over()

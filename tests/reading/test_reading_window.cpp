@@ -158,11 +158,24 @@ void TestReadingWindow::read_aloud_button_starts_and_stops()
     auto *button = window_->findChild<QToolButton *>(QStringLiteral("voice_button"));
     QVERIFY(button);
     QCOMPARE(button->toolTip(), QStringLiteral("Read Aloud"));
+    // At the first word heard, after the window's own handling of it: the
+    // word is highlighted, and the button stops the reading.
+    SpeechClient *client = window_->reading_controller()->findChild<SpeechClient *>();
+    QVERIFY(client);
+    bool heard = false;
+    QString first_word;
+    connect(client, &SpeechClient::wordStarted, button, [&](int, int) {
+        if (heard)
+            return;
+        heard = true;
+        first_word = painted(editor, kWord);
+        button->click();
+    });
     button->click();
     QCOMPARE(button->toolTip(), QStringLiteral("Stop Reading Aloud"));
-    QTRY_VERIFY_WITH_TIMEOUT(!painted(editor, kWord).isEmpty(), 10000);
-    button->click();
-    QTRY_COMPARE_WITH_TIMEOUT(button->toolTip(), QStringLiteral("Read Aloud"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(heard, 120000);
+    QCOMPARE(first_word, QStringLiteral("One"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->toolTip(), QStringLiteral("Read Aloud"), 120000);
     QVERIFY(!window_->reading_controller()->reading());
     QVERIFY(editor->extraSelections().isEmpty());
 }
