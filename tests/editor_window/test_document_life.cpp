@@ -569,12 +569,8 @@ void TestDocumentLife::keys_beside_the_caret_data()
         {Move::MinimisedRestored, "Ctrl+End, minimised and restored"},
     };
     for (const auto &b : besides) {
-        for (const auto &m : moves) {
-            // Undo and Redo of a chosen correction belong to the correction.
-            if (b.first == Beside::CorrectionChosen && (m.first == Move::Undo || m.first == Move::Redo))
-                continue;
+        for (const auto &m : moves)
             QTest::addRow("%s x %s", b.second, m.second) << b.first << m.first;
-        }
     }
 }
 
@@ -614,14 +610,25 @@ void TestDocumentLife::keys_beside_the_caret()
         editor->moveCursor(QTextCursor::Start);
     }
 
+    // The marks as they are before the learner's move, and as they are to
+    // be after it: Undo of a chosen correction brings its word back marked,
+    // Redo takes the mark again.
     QStringList marks_before;
+    QStringList marks_after;
     int caret = -1;  // where the learner put the caret
     QString text;    // the text then
     SpeechClient *voice = reading_->findChild<SpeechClient *>();
     QVERIFY(voice);
     QSignalSpy words(voice, &SpeechClient::wordStarted);
     const std::function<void()> learner_moves = [&] {
+        if (beside == Beside::CorrectionChosen && move == Move::Redo)
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         marks_before = marked_words(editor);
+        marks_after = marks_before;
+        if (beside == Beside::CorrectionChosen && move == Move::Undo)
+            marks_after.prepend(QStringLiteral("freind"));
+        else if (beside == Beside::CorrectionChosen && move == Move::Redo)
+            marks_after.removeOne(QStringLiteral("freind"));
         env.prompter.messages.clear();
         // Where an edit leaves the caret: after what it put in.
         QObject edits;
@@ -681,6 +688,17 @@ void TestDocumentLife::keys_beside_the_caret()
             QTRY_VERIFY_WITH_TIMEOUT(words.size() > heard || !reading_->speaking(), kWait);
         }
         QCOMPARE(editor->textCursor().position(), caret);
+        const QString word = QStringLiteral("freind");
+        if (marks_after.contains(word) && !marks_before.contains(word)) {
+            // The word came back marked, and its menu offers the suggestions again.
+            QCOMPARE(marked_words(editor), marks_after);
+            env.prompter.menu_texts.clear();
+            QTextCursor at(document);
+            at.setPosition(word_position(QStringLiteral("freind")));
+            editor->contextMenu(editor->cursorRect(at).center());
+            QVERIFY2(env.prompter.menu_texts.contains(QStringLiteral("friend")),
+                     qPrintable(env.prompter.menu_texts.join('|')));
+        }
     };
     const bool in_menu = beside == Beside::MeaningsUnderPointer || beside == Beside::MeaningsAwayFromPointer;
     // The menu takes the keys while it is open: the learner moves after it.
@@ -696,9 +714,9 @@ void TestDocumentLife::keys_beside_the_caret()
     QCOMPARE(editor->toPlainText(), QString(text).insert(caret, QStringLiteral("XYZ")));
     QCOMPARE(editor->textCursor().position(), caret + 3);
 
-    // The marks where they were; the reading ended by the keys; no menu,
+    // The marks where they belong; the reading ended by the keys; no menu,
     // no description window, and candidates only for the caret's word.
-    QCOMPARE(marked_words(editor), marks_before);
+    QCOMPARE(marked_words(editor), marks_after);
     QVERIFY(!reading_->reading());
     QVERIFY(reading_->highlighted_word().isNull() && reading_->highlighted_phrase().isNull());
     QVERIFY(!QApplication::activePopupWidget());
