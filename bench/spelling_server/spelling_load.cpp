@@ -50,8 +50,9 @@
 // with the right passwords of 20 accounts in a loop (after a 429 as its
 // Retry-After tells), and after 20 s the service's context switches a
 // second (its threads' voluntary and nonvoluntary ones, over 5 s), a single
-// user and a new class at other addresses (the class signed in elsewhere
-// before, so with live sessions). `--only attacks` (run apart) has
+// user and a new class at other addresses (the class signed in at another
+// address before: at its own it ranks as a clean address, since live
+// sessions give no rank). `--only attacks` (run apart) has
 // strangers attack sign-ins, each attack on a service started afresh, and
 // times what the owners get meanwhile: 8 threads sending unknown names with
 // wrong passwords, each attempt from an address never seen before, while a
@@ -60,10 +61,16 @@
 // password from fresh addresses for 45 s while pupil0 signs in every 3 s at
 // the address it signed in from, with its token and without; 60 threads of
 // the never-seen kind while a new user waits each Retry-After, and then the
-// class signs in again.
+// class signs in again. `--only log` (run apart) floods the log with free
+// failed sign-ins as the README tells: 1,000 addresses, 15 each a minute,
+// names that grow as they are escaped, for two minutes. `--only stops` (run
+// apart) tells whether pupil0's session and device token stay ended after
+// a lock or delete undone with no request in between, and whether a
+// service sent SIGTERM while it starts ends.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
-//                      [--budget MS] [--flood N] [--only throttle|device|ipv6|turns|strangers|attacks]
+//                      [--budget MS] [--flood N]
+//                      [--only throttle|device|ipv6|turns|strangers|attacks|log|stops]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -100,6 +107,8 @@
 //   guessed_known_in=… guessed_known_max_ms=… (99999: one refused)
 //   trickle60_new_user_tries=… (-1: not in after 15) trickle60_new_user_s=…
 //   trickle60_class_in_10s=… (of 30) attacks_load_avg=…
+//   (--only log) log_flood_mb_per_min=… log_flood_min_in_10mb=…
+//   (--only stops) lock_unlock_ended=… (of 4) stop_at_start_ended=… (of 20)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -116,6 +125,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -1184,6 +1194,161 @@ qint64 log_since(const QString &path, qint64 from, const QByteArray &what, int *
     return added.size();
 }
 
+// What ends stays ended: pupil0's session and device token from before
+// --lock-user or --delete-user, then --unlock-user with no request in
+// between, tried again (of 4: each command, session and token); and a
+// service with both ports sent SIGTERM 25, 50, ... 500 ms after it was
+// started, ended within 2 s (of 20: the moments while it starts depend on
+// the machine).
+struct StopFigures
+{
+    bool ran = false;
+    int lock_unlock_ended = -1;
+    int stop_at_start_ended = -1;
+
+    QString fields() const
+    {
+        return QStringLiteral("lock_unlock_ended=%1 stop_at_start_ended=%2")
+            .arg(lock_unlock_ended)
+            .arg(stop_at_start_ended);
+    }
+};
+
+StopFigures stop_figures(const QString &server, const QString &d)
+{
+    StopFigures f;
+    Service service;
+    if (!service.start(server, d, {}))
+        return f;
+    const auto command = [&](const char *option) {
+        QProcess p;
+        p.start(server, {"--accounts", d + "/accounts", option, "pupil0"});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    // pupil0's sign-in, presenting device (if any): its session and token
+    // cookies ("name=value"), empty when not given.
+    const auto sign_in = [&](const std::string &device) {
+        const auto res = service.client()->Post(
+            "/orvane/cgi/login", device.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", device}},
+            "form=signinAction&user=pupil0&password=load-test+password", "application/x-www-form-urlencoded");
+        std::pair<std::string, std::string> cookies;
+        for (size_t i = 0; res && i < res->get_header_value_count("Set-Cookie"); ++i) {
+            const std::string cookie = res->get_header_value("Set-Cookie", i);
+            (cookie.rfind("orvaneDevice=", 0) == 0 ? cookies.second : cookies.first) =
+                cookie.substr(0, cookie.find(';'));
+        }
+        return cookies;
+    };
+    const auto checks = [&](const std::string &session) {
+        const auto res = service.client()->Post(
+            "/orvane/cgi/wizbridge", {{"Cookie", session}},
+            "<submitText><window id='702'/><chunk id='1'/><language val='US'/><wd id='1' val='Helo'/>"
+            "</submitText>",
+            "text/xml");
+        return res && res->body.find("errType='m'") != std::string::npos;
+    };
+    f.lock_unlock_ended = 0;
+    for (const char *end : {"--lock-user", "--delete-user"}) {
+        for (const bool token : {false, true}) {
+            const auto before = sign_in({});
+            if (!checks(before.first) || before.second.empty() || !command(end) || !command("--unlock-user"))
+                return f;
+            const bool ended = token ? sign_in(before.second).second != before.second : !checks(before.first);
+            f.lock_unlock_ended += ended ? 1 : 0;
+            out << end << " then --unlock-user: the old " << (token ? "token " : "session ")
+                << (ended ? "stayed ended" : "was back") << Qt::endl;
+        }
+    }
+    service.stop();
+    f.stop_at_start_ended = 0;
+    for (int ms = 25; ms <= 500; ms += 25) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(server, {"--accounts", d + "/accounts", "--cert", d + "/cert.pem", "--key", d + "/key.pem",
+                         "--port", "0", "--http-port", "0"});
+        if (!p.waitForStarted(10000))
+            return f;
+        QThread::msleep(ulong(ms));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(2000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        f.stop_at_start_ended += ended ? 1 : 0;
+        out << "SIGTERM " << ms << " ms after the start: " << (ended ? "ended" : "still running 2 s later")
+            << Qt::endl;
+    }
+    f.ran = true;
+    return f;
+}
+
+// The log under a flood of free failed sign-ins (a service with --proxy
+// 127.0.0.1): 1,000 addresses each sending 15 a minute with an empty
+// password, for `minutes`, each with a new user name of a number and 100
+// control characters (each escaped to 4 bytes in the log, the name cut at
+// 64); the log's growth a minute, and the minutes of it 10 MB hold.
+struct LogFigures
+{
+    bool ran = false;
+    double mb_per_min = -1;
+
+    QString fields() const
+    {
+        return QStringLiteral("log_flood_mb_per_min=%1 log_flood_min_in_10mb=%2")
+            .arg(mb_per_min, 0, 'f', 2)
+            .arg(mb_per_min > 0 ? 10 / mb_per_min : -1, 0, 'f', 1);
+    }
+};
+
+LogFigures log_figures(const QString &server, const QString &d)
+{
+    LogFigures f;
+    constexpr int kMinutes = 2, kAddresses = 1000, kPerMinute = 15;
+    constexpr int kTotal = kMinutes * kAddresses * kPerMinute;
+    Service flooded;
+    flooded.accounts = "cheap-accounts";
+    if (!flooded.start(server, d, {"--proxy", "127.0.0.1"}))
+        return f;
+    const QString log = d + "/server.log";
+    const qint64 start = QFileInfo(log).size();
+    std::string controls;
+    for (int i = 0; i < 100; ++i)
+        controls += "%01";
+    std::atomic<int> next{0};
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 16; ++s) {
+        senders.emplace_back([&] {
+            auto client = flooded.client();
+            client->set_tcp_nodelay(true);
+            for (int i = next++; i < kTotal; i = next++) {
+                // Evenly over the minutes: each address every 4 s.
+                const qint64 due_ms = qint64(i) * kMinutes * 60000 / kTotal;
+                if (due_ms > t.elapsed())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(due_ms - t.elapsed()));
+                const int a = i % kAddresses;
+                const std::string from = "10.102." + std::to_string(a / 256) + "." + std::to_string(a % 256);
+                client->Post("/orvane/cgi/login", {{"X-Forwarded-For", from}},
+                             "form=signinAction&user=" + std::to_string(i) + controls + "&password=",
+                             "application/x-www-form-urlencoded");
+            }
+        });
+    }
+    for (std::thread &sender : senders)
+        sender.join();
+    const qint64 flood_ms = t.elapsed();
+    flooded.stop(); // what the service still counts is logged
+    const qint64 grown = QFileInfo(log).size() - start;
+    f.mb_per_min = double(grown) / (1024 * 1024) / kMinutes;
+    out << kTotal << " free failed sign-ins from " << kAddresses << " addresses over " << flood_ms / 1000
+        << " s: the log grew by " << grown / 1024 << " KB" << Qt::endl;
+    f.ran = true;
+    return f;
+}
+
 // Device tokens and the log (services with --proxy 127.0.0.1): pupil0 at
 // the school after 8 and after 80 wrong passwords for it there; how much
 // the log grows with 105,000 free failed sign-ins (10,500 addresses x 10
@@ -1718,7 +1883,8 @@ void strangers(const Service &service, int warm_up_s, TurnsFigures &f)
 void insiders(const Service &service, int addresses, int per_address, int warm_up_s,
               TurnsFigures::Insiders &f)
 {
-    // The class signed in elsewhere before: its sessions are live.
+    // The class signed in at another address before: at 10.7.0.2, where it
+    // never did, it ranks as a clean address (live sessions give no rank).
     class_within(service, "10.7.0.9", 600);
     QStringList from;
     for (int a = 0; a < addresses; ++a)
@@ -1863,7 +2029,7 @@ struct AttackFigures
 
 // Strangers' attacks on sign-ins, each on a service started afresh, and
 // what the owners get meanwhile: a class of 30 that signed in at its school
-// before (its sessions live), load0 with the device token it got, pupil0 at
+// before (so known there), load0 with the device token it got, pupil0 at
 // the address it signed in from and with its token, a new user.
 AttackFigures attack_figures(const QString &server, const QString &d, const QStringList &extra)
 {
@@ -2051,6 +2217,16 @@ int main(int argc, char *argv[])
         const Ipv6Figures v6 = ipv6_figures(server, d, extra, flood_count, spelling_request_envelope(elements, 1, "US"));
         out << v6.fields() << Qt::endl;
         return v6.ran ? 0 : 1;
+    }
+    if (only == "stops") {
+        const StopFigures stops = stop_figures(server, d);
+        out << stops.fields() << Qt::endl;
+        return stops.ran ? 0 : 1;
+    }
+    if (only == "log") {
+        const LogFigures logged = log_figures(server, d);
+        out << logged.fields() << Qt::endl;
+        return logged.ran ? 0 : 1;
     }
     if (only == "attacks") {
         const AttackFigures attacks = attack_figures(server, d, extra);
