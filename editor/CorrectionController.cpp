@@ -10,6 +10,8 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace CorrectionMessages {
 const char *const kSelectText = "\nSelect the text to correct.\n\nAlternatively, place the cursor\n"
                                 "at the beginning of the text\nyou'd like to correct.";
@@ -184,6 +186,8 @@ void CorrectionController::apply_spelling_results(const QMap<int, WordSuggestion
     const int document_end = document->characterCount() - 1;
     int next_token = 0;
     int marked = 0;
+    // The marks are drawn once, when the last is laid.
+    std::optional<ErrorMarks::Hold> hold(std::in_place, ErrorMarks::of(editor_));
     for (const WordSuggestion &word : words) {
         if (word.word.isEmpty() || (in_personal_dictionary_ && in_personal_dictionary_(word.word)))
             continue;
@@ -215,6 +219,7 @@ void CorrectionController::apply_spelling_results(const QMap<int, WordSuggestion
         mark_error_word(mark, prefs_->get_error_color(int(word.error_type)));
         ++marked;
     }
+    hold.reset();
     qDebug() << "CorrectionController::apply_spelling_results -" << marked << "of" << words.size()
              << "words marked";
 

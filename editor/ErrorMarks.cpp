@@ -26,6 +26,17 @@ ErrorMarks *ErrorMarks::of(QTextEdit *editor)
     return new ErrorMarks(editor);
 }
 
+ErrorMarks::Hold::Hold(ErrorMarks *marks) : marks_(marks)
+{
+    ++marks_->holds_;
+}
+
+ErrorMarks::Hold::~Hold()
+{
+    if (--marks_->holds_ == 0 && marks_->undrawn_)
+        marks_->show();
+}
+
 ErrorMarks::ErrorMarks(QTextEdit *editor) : QObject(editor), editor_(editor)
 {
     // The extra selections' own cursors would stretch over text typed at a
@@ -267,6 +278,9 @@ ErrorMarks::Run ErrorMarks::area() const
 
 void ErrorMarks::show()
 {
+    undrawn_ = holds_ > 0;
+    if (undrawn_)
+        return;
     // Marks whose text is gone (or whose document was replaced) are dropped.
     const QTextDocument *document = editor_->document();
     marks_.erase(std::remove_if(marks_.begin(), marks_.end(),

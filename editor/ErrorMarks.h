@@ -40,6 +40,21 @@ public:
     // The marks of an editor, made on first use; they live as long as it.
     static ErrorMarks *of(QTextEdit *editor);
 
+    // While a Hold lives, marks laid or cleared are not drawn; they are
+    // drawn once, when the last Hold ends. Laying many marks one by one
+    // (a correction's reply) would draw them all again for each one.
+    class Hold
+    {
+    public:
+        explicit Hold(ErrorMarks *marks);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        ErrorMarks *const marks_;
+    };
+
     // Underlines the cursor's selection, wavy, in `color`; over marks that
     // were there. False (nothing marked) for an empty or invalid colour text.
     bool mark(const QTextCursor &range, const QString &color);
@@ -141,4 +156,6 @@ private:
     int undo_steps_ = 0;
     int next_id_ = 0;
     int edits_ = 0;  // new undo steps (not Redo) so far
+    int holds_ = 0;
+    bool undrawn_ = false;  // changed under a Hold
 };

@@ -3,7 +3,8 @@
 // once, then times 20 corrections from the click on "Correct Text" to the
 // marks painted. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 // Usage: correction-bench [ROUNDS]
-// Ends with one line: median_ms=... worst_ms=... marks=...
+// Ends with one line: median_ms=... worst_ms=... marks=... first_ms=...
+// (first_ms: the first timed round, right after the one that signs in).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,6 +102,7 @@ int main(int argc, char *argv[])
     const int messages = int(env.prompter.messages.size());
     std::printf("text=%d characters, first round with sign-in %.1f ms, messages=%d\n",
                 int(text.size()), first, messages);
-    std::printf("median_ms=%.1f worst_ms=%.1f marks=%d\n", timings.median(), timings.worst(), marks);
+    std::printf("median_ms=%.1f worst_ms=%.1f marks=%d first_ms=%.1f\n", timings.median(),
+                timings.worst(), marks, times.front());
     return messages == 0 && marks > 0 ? 0 : 1;
 }

@@ -13,6 +13,9 @@
 #include "OPreferences.h"
 #include "TestServices.h"
 
+#include <memory>
+#include <vector>
+
 using Outcome = SpellingSender::Outcome;
 Q_DECLARE_METATYPE(SpellingSender::Outcome)
 using Marks = QList<QPair<QPair<int, int>, QString>>; // (start, end), colour
@@ -161,6 +164,8 @@ private slots:
     void kept_marks_are_bounded();
     void nothing_kept_past_the_correction_data();
     void nothing_kept_past_the_correction();
+    void marks_drawn_when_the_hold_ends_data();
+    void marks_drawn_when_the_hold_ends();
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
@@ -889,6 +894,69 @@ void TestCorrectionController::nothing_kept_past_the_correction()
     editor_->undo();
     QCOMPARE(editor_->toPlainText(), QStringLiteral("Helo wrld "));
     QCOMPARE(marked_words(editor_.get()), marked);
+}
+
+void TestCorrectionController::marks_drawn_when_the_hold_ends_data()
+{
+    QTest::addColumn<int>("holds");       // nested
+    QTest::addColumn<QString>("change");  // made under the holds
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QStringList>("painted");
+
+    const QStringList all{"helo #FF0000", "wrld #0000FF", "teh #008000"};
+    QTest::newRow("marks laid") << 1 << "mark" << all << QStringList();
+    QTest::newRow("marks laid under two holds") << 2 << "mark" << all << QStringList();
+    QTest::newRow("a mark cleared") << 1 << "clear" << QStringList() << QStringList();
+    QTest::newRow("everything cleared") << 2 << "clear all" << QStringList() << QStringList();
+    QTest::newRow("the region painted")
+        << 1 << "paint" << QStringList{"helo #FF0000"} << QStringList{"the helo wrld teh"};
+    QTest::newRow("nothing changed") << 1 << "" << QStringList{"helo #FF0000"} << QStringList();
+}
+
+void TestCorrectionController::marks_drawn_when_the_hold_ends()
+{
+    QFETCH(int, holds);
+    QFETCH(QString, change);
+    QFETCH(QStringList, marked);
+    QFETCH(QStringList, painted);
+    set_text("the helo wrld teh");
+    ErrorMarks *marks = ErrorMarks::of(editor_.get());
+    auto range = [this](int from, int to) {
+        QTextCursor cursor(editor_->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        return cursor;
+    };
+    QVERIFY(marks->mark(range(4, 8), "#FF0000"));
+    const QStringList drawn = wavy_selections(*editor_);
+    const QColor area("#FFFFE0");
+
+    std::vector<std::unique_ptr<ErrorMarks::Hold>> held;
+    for (int i = 0; i < holds; ++i)
+        held.push_back(std::make_unique<ErrorMarks::Hold>(marks));
+    if (change == QLatin1String("mark")) {
+        QVERIFY(marks->mark(range(9, 13), "#0000FF"));
+        QVERIFY(marks->mark(range(14, 17), "#008000"));
+    } else if (change == QLatin1String("clear")) {
+        marks->clear_marks(range(4, 8));
+    } else if (change == QLatin1String("clear all")) {
+        marks->clear();
+    } else if (change == QLatin1String("paint")) {
+        QVERIFY(marks->paint_area(range(0, 17), area.name()));
+    }
+    // The marks hold the change at once; the editor draws it when the
+    // last hold ends.
+    QStringList words;
+    for (const QString &mark : marked)
+        words << mark.section(' ', 0, 0);
+    QCOMPARE(marked_words(editor_.get()), words);
+    while (!held.empty()) {
+        QCOMPARE(wavy_selections(*editor_), drawn);
+        QVERIFY(::painted(*editor_, area).isEmpty());
+        held.pop_back();
+    }
+    QCOMPARE(wavy_selections(*editor_), marked);
+    QCOMPARE(::painted(*editor_, area), painted);
 }
 
 QTEST_MAIN(TestCorrectionController)
