@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
+#include <QtPlatformHeaders/QXcbWindowFunctions>
 
 #include <algorithm>
 
@@ -166,4 +167,36 @@ void centre_window_over(QWidget *window, const QWidget *over)
     const QSize size = window->size().grownBy(frame_margins(window, over));
     place_window(window, frame.center() - QPoint(size.width() / 2, size.height() / 2),
                  available_area_at(frame.center(), over), over);
+}
+
+namespace {
+
+// Sets the window type as the window is made, before it is mapped (the
+// show event comes between the two). A native handle asked for earlier
+// would make the widgets of the window's parent native too.
+class TitleBarOnly : public QObject
+{
+public:
+    explicit TitleBarOnly(QWidget *window) : QObject(window)
+    {
+        setObjectName(QStringLiteral("titleBarOnly"));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (QWindow *handle = static_cast<QWidget *>(watched)->windowHandle())
+                QXcbWindowFunctions::setWmWindowType(handle, QXcbWindowFunctions::Toolbar);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void offer_no_minimise_or_maximise(QWidget *window)
+{
+    if (!window->findChild<TitleBarOnly *>(QStringLiteral("titleBarOnly"), Qt::FindDirectChildrenOnly))
+        new TitleBarOnly(window);
 }

@@ -50,3 +50,10 @@ QPoint place_window(QWidget *window, const QPoint &frame_top_left, const QRect &
 // Places `window` centred over the window `over`, inside the available area
 // of the screen `over` is on.
 void centre_window_over(QWidget *window, const QWidget *over);
+
+// Asks the window manager to give the top-level `window` a title bar
+// without buttons to minimise or maximise it, each time it is shown: the
+// Motif hints leave those buttons to some window managers (openbox), a tool
+// bar's window type takes them away. Other window managers frame it as
+// before.
+void offer_no_minimise_or_maximise(QWidget *window);

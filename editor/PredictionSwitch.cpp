@@ -64,6 +64,7 @@ QProgressDialog *PredictionSwitch::progress_dialog()
         tr("Orvane is loading/unloading\nWord-Prediction components.\nPlease, wait..."), tr("Cancel"),
         0, 100, main_window_, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     progress_->setObjectName(QStringLiteral("WPProgressDialog"));
+    offer_no_minimise_or_maximise(progress_);
     progress_->setAccessibleName(tr("Loading word prediction"));
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setMinimumDuration(0);
@@ -169,6 +170,7 @@ void PredictionSwitch::show_progress()
     dialog->setValue(0);
     if (main_window_)
         centre_window_over(dialog, main_window_);
+    // Modal, it takes the keyboard as it shows: Escape cancels a load.
     dialog->show();
     progress_timer_->start();
 }

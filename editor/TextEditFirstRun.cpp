@@ -162,8 +162,9 @@ void TextEdit::presentLoginDialog()
     if (!prefs_->is_ini_writable()) {
         qCritical() << "TextEdit::presentLoginDialog - bundle is not writable and user cannot login";
         show_message_box(tr("Contact your Admin in order to change credentials\n"
-                            "from a user with administrative preveledges:\n"
-                            "true for this Orvane.app location."));
+                            "from a user with administrative privileges:\n"
+                            "true for the folder %1.")
+                             .arg(QDir::toNativeSeparators(prefs_->data_dir())));
         return;
     }
     if (!login_dialog_) {

@@ -1,11 +1,11 @@
 #include "WpWindow.h"
 
 #include "ExamplesWidget.h"
+#include "ScreenPlacement.h"
 #include "WpWidget.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QtPlatformHeaders/QXcbWindowFunctions>
 
 WpWindow::WpWindow(QWidget *main_window)
     // A tool window's decorations: a title and a close button, nothing to
@@ -19,6 +19,9 @@ WpWindow::WpWindow(QWidget *main_window)
     // Typing goes on in the editor while the window is shown.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    // Some window managers (openbox) give a utility window, which Qt::Tool
+    // asks for, every button of a main window.
+    offer_no_minimise_or_maximise(this);
 }
 
 int WpWindow::title_width() const
@@ -45,19 +48,6 @@ void WpWindow::show()
     if (widget_)
         widget_->reset_indices();
     QMainWindow::show();
-}
-
-void WpWindow::showEvent(QShowEvent *event)
-{
-    // Before the window is mapped: some window managers (openbox) give a
-    // utility window every button of a main window; a tool bar's window,
-    // asked for first, gets a close button only. The others take the
-    // utility window Qt::Tool asks for. (Asked here, as the window is made:
-    // a native handle asked for earlier would make the main window's
-    // widgets native too.)
-    if (windowHandle())
-        QXcbWindowFunctions::setWmWindowType(windowHandle(), QXcbWindowFunctions::Toolbar);
-    QMainWindow::showEvent(event);
 }
 
 void WpWindow::changeEvent(QEvent *event)

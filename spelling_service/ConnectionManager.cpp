@@ -8,6 +8,7 @@
 
 #include <QAuthenticator>
 #include <QDebug>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
@@ -45,7 +46,7 @@ const char *const kReject = "Too much errors in the text.\nPlease select less te
 const char *const kUnspecified = "Unspecified error";
 const char *const kNotWritable =
     "Contact your Admin in order to update credentials\n"
-    "from a user with administrative preveledges:\ntrue for this Orvane.app location.";
+    "from a user with administrative privileges:\ntrue for the folder %1.";
 const char *const kProxy =
     "Proxy server \"%1\" required authentication.\n"
     "Please, press OK and enter your Proxy-server related\n"
@@ -121,7 +122,8 @@ bool read_local_account(const QString &path, QString *username, QString *passwor
 
 // The progress dialog of the program: a title bar without buttons and a
 // Cancel button, centred over the main window. It blocks the input to every
-// other window while it is shown, so the wait can take the Cancel click, or
+// other window while it is shown, and takes the keyboard as it shows (Qt
+// gives it to a modal window), so the wait can take the Cancel click, or
 // Escape.
 class ProgressDialogIndicator : public WaitIndicator
 {
@@ -145,6 +147,7 @@ public:
                 on_cancel();
         });
         dialog_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        offer_no_minimise_or_maximise(dialog_);
         dialog_->setWindowModality(Qt::ApplicationModal);
         dialog_->setMinimumDuration(0);
         dialog_->setAutoReset(false);
@@ -157,19 +160,30 @@ public:
     {
         if (QWidget *window = dialog_->parentWidget())
             centre_window_over(dialog_, window);
+        shown_ = true;
         dialog_->show();
     }
-    void set_value(int value) override { dialog_->setValue(value); }
+    void set_value(int value) override
+    {
+        // Only while it is shown: a progress dialog shows itself again as
+        // its value moves, over a message the wait shows meanwhile.
+        if (shown_ && dialog_)
+            dialog_->setValue(value);
+    }
     void hide_waiting() override
     {
+        shown_ = false;
         if (dialog_) {
+            // Back at its start. (A value set instead would start the
+            // dialog's own timer that shows it again.)
+            dialog_->reset();
             dialog_->hide();
-            dialog_->setValue(0);
         }
     }
 
 private:
     QPointer<QProgressDialog> dialog_;
+    bool shown_ = false;
 };
 
 } // namespace
@@ -381,7 +395,8 @@ void ConnectionManager::login()
             if (prefs_ && !prefs_->is_ini_writable()) {
                 qCritical() << "ConnectionManager::login - the settings file is not writable, "
                                "credentials cannot be kept";
-                show_message_box(QLatin1String(kNotWritable));
+                show_message_box(QString::fromLatin1(kNotWritable)
+                                     .arg(QDir::toNativeSeparators(prefs_->data_dir())));
                 end_exchange(Outcome::Failed);
                 return;
             }

@@ -210,7 +210,7 @@ extern const char *const kTrust;
 extern const char *const kEmpty;
 extern const char *const kReject;
 extern const char *const kUnspecified;
-extern const char *const kNotWritable;
+extern const char *const kNotWritable; // %1: the folder of the settings file
 extern const char *const kProxy;
 extern const char *const kBusy; // %1: the seconds the service asks to wait
 }

@@ -225,8 +225,7 @@ void TestCorrectionWindow::escape_cancels_a_correction_in_progress()
         auto *dialog = window_->findChild<QProgressDialog *>("CorrectionProgress");
         if (!dialog || !dialog->isVisible())
             return;
-        // The program gives the keyboard to each dialog it shows.
-        dialog->activateWindow();
+        // The program gives it the keyboard.
         if (!dialog->isActiveWindow())
             return;
         user.stop();

@@ -231,8 +231,7 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
     QPushButton *cancel = dialog->findChild<QPushButton *>();
     QVERIFY(cancel && cancel->isVisible());
     if (escape) {
-        // The program gives the keyboard to each dialog it shows.
-        dialog->activateWindow();
+        // The program gives it the keyboard.
         QTRY_VERIFY(dialog->isActiveWindow());
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
     } else {

@@ -318,6 +318,15 @@ void TestFirstRun::unwritable_settings_are_said_once_and_work_goes_on()
     // No first-run page, and the window stays for the user's work.
     QVERIFY(f.shown.isEmpty());
     QVERIFY(f.window->isVisible());
+
+    // New credentials cannot be kept: the user is told whom to ask, and
+    // for which folder.
+    f.window->presentLoginDialog();
+    QCOMPARE(f.env.prompter.message_texts().value(1),
+             "Contact your Admin in order to change credentials\nfrom a user with administrative "
+             "privileges:\ntrue for the folder "
+                 + QDir::toNativeSeparators(f.env.data_dir()) + ".");
+    QVERIFY(f.shown.isEmpty());
 }
 
 void TestFirstRun::new_credentials_with_an_empty_field_do_nothing()

@@ -4,8 +4,10 @@
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkProxy>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
@@ -16,6 +18,7 @@
 #include "LocalSpellingService.h"
 #include "LoginDialog.h"
 #include "OPreferences.h"
+#include "Prompter.h"
 #include "SpellingXml.h"
 #include "TestServices.h"
 
@@ -33,6 +36,20 @@ void keep_log(QtMsgType type, const QMessageLogContext &context, const QString &
     g_log.append(text);
     if (g_previous_handler)
         g_previous_handler(type, context, text);
+}
+
+// The window types an X11 window asks its window manager for, the one it
+// prefers first; empty on other platforms or when xprop failed.
+QString x11_window_type(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QString();
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(xprop.readAllStandardOutput()).section(QLatin1String(" = "), 1).trimmed();
 }
 
 class FakeHost : public ConnectionHost
@@ -225,6 +242,9 @@ private slots:
     void cancel_ends_the_wait();
     void progress_dialog_has_a_cancel_data();
     void progress_dialog_has_a_cancel();
+    void unwritable_settings_name_their_folder();
+    void message_takes_the_keys_data();
+    void message_takes_the_keys();
     void proxy_asks_for_credentials();
     void ports_from_the_environment_data();
     void ports_from_the_environment();
@@ -768,6 +788,7 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
     c.manager->set_wait_indicator(nullptr); // the program's own progress dialog
     c.manager->set_credentials("u", "p");
     bool modal = false;
+    QString window_type;
     bool ended_by_user = false;
     QRect placed;
     QTimer user;
@@ -780,11 +801,11 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
             auto *cancel = dialog->findChild<QPushButton *>("cancel");
             if (!cancel || cancel->text() != "Cancel")
                 continue;
-            // The program gives the keyboard to each dialog it shows.
-            dialog->activateWindow();
+            // The program gives it the keyboard.
             if (!dialog->isActiveWindow())
                 continue;
             modal = dialog->windowModality() == Qt::ApplicationModal;
+            window_type = x11_window_type(dialog);
             placed = dialog->frameGeometry();
             user.stop();
             if (how == "click") {
@@ -808,8 +829,133 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
     QVERIFY(ended_by_user);
     QVERIFY(modal);
+    // On X11, a title bar without buttons to minimise or maximise it, as
+    // window managers read it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QVERIFY2(window_type.startsWith("_NET_WM_WINDOW_TYPE_TOOLBAR"), qPrintable(window_type));
     QVERIFY(available.contains(placed));
     QVERIFY(c.prompter.messages.isEmpty());
+}
+
+// Without stored credentials and with a settings file that cannot be
+// written, the user is told to ask an administrator for the folder of the
+// settings, and nothing is posted.
+void TestConnectionManager::unwritable_settings_name_their_folder()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("blocker")); // a file where the folder would be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const QString data = blocker.fileName() + "/data";
+    auto prefs = test_preferences(data);
+    QVERIFY(prefs && !prefs->is_ini_writable());
+    FakeHost host;
+    FakePrompter prompter;
+    ConnectionManager manager(&host, prefs.get(), &prompter, service_->config());
+    SpellingXml xml;
+    QString elements;
+    QCOMPARE(xml.text_to_spelling_xml(QStringLiteral("Helo"), elements), 0);
+    QByteArray reply;
+    QCOMPARE(manager.send_text_to_server(elements, false, reply), Outcome::Failed);
+    QCOMPARE(prompter.message_texts(),
+             QStringList{"Contact your Admin in order to update credentials\n"
+                         "from a user with administrative privileges:\ntrue for the folder "
+                         + QDir::toNativeSeparators(data) + "."});
+    QCOMPARE(prompter.dialogs, 0);
+}
+
+// A message about the exchange is shown over the main window with nothing
+// over it: the progress dialog is gone before it shows and stays gone while
+// it is open (its values move on meanwhile), and the key the user presses
+// (at whatever has the keyboard) closes the box.
+void TestConnectionManager::message_takes_the_keys_data()
+{
+    QTest::addColumn<QByteArray>("script"); // none: no service at the address
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no service, Escape") << QByteArray() << int(Qt::Key_Escape)
+                                        << ConnectionMessages::kCommunication;
+    QTest::newRow("no service, Return") << QByteArray() << int(Qt::Key_Return)
+                                        << ConnectionMessages::kCommunication;
+    QTest::newRow("an error reply, Escape")
+        << "[" + kSignedIn + R"(, {"body": "<ERRORS>Server Reject: too many</ERRORS>"}])"
+        << int(Qt::Key_Escape) << ConnectionMessages::kReject;
+}
+
+void TestConnectionManager::message_takes_the_keys()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, key);
+    QFETCH(QString, message);
+    std::unique_ptr<LocalSpellingService> service;
+    ConnectionConfig config = service_->config();
+    if (script.isEmpty()) {
+        // A port nobody listens on: the connection is refused at once.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        config.login_url.setPort(port);
+        config.spelling_url.setPort(port);
+    } else {
+        service = scripted(script);
+        QVERIFY(service);
+        config = service->config();
+    }
+    QWidget main_window;
+    main_window.resize(600, 400);
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    QTemporaryDir dir;
+    auto prefs = test_preferences(dir.path());
+    FakeHost host;
+    host.parent = &main_window;
+    WidgetPrompter prompter; // the boxes the user sees
+    ConnectionManager manager(&host, prefs.get(), &prompter, config);
+    manager.set_credentials("u", "p");
+
+    QString shown;
+    bool covered = false;
+    bool at_start = false; // the progress dialog's value, ready for the next wait
+    bool closed_by_key = false;
+    QDeadlineTimer deadline(60000);
+    QTimer user;
+    user.setInterval(50);
+    connect(&user, &QTimer::timeout, [&] {
+        QMessageBox *box = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *b = qobject_cast<QMessageBox *>(window); b && b->isVisible())
+                box = b;
+        }
+        if (!box)
+            return;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(window)) {
+                covered = covered || progress->isVisible();
+                at_start = progress->value() <= progress->minimum();
+            }
+        }
+        QWidget *keyboard = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : QApplication::activeWindow();
+        if (!keyboard && !deadline.hasExpired())
+            return; // the window system has not given anything the keyboard yet
+        user.stop();
+        shown = box->text();
+        if (keyboard)
+            QTest::keyClick(keyboard, Qt::Key(key));
+        closed_by_key = !box->isVisible();
+        if (!closed_by_key) // a key that did nothing: the test fails below
+            box->reject();
+    });
+    user.start();
+    SpellingXml xml;
+    QString elements;
+    QCOMPARE(xml.text_to_spelling_xml(QStringLiteral("Helo"), elements), 0);
+    QByteArray reply;
+    QCOMPARE(manager.send_text_to_server(elements, false, reply), Outcome::Failed);
+    QCOMPARE(shown, message);
+    QVERIFY(!covered);
+    QVERIFY(at_start);
+    QVERIFY(closed_by_key);
 }
 
 void TestConnectionManager::proxy_asks_for_credentials()
