@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 
 CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
@@ -55,6 +56,7 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
     } timers[] = {
         {&focus_restore_timer_, 10, &CmTextEdit::window_focus_restore},
         {&descriptions_resize_timer_, 1, &CmTextEdit::descriptions_window_resize},
+        {&descriptions_follow_timer_, 0, &CmTextEdit::follow_descriptions},
         {&message_box_timer_, 10, &CmTextEdit::on_message_box_timer},
     };
     for (const auto &t : timers) {
@@ -73,10 +75,21 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &CmTextEdit::on_cursorPositionChanged);
     connect(error_marks(), &ErrorMarks::undone, this, &CmTextEdit::restore_rewritten_records);
 
-    // The description window: a tool window the widget owns.
-    if (services_.examples)
+    // The description window: a tool window the widget owns. Beside the
+    // caret's line, it goes with the line wherever the line goes on the
+    // screen: with the main window, the widget's own geometry and scrolling.
+    if (services_.examples) {
         descriptions_window_ = new DescriptionsWindow(this, services_.examples, services_.prefs,
                                                       services_.speech, this);
+        descriptions_follow_timer_.setParent(this);
+        descriptions_follow_timer_.setObjectName(QStringLiteral("descriptions_follow_timer"));
+        window()->installEventFilter(this);
+        if (window() != this)
+            installEventFilter(this);
+        for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+            connect(bar, &QAbstractSlider::valueChanged, &descriptions_follow_timer_,
+                    static_cast<void (QTimer::*)()>(&QTimer::start));
+    }
 }
 
 CmTextEdit::~CmTextEdit()
@@ -307,13 +320,9 @@ int CmTextEdit::show_descriptions_for_cursor_word()
     descriptions_window_->update_for_word(word);
     descriptions_window_->repaint();
     const bool standalone = services_.prefs && services_.prefs->get_descriptions_standalone();
+    descriptions_word_ = word;
     if (!standalone) {
-        const QFontMetrics metrics(textCursor().charFormat().font());
-        const QRect caret = cursorRect();
-        descriptions_line_ = QRect(viewport()->mapToGlobal(caret.topLeft()), caret.size());
-        descriptions_wanted_ = descriptions_window_position(
-            descriptions_line_.bottomRight(), metrics.height(), metrics.horizontalAdvance(word),
-            descriptions_window_->width(), desktop_width_, small_screen_);
+        aim_descriptions_window();
         // The size it takes when it shows, or when the timer fits it to
         // the new descriptions.
         const QSize hint = descriptions_window_->sizeHint();
@@ -345,6 +354,26 @@ void CmTextEdit::descriptions_window_resize()
     if (!(services_.prefs && services_.prefs->get_descriptions_standalone()))
         place_descriptions_window(size);
     descriptions_window_->show();
+}
+
+void CmTextEdit::aim_descriptions_window()
+{
+    const QFontMetrics metrics(textCursor().charFormat().font());
+    const QRect caret = cursorRect();
+    descriptions_line_ = QRect(viewport()->mapToGlobal(caret.topLeft()), caret.size());
+    descriptions_wanted_ = descriptions_window_position(
+        descriptions_line_.bottomRight(), metrics.height(),
+        metrics.horizontalAdvance(descriptions_word_), descriptions_window_->width(),
+        desktop_width_, small_screen_);
+}
+
+void CmTextEdit::follow_descriptions()
+{
+    if (!descriptions_window_ || !descriptions_window_->isVisible()
+        || (services_.prefs && services_.prefs->get_descriptions_standalone()))
+        return;
+    aim_descriptions_window();
+    place_descriptions_window(descriptions_window_->size());
 }
 
 void CmTextEdit::place_descriptions_window(const QSize &size)

@@ -195,6 +195,8 @@ protected:
 private slots:
     void window_focus_restore();
     void descriptions_window_resize();
+    // Places a shown description window beside the caret's line again.
+    void follow_descriptions();
     void on_message_box_timer();
     void on_cursorPositionChanged();
 
@@ -202,6 +204,9 @@ private:
     static bool refused_mime(const QMimeData *source);
     static bool take_refused_drag(QDragMoveEvent *e);
     void press_instead_of_double_click(QMouseEvent *e);
+    // Where the description window goes for the word at the caret
+    // (descriptions_word_): descriptions_line_ and descriptions_wanted_.
+    void aim_descriptions_window();
     // Moves the description window, of this size without its frame, beside
     // the word and clear of its line.
     void place_descriptions_window(const QSize &size);
@@ -255,6 +260,7 @@ private:
 
     QTimer focus_restore_timer_;
     QTimer descriptions_resize_timer_;
+    QTimer descriptions_follow_timer_;
     QTimer message_box_timer_;
     QString queued_message_;
 
@@ -263,6 +269,7 @@ private:
     DescriptionsWindow *descriptions_window_ = nullptr;
     // Where the window was wanted below the word, and the caret's line it
     // keeps clear of (global).
+    QString descriptions_word_;
     QPoint descriptions_wanted_;
     QRect descriptions_line_;
     bool descriptions_shown_ = false;

@@ -218,6 +218,13 @@ bool CmTextEdit::menu_key(QKeyEvent *e)
 
 bool CmTextEdit::eventFilter(QObject *watched, QEvent *e)
 {
+    // The caret's line moved on the screen (the main window moved, was
+    // resized, maximised or restored; the widget's own geometry changed):
+    // the description window follows once the new geometry is settled.
+    const QEvent::Type type = e->type();
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)
+        && (watched == this || watched == window()))
+        descriptions_follow_timer_.start();
     if (e->type() == QEvent::KeyPress && menu_ && watched == menu_.data()
         && menu_key(static_cast<QKeyEvent *>(e)))
         return true;

@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
@@ -83,7 +85,14 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
     connect(window_, &WpWindow::aboutToShow, editor_, &CmTextEdit::start_focus_restore);
     connect(window_, &WpWindow::windowHidden, this, [this] {
         set_prediction_window_shown(false);
+        if (keeping_candidates_)
+            return;
+        // Closed with its close button, or hidden: what it offered is not
+        // offered any more, F1 to F8 insert nothing until the next
+        // prediction shows it again.
         predicted_ahead_ = false;
+        prediction_valid_ = false;
+        widget_->clear_rows();
     });
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &PredictionTyping::on_cursor_position_changed);
@@ -93,6 +102,8 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
     // is resized with its tool bars.
     if (editor_ != main_window)
         editor_->installEventFilter(this);
+    follow_timer_.setParent(this);
+    follow_timer_.setObjectName(QStringLiteral("follow_timer"));
     follow_timer_.setSingleShot(true);
     follow_timer_.setInterval(0);
     connect(&follow_timer_, &QTimer::timeout, this, &PredictionTyping::follow_caret_line);
@@ -438,6 +449,7 @@ void PredictionTyping::predict(const PredictionRequest &request, bool force, boo
     prediction_cursor_.clearSelection();
     prediction_valid_ = true;
     predicted_for_key_ = handling_key_;
+    prediction_line_ = prediction_cursor_.block().text();
     QTextDocument *document = editor_->document();
     if (watched_document_ != document) {
         if (watched_document_)
@@ -461,6 +473,9 @@ bool PredictionTyping::prediction_current() const
 
 void PredictionTyping::key_done()
 {
+    // The text the candidates belong to, with the key's own edit.
+    if (predicted_for_key_ && prediction_valid_)
+        prediction_line_ = prediction_cursor_.block().text();
     handling_key_ = false;
     predicted_for_key_ = false;
 }
@@ -469,9 +484,12 @@ void PredictionTyping::on_contents_change(int position, int removed, int added)
 {
     if (!prediction_valid_)
         return;
-    // Text added or removed by anything but the key the candidates were
-    // predicted for; the same length may be a change of formats alone.
-    const bool other_edit = !predicted_for_key_ && removed != added;
+    // Text changed by anything but the key the candidates were predicted
+    // for. A change of the same length may be one of formats alone, which
+    // leaves the text of the caret's line as it was.
+    const bool other_edit =
+        !predicted_for_key_
+        && (removed != added || prediction_cursor_.block().text() != prediction_line_);
     const int p = prediction_cursor_.position();
     if (other_edit || p < position || p > position + added)
         drop_stale_prediction();
@@ -626,7 +644,7 @@ int PredictionTyping::set_candidates_number(int n)
     if (prediction_window_shown_) {
         widget_->adjustSize();
         window_->adjustSize();
-        window_->hide();
+        hide_window_keeping_candidates();
         prediction_window_shown_ = false;
         tell_hook();
         QTimer::singleShot(10, this, [this] {
@@ -636,6 +654,13 @@ int PredictionTyping::set_candidates_number(int n)
         });
     }
     return 0;
+}
+
+void PredictionTyping::hide_window_keeping_candidates()
+{
+    keeping_candidates_ = true;
+    window_->hide();
+    keeping_candidates_ = false;
 }
 
 void PredictionTyping::hide_prediction()
@@ -691,6 +716,22 @@ void PredictionTyping::follow_caret_line()
     widget_->set_free_room(desktop_width_ - window_->width() - x - 80, x);
 }
 
+void PredictionTyping::follow_minimise(bool minimised)
+{
+    // Out of sight with the main window, back with it: the candidates stay
+    // for the caret they were predicted for.
+    if (minimised) {
+        shown_before_minimise_ = shown_before_minimise_ || prediction_window_shown_;
+        if (prediction_window_shown_)
+            hide_window_keeping_candidates();
+        return;
+    }
+    if (!std::exchange(shown_before_minimise_, false))
+        return;
+    if (prediction_on_ && prediction_current())
+        show_window(); // and beside the caret's line once the window is settled
+}
+
 QRect PredictionTyping::caret_line(const QTextCursor &caret) const
 {
     const QRect rect = editor_->cursorRect(caret);
@@ -716,6 +757,8 @@ bool PredictionTyping::eventFilter(QObject *watched, QEvent *event)
     if (widget == window_->parentWidget()) {
         if (type == QEvent::Resize)
             set_main_window_geometry(widget->height(), widget->width());
+        if (type == QEvent::WindowStateChange)
+            follow_minimise(widget->isMinimized());
         if (standalone() && window_->isVisible())
             place_window(window_, window_->pos(), standalone_area(), editor_->window());
     }

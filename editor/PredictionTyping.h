@@ -160,6 +160,11 @@ private:
     // line moved on the screen (the main window moved, was resized,
     // maximised or restored, or the text scrolled).
     void follow_caret_line();
+    // Hides the window as the main window is minimised, shows it again as
+    // it is restored.
+    void follow_minimise(bool minimised);
+    // Hides the window for a moment: the candidates stay.
+    void hide_window_keeping_candidates();
     void clear_or_hide();
     void drop_stale_prediction();
     void on_contents_change(int position, int removed, int added);
@@ -181,6 +186,9 @@ private:
     bool prediction_on_ = false;
     bool prediction_window_shown_ = false;
     QTextCursor prediction_cursor_;
+    // The text of the line of prediction_cursor_ as the candidates were
+    // predicted for it.
+    QString prediction_line_;
     bool prediction_valid_ = false;
     // A key is being handled; the candidates were predicted for its edit.
     bool handling_key_ = false;
@@ -190,6 +198,8 @@ private:
     bool small_screen_ = false;
     int window_height_ = 0;
     int window_width_ = 0;
+    bool keeping_candidates_ = false;
+    bool shown_before_minimise_ = false;
     QPointer<QTextDocument> watched_document_;
     QTimer follow_timer_;
 };

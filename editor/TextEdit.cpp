@@ -243,9 +243,9 @@ void TextEdit::save_window_layout()
 
 void TextEdit::changeEvent(QEvent *event)
 {
+    // The prediction window goes and comes back with the window by itself.
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         event->ignore();
-        editor_->hide_prediction();
         editor_->hide_descriptions();
     }
     QMainWindow::changeEvent(event);

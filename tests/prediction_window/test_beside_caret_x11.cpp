@@ -9,7 +9,9 @@
 #include "DescriptionsWindow.h"
 #include "ExamplesRepo.h"
 #include "OPreferences.h"
+#include "PredictionSwitch.h"
 #include "PredictionTyping.h"
+#include "ScreenPlacement.h"
 #include "TestServices.h"
 #include "TextEdit.h"
 #include "WpWindow.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
@@ -129,9 +132,12 @@ private slots:
     void cleanupTestCase();
     void descriptions_clear_of_the_line_data();
     void descriptions_clear_of_the_line();
-    void prediction_follows_its_line_data();
-    void prediction_follows_its_line();
+    void windows_follow_their_line_data();
+    void windows_follow_their_line();
+    void prediction_back_after_minimise();
+    void placed_again_before_framed();
     void prediction_window_buttons();
+    void progress_dialog_buttons();
 
 private:
     // Shows the main window (maximised or not) with the caret at the end
@@ -263,19 +269,26 @@ void TestBesideCaretX11::descriptions_clear_of_the_line()
     }
 }
 
-void TestBesideCaretX11::prediction_follows_its_line_data()
+void TestBesideCaretX11::windows_follow_their_line_data()
 {
+    QTest::addColumn<QString>("which"); // the prediction or the descriptions window
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("maximised");  // before the change
-    QTest::newRow("restored") << "restored" << true;
-    QTest::newRow("maximised") << "maximised" << false;
-    QTest::newRow("moved") << "moved" << false;
-    QTest::newRow("dragged by its title bar") << "dragged" << false;
-    QTest::newRow("resized") << "resized" << false;
+    for (const char *which : {"prediction", "descriptions"}) {
+        const QByteArray w(which);
+        QTest::newRow(w + ", restored") << which << "restored" << true;
+        QTest::newRow(w + ", maximised") << which << "maximised" << false;
+        QTest::newRow(w + ", moved") << which << "moved" << false;
+        QTest::newRow(w + ", dragged by its title bar") << which << "dragged" << false;
+        QTest::newRow(w + ", resized") << which << "resized" << false;
+    }
 }
 
-void TestBesideCaretX11::prediction_follows_its_line()
+// The window beside the caret goes with the caret's line when the main
+// window changes: wholly on the screen, off the line, title bar included.
+void TestBesideCaretX11::windows_follow_their_line()
 {
+    QFETCH(QString, which);
     QFETCH(QString, change);
     QFETCH(bool, maximised);
     if (change == QLatin1String("dragged") && !openbox_)
@@ -285,12 +298,31 @@ void TestBesideCaretX11::prediction_follows_its_line()
     show_main(&main, maximised);
     if (QTest::currentTestFailed())
         return;
-    QTest::keyClicks(main.editor, QStringLiteral("m"));
-    QVERIFY(main.typing->prediction_window_shown());
-    WpWindow *window = main.typing->window();
+    const bool prediction = which == QLatin1String("prediction");
+    QWidget *window = nullptr;
+    QTimer *follow = nullptr;
+    if (prediction) {
+        QTest::keyClicks(main.editor, QStringLiteral("m"));
+        QVERIFY(main.typing->prediction_window_shown());
+        window = main.typing->window();
+        follow = main.typing->findChild<QTimer *>(QStringLiteral("follow_timer"));
+    } else {
+        // In "Dog".
+        QTextCursor caret = main.editor->textCursor();
+        caret.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 2);
+        main.editor->setTextCursor(caret);
+        QCOMPARE(main.editor->show_descriptions_for_cursor_word(), 0);
+        window = main.editor->findChild<DescriptionsWindow *>();
+        follow = main.editor->findChild<QTimer *>(QStringLiteral("descriptions_follow_timer"));
+    }
+    QVERIFY(window && follow);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (openbox_)
+        QTRY_VERIFY_WITH_TIMEOUT(window->windowHandle()->frameMargins().top() > 5, 30000);
     QString why;
     QTRY_VERIFY2_WITH_TIMEOUT(beside_the_line(window, main.editor, &why), qPrintable(why), 30000);
+    // Settled: only the change below can move it now.
+    QTRY_VERIFY(!follow->isActive());
 
     QWidget &main_window = main.window;
     const QRect before = main_window.frameGeometry();
@@ -323,12 +355,68 @@ void TestBesideCaretX11::prediction_follows_its_line()
     if (change == QLatin1String("resized"))
         QTRY_VERIFY_WITH_TIMEOUT(main_window.frameGeometry().size() != before.size(), 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(beside_the_line(window, main.editor, &why), qPrintable(why), 30000);
+    QVERIFY(window->isVisible());
+    if (!prediction)
+        return;
     // The next key, the line brought into view, leaves it beside the line.
     main.editor->setFocus();
     QTest::keyClicks(main.editor, QStringLiteral("a"));
     QVERIFY(main.typing->prediction_window_shown());
     QTRY_VERIFY2_WITH_TIMEOUT(beside_the_line(window, main.editor, &why), qPrintable(why), 30000);
     QVERIFY(main.editor->toPlainText().endsWith(QStringLiteral("Dog ma")));
+}
+
+// Minimised and restored, the main window brings the prediction window back
+// beside the caret with the same candidates, before any key.
+void TestBesideCaretX11::prediction_back_after_minimise()
+{
+    MainWindow main;
+    QVERIFY(main.env.ok());
+    show_main(&main, false);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClicks(main.editor, QStringLiteral("c"));
+    WpWindow *window = main.typing->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    main.window.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(main.window.isMinimized(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 30000);
+    main.window.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!main.window.isMinimized(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && main.typing->prediction_window_shown(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(beside_the_line(window, main.editor, &why), qPrintable(why), 30000);
+    main.window.activateWindow();
+    main.editor->setFocus();
+    QVERIFY(main.typing->prediction_current());
+    QTest::keyClick(main.editor, Qt::Key_F1);
+    QVERIFY2(main.editor->toPlainText().trimmed().endsWith(QStringLiteral("Dog cat")),
+             qPrintable(main.editor->toPlainText().right(20)));
+}
+
+// A window placed twice before the window manager framed it (the caret's
+// line moved on meanwhile) ends where the second placement put it, with the
+// frame it really got.
+void TestBesideCaretX11::placed_again_before_framed()
+{
+    MainWindow main;
+    QVERIFY(main.env.ok());
+    show_main(&main, false);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget window(&main.window, Qt::Tool);
+    window.resize(200, 120);
+    const QRect available = main.window.screen()->availableGeometry();
+    const QPoint first = available.topLeft() + QPoint(40, 40);
+    const QPoint second = available.topLeft() + QPoint(400, 300);
+    place_window(&window, first, available, &main.window);
+    window.show();
+    place_window(&window, second, available, &main.window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (openbox_)
+        QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->frameMargins().top() > 5, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().topLeft(), second, 30000);
 }
 
 // A tool window: it can be closed, not maximised nor minimised (the Motif
@@ -378,6 +466,38 @@ void TestBesideCaretX11::prediction_window_buttons()
         // close button.
         QVERIFY(window->frameGeometry().width() >= window->title_width());
     }
+}
+
+// The progress dialogs (here the one of the prediction data) have a title
+// bar without buttons to minimise or maximise them.
+void TestBesideCaretX11::progress_dialog_buttons()
+{
+    MainWindow main;
+    QVERIFY(main.env.ok());
+    show_main(&main, false);
+    if (QTest::currentTestFailed())
+        return;
+    char stop = 0;
+    PredictionSwitch prediction(main.env.services, &stop, &main.window);
+    QProgressDialog *dialog = prediction.progress_dialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QString id = QString::number(dialog->winId());
+    const QString type = run_tool(QStringLiteral("xprop"),
+                                  {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    QVERIFY2(type.contains(QLatin1String("= _NET_WM_WINDOW_TYPE_TOOLBAR")), qPrintable(type));
+    if (openbox_) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->windowHandle()->frameMargins().top() > 5, 30000);
+        QString allowed;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (allowed = run_tool(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}))
+                .contains(QLatin1String("_NET_WM_ACTION_MOVE")),
+            30000);
+        QVERIFY2(!allowed.contains(QLatin1String("MAXIMIZE")), qPrintable(allowed));
+        QVERIFY2(!allowed.contains(QLatin1String("MINIMIZE")), qPrintable(allowed));
+    }
+    dialog->hide();
 }
 
 QTEST_MAIN(TestBesideCaretX11)

@@ -107,7 +107,10 @@ private slots:
     void f1_on_blank_row();
     void ctrl_function_key_ignored();
     void caret_move_drops_candidates();
-    void change_elsewhere_drops_candidates();
+    void change_not_by_the_key_data();
+    void change_not_by_the_key();
+    void closed_window_offers_nothing_data();
+    void closed_window_offers_nothing();
     void prediction_off_asks_nothing();
     void speech_feedback_says_each_word_once_data();
     void speech_feedback_says_each_word_once();
@@ -535,17 +538,76 @@ void TestPredictionTyping::caret_move_drops_candidates()
     QCOMPARE(editor_->toPlainText(), QStringLiteral("one two ca"));
 }
 
-void TestPredictionTyping::change_elsewhere_drops_candidates()
+// A change of the text not made by the key the candidates were predicted
+// for drops them, whatever its length; a change of the word's formats alone
+// keeps them. F1 then inserts a candidate only where they are kept.
+void TestPredictionTyping::change_not_by_the_key_data()
 {
+    QTest::addColumn<int>("from");   // the range changed, in "one two teh"
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("replacement"); // null: made bold instead
+    QTest::addColumn<QString>("after_f1");
+    QTest::newRow("text added before it") << 0 << 0 << "zero " << "zero one two teh";
+    QTest::newRow("the word replaced, same length") << 8 << 11 << "the" << "one two the";
+    QTest::newRow("the word replaced, longer") << 8 << 11 << "then" << "one two then";
+    QTest::newRow("the whole text replaced, same length")
+        << 0 << 11 << "six six six" << "six six six";
+    QTest::newRow("the word made bold") << 8 << 11 << QString() << "one two cat";
+}
+
+void TestPredictionTyping::change_not_by_the_key()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, replacement);
     prefs_->set_standalone_window(true); // the rows stay on screen
     set_text(QStringLiteral("one two "));
-    type(QStringLiteral("ca"));
+    type(QStringLiteral("teh"));
+    QVERIFY(typing_->prediction_current());
     QTextCursor other(editor_->document());
-    other.setPosition(0);
-    other.insertText(QStringLiteral("zero "));
-    QVERIFY(!typing_->prediction_current());
+    other.setPosition(from);
+    other.setPosition(to, QTextCursor::KeepAnchor);
+    if (replacement.isNull()) {
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        other.mergeCharFormat(bold);
+    } else {
+        other.insertText(replacement);
+    }
+    QCOMPARE(typing_->prediction_current(), replacement.isNull());
     QTest::keyClick(editor_.get(), Qt::Key_F1);
-    QCOMPARE(editor_->toPlainText(), QStringLiteral("zero one two ca"));
+    QTEST(editor_->toPlainText(), "after_f1");
+}
+
+// The window closed with its close button takes its candidates along: F1
+// inserts none of them, and the next letter shows the window again.
+void TestPredictionTyping::closed_window_offers_nothing_data()
+{
+    QTest::addColumn<bool>("standalone");
+    QTest::newRow("beside the caret") << false;
+    QTest::newRow("stand-alone") << true;
+}
+
+void TestPredictionTyping::closed_window_offers_nothing()
+{
+    QFETCH(bool, standalone);
+    prefs_->set_standalone_window(standalone);
+    set_text(QStringLiteral("The "));
+    type(QStringLiteral("ca"));
+    QVERIFY(typing_->prediction_window_shown());
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    QVERIFY(window_->close());
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!typing_->prediction_window_shown());
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("The ca"));
+    QVERIFY(!window_->isVisible());
+
+    type(QStringLiteral("r"));
+    QVERIFY(typing_->prediction_window_shown());
+    QVERIFY(window_->isVisible());
+    QTest::keyClick(editor_.get(), Qt::Key_F1);
+    QCOMPARE(editor_->toPlainText(), QStringLiteral("The cat"));
 }
 
 void TestPredictionTyping::prediction_off_asks_nothing()
@@ -727,6 +789,12 @@ void TestPredictionTyping::window_follows_its_line()
     };
     QString why;
     QVERIFY2(beside(&why), qPrintable(why));
+    // Shown and settled: nothing of the showing is left to place it again,
+    // so only the change below can move it.
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    auto *follow = typing_->findChild<QTimer *>(QStringLiteral("follow_timer"));
+    QVERIFY(follow);
+    QTRY_VERIFY(!follow->isActive());
 
     if (change == QLatin1String("restored")) {
         editor_->showNormal();
