@@ -68,6 +68,8 @@ void TestCorrectionWindow::initTestCase()
                               "--descriptions", DESCRIPTIONS_DIR "/words-descriptions2.txt",
                               "--language-data", DESCRIPTIONS_DIR "/.."}),
              qPrintable(service_->errors()));
+    // Its first answers would come without the language data's marks.
+    QVERIFY2(service_->wait_for_language_data(), qPrintable(service_->errors()));
 
     env_ = std::make_unique<TestServices>(TestServices::Options(15.6));
     QVERIFY(env_->ok());

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -17,6 +18,23 @@
 namespace {
 
 // The editor on "text", shown, with the records of words.
+// Sets *seen when the key is released in the watched widget.
+class KeyWatch : public QObject
+{
+public:
+    KeyWatch(int key, bool *seen) : key_(key), seen_(seen) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == key_)
+            *seen_ = true;
+        return false;
+    }
+
+private:
+    int key_;
+    bool *seen_;
+};
+
 struct MenuFixture : EditorFixture
 {
     MenuFixture(const QString &text, const QList<WordSuggestion> &records, double diagonal = 15.6)
@@ -1168,11 +1186,19 @@ void TestSuggestionMenu::context_menu_key_at_the_caret()
         return nullptr;
     };
     if (key == QLatin1String("Menu")) {
-        // What Qt makes of the Menu key: a request from the keyboard to the
-        // focus widget, at the caret.
-        const QPoint at = f.editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, f.editor->mapToGlobal(at));
-        QApplication::sendEvent(f.editor, &request);
+        // The real key from the X server: Qt's X11 platform makes it a
+        // request to the window, which hands it to the focus widget.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("the Menu key becomes a request in the X11 platform; test_suggestion_menu_x11 has these rows");
+        QWidget *window = f.editor->window();
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.editor));
+        bool released = false; // the key went all the way through
+        KeyWatch watch(Qt::Key_Menu, &released);
+        f.editor->installEventFilter(&watch);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Menu")}), 0);
+        QTRY_VERIFY(released);
     } else {
         const int combined = QKeySequence::fromString(key)[0];
         QTest::keyClick(f.editor, Qt::Key(combined & ~Qt::KeyboardModifierMask),

@@ -103,6 +103,26 @@ bool LocalSpellingService::start(const QStringList &extra)
     return launch(QStringList{"--accounts", path("accounts")} + extra);
 }
 
+bool LocalSpellingService::wait_for_language_data(int timeout_ms)
+{
+    // The service's log says so, on its standard error.
+    const QDeadlineTimer deadline(timeout_ms);
+    process_.setReadChannel(QProcess::StandardError);
+    bool loaded = false;
+    for (;;) {
+        const QString more = QString::fromLocal8Bit(process_.readAllStandardError());
+        log_ += more;
+        errors_ += more;
+        loaded = log_.contains(QLatin1String("Checker - language data loaded"));
+        if (loaded || log_.contains(QLatin1String("Checker - suggestions from Hunspell alone"))
+            || process_.state() != QProcess::Running || deadline.hasExpired())
+            break;
+        process_.waitForReadyRead(300);
+    }
+    process_.setReadChannel(QProcess::StandardOutput);
+    return loaded;
+}
+
 bool LocalSpellingService::start_script(const QByteArray &steps)
 {
     QFile script(path("script.json"));

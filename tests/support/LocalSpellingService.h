@@ -39,6 +39,10 @@ public:
     // is slow to take its replies) unless extra says otherwise.
     bool start(const QStringList &extra = {});
     static constexpr int kSilenceSeconds = 60;
+    // Started with --language-data: waits until the service has loaded it
+    // (it loads it after it starts listening, and answers without it until
+    // then); false when it could not, ended, or took longer than timeout_ms.
+    bool wait_for_language_data(int timeout_ms = 300000);
     // Scripted replies (a JSON array of steps); each request is recorded.
     bool start_script(const QByteArray &steps);
     void stop();
