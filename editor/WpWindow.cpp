@@ -83,7 +83,10 @@ void WpWindow::closeEvent(QCloseEvent *event)
 
 void WpWindow::hideEvent(QHideEvent *event)
 {
-    on_closed_or_hidden();
+    // Not when the window manager takes it away with the minimised main
+    // window: the editor hides it itself then, keeping its candidates.
+    if (!event->spontaneous())
+        on_closed_or_hidden();
     QMainWindow::hideEvent(event);
 }
 

@@ -134,6 +134,7 @@ private slots:
     void descriptions_clear_of_the_line();
     void windows_follow_their_line_data();
     void windows_follow_their_line();
+    void prediction_back_after_minimise_data();
     void prediction_back_after_minimise();
     void placed_again_before_framed();
     void prediction_window_buttons();
@@ -366,10 +367,20 @@ void TestBesideCaretX11::windows_follow_their_line()
     QVERIFY(main.editor->toPlainText().endsWith(QStringLiteral("Dog ma")));
 }
 
+void TestBesideCaretX11::prediction_back_after_minimise_data()
+{
+    QTest::addColumn<bool>("by_window_manager"); // else by the program
+    QTest::newRow("by the program") << false;
+    QTest::newRow("by the window manager") << true;
+}
+
 // Minimised and restored, the main window brings the prediction window back
 // beside the caret with the same candidates, before any key.
 void TestBesideCaretX11::prediction_back_after_minimise()
 {
+    QFETCH(bool, by_window_manager);
+    if (by_window_manager && !openbox_)
+        QSKIP("only a window manager minimises a window of its own");
     MainWindow main;
     QVERIFY(main.env.ok());
     show_main(&main, false);
@@ -378,10 +389,19 @@ void TestBesideCaretX11::prediction_back_after_minimise()
     QTest::keyClicks(main.editor, QStringLiteral("c"));
     WpWindow *window = main.typing->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    main.window.showMinimized();
+    // The window manager hides the windows of the main window first, then
+    // tells the program.
+    const QString id = QString::number(main.window.winId());
+    if (by_window_manager)
+        QVERIFY(!run_tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), id}).isNull());
+    else
+        main.window.showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(main.window.isMinimized(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 30000);
-    main.window.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible() || !window->windowHandle()->isExposed(), 30000);
+    if (by_window_manager)
+        QVERIFY(!run_tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), id}).isNull());
+    else
+        main.window.showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(!main.window.isMinimized(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && main.typing->prediction_window_shown(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(window));
