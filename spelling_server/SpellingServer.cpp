@@ -295,8 +295,8 @@ QString SpellingServer::client_address(const httplib::Request &req) const
         return peer;
     // The proxy appends the address it took the request from: the last
     // entry of the last line (the lines before may come from the client).
-    // Empty when that entry is ("a," or a blank line): the proxy named no
-    // client, and the request is refused.
+    // Empty when that entry is ("a," or "a, "): the proxy named no client,
+    // and the request is refused.
     const size_t lines = req.get_header_value_count("X-Forwarded-For");
     return QString::fromStdString(req.get_header_value("X-Forwarded-For", lines - 1))
         .section(QLatin1Char(','), -1).trimmed();

@@ -255,7 +255,9 @@ int main(int argc, char *argv[])
     if (parent != 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != pid_t(parent))
-            return fail(Ok, QStringLiteral("process %1, which started the service, has ended").arg(parent));
+            return fail(Ok, QStringLiteral("process %1 is not the service's parent (it has ended, or "
+                                           "another process started the service): not started")
+                                .arg(parent));
     }
     // One descriptor per open connection: allow as many as the system lets.
     rlimit files{};

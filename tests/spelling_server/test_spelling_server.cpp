@@ -1734,7 +1734,7 @@ void TestSpellingServer::command_line_errors_data()
     // --parent names the process that started the service, which it ends with.
     QTest::newRow("starter gone before the start")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0", "--parent", "1"}
-        << QByteArray() << 0 << "process 1, which started the service, has ended";
+        << QByteArray() << 0 << "process 1 is not the service's parent";
     QTest::newRow("no starter")
         << QStringList{"--accounts", accounts, "--cert", cert, "--key", key, "--port", "0", "--parent", "0"}
         << QByteArray() << 2 << "--parent";
