@@ -19,6 +19,7 @@
 #include "RefusalLog.h"
 #include "Script.h"
 #include "Sessions.h"
+#include "SignIns.h"
 #include "Throttle.h"
 #include "Turns.h"
 
@@ -119,7 +120,7 @@ int SpellingServer::start(QString &message)
         Accounts *accounts = accounts_.get();
         throttle_ = std::make_unique<Throttle>(
             options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); });
-        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once, kMaxTurnWaitMs);
+        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once, SignIns::kMaxTurnWaitMs);
         if (!options_.language_data.isEmpty()
             && !checker_->load_language_data(options_.language_data, message))
             return -1;
@@ -134,7 +135,10 @@ int SpellingServer::start(QString &message)
     }
 
     refusals_ = std::make_unique<RefusalLog>();
-    failed_sign_ins_ = std::make_unique<RefusalLog>(kFailedSignInsInFull, "sign-ins");
+    failed_sign_ins_ = std::make_unique<RefusalLog>(SignIns::kFailedInFull, "sign-ins");
+    if (accounts_)
+        sign_ins_ = std::make_unique<SignIns>(*accounts_, *sessions_, *throttle_, *sign_in_turns_,
+                                              *failed_sign_ins_, Clock::steady());
     ConnectionLimits limits;
     limits.per_address = options_.max_connections_per_address;
     limits.unlimited = QSet<QString>(options_.proxies.begin(), options_.proxies.end());
@@ -206,6 +210,7 @@ void SpellingServer::stop()
     if (http_thread_.joinable())
         http_thread_.join();
     refusals_.reset(); // what it still counts is logged
+    sign_ins_.reset();
     failed_sign_ins_.reset();
 }
 
@@ -339,117 +344,48 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Unknown form."), kHtmlType);
         return;
     }
-    const QString &user = form.user;
-    const QByteArray &password = form.password;
-    const QString address = client_address(req);
-    // Every sign-in is answered by then, if only with a refusal.
-    const qint64 answer_by = monotonic_ms() + kAnswerWithinMs;
-    // Failed sign-ins of an address past the first of a minute (the first
-    // few guesses: wrong passwords of accounts) are summed up, with the
-    // names tried most, so that they cannot push the others out of the log.
-    const auto log_failure = [this, &user, &address](bool guess) {
-        if (failed_sign_ins_->first(Throttle::address_key(address), 200, monotonic_ms(), user, guess))
-            qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user"
-                               << log_text(user, RefusalLog::kNameBytes) << "from" << log_text(address);
+    const SignIns::Answer answer =
+        sign_ins_->sign_in({form.user, form.password, client_address(req), cookie_token(req, kDeviceCookieName)});
+    const auto set_cookie = [&res](const char *name, const QString &value, const QString &attributes) {
+        res.set_header("Set-Cookie",
+                       (QLatin1String(name) + QLatin1Char('=') + value + attributes).toStdString());
     };
-    if (user.isEmpty() || password.isEmpty()) {
-        // Nothing to check: refused at once, and not counted (it costs the
-        // sender nothing, so it must cost nobody else anything).
-        res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
-        log_failure(false);
-        return;
-    }
-
-    // Never logged: it lets its holder past the address's limits. A token
-    // issued before the account's password was replaced, or before it was
-    // locked or deleted, is revoked.
-    QString device = cookie_token(req, kDeviceCookieName).left(128);
-    const QByteArray issued = device.isEmpty() ? QByteArray() : throttle_->device_stamp(user, device);
-    if (!issued.isEmpty() && !accounts_->still_valid(user, issued)) {
-        throttle_->revoke_devices(user, issued);
-        device.clear();
-    }
-    // Retry-After: the seconds until an attempt can be admitted.
-    const auto refuse = [&res](qint64 retry_after_ms, const char *text) {
-        res.status = 429;
-        res.set_header("Retry-After", std::to_string((retry_after_ms + 999) / 1000));
-        res.set_content(html(text), kHtmlType);
-    };
-    const Throttle::Verdict verdict = throttle_->admit_in_turn(user, address, device);
-    if (verdict.kind != Throttle::Verdict::Admitted) {
-        refuse(verdict.retry_after_ms, "Too many failed sign-ins: please try again later.");
-        return;
-    }
-    // A token that did not count (past its own limit) is not the one this
-    // sign-in is ended with, nor given back.
-    if (!verdict.device)
-        device.clear();
-    if (verdict.wait_ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(verdict.wait_ms));
-
-    QByteArray stamp;
-    Accounts::Check check = Accounts::Check::Rejected;
-    {
-        // Hashing is slow: a few at once, the sign-ins least likely to be
-        // guesses first, shared between addresses as the accounts they
-        // are signing in weigh (a class, or one user).
-        // One told to come back keeps its place: it is known by its address
-        // and the account it signs in.
-        const QString key = Throttle::address_key(address);
-        Turns::Turn turn(*sign_in_turns_, key, throttle_->signing_in(address), verdict.likelihood, answer_by,
-                         key + QLatin1Char('\n') + user.left(129));
-        if (!turn.held()) {
-            throttle_->told_to_wait(address, monotonic_ms() + turn.retry_after_ms());
-            throttle_->end(user, address, Throttle::Outcome::Uncounted, monotonic_ms(), device);
-            refuse(turn.retry_after_ms(), "The service is busy: please try again later.");
-            return;
-        }
-        check = accounts_->check(user, password, &stamp);
-    }
-    switch (check) {
-    case Accounts::Check::Accepted: {
-        throttle_->end(user, address, Throttle::Outcome::Succeeded, monotonic_ms(), device);
-        const QString token = sessions_->open(Sessions::monotonic_now(), {user, stamp});
-        if (token.isEmpty()) {
-            qCritical() << "SpellingServer::handle_login - no session token";
-            res.status = 500;
-            return;
-        }
-        res.set_header("Set-Cookie", (QLatin1String(kCookieName) + QLatin1Char('=') + token
-                                      + QStringLiteral("; Path=/orvane; HttpOnly; Secure"))
-                                         .toStdString());
-        const QString device_token = throttle_->issue_device(user, device, monotonic_ms(), stamp);
-        if (!device_token.isEmpty())
-            res.set_header("Set-Cookie", (QLatin1String(kDeviceCookieName) + QLatin1Char('=') + device_token
-                                          + QStringLiteral("; Path=/orvane/cgi/login; Max-Age=%1; HttpOnly; Secure")
-                                                .arg(Throttle::kDeviceMs / 1000))
-                                             .toStdString());
+    switch (answer.kind) {
+    case SignIns::Answer::SignedIn:
+        set_cookie(kCookieName, answer.session, QStringLiteral("; Path=/orvane; HttpOnly; Secure"));
+        if (!answer.device.isEmpty())
+            set_cookie(kDeviceCookieName, answer.device,
+                       QStringLiteral("; Path=/orvane/cgi/login; Max-Age=%1; HttpOnly; Secure")
+                           .arg(Throttle::kDeviceMs / 1000));
         res.set_content(html("Signed in."), kHtmlType);
-        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_text(user)
-                           << "from" << log_text(address);
         return;
-    }
-    // The account's state is told only with the right password.
-    case Accounts::Check::Locked:
+    case SignIns::Answer::Incorrect:
+        res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
+        return;
+    case SignIns::Answer::Locked:
         res.set_content(html("This account has been locked."), kHtmlType);
-        break;
-    case Accounts::Check::Deleted:
+        return;
+    case SignIns::Answer::Deleted:
         res.set_content(html("This account has been deleted."), kHtmlType);
-        break;
-    case Accounts::Check::Unreadable:
+        return;
+    case SignIns::Answer::TooMany:
+    case SignIns::Answer::Busy:
+        // Retry-After: the seconds until an attempt can be admitted.
+        res.status = 429;
+        res.set_header("Retry-After", std::to_string((answer.retry_after_ms + 999) / 1000));
+        res.set_content(html(answer.kind == SignIns::Answer::TooMany
+                                 ? "Too many failed sign-ins: please try again later."
+                                 : "The service is busy: please try again later."),
+                        kHtmlType);
+        return;
+    case SignIns::Answer::Unreadable:
         res.status = 500;
         res.set_content(html("The service cannot check accounts now."), kHtmlType);
-        break;
-    case Accounts::Check::Rejected:
-        res.set_content(html("Incorrect username or password, please try again."), kHtmlType);
-        break;
+        return;
+    case SignIns::Answer::NoToken:
+        res.status = 500;
+        return;
     }
-    throttle_->end(user, address,
-                   check == Accounts::Check::Unreadable ? Throttle::Outcome::Uncounted
-                       : check == Accounts::Check::Rejected ? Throttle::Outcome::Failed
-                                                            : Throttle::Outcome::Succeeded,
-                   monotonic_ms(), device);
-    log_failure(check == Accounts::Check::Rejected && accounts_->has_account(user));
 }
 
 void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Response &res,

@@ -19,6 +19,7 @@ class Connections;
 class RefusalLog;
 class Script;
 class Sessions;
+class SignIns;
 class Throttle;
 class Turns;
 
@@ -84,14 +85,6 @@ public:
     static constexpr size_t kMaxBodyBytes = 1024 * 1024;
     // A sign-in form holds a name and a password.
     static constexpr size_t kMaxSignInBodyBytes = 4 * 1024;
-    // Failed sign-ins of one address logged in full a minute; the others
-    // are summed up.
-    static constexpr int kFailedSignInsInFull = 5;
-    // A sign-in whose hashing turn is expected further off than this is
-    // refused at once, with that wait; every sign-in is answered within
-    // kAnswerWithinMs and its hashing.
-    static constexpr qint64 kMaxTurnWaitMs = 3000;
-    static constexpr qint64 kAnswerWithinMs = 12000;
 
 private:
     void install_routes(httplib::Server &server, bool secure);
@@ -113,6 +106,7 @@ private:
     std::unique_ptr<Connections> connections_;
     std::unique_ptr<RefusalLog> refusals_;
     std::unique_ptr<RefusalLog> failed_sign_ins_;
+    std::unique_ptr<SignIns> sign_ins_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

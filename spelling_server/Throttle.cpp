@@ -12,13 +12,6 @@
 
 namespace {
 
-// User names past the longest valid one are cut: they only ever fail, and
-// the table stays small.
-QString name_key(const QString &user)
-{
-    return user.left(129);
-}
-
 // Keys of the bounded table; `where` is an address as Throttle::address_key()
 // gives it.
 QString pair_key(const QString &name, const QString &where)
@@ -46,9 +39,16 @@ qint64 delay(int count, int free)
 
 } // namespace
 
-Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account)
-    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account))
+Throttle::Throttle(int max_keys, std::function<bool(const QString &)> is_account, Clock &clock)
+    : max_keys_(std::max(max_keys, 3)), is_account_(std::move(is_account)), clock_(clock)
 {
+}
+
+QString Throttle::name_key(const QString &user)
+{
+    // User names past the longest valid one are cut: they only ever fail,
+    // and the tables stay small.
+    return user.left(129);
 }
 
 Throttle::Terms Throttle::terms(const Asker &asker)
@@ -57,15 +57,15 @@ Throttle::Terms Throttle::terms(const Asker &asker)
     // An account with its device token, or at an address it signed in from
     // before, is the owner most likely: it ranks first whatever others do
     // with the name, and whether or not it has live sessions; then a clean
-    // address; then an account signing in again and again from one token
-    // or address (an insider's loop, held by its own sign-ins alone); last
-    // an address that failed.
+    // address, and with it an account signing in again and again from one
+    // token or address (an insider's loop: never below a stranger, whose
+    // never-seen address costs nothing, and held by its own sign-ins'
+    // limit and its share of the turns); last an address that failed.
     const bool own = asker.device || asker.known_here;
     const bool loop = asker.sign_ins >= kFirstRankSignIns;
-    t.likelihood = own && !loop ? KnownHere
-                   : asker.clean && !loop ? CleanAddress
-                   : own || loop          ? Looping
-                                          : FailedAddress;
+    t.likelihood = own && !loop                   ? KnownHere
+                   : asker.clean || own || loop ? CleanAddress
+                                                : FailedAddress;
     // Its address guessing refuses neither, nor delays them the user's
     // failures from elsewhere: only their own limits hold (the pair's, the
     // token's, their own sign-ins').
@@ -107,6 +107,8 @@ Throttle::Entry Throttle::current(Entry e, qint64 now_ms)
         e.failures = 0;
         e.names.clear();
     }
+    for (auto it = e.told_until_ms.begin(); it != e.told_until_ms.end();)
+        it = *it <= now_ms ? e.told_until_ms.erase(it) : std::next(it);
     return e;
 }
 
@@ -163,7 +165,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     asker.device = !by_device.isEmpty();
     asker.known_here = account && known(by_account, where, now_ms);
     asker.clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
-                  && by_address.busy_until_ms <= now_ms;
+                  && !by_address.told_to_wait(name, now_ms);
     const QString source =
         asker.device ? RepeatLimit::device_source(by_device) : RepeatLimit::address_source(where);
     asker.sign_ins = by_account.repeats.count(source, now_ms);
@@ -202,7 +204,14 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
         ++by_user.failures;
         by_user.last_ms = now_ms;
     }
-    ++by_address.checking;
+    verdict.wait_ms = std::max(
+        {wait, repeat_wait,
+         terms.user_delay ? std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs) : 0});
+    // A delayed attempt takes one of its address's checks once its delay
+    // is over (take_check()): it holds none while it waits.
+    verdict.checking = verdict.wait_ms == 0;
+    if (verdict.checking)
+        ++by_address.checking;
     const qint64 pair_delay = delay(pair.failures, kFreePairFailures);
     if (pair_delay > 0)
         pair.next_turn_ms = std::max(pair.next_turn_ms, now_ms + wait) + pair_delay;
@@ -220,22 +229,52 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
-    verdict.wait_ms = std::max(
-        {wait, repeat_wait,
-         terms.user_delay ? std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs) : 0});
+    verdict.address_checks = terms.address_checks;
     verdict.likelihood = terms.likelihood;
     return verdict;
 }
 
-Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &address, const QString &device)
+Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &address, const QString &device,
+                                          qint64 deadline_ms)
 {
     const QString name = name_key(user);
     const QString where = address_key(address);
-    const QString key = address_entry_key(where);
-    const qint64 deadline = monotonic_ms() + kMaxQueueMs;
     const bool has_account = is_account_ && is_account_(user);
     std::unique_lock<std::mutex> lock(mutex_);
     count_signing_in(where, name, 1);
+    const Verdict verdict = in_turn(lock, where, deadline_ms, [&](bool others_first) {
+        return admit_locked(user, address, clock_.now_ms(), device, has_account, others_first);
+    });
+    if (verdict.kind != Verdict::Admitted)
+        count_signing_in(where, name, -1);
+    return verdict;
+}
+
+bool Throttle::take_check(const QString &address, const Verdict &admitted, qint64 deadline_ms)
+{
+    const QString where = address_key(address);
+    const QString key = address_entry_key(where);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Verdict verdict = in_turn(lock, where, deadline_ms, [&](bool others_first) {
+        Verdict v;
+        Entry e = current(key, clock_.now_ms());
+        if (admitted.address_checks && (others_first || e.checking >= kChecksAtOnce)) {
+            v.kind = Verdict::Busy;
+            return v;
+        }
+        ++e.checking;
+        entries_.insert(key, e);
+        v.kind = Verdict::Admitted;
+        return v;
+    });
+    return verdict.kind == Verdict::Admitted;
+}
+
+Throttle::Verdict Throttle::in_turn(std::unique_lock<std::mutex> &lock, const QString &where, qint64 deadline_ms,
+                                    const std::function<Verdict(bool)> &attempt)
+{
+    const QString key = address_entry_key(where);
+    deadline_ms = std::min(deadline_ms, clock_.now_ms() + kMaxQueueMs);
     Waiter waiter;
     bool queued = false;
     // Whether the address may have one more attempt checked, and this one
@@ -248,19 +287,16 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     };
     for (;;) {
         // Those waiting already go first.
-        Verdict verdict = admit_locked(user, address, monotonic_ms(), device, has_account,
-                                       queued ? !next() : waiting_.contains(where));
+        Verdict verdict = attempt(queued ? !next() : waiting_.contains(where));
         if (verdict.kind == Verdict::Busy) {
-            const qint64 now = monotonic_ms();
             const auto queue = waiting_.constFind(where);
             if (!queued && queue != waiting_.constEnd() && queue->size() >= size_t(kWaitingAtOnce)) {
                 verdict.kind = Verdict::Refused;
-            } else if (now < deadline) {
+            } else if (clock_.now_ms() < deadline_ms) {
                 if (!queued)
                     waiting_[where].push_back(&waiter);
                 queued = true;
-                waiter.woken.wait_for(lock, std::chrono::milliseconds(std::min(deadline - now, qint64(1000))),
-                                      next);
+                clock_.wait_until(lock, waiter.woken, deadline_ms, next);
                 continue;
             } else {
                 verdict.kind = Verdict::Refused;
@@ -275,8 +311,6 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
                 waiting_.remove(where);
             wake_next(where);
         }
-        if (verdict.kind != Verdict::Admitted)
-            count_signing_in(where, name, -1);
         return verdict;
     }
 }
@@ -303,7 +337,7 @@ void Throttle::count_signing_in(const QString &where, const QString &name, int b
 }
 
 void Throttle::end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
-                   const QString &device)
+                   const QString &device, bool checking)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -361,7 +395,8 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
         }
 
         Entry a = current(by_address, now_ms);
-        a.checking = std::max(0, a.checking - 1);
+        if (checking)
+            a.checking = std::max(0, a.checking - 1);
         if (outcome == Outcome::Succeeded) {
             a.names.remove(name); // not a guess
         } else if (outcome == Outcome::Failed && !known_here && a.refused_until_ms <= now_ms) {
@@ -372,7 +407,7 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
                 a.names.clear(); // refused until then whatever the names
             }
         }
-        if (a.names.isEmpty() && !a.running(now_ms) && a.busy_until_ms <= now_ms)
+        if (a.names.isEmpty() && !a.running(now_ms) && a.busy_until_ms <= now_ms && a.told_until_ms.isEmpty())
             entries_.remove(by_address);
         else
             entries_.insert(by_address, a);
@@ -380,12 +415,20 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
     }
 }
 
-void Throttle::told_to_wait(const QString &address, qint64 until_ms)
+void Throttle::told_to_wait(const QString &user, const QString &address, qint64 now_ms, qint64 until_ms)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = entries_.find(address_entry_key(address_key(address)));
-    if (it != entries_.end())
+    if (it == entries_.end())
+        return;
+    *it = current(*it, now_ms);
+    const QString name = name_key(user);
+    if (it->told_until_ms.size() < Entry::kToldNames || it->told_until_ms.contains(name)) {
+        qint64 &until = it->told_until_ms[name];
+        until = std::max(until, until_ms);
+    } else {
         it->busy_until_ms = std::max(it->busy_until_ms, until_ms);
+    }
 }
 
 QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms,
@@ -428,8 +471,20 @@ int Throttle::keys() const
 int Throttle::signing_in(const QString &address) const
 {
     const QString where = address_key(address);
+    const QString source = RepeatLimit::address_source(where);
+    const qint64 now = clock_.now_ms();
     std::lock_guard<std::mutex> lock(mutex_);
-    return signing_in_.value(where).size();
+    const QHash<QString, int> names = signing_in_.value(where);
+    int weight = 0;
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        // An account weighs as the sign-ins of it under way there, within
+        // its free ones from there (a class sharing it); others as one.
+        const auto account = accounts_.constFind(it.key());
+        weight += account == accounts_.cend()
+                      ? 1
+                      : std::max(1, std::min(*it, kFreeSignIns - account->repeats.count(source, now)));
+    }
+    return weight;
 }
 
 bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include "Clock.h"
 #include "DeviceTokens.h"
 #include "RepeatLimit.h"
 #include "ThrottleEntry.h"
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 // Slows down password guessing without locking honest users out.
@@ -35,7 +37,8 @@
 //   refused: a class behind one address signs in at once), so that
 //   attempts sent at once under many names cannot all be checked before the
 //   first failures count; past kWaitingAtOnce waiting, or kMaxQueueMs of
-//   waiting, an attempt is refused.
+//   waiting, an attempt is refused. An attempt delayed by its limits takes
+//   its check only when its delay is over: it holds none while it waits.
 // - One device: a successful sign-in gets a random device token for its
 //   account (issue_device); an attempt that carries a valid one is limited
 //   by that token alone (as a pair is, and never refused for its address
@@ -55,11 +58,12 @@
 // decides how soon it is hashed (see Turns), from the one asking alone
 // (terms()): an account with a valid device token, or at an address it
 // signed in from before, first, whether or not it has live sessions; then
-// addresses with no failure in the last kForgetMs (and not back before the
-// time they were told to wait when the service was busy); then an account
-// signing in again and again from its token or address (more than
-// kFirstRankSignIns of its own sign-ins from there still counted, a loop);
-// last the others.
+// addresses with no failure in the last kForgetMs (for a user name back
+// before the time it was told to wait when the service was busy, not
+// clean: the address's other names are), and with them an account signing
+// in again and again from its token or address (kFirstRankSignIns or more
+// of its own sign-ins from there still counted, a loop: no honest client
+// ranks below a stranger); last the others.
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -108,11 +112,13 @@ public:
 
     // max_keys bounds the table of other names and addresses; is_account
     // tells whether a user name has an account (none when not given).
-    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {});
+    // The clock is what admit_in_turn() and take_check() read and wait on.
+    explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {},
+                      Clock &clock = Clock::steady());
 
     // How likely an attempt is to be a guess: its hashing turn comes by
     // this, the least likely first.
-    enum Likelihood { KnownHere, CleanAddress, Looping, FailedAddress };
+    enum Likelihood { KnownHere, CleanAddress, FailedAddress };
 
     // Who is asking, as the throttle knows it: all that decides an
     // attempt's rank and limits.
@@ -142,6 +148,11 @@ public:
         // called without it).
         bool device = false;
         Likelihood likelihood = FailedAddress; // Admitted
+        // Admitted: whether it holds one of its address's checks (none
+        // while it is to wait: see take_check()), and whether it waits for
+        // them.
+        bool checking = false;
+        bool address_checks = true;
     };
 
     // Admits an attempt of user from address, with the device token the
@@ -151,23 +162,32 @@ public:
     Verdict admit(const QString &user, const QString &address, qint64 now_ms,
                   const QString &device = QString());
 
-    // admit() on the monotonic clock, waiting while the address is busy
-    // (refused past kWaitingAtOnce waiting or kMaxQueueMs); the waiting
+    // admit() on the clock, waiting while the address is busy (refused past
+    // kWaitingAtOnce waiting, kMaxQueueMs or deadline_ms); the waiting
     // attempts of an address are admitted first come first served.
-    Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString());
+    Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString(),
+                          qint64 deadline_ms = std::numeric_limits<qint64>::max());
+    // An attempt admitted without a check (verdict.checking false) takes one
+    // once its wait is over, waiting with the others of its address as
+    // admit_in_turn() does; false when it may not by deadline_ms (it is then
+    // ended without one).
+    bool take_check(const QString &address, const Verdict &admitted,
+                    qint64 deadline_ms = std::numeric_limits<qint64>::max());
 
     enum class Outcome {
         Succeeded, // the right password: not a guess
         Failed,    // a wrong password or an unknown user
         Uncounted, // not checked (the service's fault): taken back
     };
+    // checking: whether the attempt holds one of its address's checks.
     void end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
-             const QString &device = QString());
+             const QString &device = QString(), bool checking = true);
 
-    // An attempt from address, before it is ended, was refused for the
-    // service being busy, and told to come back at until_ms: one that
-    // comes sooner is hashed with the failed addresses'.
-    void told_to_wait(const QString &address, qint64 until_ms);
+    // An attempt of user from address, before it is ended, was refused at
+    // now_ms for the service being busy, and told to come back at until_ms:
+    // that user name coming sooner from there is hashed with the failed
+    // addresses' (past Entry::kToldNames names, the whole address).
+    void told_to_wait(const QString &user, const QString &address, qint64 now_ms, qint64 until_ms);
 
     // After a successful sign-in of user that presented the device token
     // `presented`: that token when it is valid for the account, else a new
@@ -195,6 +215,8 @@ public:
 
     // What address counts as: itself, or its /64 network for IPv6.
     static QString address_key(const QString &address);
+    // What a user name counts as (cut past the longest valid one).
+    static QString name_key(const QString &user);
 
 private:
     using Entry = ThrottleEntry;
@@ -229,6 +251,12 @@ private:
     // queued: whether other attempts of the address wait before this one.
     Verdict admit_locked(const QString &user, const QString &address, qint64 now_ms, const QString &device,
                          bool has_account, bool queued);
+    // Runs attempt (told whether others of the address wait before it)
+    // until it is not Busy, waiting in where's queue meanwhile, first come
+    // first served; refused past kWaitingAtOnce waiting, kMaxQueueMs or
+    // deadline_ms.
+    Verdict in_turn(std::unique_lock<std::mutex> &lock, const QString &where, qint64 deadline_ms,
+                    const std::function<Verdict(bool)> &attempt);
     // Wakes the first attempt waiting for address's checks, if one may be
     // checked.
     void wake_next(const QString &where);
@@ -237,6 +265,7 @@ private:
 
     const int max_keys_;
     const std::function<bool(const QString &)> is_account_;
+    Clock &clock_;
     mutable std::mutex mutex_;
     QHash<QString, Entry> entries_;
     QHash<QString, Account> accounts_; // by user name

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -16,9 +17,18 @@ struct ThrottleEntry
     QSet<QString> names;
     int checking = 0;
     qint64 refused_until_ms = 0;
-    // Of an address: told to come back then, the hashing turns being too
-    // far off.
+    // Of an address: the user names told to come back, the hashing turns
+    // being too far off, and when; past kToldNames of them, the address as
+    // a whole until then.
+    static constexpr int kToldNames = 64;
+    QHash<QString, qint64> told_until_ms;
     qint64 busy_until_ms = 0;
+
+    // Whether name (or the whole address) was told to come back after now_ms.
+    bool told_to_wait(const QString &name, qint64 now_ms) const
+    {
+        return busy_until_ms > now_ms || told_until_ms.value(name) > now_ms;
+    }
 
     // Whether a refusal or a delay of it still runs at now_ms, or attempts
     // of it are being checked; such entries are kept.

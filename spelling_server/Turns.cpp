@@ -3,15 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
-
-// Refused callers whose places are kept at most, and how often those past
-// their time are looked for when that many are.
-constexpr int kMaxKept = 10000;
-constexpr qint64 kPurgeEveryMs = 1000;
-
-} // namespace
-
 TurnQueue::TurnQueue(int at_once, qint64 max_wait_ms, qint64 turn_ms)
     : at_once_(at_once > 0 ? at_once : 1), max_wait_ms_(max_wait_ms),
       turn_ms_(double(std::max(turn_ms, qint64(1))))
@@ -22,14 +13,16 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
                                   qint64 now_ms, qint64 deadline_ms)
 {
     Entry entry;
-    // Back when told: its place, unless it now ranks lower.
+    // Back when told: its place, unless it now ranks lower (a higher rank
+    // keeps the place's time and arrival, its own rank first).
     bool back = false;
     Place place{rank, 0.0, 0};
     const auto kept = who.isEmpty() ? kept_.end() : kept_.find(who);
     if (kept != kept_.end()) {
-        back = now_ms >= kept->from_ms && now_ms <= kept->until_ms && std::get<0>(kept->place) <= rank;
+        back = now_ms >= kept->from_ms && now_ms <= kept->ends->first && std::get<0>(kept->place) >= rank;
         if (back)
-            place = kept->place;
+            place = Place{rank, std::get<1>(kept->place), std::get<2>(kept->place)};
+        ends_.erase(kept->ends);
         kept_.erase(kept);
     }
     if (taken_ < at_once_ && waiting_.empty()) {
@@ -41,7 +34,7 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
     entry.ticket = ++arrivals_;
     if (!back)
         place = Place{rank, stamp(key, weight), entry.ticket};
-    const auto at = waiting_.emplace(place, std::make_pair(entry.ticket, who)).first;
+    const auto at = waiting_.emplace(place, Waiter{entry.ticket, who, key}).first;
     const qint64 expected = expected_ms(at);
     // One back when told waits for its place: only its deadline refuses it.
     if ((!back && expected > max_wait_ms_) || (deadline_ms != kNoDeadline && now_ms + expected > deadline_ms)) {
@@ -54,6 +47,10 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
     if (!back)
         used_[key] = std::get<1>(place);
     places_.insert(entry.ticket, place);
+    Weighing &w = weighing_[key];
+    ++w.waiting;
+    weight_ += std::min(std::max(weight, 1), kMaxWeight) - w.weight;
+    w.weight = std::min(std::max(weight, 1), kMaxWeight);
     entry.kind = Entry::Waiting;
     return entry;
 }
@@ -66,11 +63,13 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
         --taken_;
         return 0;
     }
-    // The turn that ends is handed over: taken_ stays.
+    // The turn that ends is handed over: taken_ stays. The level moves on
+    // as the turns are shared: by a turn's share of the keys waiting.
+    level_ += 1.0 / std::max(weight_, 1);
     const auto next = waiting_.begin();
-    level_ = std::max(level_, std::get<1>(next->first));
-    const Ticket ticket = next->second.first;
+    const Ticket ticket = next->second.ticket;
     places_.remove(ticket);
+    unweigh(next->second.key);
     waiting_.erase(next);
     // Keys at or below the level count as idle ones: forgotten.
     if (used_.size() > 1000) {
@@ -87,10 +86,20 @@ qint64 TurnQueue::leave(Ticket ticket, qint64 now_ms)
         return 0;
     const auto at = waiting_.find(*place);
     const qint64 expected = expected_ms(at);
-    keep(at->second.second, at->first, now_ms, expected);
+    keep(at->second.who, at->first, now_ms, expected);
+    unweigh(at->second.key);
     waiting_.erase(at);
     places_.erase(place);
     return expected;
+}
+
+void TurnQueue::unweigh(const QString &key)
+{
+    const auto w = weighing_.find(key);
+    if (w != weighing_.end() && --w->waiting <= 0) {
+        weight_ -= w->weight;
+        weighing_.erase(w);
+    }
 }
 
 double TurnQueue::stamp(const QString &key, int weight) const
@@ -98,7 +107,7 @@ double TurnQueue::stamp(const QString &key, int weight) const
     return std::max(used_.value(key), level_) + 1.0 / std::min(std::max(weight, 1), kMaxWeight);
 }
 
-qint64 TurnQueue::expected_ms(std::map<Place, std::pair<Ticket, QString>>::const_iterator at) const
+qint64 TurnQueue::expected_ms(std::map<Place, Waiter>::const_iterator at) const
 {
     const auto ahead = std::distance(waiting_.cbegin(), at);
     return qint64(double(ahead + 1) * turn_ms_ / at_once_ + 0.5);
@@ -108,45 +117,40 @@ void TurnQueue::keep(const QString &who, const Place &place, qint64 now_ms, qint
 {
     if (who.isEmpty())
         return;
-    if (kept_.size() >= kMaxKept) {
-        // Full: the places kept past their time go, once a second at most
-        // (a flood of callers refused at once must not have each one look
-        // through them all while the others wait for the lock); till then
-        // no other place is kept.
-        if (now_ms < next_purge_ms_)
-            return;
-        next_purge_ms_ = now_ms + kPurgeEveryMs;
-        for (auto it = kept_.begin(); it != kept_.end();)
-            it = it->until_ms < now_ms ? kept_.erase(it) : std::next(it);
-        if (kept_.size() >= kMaxKept)
-            return;
+    // Those past their time go; when all are in their time, the one whose
+    // time ends first (a flood refused faster than places end loses its
+    // oldest, and a caller back when told still finds its own).
+    while (!ends_.empty() && (ends_.begin()->first < now_ms || kept_.size() >= kMaxKept)) {
+        kept_.remove(ends_.begin()->second);
+        ends_.erase(ends_.begin());
     }
-    kept_.insert(who, {place, now_ms + wait_ms, now_ms + wait_ms + kKeptMs});
+    const auto same = kept_.constFind(who);
+    if (same != kept_.constEnd())
+        ends_.erase(same->ends);
+    const qint64 from = now_ms + wait_ms;
+    kept_.insert(who, {place, from, ends_.emplace(from + kKeptMs, who)});
 }
 
 Turns::Turn::Turn(Turns &turns, const QString &key, int weight, int rank, qint64 deadline_ms, const QString &who)
     : turns_(turns)
 {
     std::unique_lock<std::mutex> lock(turns_.mutex_);
-    const TurnQueue::Entry entry = turns_.queue_.enter(key, who, weight, rank, monotonic_ms(), deadline_ms);
+    Clock &clock = turns_.clock_;
+    const TurnQueue::Entry entry = turns_.queue_.enter(key, who, weight, rank, clock.now_ms(), deadline_ms);
     if (entry.kind == TurnQueue::Entry::Refused) {
         retry_after_ms_ = entry.retry_after_ms;
         return;
     }
     if (entry.kind == TurnQueue::Entry::Waiting) {
         turns_.waiters_.insert(entry.ticket, this);
-        while (!granted_) {
-            const qint64 now = monotonic_ms();
-            if (now >= deadline_ms) {
-                turns_.waiters_.remove(entry.ticket);
-                retry_after_ms_ = turns_.queue_.leave(entry.ticket, now);
-                return;
-            }
-            handed_.wait_for(lock, std::chrono::milliseconds(std::min(deadline_ms - now, qint64(60000))));
+        if (!clock.wait_until(lock, handed_, deadline_ms, [this] { return granted_; })) {
+            turns_.waiters_.remove(entry.ticket);
+            retry_after_ms_ = turns_.queue_.leave(entry.ticket, clock.now_ms());
+            return;
         }
     }
     held_ = true;
-    start_ms_ = monotonic_ms();
+    start_ms_ = clock.now_ms();
 }
 
 Turns::Turn::~Turn()
@@ -154,7 +158,7 @@ Turns::Turn::~Turn()
     if (!held_)
         return;
     std::lock_guard<std::mutex> lock(turns_.mutex_);
-    const TurnQueue::Ticket next = turns_.queue_.end(monotonic_ms() - start_ms_);
+    const TurnQueue::Ticket next = turns_.queue_.end(turns_.clock_.now_ms() - start_ms_);
     if (next == 0)
         return;
     Turn *const turn = turns_.waiters_.take(next);

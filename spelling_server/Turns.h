@@ -20,16 +20,23 @@
 // weight (the accounts it is signing in, so that a class behind one
 // address weighs as the pupils it holds): every caller is stamped with its
 // key's share used so far, and a turn that ends goes to the waiting caller
-// with the least, first come first served among equals. A few clients
-// signing in in a loop cannot take every turn from the others, and a key
-// that has been idle starts level with the busiest.
+// with the least, first come first served among equals. The level a key
+// that has been idle starts from moves on with every turn by the turn's
+// share of the keys waiting then (by their weights), so that a new key of
+// weight 30 comes before most of the callers of weight 1 already waiting,
+// however many keys they have. A few clients signing in in a loop cannot
+// take every turn from the others.
 // Nobody waits without end: the time a turn takes is measured, and a
 // caller whose turn cannot come within max_wait_ms (from the callers ahead
 // of it), or before its own deadline, is refused at once with that
 // expected wait; one pushed back past its deadline by more urgent callers
 // is refused then. A refused caller keeps its place for the wait it was
 // told: coming back then (for kKeptMs), it is served before everyone who
-// came after it first, so that the wait it was told is true.
+// came after it first, at its old rank or a higher one, so that the wait it
+// was told is true; one back sooner, or ranking lower now, takes a new
+// place. At most kMaxKept places are kept: past their time they go first,
+// then, when a flood has them all in their time, the one whose time ends
+// first.
 class TurnQueue
 {
 public:
@@ -37,6 +44,7 @@ public:
     static constexpr int kMaxWeight = 30;
     // How long a refused caller's place is kept once its wait is over.
     static constexpr qint64 kKeptMs = 10000;
+    static constexpr int kMaxKept = 10000;
     static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
     using Ticket = unsigned long long;
 
@@ -61,51 +69,70 @@ public:
     qint64 leave(Ticket ticket, qint64 now_ms);
 
     int waiting() const { return int(waiting_.size()); }
+    int kept() const { return kept_.size(); }
+    qint64 turn_ms() const { return qint64(turn_ms_ + 0.5); }
 
 private:
     using Place = std::tuple<int, double, Ticket>; // rank, stamp, arrival
+    struct Waiter
+    {
+        Ticket ticket = 0;
+        QString who;
+        QString key;
+    };
+    // The callers of a key waiting, and its weight.
+    struct Weighing
+    {
+        int waiting = 0;
+        int weight = 0;
+    };
     struct Kept
     {
         Place place;
         qint64 from_ms = 0;
-        qint64 until_ms = 0;
+        std::multimap<qint64, QString>::iterator ends; // in ends_
     };
     // The stamp of key's next caller: its share used with this one's.
     double stamp(const QString &key, int weight) const;
     // The wait expected for the waiting caller at: the turns ahead of it
     // (those under way and those waiting before it) as they end, at_once_
     // at a time.
-    qint64 expected_ms(std::map<Place, std::pair<Ticket, QString>>::const_iterator at) const;
-    // A refused caller's place, kept for it from until_ms.
+    qint64 expected_ms(std::map<Place, Waiter>::const_iterator at) const;
+    // One caller of key waits no more.
+    void unweigh(const QString &key);
+    // A refused caller's place, kept for it from now_ms + wait_ms.
     void keep(const QString &who, const Place &place, qint64 now_ms, qint64 wait_ms);
 
     const int at_once_;
     const qint64 max_wait_ms_;
     int taken_ = 0;
     double turn_ms_;   // what a turn takes, as measured
-    double level_ = 0; // the highest stamp served
+    double level_ = 0; // where an idle key starts
     Ticket arrivals_ = 0;
     QHash<QString, double> used_; // by key: the stamp of its latest caller
-    std::map<Place, std::pair<Ticket, QString>> waiting_; // with each one's ticket and who
+    std::map<Place, Waiter> waiting_;
+    QHash<QString, Weighing> weighing_; // of the keys waiting
+    int weight_ = 0;                    // theirs, summed
     QHash<Ticket, Place> places_; // of the waiting, by ticket
-    QHash<QString, Kept> kept_;        // refused callers' places, by who
-    qint64 next_purge_ms_ = 0;         // when kept_ is next looked through, full
+    QHash<QString, Kept> kept_;            // refused callers' places, by who
+    std::multimap<qint64, QString> ends_; // who, by the end of its place's time
 };
 
-// TurnQueue on the monotonic clock: a caller waits for its turn. The turn
-// that ends is handed to the one caller it goes to: nobody else wakes.
+// TurnQueue on a clock (the monotonic one unless told): a caller waits for
+// its turn. The turn that ends is handed to the one caller it goes to:
+// nobody else wakes.
 class Turns
 {
 public:
     static constexpr int kMaxWeight = TurnQueue::kMaxWeight;
 
-    explicit Turns(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = 250)
-        : queue_(at_once, max_wait_ms, turn_ms)
+    explicit Turns(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = 250, Clock &clock = Clock::steady())
+        : clock_(clock), queue_(at_once, max_wait_ms, turn_ms)
     {
     }
 
     // Holds a turn while it lives, unless it was refused (held() false);
-    // deadline_ms on monotonic_ms().
+    // deadline_ms on the clock: the turn is to start by then.
     class Turn
     {
     public:
@@ -135,7 +162,15 @@ public:
         return queue_.waiting();
     }
 
+    // What a turn takes, as measured.
+    qint64 turn_ms() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.turn_ms();
+    }
+
 private:
+    Clock &clock_;
     mutable std::mutex mutex_;
     TurnQueue queue_;
     QHash<TurnQueue::Ticket, Turn *> waiters_;

@@ -50,12 +50,12 @@ using Attempt = QPair<QString, QString>;
 // One attempt at now_ms, ended with outcome when admitted: its wait, or -1
 // when it is refused.
 qint64 try_once(Throttle &throttle, const QString &user, const QString &address, qint64 now_ms,
-                Throttle::Outcome outcome = Throttle::Outcome::Failed)
+                Throttle::Outcome outcome = Throttle::Outcome::Failed, const QString &device = QString())
 {
-    const Throttle::Verdict v = throttle.admit(user, address, now_ms);
+    const Throttle::Verdict v = throttle.admit(user, address, now_ms, device);
     if (v.kind != Throttle::Verdict::Admitted)
         return -1;
-    throttle.end(user, address, outcome, now_ms);
+    throttle.end(user, address, outcome, now_ms, device, v.checking);
     return v.wait_ms;
 }
 
@@ -155,6 +155,9 @@ private slots:
     void turns_refuse_a_wait_past_the_limit_data();
     void turns_refuse_a_wait_past_the_limit();
     void turns_keep_places_again_after_a_flood();
+    void turns_keep_a_place_for_its_time_data();
+    void turns_keep_a_place_for_its_time();
+    void throttle_checks_four_at_once_in_a_full_table();
     void throttle_device_keeps_its_owner_in_data();
     void throttle_device_keeps_its_owner_in();
     void throttle_forgets_quiet_pairs();
@@ -1380,7 +1383,8 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
 {
     // One after the other, a millisecond apart: "name@address+" signs in,
     // "name@address-" fails, "name@address~" is told to come back in 3 s;
-    // "name@address+N" signs in N times.
+    // "name@address+N" signs in N times, "name@address#N" N times with
+    // ann's device token.
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<qint64>("quiet_ms"); // then, this long after, ann from 10.0.0.1
     QTest::addColumn<bool>("device"); // ...on a device she signed in on
@@ -1411,9 +1415,20 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     QTest::newRow("ann signed in there often")
         << QStringList{QStringLiteral("ann@10.0.0.1+%1").arg(Throttle::kFirstRankSignIns - 1)} << qint64(0)
         << false << "known here";
-    QTest::newRow("ann signing in there in a loop") << QStringList{loop} << qint64(0) << false << "looping";
+    // A loop ranks as a stranger does, never below (held by its own limit).
+    QTest::newRow("ann signing in there in a loop") << QStringList{loop} << qint64(0) << false << "clean";
     QTest::newRow("a loop at a failed address")
-        << QStringList{loop, "bob@10.0.0.1-"} << qint64(0) << false << "looping";
+        << QStringList{loop, "bob@10.0.0.1-"} << qint64(0) << false << "clean";
+    QTest::newRow("a loop on her device")
+        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << true
+        << "clean";
+    // Her device's sign-ins count for the device, not for its address.
+    QTest::newRow("a loop on her device, then without it")
+        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << false
+        << "known here";
+    QTest::newRow("her device once, then on it")
+        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns - 1)} << qint64(0)
+        << true << "known here";
     QTest::newRow("a loop elsewhere, then at a clean address")
         << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << false
         << "clean";
@@ -1422,10 +1437,14 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
         << "known here";
     QTest::newRow("a loop, 8 minutes later")
         << QStringList{loop} << qint64(8 * 60 * 1000) << false << "known here";
+    // Only the user name told to wait ranks lower coming back too soon: the
+    // others of its address (a class) stay clean.
     QTest::newRow("back too soon when told to wait")
-        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "failed";
+        << QStringList{"ann@10.0.0.1~"} << qint64(1000) << false << "failed";
     QTest::newRow("back when told to")
-        << QStringList{"bob@10.0.0.1~"} << qint64(3000) << false << "clean";
+        << QStringList{"ann@10.0.0.1~"} << qint64(3000) << false << "clean";
+    QTest::newRow("another name told to wait there")
+        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "clean";
     QTest::newRow("others failing where ann is known")
         << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << "known here";
     // An account remembers its latest addresses: the current one stays.
@@ -1445,15 +1464,25 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     QFETCH(QString, likely);
     Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; });
     qint64 now = 1000;
+    // Ann's device, on which she signed in at 10.0.0.3.
+    try_once(throttle, "ann", "10.0.0.3", now, Throttle::Outcome::Succeeded);
+    const QString token = throttle.issue_device("ann", QString(), now);
     for (const QString &attempt : before) {
         const QString name = attempt.section('@', 0, 0);
         QString address = attempt.section('@', 1);
+        if (address.contains('#')) {
+            for (int i = 0; i < address.section('#', 1).toInt(); ++i)
+                QCOMPARE(try_once(throttle, name, address.section('#', 0, 0), ++now, Throttle::Outcome::Succeeded,
+                                  token),
+                         qint64(0));
+            continue;
+        }
         const int times = address.contains('+') ? qMax(1, address.section('+', 1).toInt()) : 1;
         address = address.section('+', 0, 0);
         if (attempt.endsWith('~')) {
             address.chop(1);
             QCOMPARE(throttle.admit(name, address, ++now).kind, Throttle::Verdict::Admitted);
-            throttle.told_to_wait(address, now + 3000);
+            throttle.told_to_wait(name, address, now, now + 3000);
             throttle.end(name, address, Throttle::Outcome::Uncounted, now);
             continue;
         }
@@ -1465,9 +1494,8 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
         for (int i = 0; i < times; ++i)
             try_once(throttle, name, address, ++now, Throttle::Outcome::Succeeded);
     }
-    const QString token = device ? throttle.issue_device("ann", QString(), now) : QString();
-    const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, token);
-    const QString names[] = {"known here", "clean", "looping", "failed"};
+    const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, device ? token : QString());
+    const QString names[] = {"known here", "clean", "failed"};
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] : QStringLiteral("refused"), likely);
 }
 
@@ -1475,7 +1503,7 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
 {
     QTest::addColumn<int>("times"); // ann signs in, one after the other
     QTest::addColumn<bool>("right"); // ...with her right password
-    QTest::addColumn<QString>("from"); // ..."here" (10.0.0.1), "there" (10.0.0.2) or "anywhere"
+    QTest::addColumn<QString>("from"); // ..."here" (10.0.0.1), "there" (10.0.0.2), "anywhere" or "device" (at 10.0.0.1)
     QTest::addColumn<qint64>("later_ms"); // then signs in again from 10.0.0.1 this long after
     QTest::addColumn<QString>("outcome");
 
@@ -1496,6 +1524,10 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
         << Throttle::kFreeSignIns << true << "here" << qint64(25000) << "delayed";
     QTest::newRow("the 31st half a minute later")
         << Throttle::kFreeSignIns << true << "here" << qint64(30000) << "at once";
+    // A device's sign-ins count for its token, whatever its address.
+    QTest::newRow("the 31st on one device") << Throttle::kFreeSignIns << true << "device" << qint64(0) << "refused";
+    QTest::newRow("the 31st, the 30 on a device there")
+        << Throttle::kFreeSignIns << true << "device there" << qint64(0) << "at once";
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
@@ -1507,15 +1539,22 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
     QFETCH(QString, outcome);
     Throttle throttle(Throttle::kMaxKeys, [](const QString &) { return true; });
     const qint64 now = 1000;
+    // The device signed in at 10.0.0.9 a day before.
+    try_once(throttle, "ann", "10.0.0.9", now - 24 * 3600 * 1000, Throttle::Outcome::Succeeded);
+    const QString token = from.startsWith("device") ? throttle.issue_device("ann", QString(), now - 24 * 3600 * 1000)
+                                                    : QString();
     for (int i = 0; i < times; ++i) {
-        const QString where = from == "here"    ? QStringLiteral("10.0.0.1")
-                              : from == "there" ? QStringLiteral("10.0.0.2")
-                                                : QStringLiteral("10.0.%1.1").arg(i % 100 + 2);
-        const Throttle::Verdict v = throttle.admit("ann", where, now);
+        const QString where = from == "here" || from == "device" ? QStringLiteral("10.0.0.1")
+                              : from.contains("there")           ? QStringLiteral("10.0.0.2")
+                                                                 : QStringLiteral("10.0.%1.1").arg(i % 100 + 2);
+        const Throttle::Verdict v = throttle.admit("ann", where, now, token);
         QCOMPARE(v.kind, Throttle::Verdict::Admitted);
-        throttle.end("ann", where, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now);
+        QCOMPARE(v.device, !token.isEmpty());
+        throttle.end("ann", where, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now, token,
+                     v.checking);
     }
-    QCOMPARE(outcome_of(try_once(throttle, "ann", "10.0.0.1", now + later_ms, Throttle::Outcome::Succeeded)),
+    QCOMPARE(outcome_of(try_once(throttle, "ann", "10.0.0.1", now + later_ms, Throttle::Outcome::Succeeded,
+                                 from == "device" ? token : QString())),
              outcome);
 }
 
@@ -1690,6 +1729,76 @@ void TestSpellingServerParts::turns_keep_places_again_after_a_flood()
     QCOMPARE(refused.kind, TurnQueue::Entry::Refused);
     QCOMPARE(refused.retry_after_ms, qint64(4000));
     QCOMPARE(queue.enter("10.0.0.1", "ann", 1, 1, now + refused.retry_after_ms).kind, TurnQueue::Entry::Waiting);
+}
+
+void TestSpellingServerParts::turns_keep_a_place_for_its_time_data()
+{
+    // One turn at once, held, a turn taking a second, a wait of at most 3 s:
+    // three callers wait, and ann (rank 1) is refused with a wait of 4 s.
+    QTest::addColumn<int>("flood_before"); // callers refused, each kept, at the same time 5 s before
+    QTest::addColumn<qint64>("others_at_ms"); // another caller refused then (-1: none)
+    QTest::addColumn<qint64>("back_ms");      // ann back this long after her refusal
+    QTest::addColumn<int>("rank");            // ...at this rank
+    QTest::addColumn<bool>("kept");           // ...and finds her place
+
+    QTest::newRow("back when told") << 0 << qint64(-1) << qint64(4000) << 1 << true;
+    QTest::newRow("back too soon") << 0 << qint64(-1) << qint64(3000) << 1 << false;
+    QTest::newRow("back within its 10 s, others refused meanwhile")
+        << 0 << qint64(9000) << qint64(10000) << 1 << true;
+    QTest::newRow("back past its 10 s") << 0 << qint64(-1) << qint64(14001) << 1 << false;
+    // Coming back ranking lower, a caller takes a new place; higher, it
+    // keeps its own (first among those of its new rank that came later).
+    QTest::newRow("back ranking lower") << 0 << qint64(-1) << qint64(4000) << 2 << false;
+    QTest::newRow("back ranking higher") << 0 << qint64(-1) << qint64(4000) << 0 << true;
+    // A list full of places still in their time: the one ending first goes,
+    // and ann's is kept.
+    QTest::newRow("list full of places in their time")
+        << TurnQueue::kMaxKept << qint64(2000) << qint64(4000) << 1 << true;
+}
+
+void TestSpellingServerParts::turns_keep_a_place_for_its_time()
+{
+    QFETCH(int, flood_before);
+    QFETCH(qint64, others_at_ms);
+    QFETCH(qint64, back_ms);
+    QFETCH(int, rank);
+    QFETCH(bool, kept);
+    TurnQueue queue(1, 3000, 1000);
+    qint64 now = 100000;
+    QCOMPARE(queue.enter("holder", "holder", 1, 1, now).kind, TurnQueue::Entry::Taken);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(queue.enter(QStringLiteral("10.0.1.%1").arg(i), QStringLiteral("waiting%1").arg(i), 1, 1, now).kind,
+                 TurnQueue::Entry::Waiting);
+    for (int i = 0; i < flood_before; ++i)
+        QCOMPARE(queue.enter(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), QStringLiteral("flood%1").arg(i),
+                             1, 1, now - 5000)
+                     .kind,
+                 TurnQueue::Entry::Refused);
+    const TurnQueue::Entry refused = queue.enter("10.0.0.1", "ann", 1, 1, now);
+    QCOMPARE(refused.kind, TurnQueue::Entry::Refused);
+    QCOMPARE(refused.retry_after_ms, qint64(4000));
+    QVERIFY(queue.kept() <= TurnQueue::kMaxKept);
+    if (others_at_ms >= 0)
+        QCOMPARE(queue.enter("10.0.2.1", "bob", 1, 1, now + others_at_ms).kind, TurnQueue::Entry::Refused);
+    QCOMPARE(queue.enter("10.0.0.1", "ann", 1, rank, now + back_ms).kind,
+             kept ? TurnQueue::Entry::Waiting : TurnQueue::Entry::Refused);
+}
+
+void TestSpellingServerParts::throttle_checks_four_at_once_in_a_full_table()
+{
+    // Four sign-ins of 10.0.0.1 are being checked when a flood of other
+    // addresses fills the table: the address's count is kept, and a fifth
+    // waits for one of the four.
+    Throttle throttle(10);
+    const qint64 now = 1000;
+    for (int i = 0; i < Throttle::kChecksAtOnce; ++i)
+        QCOMPARE(throttle.admit(QStringLiteral("pupil%1").arg(i), "10.0.0.1", now).kind,
+                 Throttle::Verdict::Admitted);
+    for (int i = 0; i < 30; ++i)
+        try_once(throttle, QStringLiteral("nobody%1").arg(i), QStringLiteral("10.1.0.%1").arg(i), now + 1);
+    QCOMPARE(throttle.admit("pupil9", "10.0.0.1", now + 2).kind, Throttle::Verdict::Busy);
+    throttle.end("pupil0", "10.0.0.1", Throttle::Outcome::Succeeded, now + 3);
+    QCOMPARE(throttle.admit("pupil9", "10.0.0.1", now + 4).kind, Throttle::Verdict::Admitted);
 }
 
 void TestSpellingServerParts::log_text_escapes_data()

@@ -1,17 +1,20 @@
-// The sign-in path of the service (the throttle, then a hashing turn) on a
-// fake clock, with honest clients beside attacks: each honest client must
-// get in within its limit, or be refused with a Retry-After that lets it in
-// when it comes back then.
+// The service's sign-in path (SignIns, with the accounts file, the throttle
+// and the hashing turns) on a simulated clock, with honest clients beside
+// attacks: each honest client must get in within its limit, or be refused
+// with a Retry-After that lets it in when it comes back then, and every
+// answer comes within the answer's time.
 
 #include <QtTest>
 
-#include "SpellingServer.h"
+#include "Accounts.h"
+#include "RefusalLog.h"
+#include "Sessions.h"
+#include "SignIns.h"
+#include "SimulatedClock.h"
 #include "Throttle.h"
 #include "Turns.h"
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
@@ -22,208 +25,173 @@ constexpr qint64 kMinute = 60 * 1000;
 // An attacker's next attempt after an answer (a new connection from a new
 // address).
 constexpr qint64 kRoundTripMs = 20;
+constexpr int kPupils = 140;
+const QByteArray kRight = "right";
+const QByteArray kWrong = "wrong";
 
-std::unique_ptr<Throttle> make_throttle()
+// Seconds of a Retry-After, as a client waits them.
+qint64 retry_wait(qint64 retry_after_ms)
 {
-    return std::make_unique<Throttle>(Throttle::kMaxKeys,
-                                      [](const QString &user) { return user.startsWith("pupil"); });
+    return (retry_after_ms + 999) / 1000 * 1000;
 }
 
-// The service's sign-in path, as SpellingServer::handle_login runs it, on a
-// fake clock: events run in time order.
-class SignIns
+// The sign-in path as the service puts it together, on the simulated clock,
+// hashing with one iteration for hash_ms of simulated time.
+struct Service
+{
+    Service(const QString &accounts_path, SimulatedClock &clock, qint64 hash_ms)
+        : accounts(accounts_path, 1), sessions(8 * 3600),
+          throttle(Throttle::kMaxKeys, [this](const QString &user) { return accounts.has_account(user); }, clock),
+          turns(kHashesAtOnce, SignIns::kMaxTurnWaitMs, kHashMs, clock), failed(SignIns::kFailedInFull, "sign-ins"),
+          sign_ins(accounts, sessions, throttle, turns, failed, clock,
+                   [&clock, hash_ms](const QString &) { clock.sleep_until(clock.now_ms() + hash_ms); })
+    {
+    }
+    Accounts accounts;
+    Sessions sessions;
+    Throttle throttle;
+    Turns turns;
+    RefusalLog failed;
+    SignIns sign_ins;
+};
+
+QString kind_name(SignIns::Answer::Kind kind)
+{
+    const char *names[] = {"signed in", "incorrect", "locked", "deleted", "too many", "busy", "unreadable", "no token"};
+    return QLatin1String(names[kind]);
+}
+
+struct Client
+{
+    QString user;
+    QString address;
+    QString device; // the token it sends, updated when it signs in
+    QByteArray password = kRight;
+};
+
+// One world: the accounts file, the clock, the service (which a restart
+// makes anew), and the clients' threads.
+class World
 {
 public:
-    struct Client
+    explicit World(const QString &accounts_path, qint64 hash_ms = kHashMs)
+        : path_(accounts_path), hash_ms_(hash_ms), clock_(24 * 3600 * 1000),
+          service_(std::make_unique<Service>(path_, clock_, hash_ms_))
     {
-        QString user;
-        QString address;
-        QString device; // the token it sends, updated when it signs in
-        bool right = true;
-    };
-    // status 200 signed in, 401 wrong password, 429 refused (retry_after_ms)
-    using Done = std::function<void(int status, qint64 retry_after_ms)>;
-
-    SignIns() : throttle_(make_throttle()), turns_(kHashesAtOnce, SpellingServer::kMaxTurnWaitMs, kHashMs) {}
-
-    qint64 now() const { return now_; }
-
-    void at(qint64 when, std::function<void()> what)
+    }
+    ~World()
     {
-        events_.emplace(std::make_pair(std::max(when, now_), ++order_), std::move(what));
+        stop();
+        clock_.finish(clock_.now_ms() + 10 * kMinute);
     }
 
-    void run_until(qint64 until, const std::function<bool()> &done = {})
+    SimulatedClock &clock() { return clock_; }
+    qint64 now() const { return clock_.now_ms(); }
+    Service &service() { return *service_; }
+    // A restart: what the service kept in memory is gone, the accounts stay.
+    void restart() { service_ = std::make_unique<Service>(path_, clock_, hash_ms_); }
+
+    SignIns::Answer sign_in(Client &client)
     {
-        while (!events_.empty() && events_.begin()->first.first <= until && !(done && done())) {
-            auto next = events_.begin();
-            now_ = next->first.first;
-            const std::function<void()> what = std::move(next->second);
-            events_.erase(next);
-            what();
+        const qint64 came = now();
+        const SignIns::Answer answer =
+            service_->sign_ins.sign_in({client.user, client.password, client.address, client.device});
+        slowest_ms_ = std::max(slowest_ms_, now() - came);
+        if (answer.kind == SignIns::Answer::SignedIn)
+            client.device = answer.device;
+        return answer;
+    }
+
+    // The longest any sign-in took to be answered.
+    qint64 slowest_ms() const { return slowest_ms_; }
+
+    // The answer to one sign-in of client, the clock moving as it must.
+    SignIns::Answer answer(Client &client)
+    {
+        SignIns::Answer a;
+        bool done = false;
+        clock_.spawn([&] {
+            a = sign_in(client);
+            done = true;
+        });
+        clock_.run_until(now() + 10 * kMinute, [&] { return done; });
+        return a;
+    }
+    bool signed_in_before(Client &client) { return answer(client).kind == SignIns::Answer::SignedIn; }
+
+    // Attacking clients: an attempt, and when answered the next one (after
+    // a 429's Retry-After when patient), until stop().
+    void attack(int clients, std::function<Client()> next, bool patient)
+    {
+        for (int i = 0; i < clients; ++i) {
+            clock_.spawn([this, next, patient, i] {
+                clock_.sleep_until(now() + i);
+                while (!stopped_) {
+                    Client c = next();
+                    const SignIns::Answer a = sign_in(c);
+                    const bool refused = a.kind == SignIns::Answer::TooMany || a.kind == SignIns::Answer::Busy;
+                    clock_.sleep_until(now() + (refused && patient ? retry_wait(a.retry_after_ms) : kRoundTripMs));
+                }
+            });
         }
-        now_ = std::max(now_, until);
     }
-
-    // Stops every loop of attacks: their next attempts are not made.
-    void stop_attacks() { ++generation_; }
-    int generation() const { return generation_; }
-
-    void sign_in(std::shared_ptr<Client> client, Done done)
-    {
-        // The names an address is signing in weigh for its turns.
-        const QString key = Throttle::address_key(client->address);
-        const QString user = client->user;
-        ++signing_in_[key][user];
-        admit(std::move(client),
-              [this, key, user, done](int status, qint64 retry_after_ms) {
-                  QHash<QString, int> &names = signing_in_[key];
-                  if (--names[user] <= 0)
-                      names.remove(user);
-                  done(status, retry_after_ms);
-              },
-              now_ + Throttle::kMaxQueueMs);
-    }
+    void stop() { stopped_ = true; }
 
 private:
-    void admit(std::shared_ptr<Client> client, Done done, qint64 queue_deadline)
-    {
-        const Throttle::Verdict v = throttle_->admit(client->user, client->address, now_, client->device);
-        if (v.kind == Throttle::Verdict::Busy) {
-            // Waits for its address's checks, first come first served.
-            if (now_ >= queue_deadline) {
-                done(429, Throttle::kFirstDelayMs);
-                return;
-            }
-            busy_[Throttle::address_key(client->address)].push_back([=] { admit(client, done, queue_deadline); });
-            return;
-        }
-        if (v.kind == Throttle::Verdict::Refused) {
-            done(429, v.retry_after_ms);
-            return;
-        }
-        const qint64 answer_by = now_ + SpellingServer::kAnswerWithinMs;
-        const QString key = Throttle::address_key(client->address);
-        // A token that did not count is not ended with, nor given back.
-        if (!v.device)
-            client->device.clear();
-        at(now_ + v.wait_ms, [=] { hash(client, done, key, int(v.likelihood), answer_by); });
-    }
-
-    void hash(std::shared_ptr<Client> client, Done done, const QString &key, int rank, qint64 answer_by)
-    {
-        const TurnQueue::Entry entry = turns_.enter(key, key + QLatin1Char('\n') + client->user,
-                                                    signing_in_.value(key).size(), rank, now_, answer_by);
-        const auto start = [=] { at(now_ + kHashMs, [=] { finish(client, done, key); }); };
-        if (entry.kind == TurnQueue::Entry::Taken) {
-            start();
-            return;
-        }
-        if (entry.kind == TurnQueue::Entry::Refused) {
-            refuse(client, done, key, entry.retry_after_ms);
-            return;
-        }
-        handed_.insert(entry.ticket, start);
-        at(answer_by, [=] {
-            if (!handed_.remove(entry.ticket))
-                return;
-            refuse(client, done, key, turns_.leave(entry.ticket, now_));
-        });
-    }
-
-    void refuse(std::shared_ptr<Client> client, Done done, const QString &key, qint64 retry_after_ms)
-    {
-        throttle_->told_to_wait(client->address, now_ + retry_after_ms);
-        throttle_->end(client->user, client->address, Throttle::Outcome::Uncounted, now_, client->device);
-        ended(key);
-        done(429, retry_after_ms);
-    }
-
-    void finish(std::shared_ptr<Client> client, Done done, const QString &key)
-    {
-        throttle_->end(client->user, client->address,
-                       client->right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now_,
-                       client->device);
-        if (client->right)
-            client->device = throttle_->issue_device(client->user, client->device, now_);
-        const TurnQueue::Ticket next = turns_.end(kHashMs);
-        if (next != 0)
-            handed_.take(next)();
-        ended(key);
-        done(client->right ? 200 : 401, 0);
-    }
-
-    // An attempt of key ended: the first waiting for its address's checks
-    // tries again.
-    void ended(const QString &key)
-    {
-        std::deque<std::function<void()>> &waiting = busy_[key];
-        if (!waiting.empty()) {
-            const std::function<void()> next = std::move(waiting.front());
-            waiting.pop_front();
-            next();
-        }
-    }
-
-    qint64 now_ = 24 * 3600 * 1000;
-    unsigned long long order_ = 0;
-    int generation_ = 0;
-    std::map<std::pair<qint64, unsigned long long>, std::function<void()>> events_;
-    std::unique_ptr<Throttle> throttle_;
-    TurnQueue turns_;
-    QHash<TurnQueue::Ticket, std::function<void()>> handed_;
-    QHash<QString, std::deque<std::function<void()>>> busy_;
-    QHash<QString, QHash<QString, int>> signing_in_;
+    QString path_;
+    qint64 hash_ms_;
+    SimulatedClock clock_;
+    std::unique_ptr<Service> service_;
+    bool stopped_ = false;
+    qint64 slowest_ms_ = 0;
 };
 
 // An honest client signing in, coming back when told, up to `tries` times.
 struct Honest
 {
-    std::shared_ptr<SignIns::Client> client;
+    Client client;
     int tries = 0;
     qint64 in_after_ms = -1; // from its first try
-    QString refusal;         // a refusal whose Retry-After was not true
+    QString refusal;         // how it was refused at its last try
 };
 
-void sign_in_honestly(SignIns &sim, std::shared_ptr<Honest> honest, qint64 started, int tries_left)
+void sign_in_honestly(World &world, Honest &honest, int tries)
 {
-    ++honest->tries;
-    sim.sign_in(honest->client, [&sim, honest, started, tries_left](int status, qint64 retry_after_ms) {
-        if (status == 200) {
-            honest->in_after_ms = sim.now() - started;
+    const qint64 started = world.now();
+    for (;;) {
+        ++honest.tries;
+        const SignIns::Answer a = world.sign_in(honest.client);
+        if (a.kind == SignIns::Answer::SignedIn) {
+            honest.in_after_ms = world.now() - started;
             return;
         }
-        if (status != 429 || tries_left <= 1) {
-            honest->refusal = QStringLiteral("%1 at try %2").arg(status).arg(honest->tries);
+        const bool refused = a.kind == SignIns::Answer::TooMany || a.kind == SignIns::Answer::Busy;
+        if (!refused || honest.tries >= tries) {
+            honest.refusal = QStringLiteral("%1 at try %2 after %3 ms, Retry-After %4 ms")
+                                 .arg(kind_name(a.kind))
+                                 .arg(honest.tries)
+                                 .arg(world.now() - started)
+                                 .arg(a.retry_after_ms);
             return;
         }
-        // Back when told: Retry-After is in whole seconds.
-        const qint64 back = (retry_after_ms + 999) / 1000 * 1000;
-        sim.at(sim.now() + back,
-               [&sim, honest, started, tries_left] { sign_in_honestly(sim, honest, started, tries_left - 1); });
-    });
+        world.clock().sleep_until(world.now() + retry_wait(a.retry_after_ms));
+    }
 }
 
-// One attacking client: an attempt, and when answered the next one (after
-// a 429's Retry-After when `patient`), until the attacks stop.
-void keep_attacking(SignIns &sim, std::function<std::shared_ptr<SignIns::Client>()> next, bool patient)
+Client pupil(int i, const QString &address)
 {
-    const int generation = sim.generation();
-    sim.sign_in(next(), [&sim, next, patient, generation](int status, qint64 retry_after_ms) {
-        if (sim.generation() != generation)
-            return;
-        const qint64 after = status == 429 && patient ? (retry_after_ms + 999) / 1000 * 1000 : kRoundTripMs;
-        sim.at(sim.now() + after, [&sim, next, patient] { keep_attacking(sim, next, patient); });
-    });
+    return Client{QStringLiteral("pupil%1").arg(i), address, QString(), kRight};
 }
 
-// Signs client in at once, the clock moving as it must.
-void signed_in_before(SignIns &sim, const std::shared_ptr<SignIns::Client> &client)
+// Fails user's sign-ins from fresh addresses until its failures from
+// anywhere delay it the longest.
+void guessed_elsewhere(World &world, const QString &user, int &fresh)
 {
-    bool in = false;
-    sim.sign_in(client, [&in](int status, qint64) { in = status == 200; });
-    sim.run_until(sim.now() + 10 * kMinute, [&in] { return in; });
-    QVERIFY(in);
+    for (int i = 0; i < Throttle::kFreeUserFailures + 4; ++i) {
+        ++fresh;
+        Client c{user, QStringLiteral("192.168.%1.%2").arg(fresh / 256).arg(fresh % 256), QString(), kWrong};
+        world.answer(c);
+    }
 }
 
 } // namespace
@@ -232,9 +200,47 @@ class TestSpellingSignInTable : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void honest_clients_beside_attacks_data();
     void honest_clients_beside_attacks();
+    void old_tokens_count_for_nothing_data();
+    void old_tokens_count_for_nothing();
+    void locked_account_address_stays_unknown();
+    void delayed_sign_ins_answered_in_time();
+
+private:
+    // A copy of the accounts file to change.
+    QString accounts_copy();
+
+    QTemporaryDir dir_;
+    QString accounts_;
+    int copies_ = 0;
 };
+
+void TestSpellingSignInTable::initTestCase()
+{
+    // The failed sign-ins' lines of the floods are not wanted here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QVERIFY(dir_.isValid());
+    accounts_ = dir_.filePath("accounts");
+    QFile file(accounts_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Accounts accounts(accounts_, 1);
+    QString message;
+    for (int i = 0; i < kPupils; ++i)
+        QVERIFY2(accounts.set_password(QStringLiteral("pupil%1").arg(i), kRight, message) == 0, qPrintable(message));
+}
+
+QString TestSpellingSignInTable::accounts_copy()
+{
+    const QString path = dir_.filePath(QStringLiteral("accounts%1").arg(++copies_));
+    QFile::copy(accounts_, path);
+    return path;
+}
 
 void TestSpellingSignInTable::honest_clients_beside_attacks_data()
 {
@@ -243,13 +249,24 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //     at 10.0.0.1 ten minutes before (its session is live), from there;
     //   "token, ended": the same, signed in two days before;
     //   "token, elsewhere": pupil0's token from a café it never signed in at;
+    //   "token, restarted": pupil0's token, the service restarted since;
+    //   "token, other device": pupil0 with the token of its second device,
+    //     which signed in at 10.0.0.1 too;
+    //   "token every 6 s": pupil0 with its token, 15 sign-ins 6 s apart;
     //   "known, live": pupil0 at 10.0.0.1 where it signed in ten minutes
     //     before, without its token;
+    //   "third device": pupil0 at 10.0.0.1 without a token, after two
+    //     devices signed in there within the minute;
     //   "class known, live": 30 pupils at once from 10.0.0.5, where each
     //     signed in ten minutes before;
     //   "class known, ended": the same, two days before;
     //   "class new, live": 30 pupils at once from 10.0.0.7, where they never
     //     signed in, after signing in at 10.0.0.6 30 s before;
+    //   "class new, 12 guessed": 30 pupils at once from 10.0.0.7, where they
+    //     never signed in, 12 of whose names were guessed at from elsewhere
+    //     (each delayed the longest);
+    //   "shared account": 30 clients at once of pupil40 from 10.0.0.5, where
+    //     it signed in ten minutes before (a class sharing one account);
     //   "new user": pupil99 from 10.0.0.8, coming back when told.
     // The attacks, started 15 s before the honest clients come:
     //   "trickle N": N clients, each attempt from a never-seen address, a
@@ -260,42 +277,69 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //     accounts each (20 in all) in with their right passwords in a
     //     loop, each back when told;
     //   "stolen token": 40 clients guessing pupil0's password with its
-    //     stolen token, each attempt from a fresh address.
+    //     stolen token, each attempt from a fresh address;
+    //   "stolen token here": 2 clients guessing pupil0's password with its
+    //     stolen token at 10.0.0.1, its owner's own address.
     QTest::addColumn<QString>("honest");
     QTest::addColumn<QString>("attack");
     QTest::addColumn<qint64>("within_ms"); // all honest clients in by then
     QTest::addColumn<int>("tries");        // each in within this many tries
 
     const QStringList clients{"token, live", "token, ended", "known, live", "class known, live",
-                              "class known, ended", "class new, live", "new user"};
+                              "class known, ended", "class new, live", "new user", "token, restarted",
+                              "token, other device", "third device", "class new, 12 guessed", "shared account"};
     const QStringList attacks{"none", "trickle 8", "trickle 60", "guessing pupil0", "insiders", "stolen token"};
     for (const QString &attack : attacks) {
         for (const QString &honest : clients) {
-            const bool one = !honest.startsWith("class");
+            const bool one = !honest.startsWith("class") && honest != "shared account";
             // A lone client: within 2 s at its first try; the README's user
             // delay (5 s) holds for pupil0 without its token while it is
             // guessed at.
             qint64 within = one ? 2000 : 10000;
             int tries = 1;
-            if (honest == "known, live" && (attack == "guessing pupil0" || attack == "stolen token"))
+            if ((honest == "known, live" || honest == "third device")
+                && (attack == "guessing pupil0" || attack == "stolen token"))
+                within = Throttle::kMaxWaitMs + 2000;
+            // After a restart pupil0 is a stranger: delayed while guessed
+            // at, and told to come back under a flood as one.
+            if (honest == "token, restarted" && (attack == "guessing pupil0" || attack == "stolen token"))
                 within = Throttle::kMaxWaitMs + 2000;
             // Told to come back, it gets its turn then.
-            if (honest == "new user" && attack == "trickle 60") {
-                within = 2 * SpellingServer::kAnswerWithinMs;
+            if ((honest == "new user" || honest == "token, restarted" || honest == "third device")
+                && attack == "trickle 60") {
+                within = 2 * SignIns::kAnswerWithinMs;
                 tries = 2;
             }
-            if (attack == "insiders" && honest == "class new, live")
-                within = 5000;
+            // The names guessed at wait their delay, holding none of the
+            // address's checks meanwhile: all in within the answer's time.
+            if (honest == "class new, 12 guessed")
+                within = SignIns::kAnswerWithinMs;
             // A class new at its address takes its turns as each never-seen
             // address does (first come, first served), then by its weight:
             // each of it is in at its first try, none waiting more than 15 s.
-            if (attack == "trickle 60" && honest == "class new, live")
+            if (attack == "trickle 60" && honest.startsWith("class new"))
                 within = 15000;
+            // Insiders signing in again and again share the turns with a
+            // class new at its address, as strangers do.
+            if (attack == "insiders" && honest == "class new, live")
+                within = 5000;
+            // An account weighs as its sign-ins under way within its free
+            // ones: a class sharing one account gets in as a class does.
+            if (honest == "shared account")
+                within = SignIns::kAnswerWithinMs;
             QTest::newRow(qPrintable(honest + " / " + attack)) << honest << attack << within << tries;
         }
     }
     QTest::newRow("token, elsewhere / guessing pupil0") << "token, elsewhere" << "guessing pupil0" << qint64(2000)
                                                         << 1;
+    QTest::newRow("token every 6 s / trickle 8") << "token every 6 s" << "trickle 8" << qint64(2000) << 1;
+    QTest::newRow("token every 6 s / insiders") << "token every 6 s" << "insiders" << qint64(2000) << 1;
+    // A thief guessing with the stolen token where its owner signs in: the
+    // owner's other devices are not held by it.
+    QTest::newRow("token, other device / stolen token here")
+        << "token, other device" << "stolen token here" << qint64(2000) << 1;
+    QTest::newRow("class known, live / stolen token here")
+        << "class known, live" << "stolen token here" << qint64(10000) << 1;
 }
 
 void TestSpellingSignInTable::honest_clients_beside_attacks()
@@ -304,98 +348,216 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
     QFETCH(QString, attack);
     QFETCH(qint64, within_ms);
     QFETCH(int, tries);
-    SignIns sim;
-    const auto client = [](const QString &user, const QString &address, bool right = true) {
-        return std::make_shared<SignIns::Client>(SignIns::Client{user, address, QString(), right});
-    };
+    World world(accounts_copy());
+    int fresh = 0;
 
     // What the honest clients did before.
-    const std::shared_ptr<SignIns::Client> pupil0 = client("pupil0", "10.0.0.1");
-    signed_in_before(sim, pupil0);
-    QList<std::shared_ptr<SignIns::Client>> clients;
-    for (int i = 1; honest.startsWith("class") && i <= 30; ++i) {
-        const QString user = QStringLiteral("pupil%1").arg(i);
-        if (honest.startsWith("class known")) {
-            clients << client(user, "10.0.0.5");
-            signed_in_before(sim, clients.last());
-        } else {
-            signed_in_before(sim, client(user, "10.0.0.6"));
-            clients << client(user, "10.0.0.7");
+    Client pupil0 = pupil(0, "10.0.0.1");
+    QVERIFY(world.signed_in_before(pupil0));
+    const QString token = pupil0.device;
+    QList<Client> clients;
+    if (honest.startsWith("class")) {
+        for (int i = 1; i <= 30; ++i) {
+            if (honest.startsWith("class known")) {
+                clients << pupil(i, "10.0.0.5");
+                QVERIFY(world.signed_in_before(clients.last()));
+            } else {
+                Client before = pupil(i, "10.0.0.6");
+                QVERIFY(world.signed_in_before(before));
+                clients << pupil(i, "10.0.0.7");
+                if (honest.endsWith("guessed") && i <= 12)
+                    guessed_elsewhere(world, clients.last().user, fresh);
+            }
         }
+    }
+    if (honest == "shared account") {
+        Client shared = pupil(40, "10.0.0.5");
+        QVERIFY(world.signed_in_before(shared));
+        for (int i = 0; i < 30; ++i)
+            clients << pupil(40, "10.0.0.5");
     }
     if (honest.startsWith("token"))
         clients << pupil0;
+    if (honest == "token, other device") {
+        clients.last().device.clear();
+        QVERIFY(world.signed_in_before(clients.last()));
+    }
     if (honest == "token, elsewhere")
-        pupil0->address = "10.0.0.9";
+        clients.last().address = "10.0.0.9";
     if (honest.startsWith("known"))
-        clients << client("pupil0", "10.0.0.1");
+        clients << pupil(0, "10.0.0.1");
     if (honest == "new user")
-        clients << client("pupil99", "10.0.0.8");
+        clients << pupil(99, "10.0.0.8");
     if (honest.contains("ended"))
-        sim.run_until(sim.now() + 2 * 24 * 60 * kMinute);
-    else if (honest != "class new, live")
-        sim.run_until(sim.now() + 10 * kMinute);
-    for (int i = 0; i < 20 && attack == "insiders"; ++i)
-        signed_in_before(sim, client(QStringLiteral("pupil%1").arg(100 + i), QStringLiteral("10.2.0.%1").arg(i / 2)));
+        world.clock().run_until(world.now() + 2 * 24 * 60 * kMinute);
+    else if (!honest.startsWith("class new"))
+        world.clock().run_until(world.now() + 10 * kMinute);
+    if (honest == "third device") {
+        for (int i = 0; i < 2; ++i) {
+            Client device = pupil(0, "10.0.0.1");
+            QVERIFY(world.signed_in_before(device));
+        }
+        clients << pupil(0, "10.0.0.1");
+    }
+    if (honest == "token, restarted")
+        world.restart();
+    for (int i = 0; i < 20 && attack == "insiders"; ++i) {
+        Client insider = pupil(100 + i, QStringLiteral("10.2.0.%1").arg(i / 2));
+        QVERIFY(world.signed_in_before(insider));
+    }
 
     // The attack.
-    int fresh = 0;
-    const auto fresh_address = [&fresh] { ++fresh; return QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256); };
-    const auto start = [&](int clients_at_once, std::function<std::shared_ptr<SignIns::Client>()> next,
-                           bool patient) {
-        for (int i = 0; i < clients_at_once; ++i)
-            sim.at(sim.now() + i, [&sim, next, patient] { keep_attacking(sim, next, patient); });
+    const auto fresh_address = [&fresh] {
+        ++fresh;
+        return QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256);
     };
-    const QString token = pupil0->device;
     if (attack.startsWith("trickle")) {
-        start(attack.section(' ', 1).toInt(), [&] { return client(QStringLiteral("nobody%1").arg(fresh), fresh_address(), false); }, false);
+        world.attack(attack.section(' ', 1).toInt(), [&] {
+            return Client{QStringLiteral("nobody%1").arg(fresh), fresh_address(), QString(), kWrong};
+        }, false);
     } else if (attack == "guessing pupil0") {
-        start(40, [&] { return client("pupil0", fresh_address(), false); }, false);
-    } else if (attack == "stolen token") {
-        start(40, [&] {
-            auto c = client("pupil0", fresh_address(), false);
-            c->device = token;
-            return c;
+        world.attack(40, [&] { return Client{"pupil0", fresh_address(), QString(), kWrong}; }, false);
+    } else if (attack.startsWith("stolen token")) {
+        const bool here = attack.endsWith("here");
+        world.attack(here ? 2 : 40, [&, here] {
+            return Client{"pupil0", here ? QStringLiteral("10.0.0.1") : fresh_address(), token, kWrong};
         }, false);
     } else if (attack == "insiders") {
         for (int a = 0; a < 10; ++a) {
             auto turn = std::make_shared<int>(0);
-            start(6, [&, a, turn] {
-                return client(QStringLiteral("pupil%1").arg(100 + a * 2 + (*turn)++ % 2),
-                              QStringLiteral("10.2.0.%1").arg(a));
+            world.attack(6, [a, turn] {
+                return pupil(100 + a * 2 + (*turn)++ % 2, QStringLiteral("10.2.0.%1").arg(a));
             }, true);
         }
     }
     QVERIFY(!token.isEmpty());
-    sim.run_until(sim.now() + 15000);
+    world.clock().run_until(world.now() + 15000);
 
-    // The honest clients, all at once.
-    const qint64 came = sim.now();
+    // The honest clients, all at once (one of them again and again).
     QList<std::shared_ptr<Honest>> honests;
-    for (const auto &c : clients) {
-        auto h = std::make_shared<Honest>();
-        h->client = c;
-        honests << h;
-        sign_in_honestly(sim, h, came, tries);
+    const int rounds = honest == "token every 6 s" ? 15 : 1;
+    for (const Client &c : qAsConst(clients)) {
+        for (int round = 0; round < rounds; ++round) {
+            auto h = std::make_shared<Honest>();
+            h->client = c;
+            honests << h;
+        }
+    }
+    for (int i = 0; i < honests.size(); i += rounds) {
+        world.clock().spawn([&world, &honests, i, rounds, tries] {
+            for (int round = 0; round < rounds; ++round) {
+                const qint64 start = world.now();
+                if (round > 0)
+                    honests[i + round]->client.device = honests[i + round - 1]->client.device;
+                sign_in_honestly(world, *honests[i + round], tries);
+                world.clock().sleep_until(start + 6000);
+            }
+        });
     }
     const auto all_answered = [&honests] {
         return std::all_of(honests.cbegin(), honests.cend(), [](const std::shared_ptr<Honest> &h) {
             return h->in_after_ms >= 0 || !h->refusal.isEmpty();
         });
     };
-    sim.run_until(came + 5 * kMinute, all_answered);
-    sim.stop_attacks();
+    world.clock().run_until(world.now() + 5 * kMinute, all_answered);
+    world.stop();
+    QVERIFY(world.clock().finish(world.now() + 10 * kMinute));
     QStringList failed;
-    for (const auto &h : honests) {
+    for (const auto &h : qAsConst(honests)) {
         if (h->in_after_ms < 0 || h->in_after_ms > within_ms || h->tries > tries)
             failed << QStringLiteral("%1@%2: %3 ms, %4 tries%5")
-                          .arg(h->client->user, h->client->address)
+                          .arg(h->client.user, h->client.address)
                           .arg(h->in_after_ms)
                           .arg(h->tries)
                           .arg(h->refusal.isEmpty() ? QString() : ", refused " + h->refusal);
     }
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 late: ").arg(failed.size()).arg(honests.size())
                                           + failed.mid(0, 3).join("; ")));
+    // Every sign-in, honest or not, is answered within the answer's time
+    // (its hashing included).
+    QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
+}
+
+void TestSpellingSignInTable::old_tokens_count_for_nothing_data()
+{
+    // pupil0's token, from before the account changed, sent with a wrong
+    // password from an address that is guessing.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("none") << "none" << "incorrect";
+    QTest::newRow("new password") << "add-user" << "too many";
+    QTest::newRow("locked") << "lock-user" << "too many";
+    QTest::newRow("deleted") << "delete-user" << "too many";
+}
+
+void TestSpellingSignInTable::old_tokens_count_for_nothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    const QString path = accounts_copy();
+    World world(path);
+    Client owner = pupil(0, "10.0.0.1");
+    QVERIFY(world.signed_in_before(owner));
+    // 10.9.0.1 tries ten names it does not know: it is guessing.
+    for (int i = 0; i < Throttle::kGuessingNames; ++i) {
+        Client guess{QStringLiteral("nobody%1").arg(i), "10.9.0.1", QString(), kWrong};
+        QCOMPARE(kind_name(world.answer(guess).kind), QStringLiteral("incorrect"));
+    }
+    Accounts accounts(path, 1);
+    QString message;
+    if (change == "add-user")
+        QCOMPARE(accounts.set_password("pupil0", "new", message), 0);
+    else if (change != "none")
+        QCOMPARE(accounts.set_state("pupil0", change == "lock-user" ? Accounts::State::Locked
+                                                                    : Accounts::State::Deleted,
+                                    message),
+                 0);
+    Client thief{"pupil0", "10.9.0.1", owner.device, kWrong};
+    QCOMPARE(kind_name(world.answer(thief).kind), answer);
+}
+
+void TestSpellingSignInTable::locked_account_address_stays_unknown()
+{
+    // The right password of a locked account is no sign-in: its address
+    // does not become one it is known at.
+    const QString path = accounts_copy();
+    World world(path);
+    Accounts accounts(path, 1);
+    QString message;
+    QCOMPARE(accounts.set_state("pupil0", Accounts::State::Locked, message), 0);
+    Client locked = pupil(0, "10.0.0.1");
+    QCOMPARE(kind_name(world.answer(locked).kind), QStringLiteral("locked"));
+    QCOMPARE(accounts.set_state("pupil0", Accounts::State::Active, message), 0);
+    const Throttle::Verdict v = world.service().throttle.admit("pupil0", "10.0.0.1", world.now());
+    QCOMPARE(v.likelihood, Throttle::CleanAddress);
+}
+
+void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
+{
+    // Hashing slowed to 2.5 s: 30 pupils of a new class at one address,
+    // each of the last ten delayed the longest by guesses elsewhere at its
+    // name. Every one is answered within the answer's time, a delayed one
+    // holding no check while it waits; four rounds of hashing get in.
+    World world(accounts_copy(), 2500);
+    int fresh = 0;
+    QList<std::shared_ptr<Honest>> honests;
+    for (int i = 1; i <= 30; ++i) {
+        auto h = std::make_shared<Honest>();
+        h->client = pupil(i, "10.0.0.7");
+        if (i > 20)
+            guessed_elsewhere(world, h->client.user, fresh);
+        honests << h;
+    }
+    world.clock().run_until(world.now() + kMinute);
+    const qint64 came = world.now();
+    for (const auto &h : qAsConst(honests))
+        world.clock().spawn([&world, h] { sign_in_honestly(world, *h, 1); });
+    QVERIFY(world.clock().finish(came + 10 * kMinute));
+    QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
+    int in = 0;
+    for (const auto &h : qAsConst(honests))
+        in += h->in_after_ms >= 0;
+    QVERIFY2(in >= 4 * kHashesAtOnce, qPrintable(QString::number(in)));
 }
 
 QTEST_GUILESS_MAIN(TestSpellingSignInTable)

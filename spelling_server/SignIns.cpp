@@ -1,0 +1,144 @@
+#include "SignIns.h"
+
+#include <QDebug>
+
+#include "Accounts.h"
+#include "Clock.h"
+#include "Protocol.h"
+#include "RefusalLog.h"
+#include "Sessions.h"
+#include "Throttle.h"
+#include "Turns.h"
+
+#include <utility>
+
+SignIns::SignIns(Accounts &accounts, Sessions &sessions, Throttle &throttle, Turns &turns, RefusalLog &failed,
+                 Clock &clock, std::function<void(const QString &)> hashing)
+    : accounts_(accounts), sessions_(sessions), throttle_(throttle), turns_(turns), failed_(failed), clock_(clock),
+      hashing_(std::move(hashing))
+{
+}
+
+void SignIns::log_failure(const Request &request, bool guess)
+{
+    // Failed sign-ins of an address past the first of a minute (the first
+    // few guesses: wrong passwords of accounts) are summed up, with the
+    // names tried most, so that they cannot push the others out of the log.
+    if (failed_.first(Throttle::address_key(request.address), 200, clock_.now_ms(), request.user, guess))
+        qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user"
+                           << log_text(request.user, RefusalLog::kNameBytes) << "from"
+                           << log_text(request.address);
+}
+
+SignIns::Answer SignIns::sign_in(const Request &request)
+{
+    const qint64 answer_by = clock_.now_ms() + kAnswerWithinMs;
+    const QString &user = request.user;
+    const QString &address = request.address;
+    Answer answer;
+    if (user.isEmpty() || request.password.isEmpty()) {
+        // Nothing to check: refused at once, and not counted (it costs the
+        // sender nothing, so it must cost nobody else anything).
+        log_failure(request, false);
+        return answer;
+    }
+
+    // Never logged: it lets its holder past the address's limits. A token
+    // issued before the account's password was replaced, or before it was
+    // locked or deleted, is revoked.
+    QString device = request.device.left(128);
+    const QByteArray issued = device.isEmpty() ? QByteArray() : throttle_.device_stamp(user, device);
+    if (!issued.isEmpty() && !accounts_.still_valid(user, issued)) {
+        throttle_.revoke_devices(user, issued);
+        device.clear();
+    }
+    const auto refuse = [&answer](Answer::Kind kind, qint64 retry_after_ms) {
+        answer.kind = kind;
+        answer.retry_after_ms = retry_after_ms;
+        return answer;
+    };
+    const Throttle::Verdict verdict = throttle_.admit_in_turn(user, address, device, answer_by);
+    if (verdict.kind != Throttle::Verdict::Admitted)
+        return refuse(Answer::TooMany, verdict.retry_after_ms);
+    // A token that did not count (past its own limit) is not the one this
+    // sign-in is ended with, nor given back.
+    if (!verdict.device)
+        device.clear();
+    // The sign-ins that arrived with this one are counted (the weight of
+    // their address) before it asks for its hashing turn: a clock that
+    // runs one at a time lets them come here first; the monotonic clock
+    // goes on at once.
+    clock_.sleep_until(clock_.now_ms());
+    bool checking = verdict.checking;
+    const auto uncounted = [&](Answer::Kind kind, qint64 retry_after_ms) {
+        throttle_.end(user, address, Throttle::Outcome::Uncounted, clock_.now_ms(), device, checking);
+        return refuse(kind, retry_after_ms);
+    };
+    // Hashing is slow: a few at once, the sign-ins least likely to be
+    // guesses first, shared between addresses as the accounts they are
+    // signing in weigh (a class, or one user). Its turn is to start by then.
+    const auto turn_by = [&] { return answer_by - turns_.turn_ms(); };
+    if (verdict.wait_ms > 0) {
+        // Delayed by its limits, holding none of its address's checks: a
+        // delay that would end past the answer's time is told instead.
+        const qint64 until = clock_.now_ms() + verdict.wait_ms;
+        if (until > turn_by())
+            return uncounted(Answer::Busy, verdict.wait_ms);
+        clock_.sleep_until(until);
+        checking = throttle_.take_check(address, verdict, turn_by());
+        if (!checking)
+            return uncounted(Answer::Busy, Throttle::kFirstDelayMs);
+    }
+
+    QByteArray stamp;
+    Accounts::Check check = Accounts::Check::Rejected;
+    {
+        // One told to come back keeps its place: it is known by its address
+        // and the account it signs in.
+        const QString key = Throttle::address_key(address);
+        Turns::Turn turn(turns_, key, throttle_.signing_in(address), verdict.likelihood, turn_by(),
+                         key + QLatin1Char('\n') + Throttle::name_key(user));
+        if (!turn.held()) {
+            throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
+            return uncounted(Answer::Busy, turn.retry_after_ms());
+        }
+        check = accounts_.check(user, request.password, &stamp);
+        if (hashing_)
+            hashing_(address);
+    }
+    const qint64 now = clock_.now_ms();
+    switch (check) {
+    case Accounts::Check::Accepted:
+        throttle_.end(user, address, Throttle::Outcome::Succeeded, now, device, checking);
+        answer.session = sessions_.open(now / 1000, {user, stamp});
+        if (answer.session.isEmpty()) {
+            qCritical() << "SpellingServer::handle_login - no session token";
+            answer.kind = Answer::NoToken;
+            return answer;
+        }
+        answer.kind = Answer::SignedIn;
+        answer.device = throttle_.issue_device(user, device, now, stamp);
+        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_text(user) << "from"
+                           << log_text(address);
+        return answer;
+    case Accounts::Check::Rejected:
+        throttle_.end(user, address, Throttle::Outcome::Failed, now, device, checking);
+        log_failure(request, accounts_.has_account(user));
+        return answer;
+    case Accounts::Check::Locked:
+    case Accounts::Check::Deleted:
+    case Accounts::Check::Unreadable:
+        // The right password of a locked or deleted account is no guess,
+        // but no sign-in either: its address does not become one the
+        // account is known at, nor does it count as one of its own
+        // sign-ins. The account's state is told only with the right
+        // password.
+        throttle_.end(user, address, Throttle::Outcome::Uncounted, now, device, checking);
+        answer.kind = check == Accounts::Check::Locked    ? Answer::Locked
+                      : check == Accounts::Check::Deleted ? Answer::Deleted
+                                                          : Answer::Unreadable;
+        log_failure(request, false);
+        return answer;
+    }
+    return answer;
+}

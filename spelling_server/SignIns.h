@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class Accounts;
+class Clock;
+class RefusalLog;
+class Sessions;
+class Throttle;
+class Turns;
+
+// The sign-in path of the service, from a sign-in's arrival to its answer,
+// what the request's transport is aside: the answer's deadline, the
+// throttle's admission and its limits' delay, the hashing turn, the check
+// of the password, the session and device token given, and the line logged
+// for a refusal. The service runs it on the monotonic clock with the
+// accounts file; its tests run the same on a simulated clock.
+class SignIns
+{
+public:
+    // Every sign-in is answered within kAnswerWithinMs of its arrival, if
+    // only with a refusal: its wait for its address's checks, the delay its
+    // limits set and its hashing turn all end by then. A sign-in whose
+    // hashing turn is expected further off than kMaxTurnWaitMs is refused at
+    // once, with that wait.
+    static constexpr qint64 kAnswerWithinMs = 12000;
+    static constexpr qint64 kMaxTurnWaitMs = 3000;
+    // Failed sign-ins of one address logged in full a minute; the others
+    // are summed up.
+    static constexpr int kFailedInFull = 5;
+
+    // hashing: called while a sign-in's check holds its hashing turn, with
+    // its address (tests hash with few iterations, and take the hashing's
+    // time there on a simulated clock; none in the service).
+    SignIns(Accounts &accounts, Sessions &sessions, Throttle &throttle, Turns &turns, RefusalLog &failed,
+            Clock &clock, std::function<void(const QString &address)> hashing = {});
+
+    struct Request
+    {
+        QString user;
+        QByteArray password;
+        QString address; // the client's
+        QString device;  // the device token it sent (empty: none)
+    };
+    struct Answer
+    {
+        enum Kind {
+            SignedIn,   // session and device are set
+            Incorrect,  // a wrong name or password, or nothing to check
+            Locked,     // the right password of a locked account
+            Deleted,    // ... of a deleted account
+            TooMany,    // 429: the throttle's limits
+            Busy,       // 429: no hashing turn or check in time
+            Unreadable, // the accounts cannot be read now
+            NoToken,    // no random session token could be made
+        } kind = Incorrect;
+        qint64 retry_after_ms = 0; // TooMany and Busy
+        QString session;
+        QString device; // empty: none to give
+    };
+    Answer sign_in(const Request &request);
+
+private:
+    // Logs a failed sign-in (summed up past the first few of a minute from
+    // its address); guess: a wrong password of an account.
+    void log_failure(const Request &request, bool guess);
+
+    Accounts &accounts_;
+    Sessions &sessions_;
+    Throttle &throttle_;
+    Turns &turns_;
+    RefusalLog &failed_;
+    Clock &clock_;
+    const std::function<void(const QString &)> hashing_;
+};
