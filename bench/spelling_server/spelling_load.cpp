@@ -61,7 +61,13 @@
 // password from fresh addresses for 45 s while pupil0 signs in every 3 s at
 // the address it signed in from, with its token and without; 60 threads of
 // the never-seen kind while a new user waits each Retry-After, and then the
-// class signs in again. `--only log` (run apart) floods the log with free
+// class signs in again. Beside 8 threads of the never-seen kind, honest
+// insiders: 30 clients sharing load1 at its school (each waiting every
+// Retry-After, for 40 s at most), load2's third device within a minute, and
+// load3 signing in with its token every 6 s, 10 times; and, on a service of
+// its own, a new class (load20 to load49) at a never-used address after 24
+// wrong passwords each for 12 of its names from fresh addresses (each then
+// delayed the longest). `--only log` (run apart) floods the log with free
 // failed sign-ins as the README tells: 1,000 addresses, 15 each a minute,
 // names that grow as they are escaped, for two minutes. `--only stops` (run
 // apart) tells whether pupil0's session and device token stay ended after
@@ -106,7 +112,11 @@
 //   refused) guessed_probes=… guessed_token_in_2s=… guessed_token_max_ms=…
 //   guessed_known_in=… guessed_known_max_ms=… (99999: one refused)
 //   trickle60_new_user_tries=… (-1: not in after 15) trickle60_new_user_s=…
-//   trickle60_class_in_10s=… (of 30) attacks_load_avg=…
+//   trickle60_class_in_10s=… (of 30) shared_first_try=… shared_in_40s=… (of
+//   30) shared_s=… (the last in; 999: one not) third_device_ms=… (-1: refused)
+//   token_6s_refused=… token_6s_rounds=… guessed_class_first_try=… (of 30)
+//   delayed_answer_max_ms=… (the guessed names' longest answer)
+//   attacks_load_avg=…
 //   (--only log) log_flood_mb_per_min=… log_flood_min_in_10mb=…
 //   (--only stops) lock_unlock_ended=… (of 4) stop_at_start_ended=… (of 20)
 #include <QCoreApplication>
@@ -2005,14 +2015,42 @@ struct AttackFigures
     int trickle60_new_user_tries = -1;
     double trickle60_new_user_s = -1;
     int trickle60_class_in_10s = -1;
+    // Beside 8 threads of never-seen addresses: 30 clients sharing load1 at
+    // its school, each waiting every Retry-After; load2's third device
+    // within a minute; load3 with its token every 6 s.
+    int shared_first_try = -1;
+    int shared_in_40s = -1;
+    double shared_s = -1;
+    qint64 third_device_ms = -1;
+    int token_rounds = 0;
+    int token_refused = 0;
+    // 12 of a new class's 30 names guessed at from elsewhere, then the
+    // class at a never-used address.
+    int guessed_class_first_try = -1;
+    qint64 delayed_answer_max_ms = -1;
     QString load;
+
+    QString owners() const
+    {
+        return QStringLiteral("shared_first_try=%1 shared_in_40s=%2 shared_s=%3 third_device_ms=%4 "
+                              "token_6s_refused=%5 token_6s_rounds=%6 guessed_class_first_try=%7 "
+                              "delayed_answer_max_ms=%8")
+            .arg(shared_first_try)
+            .arg(shared_in_40s)
+            .arg(QString::number(shared_s, 'f', 1))
+            .arg(third_device_ms)
+            .arg(token_refused)
+            .arg(token_rounds)
+            .arg(guessed_class_first_try)
+            .arg(delayed_answer_max_ms);
+    }
 
     QString fields() const
     {
         return QStringLiteral("trickle8_class_in_10s=%1 trickle8_token_ms=%2 guessed_probes=%3 "
                               "guessed_token_in_2s=%4 guessed_token_max_ms=%5 guessed_known_in=%6 "
                               "guessed_known_max_ms=%7 trickle60_new_user_tries=%8 trickle60_new_user_s=%9 "
-                              "trickle60_class_in_10s=%10 attacks_load_avg=%11")
+                              "trickle60_class_in_10s=%10 %11 attacks_load_avg=%12")
             .arg(trickle8_class_in_10s)
             .arg(trickle8_token_ms)
             .arg(guessed_probes)
@@ -2023,6 +2061,7 @@ struct AttackFigures
             .arg(trickle60_new_user_tries)
             .arg(QString::number(trickle60_new_user_s, 'f', 1))
             .arg(trickle60_class_in_10s)
+            .arg(owners())
             .arg(load);
     }
 };
@@ -2049,6 +2088,86 @@ AttackFigures attack_figures(const QString &server, const QString &d, const QStr
         out << "beside 8 threads from never-seen addresses: load0 with its token at a new address "
             << (f.trickle8_token_ms < 0 ? QStringLiteral("refused") : QString::number(f.trickle8_token_ms) + " ms")
             << "; the strangers: " << crowd->describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        // Honest insiders beside strangers: none ranks below them.
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        service.sign_in("load1", nullptr, "10.3.0.3");
+        std::string token;
+        sign_in_on_device(service, "load3", "10.3.0.5", "load-test+password", &token);
+        const auto crowd = never_seen_trickle(service, 8);
+        QThread::sleep(10);
+        std::vector<std::pair<int, double>> shared(30);
+        {
+            std::vector<std::thread> clients;
+            for (int i = 0; i < 30; ++i)
+                clients.emplace_back([&, i] { shared[size_t(i)] = patient_sign_in(service, "load1", "10.3.0.3", 40); });
+            for (std::thread &c : clients)
+                c.join();
+        }
+        f.shared_first_try = int(std::count_if(shared.begin(), shared.end(), [](const auto &s) { return s.first == 1; }));
+        f.shared_in_40s = int(std::count_if(shared.begin(), shared.end(),
+                                            [](const auto &s) { return s.first > 0 && s.second <= 40; }));
+        for (const auto &one : shared)
+            f.shared_s = one.first < 0 || f.shared_s >= 999 ? 999 : std::max(f.shared_s, one.second);
+        service.sign_in("load2", nullptr, "10.3.0.4");
+        service.sign_in("load2", nullptr, "10.3.0.4");
+        QString refused;
+        service.sign_in("load2", &f.third_device_ms, "10.3.0.4", "load-test+password", &refused);
+        if (!refused.isEmpty())
+            f.third_device_ms = -1;
+        QElapsedTimer t;
+        t.start();
+        for (; f.token_rounds < 10; ++f.token_rounds) {
+            if (sign_in_on_device(service, "load3", "10.3.0.5", "load-test+password", &token) < 0)
+                ++f.token_refused;
+            QThread::msleep(ulong(std::max(qint64(0), 6000LL * (f.token_rounds + 1) - t.elapsed())));
+        }
+        out << "beside 8 threads from never-seen addresses: 30 clients sharing one account at its school "
+            << f.shared_first_try << " in at the first try, " << f.shared_in_40s << " within 40 s (the last after "
+            << f.shared_s << " s); an owner's third device within a minute "
+            << (f.third_device_ms < 0 ? QStringLiteral("refused: ") + refused
+                                      : QString::number(f.third_device_ms) + " ms")
+            << "; a token every 6 s refused " << f.token_refused << " of " << f.token_rounds
+            << "; the strangers: " << crowd->describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        // Guesses elsewhere at 12 of a new class's names: the class at a
+        // never-used address, each pupil's answer timed.
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        {
+            std::vector<std::thread> guessers;
+            for (int i = 0; i < 12; ++i)
+                guessers.emplace_back([&, i] {
+                    for (int n = 0; n < 24; ++n)
+                        service.sign_in(QStringLiteral("load%1").arg(20 + i), nullptr, never_seen_address(), "wrong");
+                });
+            for (std::thread &g : guessers)
+                g.join();
+        }
+        std::vector<qint64> ms(30, -1);
+        std::vector<bool> in(30, false);
+        {
+            std::vector<std::thread> learners;
+            for (int i = 0; i < 30; ++i)
+                learners.emplace_back([&, i] {
+                    in[size_t(i)] =
+                        !service.sign_in(QStringLiteral("load%1").arg(20 + i), &ms[size_t(i)], "10.3.0.9").empty();
+                });
+            for (std::thread &l : learners)
+                l.join();
+        }
+        f.guessed_class_first_try = int(std::count(in.begin(), in.end(), true));
+        f.delayed_answer_max_ms = *std::max_element(ms.begin(), ms.begin() + 12);
+        out << "a new class at a never-used address, 12 of its names guessed at elsewhere: "
+            << f.guessed_class_first_try << " of 30 in at the first try; the guessed ones answered within "
+            << f.delayed_answer_max_ms << " ms" << Qt::endl;
         service.stop();
     }
     {
