@@ -488,6 +488,10 @@ void TestSpellingSignInTable::old_tokens_count_for_nothing_data()
     QTest::newRow("new password") << "add-user" << "too many";
     QTest::newRow("locked") << "lock-user" << "too many";
     QTest::newRow("deleted") << "delete-user" << "too many";
+    // A lock or delete ends the tokens for good: unlocked with no sign-in
+    // in between, the old token still counts for nothing.
+    QTest::newRow("locked, then unlocked") << "lock-user unlock-user" << "too many";
+    QTest::newRow("deleted, then unlocked") << "delete-user unlock-user" << "too many";
 }
 
 void TestSpellingSignInTable::old_tokens_count_for_nothing()
@@ -505,13 +509,17 @@ void TestSpellingSignInTable::old_tokens_count_for_nothing()
     }
     Accounts accounts(path, 1);
     QString message;
-    if (change == "add-user")
-        QCOMPARE(accounts.set_password("pupil0", "new", message), 0);
-    else if (change != "none")
-        QCOMPARE(accounts.set_state("pupil0", change == "lock-user" ? Accounts::State::Locked
-                                                                    : Accounts::State::Deleted,
-                                    message),
-                 0);
+    for (const QString &command : change.split(' ')) {
+        if (command == "add-user")
+            QCOMPARE(accounts.set_password("pupil0", "new", message), 0);
+        else if (command != "none")
+            QCOMPARE(accounts.set_state("pupil0",
+                                        command == "lock-user"     ? Accounts::State::Locked
+                                        : command == "delete-user" ? Accounts::State::Deleted
+                                                                   : Accounts::State::Active,
+                                        message),
+                     0);
+    }
     Client thief{"pupil0", "10.9.0.1", owner.device, kWrong};
     QCOMPARE(kind_name(world.answer(thief).kind), answer);
 }
