@@ -534,12 +534,16 @@ void CmAction::hold_frame()
 {
     // The list's window went from under a resting pointer: the window
     // system tells the row now under it that the pointer entered, yet the
-    // learner framed another row, which Return is to choose.
+    // learner framed another row, which Return is to choose. While the
+    // list was open over the pointer, the menu was told the pointer left
+    // it and dropped its current row: the framed row is current again.
     const QList<QAction *> rows = menu_->actions();
     for (QAction *action : rows) {
         if (auto *row = qobject_cast<CmAction *>(action)) {
             row->holding_ = true;
             row->held_at_ = QCursor::pos();
+            if (row->hovered_ && menu_->activeAction() != row)
+                menu_->setActiveAction(row);
         }
     }
 }

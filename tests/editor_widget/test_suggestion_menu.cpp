@@ -1067,10 +1067,12 @@ void TestSuggestionMenu::keys_open_and_close_the_meanings()
 }
 
 // After a list of meanings closes, the frame stays on the row the learner
-// framed, however the pointer rests, until the pointer really moves. The
-// list pops up over the rows below its own: when it goes, the window system
-// tells the row uncovered under a resting pointer that the pointer entered
-// it (an Enter, a hover), though the pointer never moved.
+// framed, however the pointer rests, until the pointer really moves, and
+// Return chooses that row. The list pops up over the rows below its own:
+// the window system tells the menu that the pointer left it (the menu then
+// has no current row), and when the list goes, it tells the row uncovered
+// under the resting pointer that the pointer entered it (an Enter, a
+// hover), though the pointer never moved.
 void TestSuggestionMenu::closed_list_leaves_the_frame_data()
 {
     QTest::addColumn<QStringList>("keys");  // after Down, Down: the list opens and closes
@@ -1114,6 +1116,8 @@ void TestSuggestionMenu::closed_list_leaves_the_frame()
         const QPoint rest = hostess->mapToGlobal(hostess->rect().center());
         QCursor::setPos(rest);
         QCoreApplication::processEvents();
+        QEvent left(QEvent::Leave);
+        QApplication::sendEvent(menu, &left);
         press_keys({keys.last()});
         if (meanings->view()->isVisible()) {
             menu->hide();
