@@ -13,10 +13,14 @@
 #include "Protocol.h"
 #include "RefusalLog.h"
 #include "Sessions.h"
+#include "SpellingServer.h"
 #include "SpellingXml.h"
 #include "Throttle.h"
 #include "Turns.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -166,6 +170,7 @@ private slots:
     void chunk_size_lines();
     void request_head_lines_data();
     void request_head_lines();
+    void server_stops_right_after_its_start();
     void connections_counted_by_network_data();
     void connections_counted_by_network();
     void refusal_log_sums_data();
@@ -1185,6 +1190,45 @@ void TestSpellingServerParts::chunk_size_lines()
     std::string text = line.toStdString();
     QCOMPARE(body.take(text) != ChunkedBody::Verdict::Refuse, taken);
     QCOMPARE(body.data_left() > 0, taken);
+}
+
+void TestSpellingServerParts::server_stops_right_after_its_start()
+{
+    // Stopped the moment start() returns, with both ports, before its
+    // listeners can have entered their loops: the library's stop() alone is
+    // lost then, and the stop waited for ever for a listener in accept().
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "2",
+                              "-subj", "/CN=localhost"});
+    QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    QVERIFY(append_bytes(dir.filePath("accounts"), "# none\n"));
+    ServerOptions options;
+    options.accounts = dir.filePath("accounts");
+    options.cert = dir.filePath("cert.pem");
+    options.key = dir.filePath("key.pem");
+    options.port = 0;
+    options.http_port = 0;
+    options.spelling_at_once = 1;
+    for (int round = 0; round < 20; ++round) {
+        SpellingServer server(options);
+        QString message;
+        QCOMPARE(server.start(message), 0);
+        // A stop that never ends fails the test at once, not at its time-out.
+        std::atomic<bool> stopped{false};
+        std::thread watchdog([&stopped] {
+            for (int i = 0; i < 1000 && !stopped; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!stopped) {
+                std::fputs("a stop right after the start did not end within 10 s\n", stderr);
+                std::abort();
+            }
+        });
+        server.stop();
+        stopped = true;
+        watchdog.join();
+    }
 }
 
 void TestSpellingServerParts::connections_counted_by_network_data()
