@@ -169,6 +169,16 @@ private slots:
 
 private:
     void set_text(const QString &text) { editor_->setPlainText(text); }
+    // "the helo world" with "helo" (4..8) marked; its marks.
+    ErrorMarks *helo_marked()
+    {
+        set_text("the helo world");
+        ErrorMarks *marks = ErrorMarks::of(editor_.get());
+        QTextCursor word(editor_->document());
+        word.setPosition(4);
+        word.setPosition(8, QTextCursor::KeepAnchor);
+        return marks->mark(word, "#FF0000") ? marks : nullptr;
+    }
 
     QTemporaryDir dir_;
     std::unique_ptr<OPreferences> prefs_;
@@ -623,12 +633,9 @@ void TestCorrectionController::marks_follow_edits()
     QFETCH(int, to);
     QFETCH(QString, text);
     QFETCH(QString, marked);
-    set_text("the helo world");
-    ErrorMarks *marks = ErrorMarks::of(editor_.get());
+    ErrorMarks *marks = helo_marked();
+    QVERIFY(marks);
     QTextCursor edit(editor_->document());
-    edit.setPosition(4);
-    edit.setPosition(8, QTextCursor::KeepAnchor);
-    QVERIFY(marks->mark(edit, "#FF0000"));
     edit.setPosition(from);
     edit.setPosition(to, QTextCursor::KeepAnchor);
     edit.insertText(text);
@@ -744,11 +751,9 @@ void TestCorrectionController::undo_brings_back_the_whole_mark()
     QFETCH(int, caret);
     QFETCH(QStringList, steps);
     const QString text = QStringLiteral("the helo world");
-    set_text(text);
+    QVERIFY(helo_marked());
     editor_->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor_.get()));
-    select(editor_.get(), 4, 8);
-    QVERIFY(ErrorMarks::of(editor_.get())->mark(editor_->textCursor(), "#FF0000"));
     select(editor_.get(), anchor, caret);
     do_steps(editor_.get(), steps);
     QVERIFY(editor_->toPlainText() != text);
@@ -786,13 +791,8 @@ void TestCorrectionController::format_changes_take_no_mark()
     QFETCH(QString, format);
     QFETCH(int, from);
     QFETCH(int, to);
-    set_text("the helo world");
-    ErrorMarks *marks = ErrorMarks::of(editor_.get());
-    QTextCursor word(editor_->document());
-    word.setPosition(4);
-    word.setPosition(8, QTextCursor::KeepAnchor);
-    QVERIFY(marks->mark(word, "#FF0000"));
-
+    ErrorMarks *marks = helo_marked();
+    QVERIFY(marks);
     QTextCursor range(editor_->document());
     range.setPosition(from);
     range.setPosition(to, QTextCursor::KeepAnchor);
@@ -818,7 +818,7 @@ void TestCorrectionController::format_changes_take_no_mark()
     QCOMPARE(marks->kept_for_undo(), 0);
 
     // The word ignored: Undo of every change leaves it unmarked.
-    marks->clear_marks(word);
+    marks->clear_marks(4, 8);
     while (editor_->document()->isUndoAvailable())
         editor_->undo();
     QVERIFY(marked_words(editor_.get()).isEmpty());

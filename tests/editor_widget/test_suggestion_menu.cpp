@@ -390,6 +390,22 @@ void TestSuggestionMenu::correction_data()
                                                   << 3 << 7 << 14 << 4 << "something" << "x.\nsomething";
 }
 
+namespace {
+
+// The records of a correction_data row: the word's, and for a word to be
+// merged its partner's ("some thing"), which shares its suggestions.
+QList<WordSuggestion> correction_records(SpellErrorType kind, const QString &word,
+                                         const QList<SuggestionItem> &suggestions)
+{
+    if (kind == SpellErrorType::Merged)
+        return {record(1, word, kind, suggestions), record(2, "thing", SpellErrorType::MergedNext, suggestions)};
+    if (kind == SpellErrorType::MergedNext)
+        return {record(1, "some", SpellErrorType::Merged, suggestions), record(2, word, kind, suggestions)};
+    return {record(1, word, kind, suggestions)};
+}
+
+} // namespace
+
 void TestSuggestionMenu::correction()
 {
     QFETCH(QString, text);
@@ -400,20 +416,9 @@ void TestSuggestionMenu::correction()
     QFETCH(int, click);
     QFETCH(QString, suggestion);
 
-    // The merged pair shares its record's suggestions.
     const SpellErrorType kind = SpellErrorType(type);
     const QString word = text.mid(word_start, word_end - word_start);
-    QList<WordSuggestion> records;
-    if (kind == SpellErrorType::Merged) {
-        records << record(1, word, kind, {item(1, suggestion)})
-                << record(2, "thing", SpellErrorType::MergedNext, {item(1, suggestion)});
-    } else if (kind == SpellErrorType::MergedNext) {
-        records << record(1, "some", SpellErrorType::Merged, {item(1, suggestion)})
-                << record(2, word, kind, {item(1, suggestion)});
-    } else {
-        records << record(1, word, kind, {item(1, suggestion)});
-    }
-    MenuFixture f(text, records);
+    MenuFixture f(text, correction_records(kind, word, {item(1, suggestion)}));
     mark(f.editor, kind == SpellErrorType::MergedNext ? 0 : word_start, mark_end);
     QCOMPARE(f.open_menu(f.point_at(click), suggestion).first(), suggestion);
     QTEST(f.text(), "result");
@@ -458,17 +463,7 @@ void TestSuggestionMenu::undo_of_a_chosen_suggestion()
 
     const SpellErrorType kind = SpellErrorType(type);
     const QString word = text.mid(word_start, word_end - word_start);
-    QList<WordSuggestion> records;
-    if (kind == SpellErrorType::Merged) {
-        records << record(1, word, kind, {item(1, suggestion), item(2, "other")})
-                << record(2, "thing", SpellErrorType::MergedNext, {item(1, suggestion)});
-    } else if (kind == SpellErrorType::MergedNext) {
-        records << record(1, "some", SpellErrorType::Merged, {item(1, suggestion)})
-                << record(2, word, kind, {item(1, suggestion), item(2, "other")});
-    } else {
-        records << record(1, word, kind, {item(1, suggestion), item(2, "other")});
-    }
-    MenuFixture f(text, records);
+    MenuFixture f(text, correction_records(kind, word, {item(1, suggestion), item(2, "other")}));
     const int mark_start = kind == SpellErrorType::MergedNext ? 0 : word_start;
     mark(f.editor, mark_start, mark_end);
     const QVector<ErrorMarks::Run> marks = f.editor->error_marks()->marks();
