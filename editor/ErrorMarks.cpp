@@ -33,7 +33,7 @@ ErrorMarks::Hold::Hold(ErrorMarks *marks) : marks_(marks)
 
 ErrorMarks::Hold::~Hold()
 {
-    if (--marks_->holds_ == 0 && marks_->undrawn_)
+    if (--marks_->holds_ == 0)
         marks_->show();
 }
 
@@ -278,8 +278,7 @@ ErrorMarks::Run ErrorMarks::area() const
 
 void ErrorMarks::show()
 {
-    undrawn_ = holds_ > 0;
-    if (undrawn_)
+    if (holds_ > 0)
         return;
     // Marks whose text is gone (or whose document was replaced) are dropped.
     const QTextDocument *document = editor_->document();

@@ -42,7 +42,9 @@ public:
 
     // While a Hold lives, marks laid or cleared are not drawn; they are
     // drawn once, when the last Hold ends. Laying many marks one by one
-    // (a correction's reply) would draw them all again for each one.
+    // (a correction's reply) would draw them all again for each one. Hold
+    // them only while laying marks: an edit under a Hold may keep no mark
+    // for Undo, which follows the marks as last drawn.
     class Hold
     {
     public:
@@ -157,5 +159,4 @@ private:
     int next_id_ = 0;
     int edits_ = 0;  // new undo steps (not Redo) so far
     int holds_ = 0;
-    bool undrawn_ = false;  // changed under a Hold
 };

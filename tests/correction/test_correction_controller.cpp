@@ -13,6 +13,7 @@
 #include "OPreferences.h"
 #include "TestServices.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,12 +29,18 @@ public:
     void show_message_box(const QString &text) override { messages.append(text); }
     void set_suggestions(const QMap<int, WordSuggestion> &words) override { suggestions = words; }
     void close_main_window() override { ++closes; }
-    void after_reply() override { ++replies; }
+    void after_reply() override
+    {
+        ++replies;
+        if (on_reply)
+            on_reply();
+    }
 
     QStringList messages;
     QMap<int, WordSuggestion> suggestions;
     int closes = 0;
     int replies = 0;
+    std::function<void()> on_reply;
 };
 
 // Answers each request with a reply reporting the given words.
@@ -328,8 +335,14 @@ void TestCorrectionController::marking()
     }
     set_text(text);
     editor_->moveCursor(QTextCursor::Start);
+    QStringList drawn_at_reply;
+    host_.on_reply = [&] { drawn_at_reply = wavy_selections(*editor_); };
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
     QCOMPARE(marks_of(editor_.get()), expected);
+    // The marks are drawn before the window hears of the reply (and shows
+    // a notice over them, the first time).
+    QCOMPARE(drawn_at_reply, wavy_selections(*editor_));
+    QCOMPARE(drawn_at_reply.isEmpty(), expected.isEmpty());
     QVERIFY(host_.messages.isEmpty());
     QCOMPARE(host_.suggestions.size(), controller_->xml_builder()->words().size());
 }
