@@ -75,8 +75,7 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         return refuse(kind, retry_after_ms);
     };
     // Hashing is slow: a few at once, the sign-ins least likely to be
-    // guesses first, shared between addresses as the accounts they are
-    // signing in weigh (a class, or one user). Its turn is to start by then.
+    // guesses first. Its turn is to start by then.
     const auto turn_by = [&] { return answer_by - turns_.turn_ms(); };
     if (verdict.wait_ms > 0) {
         // Delayed by its limits, holding none of its address's checks: a
@@ -93,11 +92,16 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
     {
-        // One told to come back keeps its place: it is known by its address
-        // and the account it signs in.
+        // The turns are shared between addresses as the accounts they are
+        // signing in weigh; an account's loop, from wherever it comes, has
+        // that account's share alone (as one user). One told to come back
+        // keeps its place: it is known by its address and the account it
+        // signs in.
         const QString key = Throttle::address_key(address);
-        Turns::Turn turn(turns_, key, throttle_.signing_in(address), verdict.likelihood, turn_by(),
-                         key + QLatin1Char('\n') + Throttle::name_key(user));
+        const QString name = Throttle::name_key(user);
+        Turns::Turn turn(turns_, verdict.loop ? QStringLiteral("account:") + name : key,
+                         verdict.loop ? 1 : throttle_.signing_in(address), verdict.likelihood, turn_by(),
+                         key + QLatin1Char('\n') + name);
         if (!turn.held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
             return uncounted(Answer::Busy, turn.retry_after_ms());

@@ -231,6 +231,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     verdict.retry_after_ms = 0;
     verdict.address_checks = terms.address_checks;
     verdict.likelihood = terms.likelihood;
+    verdict.loop = asker.sign_ins >= kFirstRankSignIns;
     return verdict;
 }
 
@@ -471,20 +472,8 @@ int Throttle::keys() const
 int Throttle::signing_in(const QString &address) const
 {
     const QString where = address_key(address);
-    const QString source = RepeatLimit::address_source(where);
-    const qint64 now = clock_.now_ms();
     std::lock_guard<std::mutex> lock(mutex_);
-    const QHash<QString, int> names = signing_in_.value(where);
-    int weight = 0;
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        // An account weighs as the sign-ins of it under way there, within
-        // its free ones from there (a class sharing it); others as one.
-        const auto account = accounts_.constFind(it.key());
-        weight += account == accounts_.cend()
-                      ? 1
-                      : std::max(1, std::min(*it, kFreeSignIns - account->repeats.count(source, now)));
-    }
-    return weight;
+    return signing_in_.value(where).size();
 }
 
 bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)

@@ -153,6 +153,10 @@ public:
         // them.
         bool checking = false;
         bool address_checks = true;
+        // Admitted: an account signing in again and again from its token or
+        // address (kFirstRankSignIns or more of its own sign-ins from there
+        // still counted).
+        bool loop = false;
     };
 
     // Admits an attempt of user from address, with the device token the

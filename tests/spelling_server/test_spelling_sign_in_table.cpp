@@ -322,18 +322,28 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
             // Insiders signing in again and again share the turns with a
             // class new at its address, as strangers do.
             if (attack == "insiders" && honest == "class new, live")
-                within = 5000;
-            // An account weighs as its sign-ins under way within its free
-            // ones: a class sharing one account gets in as a class does.
-            if (honest == "shared account")
-                within = SignIns::kAnswerWithinMs;
+                within = 8000;
+            // A class sharing one account: its first sign-ins there rank
+            // first, then it is a loop with one account's share of the
+            // turns, as a stranger has; told to come back, it gets in.
+            if (honest == "shared account") {
+                // Beside 60 strangers: about one each wave of their turns.
+                tries = attack == "trickle 60" ? 30 : 4;
+                within = tries * SignIns::kAnswerWithinMs;
+            }
+            // Insiders' loops share the turns with the clean addresses as
+            // their 20 accounts (not below them): a lone client beside them
+            // waits a few of their turns.
+            if (attack == "insiders" && (honest == "new user" || honest == "token, restarted"
+                                         || honest == "third device" || honest == "token every 6 s"))
+                within = 3000;
             QTest::newRow(qPrintable(honest + " / " + attack)) << honest << attack << within << tries;
         }
     }
     QTest::newRow("token, elsewhere / guessing pupil0") << "token, elsewhere" << "guessing pupil0" << qint64(2000)
                                                         << 1;
     QTest::newRow("token every 6 s / trickle 8") << "token every 6 s" << "trickle 8" << qint64(2000) << 1;
-    QTest::newRow("token every 6 s / insiders") << "token every 6 s" << "insiders" << qint64(2000) << 1;
+    QTest::newRow("token every 6 s / insiders") << "token every 6 s" << "insiders" << qint64(3000) << 1;
     // A thief guessing with the stolen token where its owner signs in: the
     // owner's other devices are not held by it.
     QTest::newRow("token, other device / stolen token here")
@@ -543,16 +553,18 @@ void TestSpellingSignInTable::locked_account_address_stays_unknown()
 void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
 {
     // Hashing slowed to 2.5 s: 30 pupils of a new class at one address,
-    // each of the last ten delayed the longest by guesses elsewhere at its
-    // name. Every one is answered within the answer's time, a delayed one
-    // holding no check while it waits; four rounds of hashing get in.
+    // checked four at a time, those of the fourth round (7.5 s after they
+    // came) delayed the longest by guesses elsewhere at their names: their
+    // delay would end past the answer's time, so they are told to come
+    // back at once, holding no check, and the next four take the round.
+    // Every one is answered within the answer's time.
     World world(accounts_copy(), 2500);
     int fresh = 0;
     QList<std::shared_ptr<Honest>> honests;
     for (int i = 1; i <= 30; ++i) {
         auto h = std::make_shared<Honest>();
         h->client = pupil(i, "10.0.0.7");
-        if (i > 20)
+        if (i > 3 * kHashesAtOnce && i <= 4 * kHashesAtOnce)
             guessed_elsewhere(world, h->client.user, fresh);
         honests << h;
     }
