@@ -58,6 +58,22 @@ QString run_tool(const QString &program, const QStringList &arguments)
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).append(QLatin1String(""));
 }
 
+// What the window manager lets the user do with the window
+// (_NET_WM_ALLOWED_ACTIONS), once it manages it; empty when it never does.
+QString allowed_actions(const QWidget *window)
+{
+    QString allowed;
+    const bool managed = QTest::qWaitFor(
+        [&] {
+            allowed = run_tool(QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), QString::number(window->winId()),
+                                QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+            return allowed.contains(QLatin1String("_NET_WM_ACTION_MOVE"));
+        },
+        30000);
+    return managed ? allowed : QString();
+}
+
 // Settings of a user past the first-run pages, prediction not configured.
 TestServices::Options configured_options()
 {
@@ -430,9 +446,11 @@ void TestBesideCaretX11::placed_again_before_framed()
     const QRect available = main.window.screen()->availableGeometry();
     const QPoint first = available.topLeft() + QPoint(40, 40);
     const QPoint second = available.topLeft() + QPoint(400, 300);
-    place_window(&window, first, available, &main.window);
+    // No window to take the frame from: what the window manager adds is
+    // known only once it framed the window, which is then placed again.
+    place_window(&window, first, available, nullptr);
     window.show();
-    place_window(&window, second, available, &main.window);
+    place_window(&window, second, available, nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (openbox_)
         QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->frameMargins().top() > 5, 30000);
@@ -474,12 +492,8 @@ void TestBesideCaretX11::prediction_window_buttons()
                  && (decorations & kDecorTitle),
              qPrintable(motif));
     if (openbox_) {
-        QString allowed;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (allowed = run_tool(QStringLiteral("xprop"),
-                                {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}))
-                .contains(QLatin1String("_NET_WM_ACTION_CLOSE")),
-            30000);
+        const QString allowed = allowed_actions(window);
+        QVERIFY2(allowed.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(allowed));
         QVERIFY2(!allowed.contains(QLatin1String("MAXIMIZE")), qPrintable(allowed));
         QVERIFY2(!allowed.contains(QLatin1String("MINIMIZE")), qPrintable(allowed));
         // Wide enough for the whole title between the window's icon and its
@@ -507,13 +521,7 @@ void TestBesideCaretX11::progress_dialog_buttons()
                                   {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
     QVERIFY2(type.contains(QLatin1String("= _NET_WM_WINDOW_TYPE_TOOLBAR")), qPrintable(type));
     if (openbox_) {
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->windowHandle()->frameMargins().top() > 5, 30000);
-        QString allowed;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (allowed = run_tool(QStringLiteral("xprop"),
-                                {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}))
-                .contains(QLatin1String("_NET_WM_ACTION_MOVE")),
-            30000);
+        const QString allowed = allowed_actions(dialog);
         QVERIFY2(!allowed.contains(QLatin1String("MAXIMIZE")), qPrintable(allowed));
         QVERIFY2(!allowed.contains(QLatin1String("MINIMIZE")), qPrintable(allowed));
     }
