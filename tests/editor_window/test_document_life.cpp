@@ -92,6 +92,20 @@ Q_DECLARE_METATYPE(Beside)
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Move)
 
+// One row for each state beside the document and each event of `events`
+// (the column `column`).
+template <typename Event>
+static void add_rows(const char *column, const QList<QPair<Beside, const char *>> &besides,
+                     const QList<QPair<Event, const char *>> &events)
+{
+    QTest::addColumn<Beside>("beside");
+    QTest::addColumn<Event>(column);
+    for (const auto &b : besides) {
+        for (const auto &e : events)
+            QTest::addRow("%s x %s", b.second, e.second) << b.first << e.first;
+    }
+}
+
 class TestDocumentLife : public QObject
 {
     Q_OBJECT
@@ -371,8 +385,6 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
 
 void TestDocumentLife::whole_text_changes_data()
 {
-    QTest::addColumn<Beside>("beside");
-    QTest::addColumn<Change>("change");
     const QList<QPair<Beside, const char *>> besides = {
         {Beside::Marks, "marks"},
         {Beside::Correcting, "correcting"},
@@ -391,10 +403,7 @@ void TestDocumentLife::whole_text_changes_data()
         {Change::PasteAll, "Select All, paste"},
         {Change::UndoAll, "Undo to empty"},
     };
-    for (const auto &b : besides) {
-        for (const auto &c : changes)
-            QTest::addRow("%s x %s", b.second, c.second) << b.first << c.first;
-    }
+    add_rows("change", besides, changes);
 }
 
 void TestDocumentLife::whole_text_changes()
@@ -545,11 +554,8 @@ void TestDocumentLife::whole_text_changes()
         QCOMPARE(word, QStringLiteral("wrold"));
 }
 
-
 void TestDocumentLife::keys_beside_the_caret_data()
 {
-    QTest::addColumn<Beside>("beside");
-    QTest::addColumn<Move>("move");
     const QList<QPair<Beside, const char *>> besides = {
         {Beside::Reading, "reading aloud"},
         {Beside::ReadingPaused, "reading paused"},
@@ -568,10 +574,7 @@ void TestDocumentLife::keys_beside_the_caret_data()
         {Move::WindowMoved, "Ctrl+End, window moved"},
         {Move::MinimisedRestored, "Ctrl+End, minimised and restored"},
     };
-    for (const auto &b : besides) {
-        for (const auto &m : moves)
-            QTest::addRow("%s x %s", b.second, m.second) << b.first << m.first;
-    }
+    add_rows("move", besides, moves);
 }
 
 // Whatever lives beside the caret, the learner's own caret moves hold and

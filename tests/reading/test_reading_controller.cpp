@@ -136,6 +136,7 @@ private slots:
     void dual_highlighting_switched_off_while_reading();
     void document_is_untouched();
     void error_marks_stay_while_reading();
+    void pause_then_play_resumes_at_the_word_data();
     void pause_then_play_resumes_at_the_word();
     void second_pause_in_a_phrase_keeps_where_it_began();
     void stop_ends_the_reading_data();
@@ -148,7 +149,6 @@ private slots:
     void edit_while_reading_ends_it();
     void the_learner_keeps_the_caret_data();
     void the_learner_keeps_the_caret();
-    void reading_from_elsewhere_after_a_pause_is_new();
     void another_client_takes_the_speech_over();
     void word_positions_are_checked();
     void invalid_colour_names_keep_the_colours();
@@ -349,8 +349,20 @@ void TestReadingController::error_marks_stay_while_reading()
     QCOMPARE(reader.editor.extraSelections().size(), 1);
 }
 
+void TestReadingController::pause_then_play_resumes_at_the_word_data()
+{
+    // The word the learner puts the caret on while the reading waits; none:
+    // the caret stays at the paused word.
+    QTest::addColumn<QString>("moved_to");
+    QTest::newRow("the caret at the paused word") << QString();
+    // Play reads from the caret: a new reading, whose phrase is painted from
+    // its own start, not from where the paused phrase began.
+    QTest::newRow("the caret moved by the learner") << QStringLiteral("theta");
+}
+
 void TestReadingController::pause_then_play_resumes_at_the_word()
 {
+    QFETCH(QString, moved_to);
     Reader reader(5.0);  // 2 ms per character
     reader.prefs.set_dual_highlighting(true);
     const QString text = QStringLiteral("Alpha beta gamma delta epsilon zeta eta theta iota. Kappa.");
@@ -377,19 +389,26 @@ void TestReadingController::pause_then_play_resumes_at_the_word()
     QVERIFY(reader.controller->paused());
     QCOMPARE(states.size(), 1);
 
+    const int from = moved_to.isEmpty() ? 11 : text.indexOf(moved_to);
+    if (!moved_to.isEmpty()) {
+        QTextCursor cursor(reader.editor.document());
+        cursor.setPosition(from);
+        reader.editor.setTextCursor(cursor);
+    }
     reader.words.clear();
     reader.phrases.clear();
     QList<int> phrase_starts;
     reader.on_word = [&] { phrase_starts << painted_start(reader.editor, kPhrase); };
     reader.controller->play();
     QVERIFY(!reader.controller->paused());
-    QCOMPARE(reader.controller->read_start(), 11);
+    QCOMPARE(reader.controller->read_start(), from);
     QVERIFY(reader.wait_end());
-    QCOMPARE(reader.engine->last_text(), text.mid(11));
-    QCOMPARE(reader.words.first(), QStringLiteral("gamma"));
-    // The phrase is painted from where it began before the pause.
-    QCOMPARE(phrase_starts.first(), 0);
-    QCOMPARE(reader.phrases.first(), text.left(51));
+    QCOMPARE(reader.engine->last_text(), text.mid(from));
+    QCOMPARE(reader.words.first(), moved_to.isEmpty() ? QStringLiteral("gamma") : moved_to);
+    // The phrase resumed is painted from where it began before the pause.
+    const int phrase_start = moved_to.isEmpty() ? 0 : from;
+    QCOMPARE(phrase_starts.first(), phrase_start);
+    QCOMPARE(reader.phrases.first(), text.mid(phrase_start, 51 - phrase_start));
     QCOMPARE(reader.phrases.last(), QStringLiteral(" Kappa."));
     QVERIFY(!reader.controller->reading());
     QVERIFY(!reader.controller->paused());
@@ -647,37 +666,6 @@ void TestReadingController::the_learner_keeps_the_caret()
     QCOMPARE(reader.controller->reading(), then == QLatin1String("pause"));
     QVERIFY(learners >= 0);
     QCOMPARE(reader.caret(), learners);
-}
-
-// Play after a pause reads from the caret; when the learner put it
-// elsewhere, that is a new reading whose phrase is painted from its own
-// start, not from where the paused phrase began.
-void TestReadingController::reading_from_elsewhere_after_a_pause_is_new()
-{
-    Reader reader(5.0);
-    reader.prefs.set_dual_highlighting(true);
-    const QString text = QStringLiteral("Alpha beta gamma delta epsilon zeta eta theta iota. Kappa.");
-    reader.set_text(text);
-    reader.on_word = [&] {
-        if (reader.words.size() == 3)
-            reader.controller->pause();
-    };
-    reader.controller->play();
-    QVERIFY(reader.wait_end());
-    QVERIFY(reader.controller->paused());
-    QCOMPARE(reader.caret(), 11);  // at the paused word
-
-    const int theta = text.indexOf(QStringLiteral("theta"));
-    QTextCursor cursor(reader.editor.document());
-    cursor.setPosition(theta);
-    reader.editor.setTextCursor(cursor);
-    QList<int> phrase_starts;
-    reader.words.clear();
-    reader.on_word = [&] { phrase_starts << painted_start(reader.editor, kPhrase); };
-    reader.controller->play();
-    QVERIFY(reader.wait_end());
-    QCOMPARE(reader.words.first(), QStringLiteral("theta"));
-    QCOMPARE(phrase_starts.first(), theta);
 }
 
 void TestReadingController::another_client_takes_the_speech_over()
