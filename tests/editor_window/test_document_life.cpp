@@ -9,6 +9,7 @@
 // spelling service on loopback.
 #include "CmAction.h"
 #include "CmTextEdit.h"
+#include "DescriptionsWindow.h"
 #include "DocumentMarks.h"
 #include "ErrorMarks.h"
 #include "ExamplesRepo.h"
@@ -561,6 +562,8 @@ void TestDocumentLife::keys_beside_the_caret_data()
         {Beside::ReadingPaused, "reading paused"},
         {Beside::ReadingFromApplication, "reading mode from another application"},
         {Beside::PredictionBeside, "prediction window"},
+        {Beside::MeaningsUnderPointer, "meanings under the pointer"},
+        {Beside::MeaningsAwayFromPointer, "meanings away from the pointer"},
         {Beside::Descriptions, "descriptions"},
         {Beside::CorrectionChosen, "correction chosen"},
     };
@@ -571,8 +574,8 @@ void TestDocumentLife::keys_beside_the_caret_data()
         {Move::Undo, "Undo"},
         {Move::Redo, "Redo"},
         {Move::Escape, "Ctrl+End, Escape"},
-        {Move::WindowMoved, "Ctrl+End, window moved"},
-        {Move::MinimisedRestored, "Ctrl+End, minimised and restored"},
+        {Move::WindowMoved, "window moved, Ctrl+End"},
+        {Move::MinimisedRestored, "minimised and restored, Ctrl+End"},
     };
     add_rows("move", besides, moves);
 }
@@ -613,6 +616,8 @@ void TestDocumentLife::keys_beside_the_caret()
         editor->moveCursor(QTextCursor::Start);
     }
 
+    const bool in_menu = beside == Beside::MeaningsUnderPointer || beside == Beside::MeaningsAwayFromPointer;
+    const bool chose_correction = in_menu || beside == Beside::CorrectionChosen;
     // The marks as they are before the learner's move, and as they are to
     // be after it: Undo of a chosen correction brings its word back marked,
     // Redo takes the mark again.
@@ -624,13 +629,13 @@ void TestDocumentLife::keys_beside_the_caret()
     QVERIFY(voice);
     QSignalSpy words(voice, &SpeechClient::wordStarted);
     const std::function<void()> learner_moves = [&] {
-        if (beside == Beside::CorrectionChosen && move == Move::Redo)
+        if (chose_correction && move == Move::Redo)
             QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         marks_before = marked_words(editor);
         marks_after = marks_before;
-        if (beside == Beside::CorrectionChosen && move == Move::Undo)
+        if (chose_correction && move == Move::Undo)
             marks_after.prepend(QStringLiteral("freind"));
-        else if (beside == Beside::CorrectionChosen && move == Move::Redo)
+        else if (chose_correction && move == Move::Redo)
             marks_after.removeOne(QStringLiteral("freind"));
         env.prompter.messages.clear();
         // Where an edit leaves the caret: after what it put in.
@@ -638,6 +643,60 @@ void TestDocumentLife::keys_beside_the_caret()
         caret = editor->textCursor().position();
         connect(document, &QTextDocument::contentsChange, &edits,
                 [&](int from, int, int added) { caret = from + added; });
+        // The main window moved, or minimised and restored, before Ctrl+End:
+        // the tool window beside the caret goes with its line, and comes
+        // back with the window.
+        if (move == Move::WindowMoved || move == Move::MinimisedRestored) {
+            QWidget *tool = nullptr;
+            const char *follow = nullptr;
+            if (beside == Beside::PredictionBeside) {
+                tool = typing_->window();
+                follow = "follow_timer";
+            } else if (beside == Beside::Descriptions) {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<DescriptionsWindow *>(top))
+                        tool = top;
+                }
+                follow = "descriptions_follow_timer";
+            }
+            QPoint tool_at;
+            if (tool) {
+                QVERIFY(QTest::qWaitForWindowExposed(tool));
+                // Settled: nothing of its showing is left to place it again.
+                auto *timer = (beside == Beside::PredictionBeside ? static_cast<QObject *>(typing_)
+                                                                  : editor)
+                                  ->findChild<QTimer *>(QLatin1String(follow));
+                QVERIFY(timer);
+                QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), kWait);
+                tool_at = tool->pos();
+            }
+            if (move == Move::WindowMoved) {
+                const QPoint by(40, 30);
+                const QPoint to = window.pos() + by;
+                window.move(to);
+                QTRY_COMPARE_WITH_TIMEOUT(window.pos(), to, kWait);
+                if (tool) {
+                    // Still shown, and off the caret's line, which moved with the window.
+                    const auto covers_line = [&] {
+                        const QRect line = editor->cursorRect();
+                        const QRect on_screen(editor->viewport()->mapToGlobal(line.topLeft()), line.size());
+                        return tool->frameGeometry().intersects(on_screen);
+                    };
+                    QTRY_VERIFY_WITH_TIMEOUT(tool->pos() != tool_at && !covers_line(), kWait);
+                    QVERIFY(tool->isVisible());
+                }
+            } else {
+                window.showMinimized();
+                QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), kWait);
+                window.showNormal();
+                QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), kWait);
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                if (beside == Beside::PredictionBeside) {
+                    QTRY_VERIFY_WITH_TIMEOUT(tool->isVisible() && typing_->prediction_window_shown(), kWait);
+                    QVERIFY(typing_->prediction_current());
+                }
+            }
+        }
         switch (move) {
         case Move::Click: {
             QTextCursor at(document);
@@ -666,19 +725,6 @@ void TestDocumentLife::keys_beside_the_caret()
         case Move::Escape:
             QTest::keyClick(editor, Qt::Key_Escape);
             break;
-        case Move::WindowMoved: {
-            const QPoint to = window.pos() + QPoint(40, 30);
-            window.move(to);
-            QTRY_COMPARE_WITH_TIMEOUT(window.pos(), to, kWait);
-            break;
-        }
-        case Move::MinimisedRestored:
-            window.showMinimized();
-            QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), kWait);
-            window.showNormal();
-            QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), kWait);
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            break;
         default:
             break;
         }
@@ -703,7 +749,7 @@ void TestDocumentLife::keys_beside_the_caret()
                      qPrintable(env.prompter.menu_texts.join('|')));
         }
     };
-    const bool in_menu = beside == Beside::MeaningsUnderPointer || beside == Beside::MeaningsAwayFromPointer;
+
     // The menu takes the keys while it is open: the learner moves after it.
     enter(beside, in_menu ? std::function<void()>([] {}) : learner_moves);
     if (QTest::currentTestFailed())
