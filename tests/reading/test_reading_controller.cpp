@@ -639,6 +639,10 @@ void TestReadingController::the_learner_keeps_the_caret()
     reader.prefs.set_dual_highlighting(true);
     const QString text = QStringLiteral("One two three four five six seven eight nine ten.");
     reader.set_text(text);
+    // Shown, for the click to land where the caret is drawn.
+    reader.editor.resize(600, 200);
+    reader.editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reader.editor));
     int learners = -1;
     reader.on_word = [&] {
         if (reader.words.size() != 2)
@@ -656,6 +660,8 @@ void TestReadingController::the_learner_keeps_the_caret()
             reader.editor.setTextCursor(cursor);
         }
         learners = reader.caret();
+        if (!by.startsWith(QLatin1String("a move")))
+            QCOMPARE(learners, text.size());  // nothing moved the caret
         if (then == QLatin1String("pause"))
             reader.controller->pause();
         else if (then == QLatin1String("stop"))
