@@ -410,6 +410,13 @@ void TestPredictionTyping::backspace_in_marked_word()
         QCOMPARE(editor_->toPlainText(), after);
         QVERIFY(marks->marks().isEmpty());
     }
+    // A new edit after Undo is no Redo: a letter of the word erased leaves
+    // the rest of it marked.
+    editor_->undo();
+    cursor.setPosition(7);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QCOMPARE(marks->marks(), (QVector<ErrorMarks::Run>{{4, 7, marked.first().color}}));
 }
 
 void TestPredictionTyping::erase_keys_data()
