@@ -404,9 +404,20 @@ QList<WordSuggestion> correction_records(SpellErrorType kind, const QString &wor
     return {record(1, word, kind, suggestions)};
 }
 
-} // namespace
+// A row of the correction table: the text, the marked word and the
+// suggestion chosen for it.
+struct CorrectionRow
+{
+    QString text;
+    SpellErrorType kind;
+    QString word;
+    int mark_start;
+    int mark_end;
+    int click;
+    QString suggestion;
+};
 
-void TestSuggestionMenu::correction()
+CorrectionRow correction_row()
 {
     QFETCH(QString, text);
     QFETCH(int, type);
@@ -415,12 +426,22 @@ void TestSuggestionMenu::correction()
     QFETCH(int, mark_end);
     QFETCH(int, click);
     QFETCH(QString, suggestion);
-
     const SpellErrorType kind = SpellErrorType(type);
-    const QString word = text.mid(word_start, word_end - word_start);
-    MenuFixture f(text, correction_records(kind, word, {item(1, suggestion)}));
-    mark(f.editor, kind == SpellErrorType::MergedNext ? 0 : word_start, mark_end);
-    QCOMPARE(f.open_menu(f.point_at(click), suggestion).first(), suggestion);
+    return {text, kind, text.mid(word_start, word_end - word_start),
+            kind == SpellErrorType::MergedNext ? 0 : word_start, mark_end, click, suggestion};
+}
+
+} // namespace
+
+void TestSuggestionMenu::correction()
+{
+    const CorrectionRow row = correction_row();
+    const QString &text = row.text;
+    const QString &word = row.word;
+    const QString &suggestion = row.suggestion;
+    MenuFixture f(text, correction_records(row.kind, word, {item(1, suggestion)}));
+    mark(f.editor, row.mark_start, row.mark_end);
+    QCOMPARE(f.open_menu(f.point_at(row.click), suggestion).first(), suggestion);
     QTEST(f.text(), "result");
     for (int i = 0; i < f.text().length(); ++i)
         QVERIFY2(!marked_at(f.editor, i), qPrintable(QString::number(i)));
@@ -452,20 +473,14 @@ void TestSuggestionMenu::undo_of_a_chosen_suggestion_data()
 
 void TestSuggestionMenu::undo_of_a_chosen_suggestion()
 {
-    QFETCH(QString, text);
-    QFETCH(int, type);
-    QFETCH(int, word_start);
-    QFETCH(int, word_end);
-    QFETCH(int, mark_end);
-    QFETCH(int, click);
-    QFETCH(QString, suggestion);
+    const CorrectionRow row = correction_row();
     QFETCH(QString, result);
-
-    const SpellErrorType kind = SpellErrorType(type);
-    const QString word = text.mid(word_start, word_end - word_start);
-    MenuFixture f(text, correction_records(kind, word, {item(1, suggestion), item(2, "other")}));
-    const int mark_start = kind == SpellErrorType::MergedNext ? 0 : word_start;
-    mark(f.editor, mark_start, mark_end);
+    const QString &text = row.text;
+    const QString &word = row.word;
+    const QString &suggestion = row.suggestion;
+    const int click = row.click;
+    MenuFixture f(text, correction_records(row.kind, word, {item(1, suggestion), item(2, "other")}));
+    mark(f.editor, row.mark_start, row.mark_end);
     const QVector<ErrorMarks::Run> marks = f.editor->error_marks()->marks();
     const QMultiMap<QString, WordSuggestion> listed = f.editor->suggestions_by_word();
     const QStringList rows = f.open_menu(f.point_at(click));
