@@ -22,15 +22,18 @@ void TextEdit::on_font_layout_and_color_timer()
 {
     font_layout_timer_->stop();
     qDebug() << "TextEdit::on_font_layout_and_color_timer - entered";
-    // Moving the cursor into the text and back makes the editor take up the
-    // format at the start of the text.
-    if (!editor_->document()->isEmpty()) {
-        QTextCursor cursor = editor_->textCursor();
-        cursor.setPosition(1);
-        editor_->setTextCursor(cursor);
-        cursor.setPosition(0);
-        editor_->setTextCursor(cursor);
+    // A caret at the start of the text takes up the format of its first
+    // letter, and the format controls show the font, size, colour and
+    // alignment where the caret is. The caret stays: on a busy machine this
+    // comes late, and the learner may have put it elsewhere and be typing.
+    const QTextCursor caret = editor_->textCursor();
+    if (caret.position() == 0 && !caret.hasSelection() && !editor_->document()->isEmpty()) {
+        QTextCursor first(editor_->document());
+        first.setPosition(1);
+        editor_->setCurrentCharFormat(first.charFormat());
     }
+    currentCharFormatChanged(editor_->currentCharFormat());
+    cursorPositionChanged();
     qDebug() << "TextEdit::on_font_layout_and_color_timer - exited";
 }
 

@@ -77,6 +77,8 @@ private slots:
     void first_show_timers_data();
     void first_show_timers();
     void first_frame_is_told_once();
+    void late_layout_keeps_the_caret_data();
+    void late_layout_keeps_the_caret();
     void tool_bar_layout_data();
     void tool_bar_layout();
     void menu_mnemonics_data();
@@ -252,6 +254,44 @@ void TestTextEdit::first_show_timers()
     f.window->show();
     QCOMPARE(f.window->findChildren<QTimer *>().size(), timers);
     QTRY_VERIFY(!f.timer("font_layout_timer")->isActive());
+}
+
+void TestTextEdit::late_layout_keeps_the_caret_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("size"); // the size the controls show then
+    QTest::newRow("caret at the start") << 0 << 0 << "20";
+    QTest::newRow("caret put in the small word") << 12 << 12 << "8";
+    QTest::newRow("big word selected") << 3 << 0 << "20";
+}
+
+// The first layout of the format controls comes 50 ms after the first show,
+// or later on a busy machine: whatever the learner did with the caret by
+// then stays, and the controls show the format there.
+void TestTextEdit::late_layout_keeps_the_caret()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    Fixture f(configured(false));
+    auto *sizes = f.window->findChild<QComboBox *>(QStringLiteral("comboSize"));
+    QVERIFY(sizes);
+    f.editor()->setHtml(QStringLiteral("<p><span style=\"font-size:20pt\">Big</span> text</p>"
+                                       "<p><span style=\"font-size:8pt\">small</span></p>"));
+    f.window->show();
+    QTimer *layout = f.timer("font_layout_timer");
+    QVERIFY(layout && layout->isActive());
+    QTextCursor caret = f.editor()->textCursor();
+    caret.setPosition(anchor);
+    caret.setPosition(position, QTextCursor::KeepAnchor);
+    f.editor()->setTextCursor(caret);
+    sizes->setCurrentIndex(sizes->count() - 1);
+    QSignalSpy moves(f.editor(), &QTextEdit::cursorPositionChanged);
+    QTRY_VERIFY(!layout->isActive());
+    QCOMPARE(moves.count(), 0);
+    QCOMPARE(f.editor()->textCursor().anchor(), anchor);
+    QCOMPARE(f.editor()->textCursor().position(), position);
+    QTEST(sizes->currentText(), "size");
 }
 
 void TestTextEdit::first_frame_is_told_once()
