@@ -28,6 +28,15 @@ public:
         return left > 0 ? int((left + kSpacingMs - 1) / kSpacingMs) : 0;
     }
 
+    // The sign-ins of all sources still counted at now_ms.
+    int total(qint64 now_ms) const
+    {
+        int n = 0;
+        for (auto it = drained_.cbegin(); it != drained_.cend(); ++it)
+            n += count(it.key(), now_ms);
+        return n;
+    }
+
     // How long the next sign-in from source waits to be free.
     qint64 wait_ms(const QString &source, qint64 now_ms) const
     {

@@ -93,15 +93,18 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     Accounts::Check check = Accounts::Check::Rejected;
     {
         // The turns are shared between addresses as the accounts they are
-        // signing in weigh; an account's loop, from wherever it comes, has
-        // that account's share alone (as one user). One told to come back
-        // keeps its place: it is known by its address and the account it
-        // signs in.
+        // signing in weigh; an account signing in again and again, from
+        // wherever it comes, has that account's share alone (as one user).
+        // One told to come back keeps its place: it is known by its address
+        // and the account it signs in.
         const QString key = Throttle::address_key(address);
         const QString name = Throttle::name_key(user);
-        Turns::Turn turn(turns_, verdict.loop ? QStringLiteral("account:") + name : key,
-                         verdict.loop ? 1 : throttle_.signing_in(address), verdict.likelihood, turn_by(),
-                         key + QLatin1Char('\n') + name);
+        using Share = Throttle::Share;
+        const QString share = verdict.share == Share::Account            ? QStringLiteral("account:") + name
+                              : verdict.share == Share::AccountElsewhere ? QStringLiteral("new-at:") + name
+                                                                         : key;
+        Turns::Turn turn(turns_, share, verdict.share == Share::Address ? throttle_.signing_in(address) : 1,
+                         verdict.likelihood, turn_by(), key + QLatin1Char('\n') + name);
         if (!turn.held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
             return uncounted(Answer::Busy, turn.retry_after_ms());

@@ -61,11 +61,21 @@ Throttle::Terms Throttle::terms(const Asker &asker)
     // token or address (an insider's loop: never below a stranger, whose
     // never-seen address costs nothing, and held by its own sign-ins'
     // limit and its share of the turns); last an address that failed.
+    // An account busy signing in from anywhere ranks first nowhere: insiders
+    // with a few accounts and many addresses cannot fill the first rank
+    // with the second sign-in at each address. Busy or looping, it shares
+    // its account's turns (one user's), not its addresses' (a sign-in at an
+    // address new to it in a share apart, so that what is tried in its name
+    // elsewhere takes nothing from its owner's share).
     const bool own = asker.device || asker.known_here;
     const bool loop = asker.sign_ins >= kFirstRankSignIns;
-    t.likelihood = own && !loop                   ? KnownHere
+    const bool busy = asker.account_sign_ins >= kBusySignIns;
+    t.likelihood = own && !loop && !busy        ? KnownHere
                    : asker.clean || own || loop ? CleanAddress
                                                 : FailedAddress;
+    t.share = loop || (busy && own)                    ? Share::Account
+              : busy && t.likelihood == CleanAddress ? Share::AccountElsewhere
+                                                     : Share::Address;
     // Its address guessing refuses neither, nor delays them the user's
     // failures from elsewhere: only their own limits hold (the pair's, the
     // token's, their own sign-ins').
@@ -107,8 +117,10 @@ Throttle::Entry Throttle::current(Entry e, qint64 now_ms)
         e.failures = 0;
         e.names.clear();
     }
-    for (auto it = e.told_until_ms.begin(); it != e.told_until_ms.end();)
-        it = *it <= now_ms ? e.told_until_ms.erase(it) : std::next(it);
+    // The names told are kept while their address is busy: one back when
+    // told is known by them.
+    if (e.busy_until_ms <= now_ms)
+        e.told_until_ms.clear();
     return e;
 }
 
@@ -169,6 +181,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     const QString source =
         asker.device ? RepeatLimit::device_source(by_device) : RepeatLimit::address_source(where);
     asker.sign_ins = by_account.repeats.count(source, now_ms);
+    asker.account_sign_ins = by_account.repeats.total(now_ms);
     const Terms terms = Throttle::terms(asker);
 
     // Refused: the address is guessing, or the pair's, device's or own
@@ -231,7 +244,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     verdict.retry_after_ms = 0;
     verdict.address_checks = terms.address_checks;
     verdict.likelihood = terms.likelihood;
-    verdict.loop = asker.sign_ins >= kFirstRankSignIns;
+    verdict.share = terms.share;
     return verdict;
 }
 
@@ -408,7 +421,7 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
                 a.names.clear(); // refused until then whatever the names
             }
         }
-        if (a.names.isEmpty() && !a.running(now_ms) && a.busy_until_ms <= now_ms && a.told_until_ms.isEmpty())
+        if (a.names.isEmpty() && !a.running(now_ms) && a.busy_until_ms <= now_ms)
             entries_.remove(by_address);
         else
             entries_.insert(by_address, a);
@@ -427,9 +440,8 @@ void Throttle::told_to_wait(const QString &user, const QString &address, qint64 
     if (it->told_until_ms.size() < Entry::kToldNames || it->told_until_ms.contains(name)) {
         qint64 &until = it->told_until_ms[name];
         until = std::max(until, until_ms);
-    } else {
-        it->busy_until_ms = std::max(it->busy_until_ms, until_ms);
     }
+    it->busy_until_ms = std::max(it->busy_until_ms, until_ms);
 }
 
 QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms,

@@ -58,12 +58,17 @@
 // decides how soon it is hashed (see Turns), from the one asking alone
 // (terms()): an account with a valid device token, or at an address it
 // signed in from before, first, whether or not it has live sessions; then
-// addresses with no failure in the last kForgetMs (for a user name back
-// before the time it was told to wait when the service was busy, not
-// clean: the address's other names are), and with them an account signing
-// in again and again from its token or address (kFirstRankSignIns or more
-// of its own sign-ins from there still counted, a loop: no honest client
-// ranks below a stranger); last the others.
+// addresses with no failure in the last kForgetMs (not clean when the
+// service was busy: for a user name back before the time it was told to
+// come back, and for a name not told, until the last name of its address
+// told is due; a name told is clean again at its own time), and with them
+// an account signing in again and again from its token or address
+// (kFirstRankSignIns or more of its own sign-ins from there still counted,
+// a loop: no honest client ranks below a stranger), and an account busy
+// signing in from anywhere (kBusySignIns or more of its own still counted)
+// where it would otherwise rank first; last the others. A loop, and a busy
+// account, share their account's turns rather than their addresses' (see
+// Share).
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -109,6 +114,9 @@ public:
     // kForgetMs, and those of them that keep the first rank.
     static constexpr int kFreeSignIns = RepeatLimit::kFree;
     static constexpr int kFirstRankSignIns = 2;
+    // An account's own sign-ins from anywhere still counted that make it
+    // busy (an owner's few devices signing in at once do not).
+    static constexpr int kBusySignIns = 4;
 
     // max_keys bounds the table of other names and addresses; is_account
     // tells whether a user name has an account (none when not given).
@@ -128,10 +136,19 @@ public:
         bool known_here = false; // at an address the account signed in from
         bool clean = false;      // from an address with no failure of late
         int sign_ins = 0;        // the account's own, from that token or address
+        int account_sign_ins = 0; // the account's own, from anywhere
     };
+    // Whose share of the hashing turns an attempt takes: its address's (as
+    // the accounts it is signing in weigh), its account's (signing in again
+    // and again from its token or address, or busy and its owner most
+    // likely), or, for a busy account at an address it is new to, a share
+    // of the account's own for such attempts (one user's, whatever the
+    // addresses, and apart from the owner's).
+    enum class Share { Address, Account, AccountElsewhere };
     struct Terms
     {
         Likelihood likelihood = FailedAddress;
+        Share share = Share::Address;
         bool address_refusal = true; // refused while its address is guessing
         bool address_checks = true;  // waits for its address's checks at once
         bool user_delay = true;      // delayed by the user's failures from anywhere
@@ -153,10 +170,8 @@ public:
         // them.
         bool checking = false;
         bool address_checks = true;
-        // Admitted: an account signing in again and again from its token or
-        // address (kFirstRankSignIns or more of its own sign-ins from there
-        // still counted).
-        bool loop = false;
+        // Admitted: whose share of the hashing turns it takes.
+        Share share = Share::Address;
     };
 
     // Admits an attempt of user from address, with the device token the

@@ -18,16 +18,19 @@ struct ThrottleEntry
     int checking = 0;
     qint64 refused_until_ms = 0;
     // Of an address: the user names told to come back, the hashing turns
-    // being too far off, and when; past kToldNames of them, the address as
-    // a whole until then.
+    // being too far off, and when (the first kToldNames of them), and the
+    // latest of those times: until then the address is busy.
     static constexpr int kToldNames = 64;
     QHash<QString, qint64> told_until_ms;
     qint64 busy_until_ms = 0;
 
-    // Whether name (or the whole address) was told to come back after now_ms.
+    // Whether name comes too soon at now_ms: before the time it was told,
+    // or, not told itself, while the address is busy (a name told comes
+    // back when told however busy its address is).
     bool told_to_wait(const QString &name, qint64 now_ms) const
     {
-        return busy_until_ms > now_ms || told_until_ms.value(name) > now_ms;
+        const auto told = told_until_ms.constFind(name);
+        return told != told_until_ms.constEnd() ? *told > now_ms : busy_until_ms > now_ms;
     }
 
     // Whether a refusal or a delay of it still runs at now_ms, or attempts

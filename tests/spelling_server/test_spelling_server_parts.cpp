@@ -1432,7 +1432,9 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<qint64>("quiet_ms"); // then, this long after, ann from 10.0.0.1
     QTest::addColumn<bool>("device"); // ...on a device she signed in on
-    QTest::addColumn<QString>("likely"); // "known here", "clean", "looping", "failed" or "refused"
+    // "known here", "clean" or "failed", with ", account" or ", account
+    // elsewhere" when it takes its account's share of the turns; or "refused"
+    QTest::addColumn<QString>("likely");
 
     QStringList guesses, elsewhere;
     for (int i = 0; i < Throttle::kGuessingNames; ++i)
@@ -1459,13 +1461,14 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     QTest::newRow("ann signed in there often")
         << QStringList{QStringLiteral("ann@10.0.0.1+%1").arg(Throttle::kFirstRankSignIns - 1)} << qint64(0)
         << false << "known here";
-    // A loop ranks as a stranger does, never below (held by its own limit).
-    QTest::newRow("ann signing in there in a loop") << QStringList{loop} << qint64(0) << false << "clean";
+    // A loop ranks as a stranger does, never below (held by its own limit),
+    // with its account's share of the turns.
+    QTest::newRow("ann signing in there in a loop") << QStringList{loop} << qint64(0) << false << "clean, account";
     QTest::newRow("a loop at a failed address")
-        << QStringList{loop, "bob@10.0.0.1-"} << qint64(0) << false << "clean";
+        << QStringList{loop, "bob@10.0.0.1-"} << qint64(0) << false << "clean, account";
     QTest::newRow("a loop on her device")
         << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << true
-        << "clean";
+        << "clean, account";
     // Her device's sign-ins count for the device, not for its address.
     QTest::newRow("a loop on her device, then without it")
         << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << false
@@ -1481,19 +1484,45 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
         << "known here";
     QTest::newRow("a loop, 8 minutes later")
         << QStringList{loop} << qint64(8 * 60 * 1000) << false << "known here";
-    // Only the user name told to wait ranks lower coming back too soon: the
-    // others of its address (a class) stay clean.
+    // A user name told to wait ranks lower coming back too soon, and so does
+    // a name not told while its address is told to wait; one back when told
+    // is clean again, whoever else of its address was told after it.
     QTest::newRow("back too soon when told to wait")
         << QStringList{"ann@10.0.0.1~"} << qint64(1000) << false << "failed";
     QTest::newRow("back when told to")
         << QStringList{"ann@10.0.0.1~"} << qint64(3000) << false << "clean";
     QTest::newRow("another name told to wait there")
-        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "clean";
+        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "failed";
+    QTest::newRow("another name told to wait there, when it is due")
+        << QStringList{"bob@10.0.0.1~"} << qint64(3000) << false << "clean";
+    QTest::newRow("back when told, another name told after it")
+        << QStringList{"ann@10.0.0.1~", "bob@10.0.0.1~"} << qint64(2999) << false << "clean";
+    // An account busy signing in from anywhere (counted as its loops are)
+    // ranks first nowhere, and shares its account's turns; at an address new
+    // to it, a share apart.
+    QTest::newRow("a few sign-ins elsewhere, known here")
+        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 3)}
+        << qint64(0) << false << "known here";
+    QTest::newRow("busy elsewhere, known here")
+        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 2)}
+        << qint64(0) << false << "clean, account";
+    QTest::newRow("busy elsewhere, on her device")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1)} << qint64(0) << true
+        << "clean, account";
+    QTest::newRow("busy elsewhere, at a clean address new to her")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1)} << qint64(0) << false
+        << "clean, account elsewhere";
+    QTest::newRow("busy elsewhere, at a failed address")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1-"}
+        << qint64(0) << false << "failed";
+    QTest::newRow("busy elsewhere, a minute later")
+        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 2)}
+        << qint64(60 * 1000) << false << "known here";
     QTest::newRow("others failing where ann is known")
         << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << "known here";
     // An account remembers its latest addresses: the current one stays.
     QTest::newRow("guessing address, ann's latest of many")
-        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(0) << false
+        << QStringList(elsewhere + QStringList{"ann@10.0.0.1+"} + guesses) << qint64(60 * 1000) << false
         << "known here";
     QTest::newRow("guessing address, ann's oldest of many")
         << QStringList(QStringList{"ann@10.0.0.1+"} + elsewhere + guesses) << qint64(0) << false
@@ -1540,7 +1569,10 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     }
     const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, device ? token : QString());
     const QString names[] = {"known here", "clean", "failed"};
-    QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] : QStringLiteral("refused"), likely);
+    const QString shares[] = {"", ", account", ", account elsewhere"};
+    QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] + shares[int(v.share)]
+                                                   : QStringLiteral("refused"),
+             likely);
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()

@@ -276,6 +276,9 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //   "insiders": 6 clients at each of 10.2.0.0 to 10.2.0.9 signing 2
     //     accounts each (20 in all) in with their right passwords in a
     //     loop, each back when told;
+    //   "one account, many addresses": a client at each of 10.3.0.0 to
+    //     10.3.0.59 signing pupil120 in with its right password in a loop,
+    //     each back when told;
     //   "stolen token": 40 clients guessing pupil0's password with its
     //     stolen token, each attempt from a fresh address;
     //   "stolen token here": 2 clients guessing pupil0's password with its
@@ -288,7 +291,9 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     const QStringList clients{"token, live", "token, ended", "known, live", "class known, live",
                               "class known, ended", "class new, live", "new user", "token, restarted",
                               "token, other device", "third device", "class new, 12 guessed", "shared account"};
-    const QStringList attacks{"none", "trickle 8", "trickle 60", "guessing pupil0", "insiders", "stolen token"};
+    const QStringList attacks{"none",     "trickle 8",    "trickle 60",
+                              "guessing pupil0", "insiders", "one account, many addresses",
+                              "stolen token"};
     for (const QString &attack : attacks) {
         for (const QString &honest : clients) {
             const bool one = !honest.startsWith("class") && honest != "shared account";
@@ -344,6 +349,10 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
                                                         << 1;
     QTest::newRow("token every 6 s / trickle 8") << "token every 6 s" << "trickle 8" << qint64(2000) << 1;
     QTest::newRow("token every 6 s / insiders") << "token every 6 s" << "insiders" << qint64(3000) << 1;
+    // Busy, the owner shares its account's turns; the guesses in its name
+    // from fresh addresses share others.
+    QTest::newRow("token every 6 s / guessing pupil0")
+        << "token every 6 s" << "guessing pupil0" << qint64(2000) << 1;
     // A thief guessing with the stolen token where its owner signs in: the
     // owner's other devices are not held by it.
     QTest::newRow("token, other device / stolen token here")
@@ -432,6 +441,9 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
         world.attack(here ? 2 : 40, [&, here] {
             return Client{"pupil0", here ? QStringLiteral("10.0.0.1") : fresh_address(), token, kWrong};
         }, false);
+    } else if (attack == "one account, many addresses") {
+        for (int a = 0; a < 60; ++a)
+            world.attack(1, [a] { return pupil(120, QStringLiteral("10.3.0.%1").arg(a)); }, true);
     } else if (attack == "insiders") {
         for (int a = 0; a < 10; ++a) {
             auto turn = std::make_shared<int>(0);
