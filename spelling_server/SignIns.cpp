@@ -30,6 +30,24 @@ void SignIns::log_failure(const Request &request, bool guess)
                            << log_text(request.address);
 }
 
+SignIns::TurnShare SignIns::turn_share(Throttle::Share share, const QString &user, const QString &address,
+                                       int signing_in)
+{
+    // The turns are shared between addresses as the accounts they are
+    // signing in weigh; an account signing in again and again, or busy,
+    // from wherever it comes, has that account's share alone (as one user),
+    // and its sign-ins at addresses new to it another one.
+    switch (share) {
+    case Throttle::Share::Account:
+        return {QStringLiteral("account:") + Throttle::name_key(user), 1};
+    case Throttle::Share::AccountElsewhere:
+        return {QStringLiteral("new-at:") + Throttle::name_key(user), 1};
+    case Throttle::Share::Address:
+        break;
+    }
+    return {Throttle::address_key(address), signing_in};
+}
+
 SignIns::Answer SignIns::sign_in(const Request &request)
 {
     const qint64 answer_by = clock_.now_ms() + kAnswerWithinMs;
@@ -92,19 +110,11 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
     {
-        // The turns are shared between addresses as the accounts they are
-        // signing in weigh; an account signing in again and again, from
-        // wherever it comes, has that account's share alone (as one user).
         // One told to come back keeps its place: it is known by its address
         // and the account it signs in.
-        const QString key = Throttle::address_key(address);
-        const QString name = Throttle::name_key(user);
-        using Share = Throttle::Share;
-        const QString share = verdict.share == Share::Account            ? QStringLiteral("account:") + name
-                              : verdict.share == Share::AccountElsewhere ? QStringLiteral("new-at:") + name
-                                                                         : key;
-        Turns::Turn turn(turns_, share, verdict.share == Share::Address ? throttle_.signing_in(address) : 1,
-                         verdict.likelihood, turn_by(), key + QLatin1Char('\n') + name);
+        const TurnShare share = turn_share(verdict.share, user, address, throttle_.signing_in(address));
+        Turns::Turn turn(turns_, share.key, share.weight, verdict.likelihood, turn_by(),
+                         Throttle::address_key(address) + QLatin1Char('\n') + Throttle::name_key(user));
         if (!turn.held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
             return uncounted(Answer::Busy, turn.retry_after_ms());

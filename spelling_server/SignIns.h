@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Throttle.h"
+
 #include <functional>
 
 class Accounts;
 class Clock;
 class RefusalLog;
 class Sessions;
-class Throttle;
 class Turns;
 
 // The sign-in path of the service, from a sign-in's arrival to its answer,
@@ -62,6 +63,18 @@ public:
         QString device; // empty: none to give
     };
     Answer sign_in(const Request &request);
+
+    // Whose hashing turns a sign-in of user from address shares (see
+    // Throttle::Share): those of the sign-ins with the same key, in
+    // proportion to its weight. signing_in: the accounts its address is
+    // signing in.
+    struct TurnShare
+    {
+        QString key;
+        int weight = 1;
+    };
+    static TurnShare turn_share(Throttle::Share share, const QString &user, const QString &address,
+                                int signing_in);
 
 private:
     // Logs a failed sign-in (summed up past the first few of a minute from

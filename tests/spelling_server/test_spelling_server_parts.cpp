@@ -13,6 +13,7 @@
 #include "Protocol.h"
 #include "RefusalLog.h"
 #include "Sessions.h"
+#include "SignIns.h"
 #include "SpellingServer.h"
 #include "SpellingXml.h"
 #include "Throttle.h"
@@ -150,6 +151,8 @@ private slots:
     void throttle_retry_after_is_true();
     void throttle_tells_likely_guesses_data();
     void throttle_tells_likely_guesses();
+    void sign_ins_share_turns_data();
+    void sign_ins_share_turns();
     void throttle_limits_repeated_sign_ins_data();
     void throttle_limits_repeated_sign_ins();
     void throttle_weighs_addresses_by_accounts_data();
@@ -1573,6 +1576,47 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] + shares[int(v.share)]
                                                    : QStringLiteral("refused"),
              likely);
+}
+
+void TestSpellingServerParts::sign_ins_share_turns_data()
+{
+    // Two sign-ins, each "share user@address", the share one of "address",
+    // "account" or "elsewhere" (the account's share at addresses new to
+    // it); their addresses sign in 3 accounts each.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("together"); // share the same turns
+    QTest::addColumn<int>("weight");    // the first's
+    QTest::newRow("a class at one address") << "address ann@10.0.0.1" << "address bob@10.0.0.1" << true << 3;
+    QTest::newRow("one /64") << "address ann@2001:db8::1" << "address bob@2001:db8::2" << true << 3;
+    QTest::newRow("two addresses") << "address ann@10.0.0.1" << "address ann@10.0.0.2" << false << 3;
+    QTest::newRow("an account's loop at two addresses")
+        << "account ann@10.0.0.1" << "account ann@10.0.0.2" << true << 1;
+    QTest::newRow("two accounts' loops at one address")
+        << "account ann@10.0.0.1" << "account bob@10.0.0.1" << false << 1;
+    QTest::newRow("a loop and its address") << "account ann@10.0.0.1" << "address bob@10.0.0.1" << false << 1;
+    QTest::newRow("the owner and what is tried in its name elsewhere")
+        << "account ann@10.0.0.1" << "elsewhere ann@10.0.0.9" << false << 1;
+    QTest::newRow("tried in its name at two new addresses")
+        << "elsewhere ann@10.0.0.8" << "elsewhere ann@10.0.0.9" << true << 1;
+}
+
+void TestSpellingServerParts::sign_ins_share_turns()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const auto share = [](const QString &sign_in) {
+        const QString kind = sign_in.section(' ', 0, 0);
+        const QString who = sign_in.section(' ', 1);
+        const Throttle::Share share = kind == "account"     ? Throttle::Share::Account
+                                      : kind == "elsewhere" ? Throttle::Share::AccountElsewhere
+                                                            : Throttle::Share::Address;
+        return SignIns::turn_share(share, who.section('@', 0, 0), who.section('@', 1), 3);
+    };
+    const SignIns::TurnShare a = share(first);
+    const SignIns::TurnShare b = share(second);
+    QTEST(a.key == b.key, "together");
+    QTEST(a.weight, "weight");
 }
 
 void TestSpellingServerParts::throttle_limits_repeated_sign_ins_data()
