@@ -108,19 +108,14 @@ QPoint place_in(QWidget *window, const Placement &wanted, const QMargins &margin
 class FrameCorrection : public QObject
 {
 public:
-    FrameCorrection(QWidget *window, const Placement &wanted, const QMargins &guessed)
-        : QObject(window), window_(window)
+    FrameCorrection(QWidget *window, const Placement &wanted) : QObject(window), window_(window)
     {
         setObjectName(QStringLiteral("frameCorrection"));
-        aim(wanted, guessed);
+        aim(wanted);
         window->installEventFilter(this);
     }
 
-    void aim(const Placement &wanted, const QMargins &guessed)
-    {
-        wanted_ = wanted;
-        guessed_ = guessed;
-    }
+    void aim(const Placement &wanted) { wanted_ = wanted; }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -131,8 +126,10 @@ public:
             if (!real.isNull()) {
                 deleteLater();
                 window_->removeEventFilter(this);
-                if (real != guessed_ || !wanted_.available.contains(window_->frameGeometry()))
-                    place_in(window_, wanted_, real);
+                // Placed again with them, whatever was guessed: the margins
+                // known when it was placed may have been another window's,
+                // or none. Nothing moves when it already stands there.
+                place_in(window_, wanted_, real);
             }
         }
         return false;
@@ -141,7 +138,6 @@ public:
 private:
     QWidget *window_;
     Placement wanted_;
-    QMargins guessed_;
 };
 
 } // namespace
@@ -154,10 +150,13 @@ QPoint place_window(QWidget *window, const QPoint &frame_top_left, const QRect &
     const QPoint placed = place_in(window, wanted, margins);
     auto *pending = window->findChild<FrameCorrection *>(QStringLiteral("frameCorrection"),
                                                          Qt::FindDirectChildrenOnly);
+    // Shown but not on the screen yet (shown again after a minimise, say),
+    // its frame is not known either: the window manager frames it anew.
+    const QWindow *handle = window->windowHandle();
     if (pending)
-        pending->aim(wanted, margins);
-    else if (!window->isVisible())
-        new FrameCorrection(window, wanted, margins);
+        pending->aim(wanted);
+    else if (!window->isVisible() || !handle || !handle->isExposed())
+        new FrameCorrection(window, wanted);
     return placed;
 }
 
