@@ -29,6 +29,8 @@ public:
         if (left > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(left));
     }
+
+    void notify(std::condition_variable &woken) override { woken.notify_all(); }
 };
 
 } // namespace

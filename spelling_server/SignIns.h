@@ -3,15 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include "RefusalLog.h"
 #include "Throttle.h"
+#include "Turns.h"
 
 #include <functional>
 
 class Accounts;
 class Clock;
-class RefusalLog;
 class Sessions;
-class Turns;
 
 // The sign-in path of the service, from a sign-in's arrival to its answer,
 // what the request's transport is aside: the answer's deadline, the
@@ -76,6 +76,9 @@ public:
     static TurnShare turn_share(Throttle::Share share, const QString &user, const QString &address,
                                 int signing_in);
 
+    // The seconds of a 429's Retry-After for retry_after_ms: never sooner.
+    static qint64 retry_after_seconds(qint64 retry_after_ms) { return (retry_after_ms + 999) / 1000; }
+
 private:
     // Logs a failed sign-in (summed up past the first few of a minute from
     // its address); guess: a wrong password of an account.
@@ -88,4 +91,18 @@ private:
     RefusalLog &failed_;
     Clock &clock_;
     const std::function<void(const QString &)> hashing_;
+};
+
+// The sign-in path as the service puts it together around its accounts and
+// sessions (its tests alike, on their clock): the throttle, the hashing
+// turns (at_once at a time), the log of failed sign-ins and SignIns.
+struct SignInPath
+{
+    SignInPath(Accounts &accounts, Sessions &sessions, int at_once, int throttle_keys, Clock &clock,
+               std::function<void(const QString &address)> hashing = {});
+
+    Throttle throttle;
+    Turns turns;
+    RefusalLog failed;
+    SignIns sign_ins;
 };

@@ -117,10 +117,8 @@ int SpellingServer::start(QString &message)
         accounts_ = std::make_unique<Accounts>(options_.accounts, options_.iterations);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
-        Accounts *accounts = accounts_.get();
-        throttle_ = std::make_unique<Throttle>(
-            options_.throttle_keys, [accounts](const QString &user) { return accounts->has_account(user); });
-        sign_in_turns_ = std::make_unique<Turns>(options_.sign_ins_at_once, SignIns::kMaxTurnWaitMs);
+        sign_in_path_ = std::make_unique<SignInPath>(*accounts_, *sessions_, options_.sign_ins_at_once,
+                                                     options_.throttle_keys, Clock::steady());
         if (!options_.language_data.isEmpty()
             && !checker_->load_language_data(options_.language_data, message))
             return -1;
@@ -135,10 +133,6 @@ int SpellingServer::start(QString &message)
     }
 
     refusals_ = std::make_unique<RefusalLog>();
-    failed_sign_ins_ = std::make_unique<RefusalLog>(SignIns::kFailedInFull, "sign-ins");
-    if (accounts_)
-        sign_ins_ = std::make_unique<SignIns>(*accounts_, *sessions_, *throttle_, *sign_in_turns_,
-                                              *failed_sign_ins_, Clock::steady());
     ConnectionLimits limits;
     limits.per_address = options_.max_connections_per_address;
     limits.unlimited = QSet<QString>(options_.proxies.begin(), options_.proxies.end());
@@ -210,8 +204,7 @@ void SpellingServer::stop()
     if (http_thread_.joinable())
         http_thread_.join();
     refusals_.reset(); // what it still counts is logged
-    sign_ins_.reset();
-    failed_sign_ins_.reset();
+    sign_in_path_.reset();
 }
 
 void SpellingServer::install_routes(httplib::Server &server, bool secure)
@@ -345,7 +338,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         return;
     }
     const SignIns::Answer answer =
-        sign_ins_->sign_in({form.user, form.password, client_address(req), cookie_token(req, kDeviceCookieName)});
+        sign_in_path_->sign_ins.sign_in({form.user, form.password, client_address(req), cookie_token(req, kDeviceCookieName)});
     const auto set_cookie = [&res](const char *name, const QString &value, const QString &attributes) {
         res.set_header("Set-Cookie",
                        (QLatin1String(name) + QLatin1Char('=') + value + attributes).toStdString());
@@ -372,7 +365,7 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     case SignIns::Answer::Busy:
         // Retry-After: the seconds until an attempt can be admitted.
         res.status = 429;
-        res.set_header("Retry-After", std::to_string((answer.retry_after_ms + 999) / 1000));
+        res.set_header("Retry-After", std::to_string(SignIns::retry_after_seconds(answer.retry_after_ms)));
         res.set_content(html(answer.kind == SignIns::Answer::TooMany
                                  ? "Too many failed sign-ins: please try again later."
                                  : "The service is busy: please try again later."),
@@ -399,7 +392,7 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
     if (session && !accounts_->still_valid(owner.user, owner.stamp)) {
         // Locked, deleted or given a new password since the sign-in.
         sessions_->end_user(owner.user);
-        throttle_->revoke_devices(owner.user, owner.stamp);
+        sign_in_path_->throttle.revoke_devices(owner.user, owner.stamp);
         qDebug().noquote() << "SpellingServer::handle_spelling - sessions ended: user"
                            << log_text(owner.user);
         session = false;

@@ -19,9 +19,7 @@ class Connections;
 class RefusalLog;
 class Script;
 class Sessions;
-class SignIns;
-class Throttle;
-class Turns;
+struct SignInPath;
 
 struct ServerOptions
 {
@@ -101,12 +99,9 @@ private:
     std::unique_ptr<Sessions> sessions_;
     std::unique_ptr<Checker> checker_;
     std::unique_ptr<Script> script_;
-    std::unique_ptr<Throttle> throttle_;
-    std::unique_ptr<Turns> sign_in_turns_;
     std::unique_ptr<Connections> connections_;
     std::unique_ptr<RefusalLog> refusals_;
-    std::unique_ptr<RefusalLog> failed_sign_ins_;
-    std::unique_ptr<SignIns> sign_ins_;
+    std::unique_ptr<SignInPath> sign_in_path_;
     std::unique_ptr<httplib::Server> https_;
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;

@@ -255,11 +255,15 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     const QString where = address_key(address);
     const bool has_account = is_account_ && is_account_(user);
     std::unique_lock<std::mutex> lock(mutex_);
-    count_signing_in(where, name, 1);
+    // An address weighs as the accounts it signs in: made-up names, which
+    // cost a sender nothing, weigh nothing.
+    const bool weighs = has_account || accounts_.contains(name);
+    if (weighs)
+        count_signing_in(where, name, 1);
     const Verdict verdict = in_turn(lock, where, deadline_ms, [&](bool others_first) {
         return admit_locked(user, address, clock_.now_ms(), device, has_account, others_first);
     });
-    if (verdict.kind != Verdict::Admitted)
+    if (verdict.kind != Verdict::Admitted && weighs)
         count_signing_in(where, name, -1);
     return verdict;
 }
@@ -336,7 +340,7 @@ void Throttle::wake_next(const QString &where)
         return;
     const auto it = entries_.constFind(address_entry_key(where));
     if (it == entries_.constEnd() || it->checking < kChecksAtOnce)
-        queue->front()->woken.notify_one();
+        clock_.notify(queue->front()->woken);
 }
 
 void Throttle::count_signing_in(const QString &where, const QString &name, int by)
@@ -376,10 +380,10 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
             }
         } else if (account != accounts_.end()) {
             known_here = known(*account, where, now_ms);
+            // The attempt that succeeded is taken back, as one not
+            // checked is: the failures before it still count.
             const auto pair = account->pairs.find(where);
-            if (outcome == Outcome::Succeeded)
-                account->pairs.remove(where);
-            else if (outcome == Outcome::Uncounted && pair != account->pairs.end())
+            if (outcome != Outcome::Failed && pair != account->pairs.end())
                 pair->failures = std::max(0, pair->failures - 1);
             if (outcome != Outcome::Failed)
                 account->user.failures = std::max(0, account->user.failures - 1);

@@ -17,7 +17,8 @@
 // Slows down password guessing without locking honest users out.
 // - One user from one address: every attempt counts as a failure from the
 //   moment it is admitted, before its password is checked (attempts sent at
-//   once are all counted; one that succeeds is taken back). After a few
+//   once are all counted; one that succeeds is taken back, the failures
+//   before it still count). After a few
 //   failures each further attempt waits its turn, the turns spaced by a
 //   delay that doubles with every failure; an attempt whose turn is more
 //   than kMaxWaitMs away is refused at once.
@@ -58,10 +59,10 @@
 // decides how soon it is hashed (see Turns), from the one asking alone
 // (terms()): an account with a valid device token, or at an address it
 // signed in from before, first, whether or not it has live sessions; then
-// addresses with no failure in the last kForgetMs (not clean when the
-// service was busy: for a user name back before the time it was told to
-// come back, and for a name not told, until the last name of its address
-// told is due; a name told is clean again at its own time), and with them
+// addresses with no failure in the last kForgetMs (not clean, when the
+// service was busy, for a user name back before the time it was told to
+// come back; the address's other names keep their rank, unless more than
+// Entry::kToldNames were told), and with them
 // an account signing in again and again from its token or address
 // (kFirstRankSignIns or more of its own sign-ins from there still counted,
 // a loop: no honest client ranks below a stranger), and an account busy
@@ -205,7 +206,8 @@ public:
     // An attempt of user from address, before it is ended, was refused at
     // now_ms for the service being busy, and told to come back at until_ms:
     // that user name coming sooner from there is hashed with the failed
-    // addresses' (past Entry::kToldNames names, the whole address).
+    // addresses' (past Entry::kToldNames names, every name of the address
+    // until the last is due).
     void told_to_wait(const QString &user, const QString &address, qint64 now_ms, qint64 until_ms);
 
     // After a successful sign-in of user that presented the device token
@@ -228,8 +230,9 @@ public:
     // Keys held in the bounded table (pairs, users and addresses).
     int keys() const;
 
-    // The different user names address is signing in (attempts waiting
-    // for a check or being checked): its weight for the hashing turns.
+    // The different accounts address is signing in (attempts waiting for
+    // a check or being checked; names without an account do not count):
+    // its weight for the hashing turns.
     int signing_in(const QString &address) const;
 
     // What address counts as: itself, or its /64 network for IPv6.
@@ -289,5 +292,5 @@ private:
     QHash<QString, Entry> entries_;
     QHash<QString, Account> accounts_; // by user name
     QHash<QString, std::deque<Waiter *>> waiting_; // attempts waiting, by address
-    QHash<QString, QHash<QString, int>> signing_in_; // attempts under way, by address and name
+    QHash<QString, QHash<QString, int>> signing_in_; // attempts under way, by address and account
 };

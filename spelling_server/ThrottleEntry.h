@@ -24,13 +24,16 @@ struct ThrottleEntry
     QHash<QString, qint64> told_until_ms;
     qint64 busy_until_ms = 0;
 
-    // Whether name comes too soon at now_ms: before the time it was told,
-    // or, not told itself, while the address is busy (a name told comes
-    // back when told however busy its address is).
+    // Whether name comes too soon at now_ms: before the time it was told.
+    // A name not told is not held by the others' (a class keeps its rank
+    // when one pupil is told to come back), unless so many were told that
+    // the names are no longer kept: then the whole address is busy.
     bool told_to_wait(const QString &name, qint64 now_ms) const
     {
         const auto told = told_until_ms.constFind(name);
-        return told != told_until_ms.constEnd() ? *told > now_ms : busy_until_ms > now_ms;
+        if (told != told_until_ms.constEnd())
+            return *told > now_ms;
+        return told_until_ms.size() >= kToldNames && busy_until_ms > now_ms;
     }
 
     // Whether a refusal or a delay of it still runs at now_ms, or attempts

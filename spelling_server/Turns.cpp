@@ -26,8 +26,8 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
         kept_.erase(kept);
     }
     if (taken_ < at_once_ && waiting_.empty()) {
+        // Nobody waits: no share is used up, nothing kept.
         ++taken_;
-        used_[key] = stamp(key, weight);
         entry.kind = Entry::Taken;
         return entry;
     }
@@ -60,7 +60,9 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
     // The time a turn takes, smoothed over the last few.
     turn_ms_ += (std::max(double(took_ms), 1.0) - turn_ms_) / 8;
     if (waiting_.empty()) {
+        // Nobody waits: every key is idle, and starts level again.
         --taken_;
+        used_.clear();
         return 0;
     }
     // The turn that ends is handed over: taken_ stays. The level moves on
@@ -71,6 +73,8 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
     places_.remove(ticket);
     unweigh(next->second.key);
     waiting_.erase(next);
+    if (waiting_.empty())
+        used_.clear();
     // Keys at or below the level count as idle ones: forgotten.
     if (used_.size() > 1000) {
         for (auto it = used_.begin(); it != used_.end();)
@@ -163,5 +167,5 @@ Turns::Turn::~Turn()
         return;
     Turn *const turn = turns_.waiters_.take(next);
     turn->granted_ = true;
-    turn->handed_.notify_one();
+    turns_.clock_.notify(turn->handed_);
 }

@@ -48,8 +48,11 @@ public:
     static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
     using Ticket = unsigned long long;
 
+    // What a turn is expected to take until one has been timed.
+    static constexpr qint64 kFirstTurnMs = 250;
+
     // turn_ms: what a turn is expected to take until one has been timed.
-    explicit TurnQueue(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = 250);
+    explicit TurnQueue(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = kFirstTurnMs);
 
     struct Entry
     {
@@ -70,6 +73,8 @@ public:
 
     int waiting() const { return int(waiting_.size()); }
     int kept() const { return kept_.size(); }
+    // Keys whose share used is kept (those that waited lately).
+    int keys() const { return used_.size(); }
     qint64 turn_ms() const { return qint64(turn_ms_ + 0.5); }
 
 private:
@@ -126,7 +131,8 @@ class Turns
 public:
     static constexpr int kMaxWeight = TurnQueue::kMaxWeight;
 
-    explicit Turns(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = 250, Clock &clock = Clock::steady())
+    explicit Turns(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = TurnQueue::kFirstTurnMs,
+                   Clock &clock = Clock::steady())
         : clock_(clock), queue_(at_once, max_wait_ms, turn_ms)
     {
     }

@@ -67,7 +67,9 @@
 // load3 signing in with its token every 6 s, 10 times; and, on a service of
 // its own, a new class (load20 to load49) at a never-used address after 24
 // wrong passwords each for 12 of its names from fresh addresses (each then
-// delayed the longest). `--only log` (run apart) floods the log with free
+// delayed the longest); beside 1,000 threads of the never-seen kind, a new
+// class (load20 to load49) at a never-used address, each pupil waiting
+// every Retry-After. `--only log` (run apart) floods the log with free
 // failed sign-ins as the README tells: 1,000 addresses, 15 each a minute,
 // names that grow as they are escaped, for two minutes. `--only stops` (run
 // apart) tells whether pupil0's session and device token stay ended after
@@ -116,6 +118,8 @@
 //   30) shared_s=… (the last in; 999: one not) third_device_ms=… (-1: refused)
 //   token_6s_refused=… token_6s_rounds=… guessed_class_first_try=… (of 30)
 //   delayed_answer_max_ms=… (the guessed names' longest answer)
+//   strangers1000_class_first_try=… (of 30) strangers1000_class_refusals=…
+//   strangers1000_class_s=… (the last in; 999: one not in after 20 tries)
 //   attacks_load_avg=…
 //   (--only log) log_flood_mb_per_min=… log_flood_min_in_10mb=…
 //   (--only stops) lock_unlock_ended=… (of 4) stop_at_start_ended=… (of 20)
@@ -2028,13 +2032,19 @@ struct AttackFigures
     // class at a never-used address.
     int guessed_class_first_try = -1;
     qint64 delayed_answer_max_ms = -1;
+    // Beside 1,000 threads from never-seen addresses: a new class at a
+    // never-used address, each pupil waiting every Retry-After.
+    int strangers1000_class_first_try = -1;
+    int strangers1000_class_refusals = -1;
+    double strangers1000_class_s = -1;
     QString load;
 
     QString owners() const
     {
         return QStringLiteral("shared_first_try=%1 shared_in_40s=%2 shared_s=%3 third_device_ms=%4 "
                               "token_6s_refused=%5 token_6s_rounds=%6 guessed_class_first_try=%7 "
-                              "delayed_answer_max_ms=%8")
+                              "delayed_answer_max_ms=%8 strangers1000_class_first_try=%9 "
+                              "strangers1000_class_refusals=%10 strangers1000_class_s=%11")
             .arg(shared_first_try)
             .arg(shared_in_40s)
             .arg(QString::number(shared_s, 'f', 1))
@@ -2042,7 +2052,10 @@ struct AttackFigures
             .arg(token_refused)
             .arg(token_rounds)
             .arg(guessed_class_first_try)
-            .arg(delayed_answer_max_ms);
+            .arg(delayed_answer_max_ms)
+            .arg(strangers1000_class_first_try)
+            .arg(strangers1000_class_refusals)
+            .arg(QString::number(strangers1000_class_s, 'f', 1));
     }
 
     QString fields() const
@@ -2216,6 +2229,39 @@ AttackFigures attack_figures(const QString &server, const QString &d, const QStr
         f.trickle60_class_in_10s = class_within(service, "10.3.0.1", 10).first;
         out << "beside 60 threads from never-seen addresses: a new user waiting each Retry-After in after "
             << f.trickle60_new_user_tries << " tries (" << f.trickle60_new_user_s << " s); the strangers: "
+            << crowd->describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        // A new class beside 1,000 threads of the never-seen kind.
+        Service service;
+        if (!service.start(server, d, extra + proxied))
+            return f;
+        const auto crowd = never_seen_trickle(service, 1000);
+        QThread::sleep(20);
+        std::vector<std::pair<int, double>> pupils(30);
+        {
+            std::vector<std::thread> learners;
+            for (int i = 0; i < 30; ++i)
+                learners.emplace_back([&, i] {
+                    pupils[size_t(i)] = patient_sign_in(service, QStringLiteral("load%1").arg(20 + i), "10.9.0.1", 20);
+                });
+            for (std::thread &l : learners)
+                l.join();
+        }
+        f.strangers1000_class_first_try =
+            int(std::count_if(pupils.begin(), pupils.end(), [](const auto &p) { return p.first == 1; }));
+        f.strangers1000_class_refusals = 0;
+        f.strangers1000_class_s = 0;
+        for (const auto &p : pupils) {
+            f.strangers1000_class_refusals += p.first < 0 ? 20 : p.first - 1;
+            f.strangers1000_class_s = p.first < 0 || f.strangers1000_class_s >= 999
+                                          ? 999
+                                          : std::max(f.strangers1000_class_s, p.second);
+        }
+        out << "beside 1,000 threads from never-seen addresses: a new class " << f.strangers1000_class_first_try
+            << " of 30 in at the first try, refused " << f.strangers1000_class_refusals
+            << " times in all, the last in after " << f.strangers1000_class_s << " s; the strangers: "
             << crowd->describe() << Qt::endl;
         service.stop();
     }

@@ -19,8 +19,11 @@
 // written for the monotonic clock (blocking waits, condition variables)
 // runs on simulated time, in an order that depends on nothing else. The
 // thread that makes it takes part; spawn() adds others. Of the threads
-// waiting, the first to wait whose condition holds or whose time has come
-// runs next; when none may, the time moves to the earliest end of a wait.
+// waiting, the first to wait whose time has come, or that was notified
+// (notify()) and whose condition holds, runs next; when none may, the time
+// moves to the earliest end of a wait. As on the monotonic clock, a thread
+// nobody notifies waits until its time, whatever its condition: a missing
+// wake-up shows. Only run_until() looks at its condition whenever it may.
 class SimulatedClock : public Clock
 {
 public:
@@ -34,17 +37,19 @@ public:
 
     qint64 now_ms() const override { return now_.load(); }
 
-    bool wait_until(std::unique_lock<std::mutex> &lock, std::condition_variable &, qint64 until_ms,
+    bool wait_until(std::unique_lock<std::mutex> &lock, std::condition_variable &woken, qint64 until_ms,
                     const std::function<bool()> &done) override
     {
-        Sleeper s;
-        s.until_ms = until_ms;
-        s.done = &done;
-        s.lock = lock.mutex();
-        lock.unlock();
-        park(s);
-        lock.lock();
-        return done();
+        return wait(lock, &woken, until_ms, done);
+    }
+
+    void notify(std::condition_variable &woken) override
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (Sleeper *s : sleepers_) {
+            if (s->woken_by == &woken)
+                s->notified = true;
+        }
     }
 
     void sleep_until(qint64 until_ms) override
@@ -81,10 +86,9 @@ public:
     void run_until(qint64 until_ms, const std::function<bool()> &done = {})
     {
         std::mutex m;
-        std::condition_variable unused;
         std::unique_lock<std::mutex> lock(m);
         const std::function<bool()> never = [] { return false; };
-        wait_until(lock, unused, until_ms, done ? done : never);
+        wait(lock, nullptr, until_ms, done ? done : never);
     }
 
     // Lets the spawned threads run to their end (at most until until_ms);
@@ -101,9 +105,27 @@ private:
         qint64 until_ms = 0;
         const std::function<bool()> *done = nullptr;
         std::mutex *lock = nullptr; // held while done() is asked
+        // What it waits on (none: done() is asked whenever it may run), and
+        // whether that was notified since done() was last asked.
+        const std::condition_variable *woken_by = nullptr;
+        bool notified = false;
         bool go = false;
         std::condition_variable woken;
     };
+
+    bool wait(std::unique_lock<std::mutex> &lock, const std::condition_variable *woken, qint64 until_ms,
+              const std::function<bool()> &done)
+    {
+        Sleeper s;
+        s.until_ms = until_ms;
+        s.done = &done;
+        s.lock = lock.mutex();
+        s.woken_by = woken;
+        lock.unlock();
+        park(s);
+        lock.lock();
+        return done();
+    }
 
     void park(Sleeper &s)
     {
@@ -122,10 +144,11 @@ private:
             Sleeper *s = *it;
             if (s->until_ms <= now_) {
                 next = it;
-            } else if (s->done) {
+            } else if (s->done && (s->notified || !s->woken_by)) {
                 std::lock_guard<std::mutex> held(*s->lock);
                 if ((*s->done)())
                     next = it;
+                s->notified = false;
             }
         }
         if (next == sleepers_.end()) {

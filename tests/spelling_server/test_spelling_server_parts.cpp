@@ -162,6 +162,8 @@ private slots:
     void turns_refuse_a_wait_past_the_limit_data();
     void turns_refuse_a_wait_past_the_limit();
     void turns_keep_places_again_after_a_flood();
+    void turns_forget_idle_keys_data();
+    void turns_forget_idle_keys();
     void turns_keep_a_place_for_its_time_data();
     void turns_keep_a_place_for_its_time();
     void throttle_checks_four_at_once_in_a_full_table();
@@ -1494,8 +1496,15 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
         << QStringList{"ann@10.0.0.1~"} << qint64(1000) << false << "failed";
     QTest::newRow("back when told to")
         << QStringList{"ann@10.0.0.1~"} << qint64(3000) << false << "clean";
+    // One pupil told to come back does not hold its class: the address's
+    // other names keep their rank, unless too many were told to tell them.
     QTest::newRow("another name told to wait there")
-        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "failed";
+        << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "clean";
+    QStringList told;
+    for (int i = 0; i < ThrottleEntry::kToldNames; ++i)
+        told << QStringLiteral("nobody%1@10.0.0.1~").arg(i);
+    QTest::newRow("too many names told to wait there") << told << qint64(1000) << false << "failed";
+    QTest::newRow("too many names told to wait there, when due") << told << qint64(3000) << false << "clean";
     QTest::newRow("another name told to wait there, when it is due")
         << QStringList{"bob@10.0.0.1~"} << qint64(3000) << false << "clean";
     QTest::newRow("back when told, another name told after it")
@@ -1689,6 +1698,12 @@ void TestSpellingServerParts::throttle_weighs_addresses_by_accounts_data()
     QTest::newRow("a class") << QStringList{"ann", "bob", "cid", "dan", "eve", "fay"} << QStringList() << 6;
     QTest::newRow("a class, one ended") << QStringList{"ann", "bob", "cid"} << QStringList{"bob"} << 2;
     QTest::newRow("one of a user's ended") << QStringList{"ann", "ann", "bob"} << QStringList{"ann"} << 2;
+    // Names without an account cost their sender nothing: they weigh
+    // nothing (the turns count such an address as one).
+    QTest::newRow("made-up names") << QStringList{"nobody1", "nobody2", "nobody3", "nobody4", "nobody5", "nobody6"}
+                                   << QStringList() << 0;
+    QTest::newRow("a class among made-up names")
+        << QStringList{"ann", "nobody1", "bob", "nobody2", "nobody3", "cid"} << QStringList() << 3;
 }
 
 void TestSpellingServerParts::throttle_weighs_addresses_by_accounts()
@@ -1696,7 +1711,7 @@ void TestSpellingServerParts::throttle_weighs_addresses_by_accounts()
     QFETCH(QStringList, names);
     QFETCH(QStringList, ended);
     QFETCH(int, weight);
-    Throttle throttle;
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return !user.startsWith("nobody"); });
     // The sign-ins past the address's checks at once wait for them.
     std::vector<std::thread> waiting;
     for (int i = 0; i < names.size(); ++i) {
@@ -1820,6 +1835,39 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
     std::sort(retry.begin(), retry.end());
     std::sort(refused.begin(), refused.end());
     QCOMPARE(retry, refused);
+}
+
+void TestSpellingServerParts::turns_forget_idle_keys_data()
+{
+    // 100,000 addresses each taking one turn, one after the other; every
+    // `wait_every`th one finds the turn held and waits for it.
+    QTest::addColumn<int>("wait_every"); // 0: nobody ever waits
+    QTest::newRow("nobody waits") << 0;
+    QTest::newRow("one waits now and then") << 10;
+    QTest::newRow("one waits every other turn") << 2;
+}
+
+void TestSpellingServerParts::turns_forget_idle_keys()
+{
+    QFETCH(int, wait_every);
+    TurnQueue queue(1, 3000, 100);
+    qint64 now = 1000;
+    int most = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const QString key = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+        now += 100;
+        QCOMPARE(queue.enter(key, key, 1, 1, now).kind, TurnQueue::Entry::Taken);
+        if (wait_every > 0 && i % wait_every == 0) {
+            const QString other = key + QStringLiteral("/w");
+            QCOMPARE(queue.enter(other, other, 1, 1, now).kind, TurnQueue::Entry::Waiting);
+            QVERIFY(queue.end(100) != 0);
+        }
+        QCOMPARE(queue.end(100), TurnQueue::Ticket(0));
+        most = std::max(most, queue.keys());
+    }
+    // Only keys with callers waiting lately are kept.
+    QVERIFY2(most <= 1001, qPrintable(QString::number(most)));
+    QCOMPARE(queue.keys(), 0);
 }
 
 void TestSpellingServerParts::turns_keep_places_again_after_a_flood()

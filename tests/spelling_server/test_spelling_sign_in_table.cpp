@@ -11,6 +11,7 @@
 #include "Sessions.h"
 #include "SignIns.h"
 #include "SimulatedClock.h"
+#include "SpellingServer.h"
 #include "Throttle.h"
 #include "Turns.h"
 
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr qint64 kHashMs = 300; // what one sign-in's hashing takes
-constexpr int kHashesAtOnce = 4;
+const int kHashesAtOnce = ServerOptions().sign_ins_at_once;
 constexpr qint64 kMinute = 60 * 1000;
 // An attacker's next attempt after an answer (a new connection from a new
 // address).
@@ -29,30 +30,37 @@ constexpr int kPupils = 140;
 const QByteArray kRight = "right";
 const QByteArray kWrong = "wrong";
 
-// Seconds of a Retry-After, as a client waits them.
+// A Retry-After, in the seconds the service sends, as a client waits it.
 qint64 retry_wait(qint64 retry_after_ms)
 {
-    return (retry_after_ms + 999) / 1000 * 1000;
+    return SignIns::retry_after_seconds(retry_after_ms) * 1000;
 }
 
-// The sign-in path as the service puts it together, on the simulated clock,
-// hashing with one iteration for hash_ms of simulated time.
+// The sign-in path as the service puts it together (its default options
+// unless told how many to hash at once), on the simulated clock, hashing
+// with one iteration for hash_ms of simulated time; it counts the sign-ins
+// of each address hashed at once.
 struct Service
 {
-    Service(const QString &accounts_path, SimulatedClock &clock, qint64 hash_ms)
-        : accounts(accounts_path, 1), sessions(8 * 3600),
-          throttle(Throttle::kMaxKeys, [this](const QString &user) { return accounts.has_account(user); }, clock),
-          turns(kHashesAtOnce, SignIns::kMaxTurnWaitMs, kHashMs, clock), failed(SignIns::kFailedInFull, "sign-ins"),
-          sign_ins(accounts, sessions, throttle, turns, failed, clock,
-                   [&clock, hash_ms](const QString &) { clock.sleep_until(clock.now_ms() + hash_ms); })
+    Service(const QString &accounts_path, SimulatedClock &clock, qint64 hash_ms, int at_once)
+        : accounts(accounts_path, 1), sessions(ServerOptions().session_seconds),
+          path(accounts, sessions, at_once, ServerOptions().throttle_keys, clock,
+               [this, &clock, hash_ms](const QString &address) {
+                   int &now_hashed = hashed[Throttle::address_key(address)];
+                   most_hashed = std::max(most_hashed, ++now_hashed);
+                   clock.sleep_until(clock.now_ms() + hash_ms);
+                   --now_hashed;
+               }),
+          throttle(path.throttle), sign_ins(path.sign_ins)
     {
     }
     Accounts accounts;
     Sessions sessions;
-    Throttle throttle;
-    Turns turns;
-    RefusalLog failed;
-    SignIns sign_ins;
+    QHash<QString, int> hashed; // by address, at the moment
+    int most_hashed = 0;        // of one address at once
+    SignInPath path;
+    Throttle &throttle;
+    SignIns &sign_ins;
 };
 
 QString kind_name(SignIns::Answer::Kind kind)
@@ -74,9 +82,9 @@ struct Client
 class World
 {
 public:
-    explicit World(const QString &accounts_path, qint64 hash_ms = kHashMs)
-        : path_(accounts_path), hash_ms_(hash_ms), clock_(24 * 3600 * 1000),
-          service_(std::make_unique<Service>(path_, clock_, hash_ms_))
+    explicit World(const QString &accounts_path, qint64 hash_ms = kHashMs, int at_once = kHashesAtOnce)
+        : path_(accounts_path), hash_ms_(hash_ms), at_once_(at_once), clock_(24 * 3600 * 1000),
+          service_(std::make_unique<Service>(path_, clock_, hash_ms_, at_once_))
     {
     }
     ~World()
@@ -89,7 +97,7 @@ public:
     qint64 now() const { return clock_.now_ms(); }
     Service &service() { return *service_; }
     // A restart: what the service kept in memory is gone, the accounts stay.
-    void restart() { service_ = std::make_unique<Service>(path_, clock_, hash_ms_); }
+    void restart() { service_ = std::make_unique<Service>(path_, clock_, hash_ms_, at_once_); }
 
     SignIns::Answer sign_in(Client &client)
     {
@@ -140,6 +148,7 @@ public:
 private:
     QString path_;
     qint64 hash_ms_;
+    int at_once_;
     SimulatedClock clock_;
     std::unique_ptr<Service> service_;
     bool stopped_ = false;
@@ -206,6 +215,8 @@ private slots:
     void old_tokens_count_for_nothing_data();
     void old_tokens_count_for_nothing();
     void locked_account_address_stays_unknown();
+    void success_takes_back_itself_alone();
+    void delayed_sign_ins_answered_in_time_data();
     void delayed_sign_ins_answered_in_time();
 
 private:
@@ -359,6 +370,12 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
         << "token, other device" << "stolen token here" << qint64(2000) << 1;
     QTest::newRow("class known, live / stolen token here")
         << "class known, live" << "stolen token here" << qint64(10000) << 1;
+    // A new class at a clean address comes before the never-seen strangers
+    // already waiting, however many, and an address sending many made-up
+    // names weighs as one: each pupil in at its first try.
+    QTest::newRow("class new, live / strangers 1000") << "class new, live" << "strangers 1000" << qint64(10000) << 1;
+    QTest::newRow("class new, live / 30-name addresses")
+        << "class new, live" << "30-name addresses" << qint64(10000) << 1;
 }
 
 void TestSpellingSignInTable::honest_clients_beside_attacks()
@@ -430,7 +447,27 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
         ++fresh;
         return QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256);
     };
-    if (attack.startsWith("trickle")) {
+    if (attack.startsWith("strangers")) {
+        // Each attempt a made-up name from a never-seen address, back when
+        // told (from another one).
+        world.attack(attack.section(' ', 1).toInt(), [&] {
+            return Client{QStringLiteral("nobody%1").arg(fresh), fresh_address(), QString(), kWrong};
+        }, true);
+    } else if (attack == "30-name addresses") {
+        // 10 addresses each sending 30 made-up names at once, back when
+        // told, each wave from a new address.
+        for (int a = 0; a < 10; ++a) {
+            for (int n = 0; n < 30; ++n) {
+                auto wave = std::make_shared<int>(0);
+                world.attack(1, [a, n, wave] {
+                    ++*wave;
+                    return Client{QStringLiteral("nobody%1-%2-%3").arg(a).arg(n).arg(*wave),
+                                  QStringLiteral("172.%1.%2.%3").arg(20 + a).arg(*wave / 256).arg(*wave % 256),
+                                  QString(), kWrong};
+                }, true);
+            }
+        }
+    } else if (attack.startsWith("trickle")) {
         world.attack(attack.section(' ', 1).toInt(), [&] {
             return Client{QStringLiteral("nobody%1").arg(fresh), fresh_address(), QString(), kWrong};
         }, false);
@@ -562,21 +599,61 @@ void TestSpellingSignInTable::locked_account_address_stays_unknown()
     QCOMPARE(v.likelihood, Throttle::CleanAddress);
 }
 
+void TestSpellingSignInTable::success_takes_back_itself_alone()
+{
+    // pupil0's password guessed 5 times at 10.0.0.1, then its owner signs
+    // in there: that sign-in is taken back, not the guesses before it, so
+    // the next wrong passwords from there wait their turns (or are refused)
+    // as they would have without it.
+    World world(accounts_copy());
+    Client guess{"pupil0", "10.0.0.1", QString(), kWrong};
+    for (int i = 0; i < Throttle::kFreePairFailures; ++i)
+        QCOMPARE(kind_name(world.answer(guess).kind), QStringLiteral("incorrect"));
+    Client owner = pupil(0, "10.0.0.1");
+    QVERIFY(world.signed_in_before(owner));
+    for (int i = 0; i < 3; ++i) {
+        const qint64 sent = world.now();
+        const SignIns::Answer a = world.answer(guess);
+        const qint64 took = world.now() - sent;
+        QVERIFY2(a.kind == SignIns::Answer::TooMany || took >= Throttle::kFirstDelayMs,
+                 qPrintable(QStringLiteral("guess %1: %2 after %3 ms").arg(i).arg(kind_name(a.kind)).arg(took)));
+    }
+}
+
+void TestSpellingSignInTable::delayed_sign_ins_answered_in_time_data()
+{
+    // 30 pupils of a new class at one address, checked four at a time,
+    // some of whose names were guessed at elsewhere (each delayed the
+    // longest): a delay that would end past the answer's time (its
+    // hashing included) is told to come back at once, holding no check,
+    // and a delayed one waits for a check again once its delay is over.
+    QTest::addColumn<qint64>("hash_ms");
+    QTest::addColumn<int>("at_once"); // hashed at once, for all addresses
+    QTest::addColumn<int>("delayed"); // the round of pupils delayed (from 0)
+    QTest::addColumn<int>("in");      // at least, at their first try
+    // Those of the fourth round come 7.5 s after the others: told at once.
+    QTest::newRow("hashing 2.5 s, fourth round delayed") << qint64(2500) << kHashesAtOnce << 3 << 16;
+    // Their delay ends 11.6 s after they came, less than a hash before
+    // the answer's time: told too.
+    QTest::newRow("hashing 2.2 s, fourth round delayed") << qint64(2200) << kHashesAtOnce << 3 << 16;
+    // The first round's delay ends while four others are checked: they
+    // wait for a check, even where more are hashed at once.
+    QTest::newRow("hashing 1 s, 8 at once, first round delayed") << qint64(1000) << 8 << 0 << 30;
+}
+
 void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
 {
-    // Hashing slowed to 2.5 s: 30 pupils of a new class at one address,
-    // checked four at a time, those of the fourth round (7.5 s after they
-    // came) delayed the longest by guesses elsewhere at their names: their
-    // delay would end past the answer's time, so they are told to come
-    // back at once, holding no check, and the next four take the round.
-    // Every one is answered within the answer's time.
-    World world(accounts_copy(), 2500);
+    QFETCH(qint64, hash_ms);
+    QFETCH(int, at_once);
+    QFETCH(int, delayed);
+    QFETCH(int, in);
+    World world(accounts_copy(), hash_ms, at_once);
     int fresh = 0;
     QList<std::shared_ptr<Honest>> honests;
     for (int i = 1; i <= 30; ++i) {
         auto h = std::make_shared<Honest>();
         h->client = pupil(i, "10.0.0.7");
-        if (i > 3 * kHashesAtOnce && i <= 4 * kHashesAtOnce)
+        if ((i - 1) / Throttle::kChecksAtOnce == delayed)
             guessed_elsewhere(world, h->client.user, fresh);
         honests << h;
     }
@@ -586,10 +663,12 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
         world.clock().spawn([&world, h] { sign_in_honestly(world, *h, 1); });
     QVERIFY(world.clock().finish(came + 10 * kMinute));
     QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
-    int in = 0;
+    QVERIFY2(world.service().most_hashed <= Throttle::kChecksAtOnce,
+             qPrintable(QString::number(world.service().most_hashed)));
+    int signed_in = 0;
     for (const auto &h : qAsConst(honests))
-        in += h->in_after_ms >= 0;
-    QVERIFY2(in >= 4 * kHashesAtOnce, qPrintable(QString::number(in)));
+        signed_in += h->in_after_ms >= 0;
+    QVERIFY2(signed_in >= in, qPrintable(QString::number(signed_in)));
 }
 
 QTEST_GUILESS_MAIN(TestSpellingSignInTable)
