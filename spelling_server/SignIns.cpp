@@ -14,8 +14,10 @@
 
 SignInPath::SignInPath(Accounts &accounts, Sessions &sessions, int at_once, int throttle_keys, Clock &clock,
                        std::function<void(const QString &)> hashing)
-    : throttle(throttle_keys, [&accounts](const QString &user) { return accounts.has_account(user); }, clock),
-      turns(at_once, SignIns::kMaxTurnWaitMs, TurnQueue::kFirstTurnMs, clock), failed(SignIns::kFailedInFull, "sign-ins"),
+    : throttle(
+        throttle_keys, [&accounts](const QString &user) { return accounts.has_account(user); }, clock),
+      turns(at_once, SignIns::kMaxTurnWaitMs, TurnQueue::kFirstTurnMs, clock),
+      failed(SignIns::kFailedInFull, "sign-ins"),
       sign_ins(accounts, sessions, throttle, turns, failed, clock, std::move(hashing))
 {
 }

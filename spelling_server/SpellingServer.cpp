@@ -337,8 +337,8 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
         res.set_content(html("Unknown form."), kHtmlType);
         return;
     }
-    const SignIns::Answer answer =
-        sign_in_path_->sign_ins.sign_in({form.user, form.password, client_address(req), cookie_token(req, kDeviceCookieName)});
+    const SignIns::Answer answer = sign_in_path_->sign_ins.sign_in(
+        {form.user, form.password, client_address(req), cookie_token(req, kDeviceCookieName)});
     const auto set_cookie = [&res](const char *name, const QString &value, const QString &attributes) {
         res.set_header("Set-Cookie",
                        (QLatin1String(name) + QLatin1Char('=') + value + attributes).toStdString());

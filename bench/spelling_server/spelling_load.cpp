@@ -69,7 +69,7 @@
 // wrong passwords each for 12 of its names from fresh addresses (each then
 // delayed the longest); beside 1,000 threads of the never-seen kind, a new
 // class (load20 to load49) at a never-used address, each pupil waiting
-// every Retry-After. `--only log` (run apart) floods the log with free
+// every Retry-After (`--only new-class`: that alone). `--only log` (run apart) floods the log with free
 // failed sign-ins as the README tells: 1,000 addresses, 15 each a minute,
 // names that grow as they are escaped, for two minutes. `--only stops` (run
 // apart) tells whether pupil0's session and device token stay ended after
@@ -78,7 +78,7 @@
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
 //                      [--budget MS] [--flood N]
-//                      [--only throttle|device|ipv6|turns|strangers|attacks|log|stops]
+//                      [--only throttle|device|ipv6|turns|strangers|attacks|new-class|log|stops]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -120,6 +120,7 @@
 //   delayed_answer_max_ms=… (the guessed names' longest answer)
 //   strangers1000_class_first_try=… (of 30) strangers1000_class_refusals=…
 //   strangers1000_class_s=… (the last in; 999: one not in after 20 tries)
+//   (--only new-class) the three strangers1000_ figures, new_class_load_avg=…
 //   attacks_load_avg=…
 //   (--only log) log_flood_mb_per_min=… log_flood_min_in_10mb=…
 //   (--only stops) lock_unlock_ended=… (of 4) stop_at_start_ended=… (of 20)
@@ -2079,6 +2080,46 @@ struct AttackFigures
     }
 };
 
+// A new class (load20 to load49) at a never-used address beside 1,000
+// threads of the never-seen kind, each pupil waiting every Retry-After;
+// false when the service did not start.
+bool new_class_beside_strangers(const QString &server, const QString &d, const QStringList &extra,
+                                AttackFigures &f)
+{
+    Service service;
+    if (!service.start(server, d, extra))
+        return false;
+    const auto crowd = never_seen_trickle(service, 1000);
+    QThread::sleep(20);
+    std::vector<std::pair<int, double>> pupils(30);
+    {
+        std::vector<std::thread> learners;
+        for (int i = 0; i < 30; ++i)
+            learners.emplace_back([&, i] {
+                pupils[size_t(i)] =
+                    patient_sign_in(service, QStringLiteral("load%1").arg(20 + i), "10.9.0.1", 20);
+            });
+        for (std::thread &l : learners)
+            l.join();
+    }
+    f.strangers1000_class_first_try =
+        int(std::count_if(pupils.begin(), pupils.end(), [](const auto &p) { return p.first == 1; }));
+    f.strangers1000_class_refusals = 0;
+    f.strangers1000_class_s = 0;
+    for (const auto &p : pupils) {
+        f.strangers1000_class_refusals += p.first < 0 ? 20 : p.first - 1;
+        f.strangers1000_class_s = p.first < 0 || f.strangers1000_class_s >= 999
+                                      ? 999
+                                      : std::max(f.strangers1000_class_s, p.second);
+    }
+    out << "beside 1,000 threads from never-seen addresses: a new class "
+        << f.strangers1000_class_first_try << " of 30 in at the first try, refused "
+        << f.strangers1000_class_refusals << " times in all, the last in after "
+        << f.strangers1000_class_s << " s; the strangers: " << crowd->describe() << Qt::endl;
+    service.stop();
+    return true;
+}
+
 // Strangers' attacks on sign-ins, each on a service started afresh, and
 // what the owners get meanwhile: a class of 30 that signed in at its school
 // before (so known there), load0 with the device token it got, pupil0 at
@@ -2232,39 +2273,8 @@ AttackFigures attack_figures(const QString &server, const QString &d, const QStr
             << crowd->describe() << Qt::endl;
         service.stop();
     }
-    {
-        // A new class beside 1,000 threads of the never-seen kind.
-        Service service;
-        if (!service.start(server, d, extra + proxied))
-            return f;
-        const auto crowd = never_seen_trickle(service, 1000);
-        QThread::sleep(20);
-        std::vector<std::pair<int, double>> pupils(30);
-        {
-            std::vector<std::thread> learners;
-            for (int i = 0; i < 30; ++i)
-                learners.emplace_back([&, i] {
-                    pupils[size_t(i)] = patient_sign_in(service, QStringLiteral("load%1").arg(20 + i), "10.9.0.1", 20);
-                });
-            for (std::thread &l : learners)
-                l.join();
-        }
-        f.strangers1000_class_first_try =
-            int(std::count_if(pupils.begin(), pupils.end(), [](const auto &p) { return p.first == 1; }));
-        f.strangers1000_class_refusals = 0;
-        f.strangers1000_class_s = 0;
-        for (const auto &p : pupils) {
-            f.strangers1000_class_refusals += p.first < 0 ? 20 : p.first - 1;
-            f.strangers1000_class_s = p.first < 0 || f.strangers1000_class_s >= 999
-                                          ? 999
-                                          : std::max(f.strangers1000_class_s, p.second);
-        }
-        out << "beside 1,000 threads from never-seen addresses: a new class " << f.strangers1000_class_first_try
-            << " of 30 in at the first try, refused " << f.strangers1000_class_refusals
-            << " times in all, the last in after " << f.strangers1000_class_s << " s; the strangers: "
-            << crowd->describe() << Qt::endl;
-        service.stop();
-    }
+    if (!new_class_beside_strangers(server, d, extra + proxied, f))
+        return f;
     f.load = load_average();
     f.ran = true;
     return f;
@@ -2392,6 +2402,18 @@ int main(int argc, char *argv[])
         const LogFigures logged = log_figures(server, d);
         out << logged.fields() << Qt::endl;
         return logged.ran ? 0 : 1;
+    }
+    if (only == "new-class") {
+        AttackFigures f;
+        f.ran = new_class_beside_strangers(server, d, extra + QStringList{"--proxy", "127.0.0.1"}, f);
+        out << QStringLiteral("strangers1000_class_first_try=%1 strangers1000_class_refusals=%2 "
+                              "strangers1000_class_s=%3 new_class_load_avg=%4")
+                   .arg(f.strangers1000_class_first_try)
+                   .arg(f.strangers1000_class_refusals)
+                   .arg(QString::number(f.strangers1000_class_s, 'f', 1))
+                   .arg(load_average())
+            << Qt::endl;
+        return f.ran ? 0 : 1;
     }
     if (only == "attacks") {
         const AttackFigures attacks = attack_figures(server, d, extra);

@@ -273,6 +273,7 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //   "class known, ended": the same, two days before;
     //   "class new, live": 30 pupils at once from 10.0.0.7, where they never
     //     signed in, after signing in at 10.0.0.6 30 s before;
+    //   "class new, one by one": the same, its pupils arriving 20 ms apart;
     //   "class new, 12 guessed": 30 pupils at once from 10.0.0.7, where they
     //     never signed in, 12 of whose names were guessed at from elsewhere
     //     (each delayed the longest);
@@ -282,6 +283,10 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     // The attacks, started 15 s before the honest clients come:
     //   "trickle N": N clients, each attempt from a never-seen address, a
     //     made-up name and a wrong password;
+    //   "strangers N": the same, each back when told (from another address);
+    //   "30-name addresses": 10 addresses each sending 30 made-up names with
+    //     wrong passwords at once, back when told, each time from another
+    //     address;
     //   "guessing pupil0": 40 clients guessing pupil0's password, each
     //     attempt from a fresh address;
     //   "insiders": 6 clients at each of 10.2.0.0 to 10.2.0.9 signing 2
@@ -376,6 +381,12 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     QTest::newRow("class new, live / strangers 1000") << "class new, live" << "strangers 1000" << qint64(10000) << 1;
     QTest::newRow("class new, live / 30-name addresses")
         << "class new, live" << "30-name addresses" << qint64(10000) << 1;
+    // A class arriving one by one weighs, as each pupil asks, only as many
+    // as have come: its first pupils are told to come back as strangers
+    // are, and get in when they do, never refused again.
+    QTest::newRow("class new, one by one / strangers 1000")
+        << "class new, one by one" << "strangers 1000" << qint64(10000) << 2;
+    QTest::newRow("class new, one by one / none") << "class new, one by one" << "none" << qint64(3000) << 1;
 }
 
 void TestSpellingSignInTable::honest_clients_beside_attacks()
@@ -503,7 +514,10 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
         }
     }
     for (int i = 0; i < honests.size(); i += rounds) {
-        world.clock().spawn([&world, &honests, i, rounds, tries] {
+        // One by one: 20 ms apart.
+        const qint64 arrives = world.now() + (honest.endsWith("one by one") ? 20 * i : 0);
+        world.clock().spawn([&world, &honests, i, rounds, tries, arrives] {
+            world.clock().sleep_until(arrives);
             for (int round = 0; round < rounds; ++round) {
                 const qint64 start = world.now();
                 if (round > 0)
