@@ -60,9 +60,7 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
     // The time a turn takes, smoothed over the last few.
     turn_ms_ += (std::max(double(took_ms), 1.0) - turn_ms_) / 8;
     if (waiting_.empty()) {
-        // Nobody waits: every key is idle, and starts level again.
         --taken_;
-        used_.clear();
         return 0;
     }
     // The turn that ends is handed over: taken_ stays. The level moves on
@@ -73,8 +71,7 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
     places_.remove(ticket);
     unweigh(next->second.key);
     waiting_.erase(next);
-    if (waiting_.empty())
-        used_.clear();
+    forget_if_idle();
     // Keys at or below the level count as idle ones: forgotten.
     if (used_.size() > 1000) {
         for (auto it = used_.begin(); it != used_.end();)
@@ -94,7 +91,15 @@ qint64 TurnQueue::leave(Ticket ticket, qint64 now_ms)
     unweigh(at->second.key);
     waiting_.erase(at);
     places_.erase(place);
+    forget_if_idle();
     return expected;
+}
+
+void TurnQueue::forget_if_idle()
+{
+    // Nobody waits: every key is idle, and starts level again.
+    if (waiting_.empty())
+        used_.clear();
 }
 
 void TurnQueue::unweigh(const QString &key)

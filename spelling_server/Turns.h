@@ -105,6 +105,8 @@ private:
     qint64 expected_ms(std::map<Place, Waiter>::const_iterator at) const;
     // One caller of key waits no more.
     void unweigh(const QString &key);
+    // Forgets every key's share used when nobody waits.
+    void forget_if_idle();
     // A refused caller's place, kept for it from now_ms + wait_ms.
     void keep(const QString &who, const Place &place, qint64 now_ms, qint64 wait_ms);
 

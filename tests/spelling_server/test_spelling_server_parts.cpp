@@ -1840,16 +1840,20 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
 void TestSpellingServerParts::turns_forget_idle_keys_data()
 {
     // 100,000 addresses each taking one turn, one after the other; every
-    // `wait_every`th one finds the turn held and waits for it.
+    // `wait_every`th one finds the turn held and waits for it (or gives up
+    // waiting).
     QTest::addColumn<int>("wait_every"); // 0: nobody ever waits
-    QTest::newRow("nobody waits") << 0;
-    QTest::newRow("one waits now and then") << 10;
-    QTest::newRow("one waits every other turn") << 2;
+    QTest::addColumn<bool>("gives_up");
+    QTest::newRow("nobody waits") << 0 << false;
+    QTest::newRow("one waits now and then") << 10 << false;
+    QTest::newRow("one waits every other turn") << 2 << false;
+    QTest::newRow("one gives up waiting now and then") << 10 << true;
 }
 
 void TestSpellingServerParts::turns_forget_idle_keys()
 {
     QFETCH(int, wait_every);
+    QFETCH(bool, gives_up);
     TurnQueue queue(1, 3000, 100);
     qint64 now = 1000;
     int most = 0;
@@ -1859,8 +1863,12 @@ void TestSpellingServerParts::turns_forget_idle_keys()
         QCOMPARE(queue.enter(key, key, 1, 1, now).kind, TurnQueue::Entry::Taken);
         if (wait_every > 0 && i % wait_every == 0) {
             const QString other = key + QStringLiteral("/w");
-            QCOMPARE(queue.enter(other, other, 1, 1, now).kind, TurnQueue::Entry::Waiting);
-            QVERIFY(queue.end(100) != 0);
+            const TurnQueue::Entry waiting = queue.enter(other, other, 1, 1, now);
+            QCOMPARE(waiting.kind, TurnQueue::Entry::Waiting);
+            if (gives_up)
+                queue.leave(waiting.ticket, now + 50);
+            else
+                QVERIFY(queue.end(100) != 0);
         }
         QCOMPARE(queue.end(100), TurnQueue::Ticket(0));
         most = std::max(most, queue.keys());

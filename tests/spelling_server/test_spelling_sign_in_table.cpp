@@ -636,7 +636,7 @@ void TestSpellingSignInTable::success_takes_back_itself_alone()
 
 void TestSpellingSignInTable::delayed_sign_ins_answered_in_time_data()
 {
-    // 30 pupils of a new class at one address, checked four at a time,
+    // Pupils of a new class at one address, checked four at a time,
     // some of whose names were guessed at elsewhere (each delayed the
     // longest): a delay that would end past the answer's time (its
     // hashing included) is told to come back at once, holding no check,
@@ -644,15 +644,20 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time_data()
     QTest::addColumn<qint64>("hash_ms");
     QTest::addColumn<int>("at_once"); // hashed at once, for all addresses
     QTest::addColumn<int>("delayed"); // the round of pupils delayed (from 0)
-    QTest::addColumn<int>("in");      // at least, at their first try
+    QTest::addColumn<int>("pupils");
+    QTest::addColumn<int>("in"); // at least, at their first try
     // Those of the fourth round come 7.5 s after the others: told at once.
-    QTest::newRow("hashing 2.5 s, fourth round delayed") << qint64(2500) << kHashesAtOnce << 3 << 16;
+    QTest::newRow("hashing 2.5 s, fourth round delayed") << qint64(2500) << kHashesAtOnce << 3 << 30 << 16;
     // Their delay ends 11.6 s after they came, less than a hash before
     // the answer's time: told too.
-    QTest::newRow("hashing 2.2 s, fourth round delayed") << qint64(2200) << kHashesAtOnce << 3 << 16;
+    QTest::newRow("hashing 2.2 s, fourth round delayed") << qint64(2200) << kHashesAtOnce << 3 << 30 << 16;
     // The first round's delay ends while four others are checked: they
     // wait for a check, even where more are hashed at once.
-    QTest::newRow("hashing 1 s, 8 at once, first round delayed") << qint64(1000) << 8 << 0 << 30;
+    QTest::newRow("hashing 1 s, 8 at once, first round delayed") << qint64(1000) << 8 << 0 << 30 << 30;
+    // 8 pupils: the 4 delayed ones' delay ends while the 4 others are
+    // checked and nobody waits for a check: they wait all the same.
+    QTest::newRow("hashing 5.5 s, 8 at once, 8 pupils, first round delayed")
+        << qint64(5500) << 8 << 0 << 8 << 8;
 }
 
 void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
@@ -660,11 +665,12 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
     QFETCH(qint64, hash_ms);
     QFETCH(int, at_once);
     QFETCH(int, delayed);
+    QFETCH(int, pupils);
     QFETCH(int, in);
     World world(accounts_copy(), hash_ms, at_once);
     int fresh = 0;
     QList<std::shared_ptr<Honest>> honests;
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= pupils; ++i) {
         auto h = std::make_shared<Honest>();
         h->client = pupil(i, "10.0.0.7");
         if ((i - 1) / Throttle::kChecksAtOnce == delayed)
