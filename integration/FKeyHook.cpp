@@ -20,9 +20,8 @@ FKeyHook::FKeyHook(FKeyPorts ports, const FKeyHookHost &host, QObject *parent)
     setObjectName(QStringLiteral("fkeyHook"));
     copy_timer_.setSingleShot(true);
     connect(&copy_timer_, &QTimer::timeout, this, [this] {
-        qDebug() << "FKeyHook - nothing copied: the clipboard did not change within" << kCopyWaitMs
-                 << "ms";
-        finish_copy(CopyOutcome::NothingCopied);
+        qDebug() << "FKeyHook - the clipboard did not change within" << kCopyWaitMs << "ms";
+        nothing_taken(CopyOutcome::NothingCopied, "Ctrl+C copied nothing");
     });
     focus_timer_.setInterval(10);
     connect(&focus_timer_, &QTimer::timeout, this, &FKeyHook::on_focus_poll);
@@ -78,6 +77,7 @@ void FKeyHook::clear_appl_handle()
     appl_handle_ = 0;
     source_selection_owner_ = 0;
     source_text_.clear();
+    source_pastes_ = false;
 }
 
 void FKeyHook::set_prediction_window(quint64 window)
@@ -109,8 +109,7 @@ void FKeyHook::on_fkey_pressed(const KeyMatch &match)
     clear_appl_handle();
     const quint64 window = ports_.focus->focused_window();
     if (!window) {
-        qCritical() << "FKeyHook::on_fkey_pressed - no window has the keyboard focus";
-        finish_copy(CopyOutcome::NoFocus);
+        nothing_taken(CopyOutcome::NoFocus, "no window has the keyboard focus");
         return;
     }
     qDebug() << "FKeyHook::on_fkey_pressed - focus window:" << window;
@@ -124,10 +123,29 @@ void FKeyHook::on_fkey_pressed(const KeyMatch &match)
         return;
     }
     copy_source_ = window;
+    const QStringList window_class = ports_.focus->window_class(window);
+    // Also decides the paste-back, should this key bring text.
+    source_pastes_ = FKeys::copy_paste_keys_safe(window_class);
+    qDebug() << "FKeyHook::on_fkey_pressed - window class:" << window_class
+             << (source_pastes_ ? "" : "(no Ctrl+C or Ctrl+V there)");
+    // The selection the application itself offers: no key needed.
+    const SelectionState selection = ports_.selection->current();
+    if (selection.owner && ports_.focus->same_client(window, selection.owner)) {
+        qDebug() << "FKeyHook::on_fkey_pressed - taken from the application's X selection";
+        if (take_text(ports_.selection->read(), match))
+            return;
+        qDebug() << "FKeyHook::on_fkey_pressed - its X selection offers no text";
+    } else {
+        qDebug() << "FKeyHook::on_fkey_pressed - the X selection is not the application's (holder"
+                 << selection.owner << ")";
+    }
+    if (!source_pastes_) {
+        nothing_taken(CopyOutcome::NotSelected, "nothing selected, and Ctrl+C is no copy there");
+        return;
+    }
     copy_start_count_ = ports_.clipboard->change_count();
     if (!ports_.injection->send_copy()) {
-        qCritical() << "FKeyHook::on_fkey_pressed - Ctrl+C could not be sent";
-        finish_copy(CopyOutcome::InjectionFailed);
+        nothing_taken(CopyOutcome::InjectionFailed, "Ctrl+C could not be sent");
         return;
     }
     qDebug() << "FKeyHook::on_fkey_pressed - Ctrl+C sent";
@@ -147,8 +165,13 @@ void FKeyHook::on_clipboard_changed()
 
 void FKeyHook::take_copied_text(const KeyMatch &match)
 {
+    if (!take_text(ports_.clipboard->read(), match))
+        nothing_taken(CopyOutcome::Empty, "the copy holds no text");
+}
+
+bool FKeyHook::take_text(const ClipboardData &data, const KeyMatch &match)
+{
     using namespace ClipboardExchange;
-    const ClipboardData data = ports_.clipboard->read();
     QString text = cut_utf16(data.text, kMaxTextUnits);
     QString html;
     if (!text.isEmpty())
@@ -157,10 +180,9 @@ void FKeyHook::take_copied_text(const KeyMatch &match)
         text = QString::fromUtf8(cut_utf8(data.bytes, kMax8BitBytes));
     if (text.isEmpty()) {
         qDebug() << "FKeyHook::on_fkey_pressed - textToCorrect: empty";
-        finish_copy(CopyOutcome::Empty);
-        return;
+        return false;
     }
-    qDebug() << "FKeyHook::on_fkey_pressed - text copied:" << text.size() << "characters, HTML"
+    qDebug() << "FKeyHook::on_fkey_pressed - text taken:" << text.size() << "characters, HTML"
              << html.size() << "characters";
     // The application's selection as the X selection offers it, to be
     // checked again before the paste-back. When it does not hold the copied
@@ -180,6 +202,17 @@ void FKeyHook::take_copied_text(const KeyMatch &match)
                        match.digit);
     if (self)
         finish_copy(CopyOutcome::Delivered);
+    return true;
+}
+
+void FKeyHook::nothing_taken(CopyOutcome outcome, const char *why)
+{
+    qCritical() << "FKeyHook::on_fkey_pressed - no text taken:" << why;
+    const QPointer<FKeyHook> self(this);
+    if (host_.message)
+        host_.message(nothing_taken_message());
+    if (self)
+        finish_copy(outcome);
 }
 
 void FKeyHook::finish_copy(CopyOutcome outcome)
@@ -208,6 +241,25 @@ QString FKeyHook::selection_lost_message()
               "and paste it with Ctrl+V.");
 }
 
+QString FKeyHook::paste_key_message()
+{
+    return tr("The corrected text was not pasted back:\n"
+              "the application it came from (a terminal)\n"
+              "does not paste with Ctrl+V.\n\n"
+              "The corrected text is on the clipboard;\n"
+              "paste it there with that application's own paste key\n"
+              "(in a terminal: Shift+Insert, Ctrl+Shift+V\n"
+              "or the middle mouse button).");
+}
+
+QString FKeyHook::nothing_taken_message()
+{
+    return tr("No selected text was found\n"
+              "in the application.\n\n"
+              "Select the text there first,\n"
+              "then press the key again.");
+}
+
 bool FKeyHook::source_still_selected()
 {
     if (!source_selection_owner_)
@@ -232,6 +284,14 @@ void FKeyHook::back_corrected_text(const QString &text, const QString &html)
                             fragment.isEmpty() ? QByteArray() : html_format_block(fragment));
     qDebug() << "FKeyHook::back_corrected_text - on the clipboard:" << text.size()
              << "characters, HTML fragment" << fragment.size() << "bytes";
+    if (!source_pastes_) {
+        // Its own paste key pastes the X selection in some applications
+        // (xterm), the clipboard in others.
+        ports_.selection->write(text);
+        appl_handle_ = 0;
+        paste_failed(PasteOutcome::NoPasteKey, "the application takes no Ctrl+V");
+        return;
+    }
     if (!source_still_selected()) {
         appl_handle_ = 0;
         paste_failed(PasteOutcome::SelectionLost, "the copied text is no longer selected there");
@@ -299,6 +359,7 @@ void FKeyHook::paste_failed(PasteOutcome outcome, const char *why)
     clear_appl_handle();
     if (host_.message)
         host_.message(outcome == PasteOutcome::SelectionLost ? selection_lost_message()
+                      : outcome == PasteOutcome::NoPasteKey  ? paste_key_message()
                                                              : paste_failed_message());
     emit pasteFinished(outcome);
 }

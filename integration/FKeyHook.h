@@ -8,11 +8,19 @@
 #include <QObject>
 #include <QTimer>
 
-// The function keys at work on any platform's ports: a recognised key
-// copies the selection of the application with the focus (Ctrl+C, then the
-// clipboard as soon as it changes) and hands it to the main window; an
-// approve puts the corrected text on the clipboard, activates that
-// application again and, once it has the focus, sends Ctrl+V.
+// The function keys at work on any platform's ports: a recognised key takes
+// the selection of the application with the focus and hands it to the main
+// window; an approve puts the corrected text on the clipboard, activates
+// that application again and, once it has the focus, sends Ctrl+V.
+//
+// The selection is taken from the X selection (PRIMARY) when the focused
+// application holds it: no key is sent, and the user's clipboard stays as it
+// was. Otherwise Ctrl+C is sent and the clipboard read as soon as it changes,
+// but only to an application where Ctrl+C is a copy: in a terminal it
+// interrupts the running command, so there (as in an editor with keys of
+// its own) nothing is taken and the user is told, once. Such an application
+// gets no Ctrl+V either: the corrected text stays on the clipboard and in
+// the X selection, to be pasted with the application's own paste key.
 //
 // Ctrl+V replaces only while the application still shows the copied text
 // selected; many drop their selection when another program takes the X
@@ -36,9 +44,15 @@ public:
     static constexpr int kCopyWaitMs = 1000;
     static constexpr int kFocusWaitMs = 1000;
 
-    enum class CopyOutcome { Delivered, Empty, NothingCopied, OwnWindow, NoFocus, InjectionFailed };
+    // NotSelected: nothing selected in an application that takes no Ctrl+C.
+    enum class CopyOutcome {
+        Delivered, Empty, NothingCopied, OwnWindow, NoFocus, InjectionFailed, NotSelected
+    };
     Q_ENUM(CopyOutcome)
-    enum class PasteOutcome { Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed, SelectionLost };
+    // NoPasteKey: the application takes no Ctrl+V.
+    enum class PasteOutcome {
+        Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed, SelectionLost, NoPasteKey
+    };
     Q_ENUM(PasteOutcome)
 
     FKeyHook(FKeyPorts ports, const FKeyHookHost &host, QObject *parent = nullptr);
@@ -60,6 +74,10 @@ public:
     // no longer the text that was copied.
     static QString paste_failed_message();
     static QString selection_lost_message();
+    // The message when the application takes no Ctrl+V (a terminal).
+    static QString paste_key_message();
+    // The message when a key found no text to take.
+    static QString nothing_taken_message();
 
 signals:
     // A key's action is over (the callback, when there was text, has returned).
@@ -70,8 +88,12 @@ private:
     void on_key_event(const KeyEvent &event);
     void on_fkey_pressed(const KeyMatch &match);
     void on_clipboard_changed();
+    // Hands the text to the callback; false (nothing done) when it is empty.
+    bool take_text(const ClipboardData &data, const KeyMatch &match);
     void take_copied_text(const KeyMatch &match);
     void finish_copy(CopyOutcome outcome);
+    // No text came: logged and said once.
+    void nothing_taken(CopyOutcome outcome, const char *why);
     void on_focus_poll();
     void paste_failed(PasteOutcome outcome, const char *why);
     // The application still shows the copied text selected.
@@ -86,6 +108,8 @@ private:
     // The X selection's holder at the copy, and the text copied.
     quint64 source_selection_owner_ = 0;
     QString source_text_;
+    // The application takes Ctrl+V as a paste.
+    bool source_pastes_ = false;
 
     // A key's action, from the key to the end of the callback.
     bool action_running_ = false;

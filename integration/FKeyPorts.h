@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -39,6 +40,12 @@ public:
     // Asks for the window to be activated; false when it is gone. The focus
     // may follow later (the window manager decides).
     virtual bool request_activation(quint64 window) = 0;
+    // The instance and class names of the window's application (X11's
+    // WM_CLASS); empty when unknown.
+    virtual QStringList window_class(quint64 window) = 0;
+    // `other` (e.g. the holder of the selection) belongs to the application
+    // of the focused `window`: the same X client.
+    virtual bool same_client(quint64 window, quint64 other) = 0;
 };
 
 // Sends key strokes to the window with the focus.
@@ -94,6 +101,11 @@ public:
     // Its holder and text now (the text empty when nobody holds it or it
     // cannot be read).
     virtual SelectionState current() = 0;
+    // What its holder offers, as for a copy (text, HTML; bytes when there
+    // is no text).
+    virtual ClipboardData read() = 0;
+    // Offers the text as the selection (this program holds it then).
+    virtual void write(const QString &text) = 0;
 };
 
 struct FKeyPorts

@@ -15,6 +15,26 @@ int fkey_to_digit(int code)
     return code >= kF2 && code <= kF8 ? '2' + code - kF2 : -1;
 }
 
+bool copy_paste_keys_safe(const QStringList &window_class)
+{
+    // Terminals mostly carry "term" or "rxvt" in their names (xterm,
+    // gnome-terminal, xfce4-terminal, terminator, urxvt); the others by name.
+    static const QStringList others = {
+        QStringLiteral("alacritty"), QStringLiteral("emacs"),    QStringLiteral("foot"),
+        QStringLiteral("footclient"), QStringLiteral("guake"),   QStringLiteral("gvim"),
+        QStringLiteral("kgx"),       QStringLiteral("kitty"),    QStringLiteral("konsole"),
+        QStringLiteral("org.gnome.console"), QStringLiteral("sakura"), QStringLiteral("st"),
+        QStringLiteral("st-256color"), QStringLiteral("tilda"),  QStringLiteral("tilix"),
+        QStringLiteral("yakuake")};
+    for (const QString &name : window_class) {
+        const QString lower = name.toLower();
+        if (lower.contains(QLatin1String("term")) || lower.contains(QLatin1String("rxvt"))
+            || others.contains(lower))
+            return false;
+    }
+    return true;
+}
+
 } // namespace FKeys
 
 void KeyMatcher::set_keys(int spelling_code, int reading_code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The function keys that act on other applications' selections, and the
 // matcher that recognises them in the stream of key events the keyboard
@@ -20,6 +21,13 @@ constexpr int kF8 = 119;
 int fkey_code(const QString &name);
 // 113 to 119 give the character codes of "2" to "8"; anything else -1.
 int fkey_to_digit(int code);
+
+// Whether Ctrl+C and Ctrl+V copy and paste in the application whose window
+// has this class (its instance and class names, X11's WM_CLASS). Not in a
+// terminal, where Ctrl+C interrupts the running command and Ctrl+V inserts
+// the next character literally, nor in an editor that takes them as
+// commands of its own. True for a window of no known class.
+bool copy_paste_keys_safe(const QStringList &window_class);
 
 } // namespace FKeys
 

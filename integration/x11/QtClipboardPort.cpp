@@ -17,10 +17,10 @@ QtClipboardPort::QtClipboardPort(QObject *parent) : QObject(parent)
     });
 }
 
-ClipboardData QtClipboardPort::read()
+ClipboardData read_offered(QClipboard::Mode mode)
 {
     ClipboardData data;
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(mode);
     if (!mime)
         return data;
     const QString html_format = QLatin1String(ClipboardExchange::kHtmlFormat);
@@ -32,6 +32,11 @@ ClipboardData QtClipboardPort::read()
     if (data.text.isEmpty() && mime->hasFormat(QStringLiteral("text/plain")))
         data.bytes = mime->data(QStringLiteral("text/plain"));
     return data;
+}
+
+ClipboardData QtClipboardPort::read()
+{
+    return read_offered(QClipboard::Clipboard);
 }
 
 void QtClipboardPort::write(const QString &text, const QByteArray &html, const QByteArray &html_format)

@@ -2,7 +2,12 @@
 
 #include "FKeyPorts.h"
 
+#include <QClipboard>
 #include <QObject>
+
+// What Qt's clipboard (or X selection) offers: text, the "HTML Format" block
+// or text/html, and text/plain bytes when there is no text.
+ClipboardData read_offered(QClipboard::Mode mode);
 
 // The system clipboard through Qt: text, text/html and the "HTML Format"
 // block as an extra flavour. Changes are counted from QClipboard::changed,

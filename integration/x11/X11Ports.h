@@ -3,6 +3,7 @@
 #include "FKeyPorts.h"
 
 #include <QObject>
+#include <QVector>
 
 #include <array>
 #include <memory>
@@ -68,11 +69,20 @@ public:
     quint64 focused_window() override;
     bool is_own_window(quint64 window) override;
     bool request_activation(quint64 window) override;
+    QStringList window_class(quint64 window) override;
+    // The same client: the ids' client bits (those outside the server's
+    // resource id mask) are equal. A frame of the window manager stands for
+    // the window inside it that has the input focus.
+    bool same_client(quint64 window, quint64 other) override;
 
 private:
     bool window_manager_activates();
+    // The window, then the windows inside it from the X input focus up.
+    QVector<unsigned long> with_focus_inside(quint64 window);
 
     std::shared_ptr<X11Connection> x_;
+    // The bits of an id that its client chooses (0: not known yet).
+    unsigned long resource_mask_ = 0;
 };
 
 // Ctrl+C and Ctrl+V sent with XTEST.
@@ -90,14 +100,16 @@ private:
     std::shared_ptr<X11Connection> x_;
 };
 
-// The PRIMARY selection: its holder from the X server, its text through Qt's
-// clipboard (converted from the holder, or this program's own).
+// The PRIMARY selection: its holder from the X server, its content through
+// Qt's clipboard (converted from the holder, or this program's own).
 class X11SelectionPort : public SelectionPort
 {
 public:
     explicit X11SelectionPort(std::shared_ptr<X11Connection> connection) : x_(std::move(connection)) {}
 
     SelectionState current() override;
+    ClipboardData read() override;
+    void write(const QString &text) override;
 
 private:
     std::shared_ptr<X11Connection> x_;

@@ -154,6 +154,41 @@ private slots:
         QVERIFY(matcher.active());
     }
 
+    // Ctrl+C interrupts a terminal's command; Ctrl+V is no paste there.
+    void copy_and_paste_keys_by_window_class_data()
+    {
+        QTest::addColumn<QStringList>("window_class");
+        QTest::addColumn<bool>("safe");
+        auto row = [](const char *name, const char *instance, const char *window_class, bool safe) {
+            QTest::newRow(name) << QStringList{QLatin1String(instance), QLatin1String(window_class)}
+                                << safe;
+        };
+        row("xterm", "xterm", "XTerm", false);
+        row("uxterm", "uxterm", "UXTerm", false);
+        row("rxvt-unicode", "urxvt", "URxvt", false);
+        row("GNOME Terminal", "gnome-terminal-server", "Gnome-terminal", false);
+        row("GNOME Console", "kgx", "Kgx", false);
+        row("Konsole", "konsole", "konsole", false);
+        row("Xfce Terminal", "xfce4-terminal", "Xfce4-terminal", false);
+        row("kitty", "kitty", "kitty", false);
+        row("Alacritty", "Alacritty", "Alacritty", false);
+        row("st", "st", "st-256color", false);
+        row("Emacs", "emacs", "Emacs", false);
+        row("gvim", "gvim", "Gvim", false);
+        row("a browser", "Navigator", "firefox", true);
+        row("a word processor", "libreoffice", "libreoffice-writer", true);
+        row("a mail program", "Mail", "thunderbird", true);
+        row("a Qt program", "fkey_helper", "fkey_helper", true);
+        row("a program called Stellarium", "stellarium", "Stellarium", true);
+        QTest::newRow("no class") << QStringList() << true;
+    }
+    void copy_and_paste_keys_by_window_class()
+    {
+        QFETCH(QStringList, window_class);
+        QFETCH(bool, safe);
+        QCOMPARE(FKeys::copy_paste_keys_safe(window_class), safe);
+    }
+
     void html_format_offsets_data()
     {
         QTest::addColumn<QByteArray>("fragment");

@@ -58,10 +58,16 @@ class TestFKeyHook : public QObject
     Window window_;
     std::unique_ptr<FKeyHook> hook_;
 
-    // The other application: its selection goes to the clipboard on Ctrl+C.
-    void browser_copies(const QString &text, const QByteArray &html = QByteArray())
+    // The other application offers its selection as the X selection, and
+    // copies it to the clipboard on Ctrl+C.
+    void browser_selects(const QString &text, const QByteArray &html = QByteArray())
     {
         rig_.application_selects(kBrowser, text, html);
+    }
+    // It offers no X selection: only Ctrl+C copies.
+    void browser_copies(const QString &text, const QByteArray &html = QByteArray())
+    {
+        rig_.application_copies_only(kBrowser, text, html);
     }
 
     FKeyHook::CopyOutcome press(int code, bool ctrl_digit = false)
@@ -103,18 +109,149 @@ private slots:
     }
     void cleanup() { hook_.reset(); }
 
+    void correction_key_brings_the_selection_data()
+    {
+        QTest::addColumn<bool>("offers_selection");
+        // No key is sent, and the user's clipboard stays as it was.
+        QTest::newRow("taken from the X selection the application offers") << true;
+        QTest::newRow("copied with Ctrl+C from an application offering none") << false;
+    }
     void correction_key_brings_the_selection()
     {
-        browser_copies(QStringLiteral("Ths is wrong"),
-                       "<html><body><!--StartFragment--><b>Ths</b> is wrong<!--EndFragment--></body></html>");
+        QFETCH(bool, offers_selection);
+        const QByteArray html =
+            "<html><body><!--StartFragment--><b>Ths</b> is wrong<!--EndFragment--></body></html>";
+        if (offers_selection)
+            browser_selects(QStringLiteral("Ths is wrong"), html);
+        else
+            browser_copies(QStringLiteral("Ths is wrong"), html);
+        const quint64 clipboard_before = rig_.clipboard->change_count();
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
-        QCOMPARE(rig_.injection->copies, 1);
+        QCOMPARE(rig_.injection->copies, offers_selection ? 0 : 1);
+        QCOMPARE(rig_.clipboard->change_count() == clipboard_before, offers_selection);
         QCOMPARE(window_.received.size(), 1);
         QCOMPARE(window_.received[0].text, QStringLiteral("Ths is wrong"));
         QCOMPARE(window_.received[0].html, QStringLiteral("<b>Ths</b> is wrong"));
         QVERIFY(window_.received[0].spelling);
         QVERIFY(!window_.received[0].digit);
         QCOMPARE(hook_->appl_handle(), kBrowser);
+        QVERIFY(window_.messages.isEmpty());
+    }
+
+    // The X selection is taken when the focused application holds it;
+    // Ctrl+C is sent only where it copies (never to a terminal, where it
+    // interrupts the running command); when no text comes, one message.
+    void where_the_text_comes_from_data()
+    {
+        QTest::addColumn<QStringList>("window_class");
+        QTest::addColumn<QString>("holder");   // of the X selection
+        QTest::addColumn<QString>("offered");  // the X selection's text
+        QTest::addColumn<bool>("copies");      // Ctrl+C copies there
+        QTest::addColumn<FKeyHook::CopyOutcome>("outcome");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<int>("copy_keys");
+        const QStringList browser{QStringLiteral("Navigator"), QStringLiteral("firefox")};
+        const QStringList xterm{QStringLiteral("xterm"), QStringLiteral("XTerm")};
+        const QString selected = QStringLiteral("selected");
+        const QString copied = QStringLiteral("copied");
+        const QString stale = QStringLiteral("stale words");
+        const auto delivered = FKeyHook::CopyOutcome::Delivered;
+        const auto not_selected = FKeyHook::CopyOutcome::NotSelected;
+        QTest::newRow("browser: its own selection")
+            << browser << "application" << selected << true << delivered << selected << 0;
+        QTest::newRow("browser: its selection held by another of its windows")
+            << browser << "its other window" << selected << true << delivered << selected << 0;
+        QTest::newRow("browser: another application's older selection")
+            << browser << "other application" << stale << true << delivered << copied << 1;
+        QTest::newRow("browser: nobody holds the selection")
+            << browser << "nobody" << QString() << true << delivered << copied << 1;
+        QTest::newRow("browser: its selection offers no text")
+            << browser << "application" << QString() << true << delivered << copied << 1;
+        QTest::newRow("browser: nothing selected, Ctrl+C copies nothing")
+            << browser << "nobody" << QString() << false << FKeyHook::CopyOutcome::NothingCopied
+            << QString() << 1;
+        QTest::newRow("window of no known class: another application's selection")
+            << QStringList() << "other application" << stale << true << delivered << copied << 1;
+        QTest::newRow("xterm: its own selection")
+            << xterm << "application" << selected << true << delivered << selected << 0;
+        QTest::newRow("xterm: another application's older selection")
+            << xterm << "other application" << stale << true << not_selected << QString() << 0;
+        QTest::newRow("xterm: nobody holds the selection")
+            << xterm << "nobody" << QString() << true << not_selected << QString() << 0;
+        QTest::newRow("xterm: its selection offers no text")
+            << xterm << "application" << QString() << true << not_selected << QString() << 0;
+        const QList<QStringList> others = {
+            {QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal")},
+            {QStringLiteral("konsole"), QStringLiteral("konsole")},
+            {QStringLiteral("urxvt"), QStringLiteral("URxvt")},
+            {QStringLiteral("kitty"), QStringLiteral("kitty")},
+            {QStringLiteral("emacs"), QStringLiteral("Emacs")}};
+        for (const QStringList &window_class : others) {
+            QTest::addRow("%s: another application's older selection", qPrintable(window_class[1]))
+                << window_class << "other application" << stale << true << not_selected << QString() << 0;
+        }
+    }
+    void where_the_text_comes_from()
+    {
+        QFETCH(QStringList, window_class);
+        QFETCH(QString, holder);
+        QFETCH(QString, offered);
+        QFETCH(bool, copies);
+        QFETCH(FKeyHook::CopyOutcome, outcome);
+        QFETCH(QString, received);
+        QFETCH(int, copy_keys);
+        constexpr quint64 kApplication = 600;
+        constexpr quint64 kItsOtherWindow = 601;
+        rig_.application_copies_only(kApplication, QStringLiteral("copied"));
+        if (!copies)
+            rig_.injection->on_copy = nullptr;
+        rig_.focus->classes.insert(kApplication, window_class);
+        rig_.focus->clients.insert(kItsOtherWindow, kApplication);
+        const QHash<QString, quint64> holders = {{QStringLiteral("application"), kApplication},
+                                                 {QStringLiteral("its other window"), kItsOtherWindow},
+                                                 {QStringLiteral("other application"), kBrowser},
+                                                 {QStringLiteral("nobody"), 0}};
+        QVERIFY(holders.contains(holder));
+        rig_.selection->state = {holders.value(holder), offered};
+
+        QCOMPARE(press(kF6), outcome);
+        QCOMPARE(rig_.injection->copies, copy_keys);
+        if (received.isEmpty()) {
+            QVERIFY(window_.received.isEmpty());
+            QCOMPARE(hook_->appl_handle(), quint64(0));
+            QCOMPARE(window_.messages, QStringList{FKeyHook::nothing_taken_message()});
+        } else {
+            QCOMPARE(window_.received.size(), 1);
+            QCOMPARE(window_.received[0].text, received);
+            QCOMPARE(hook_->appl_handle(), kApplication);
+            QVERIFY(window_.messages.isEmpty());
+        }
+    }
+
+    // A terminal gets no Ctrl+V: the corrected text waits on the clipboard
+    // and in the X selection, for the terminal's own paste key.
+    void terminal_gets_no_paste_key()
+    {
+        rig_.application_selects(kTerminal, QStringLiteral("Ths is wrong"));
+        rig_.focus->classes.insert(kTerminal, {QStringLiteral("xterm"), QStringLiteral("XTerm")});
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(rig_.injection->copies, 0);
+        QCOMPARE(window_.received.value(0).text, QStringLiteral("Ths is wrong"));
+        rig_.focus->focused = kMainWindow;
+        QCOMPARE(approve(QStringLiteral("This is wrong")), FKeyHook::PasteOutcome::NoPasteKey);
+        QCOMPARE(rig_.injection->pastes, 0);
+        QCOMPARE(window_.minimised, 0);
+        QVERIFY(rig_.focus->activations.isEmpty());
+        QCOMPARE(window_.messages, QStringList{FKeyHook::paste_key_message()});
+        QCOMPARE(rig_.clipboard->read().text, QStringLiteral("This is wrong"));
+        QCOMPARE(rig_.selection->writes, QStringList{QStringLiteral("This is wrong")});
+        QCOMPARE(approve(QStringLiteral("This is wrong")), FKeyHook::PasteOutcome::NoTarget);
+
+        // A browser afterwards is pasted into again.
+        browser_selects(QStringLiteral("abc"));
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        QCOMPARE(approve(QStringLiteral("abc")), FKeyHook::PasteOutcome::Pasted);
+        QCOMPARE(rig_.injection->pastes, 1);
     }
 
     void reading_key_and_digit_forms_data()
@@ -160,6 +297,7 @@ private slots:
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::NothingCopied);
         QVERIFY(window_.received.isEmpty());
         QCOMPARE(hook_->appl_handle(), quint64(0));
+        QCOMPARE(window_.messages, QStringList{FKeyHook::nothing_taken_message()});
     }
 
     void empty_copy_and_byte_only_text()
@@ -167,6 +305,7 @@ private slots:
         browser_copies(QString());
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Empty);
         QVERIFY(window_.received.isEmpty());
+        QCOMPARE(window_.messages, QStringList{FKeyHook::nothing_taken_message()});
 
         rig_.injection->on_copy = [this] {
             ClipboardData data;
@@ -222,6 +361,9 @@ private slots:
         rig_.injection->fail = true;
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::InjectionFailed);
         QVERIFY(window_.received.isEmpty());
+        // Each key said so once.
+        QCOMPARE(window_.messages,
+                 (QStringList{FKeyHook::nothing_taken_message(), FKeyHook::nothing_taken_message()}));
     }
 
     void a_key_during_an_action_is_left()
@@ -247,7 +389,7 @@ private slots:
 
     void approve_pastes_back_into_the_application()
     {
-        browser_copies(QStringLiteral("Ths is wrong"));
+        browser_selects(QStringLiteral("Ths is wrong"));
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
         // Meanwhile the user works in the editor.
         rig_.focus->focused = kMainWindow;
@@ -310,7 +452,7 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(bool, while_focusing);
         QFETCH(FKeyHook::PasteOutcome, outcome);
-        browser_copies(copied);
+        browser_selects(copied);
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
         rig_.focus->focused = kMainWindow;
         if (while_focusing) {
@@ -362,7 +504,7 @@ private slots:
     void focus_taken_later_is_waited_for()
     {
         QFETCH(bool, when_asked_again);
-        browser_copies(QStringLiteral("abc"));
+        browser_selects(QStringLiteral("abc"));
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
         rig_.focus->focused = kMainWindow;
         rig_.focus->takes_focus = false;
@@ -387,7 +529,7 @@ private slots:
     {
         QFETCH(bool, gone);
         QFETCH(FKeyHook::PasteOutcome, outcome);
-        browser_copies(QStringLiteral("Ths"));
+        browser_selects(QStringLiteral("Ths"));
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
         rig_.focus->focused = kMainWindow;
         if (gone)
@@ -403,7 +545,7 @@ private slots:
 
     void approve_without_text_or_after_editing_mode_does_nothing()
     {
-        browser_copies(QStringLiteral("abc"));
+        browser_selects(QStringLiteral("abc"));
         QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
         QSignalSpy done(hook_.get(), &FKeyHook::pasteFinished);
         hook_->back_corrected_text(QString(), QString());
@@ -444,7 +586,7 @@ private slots:
         captured_log = &log;
         const QtMessageHandler previous = qInstallMessageHandler(capture);
         const QString secret = QStringLiteral("my private words");
-        browser_copies(secret, "<!--StartFragment-->" + secret.toUtf8() + "<!--EndFragment-->");
+        browser_selects(secret, "<!--StartFragment-->" + secret.toUtf8() + "<!--EndFragment-->");
         const auto copied = press(kF6);
         rig_.focus->gone.insert(kBrowser);
         const auto pasted = approve(secret + QStringLiteral(" fixed"));

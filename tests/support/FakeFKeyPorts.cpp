@@ -112,10 +112,34 @@ FKeyPorts FakeFKeyRig::make_ports()
     return ports;
 }
 
+ClipboardData FakeSelection::read()
+{
+    ++reads;
+    ClipboardData data;
+    data.text = state.text;
+    data.html = html;
+    return data;
+}
+
+void FakeSelection::write(const QString &text)
+{
+    writes.append(text);
+    state = {kOwnHolder, text};
+    html.clear();
+}
+
 void FakeFKeyRig::application_selects(quint64 window, const QString &text, const QByteArray &html)
 {
-    focus->focused = window;
+    application_copies_only(window, text, html);
     selection->state = {window, text};
+    selection->html = html;
+}
+
+void FakeFKeyRig::application_copies_only(quint64 window, const QString &text, const QByteArray &html)
+{
+    focus->focused = window;
+    selection->state = {};
+    selection->html.clear();
     injection->on_copy = [this, text, html] {
         ClipboardData data;
         data.text = text;

@@ -4,6 +4,7 @@
 #include "FKeyPorts.h"
 #include "PlatformHook.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -39,8 +40,15 @@ public:
     quint64 focused_window() override { return focused; }
     bool is_own_window(quint64 window) override { return own.contains(window); }
     bool request_activation(quint64 window) override;
+    QStringList window_class(quint64 window) override { return classes.value(window); }
+    bool same_client(quint64 window, quint64 other) override
+    {
+        return clients.value(window, window) == clients.value(other, other);
+    }
 
     quint64 focused = 0;
+    QHash<quint64, QStringList> classes;  // WM_CLASS by window; none when missing
+    QHash<quint64, quint64> clients;      // the client of a window (itself when missing)
     QSet<quint64> own;
     QSet<quint64> gone;          // windows that no longer exist
     bool takes_focus = true;     // an activated window gets the focus
@@ -76,8 +84,15 @@ class FakeSelection : public SelectionPort
 {
 public:
     SelectionState current() override { return state; }
+    ClipboardData read() override;
+    void write(const QString &text) override;
 
     SelectionState state;
+    QByteArray html;  // offered beside the text
+    int reads = 0;
+    QStringList writes;
+    // The holder after this program's write.
+    static constexpr quint64 kOwnHolder = 1;
 };
 
 class FakeInjection : public InjectionPort
@@ -110,10 +125,13 @@ struct FakeFKeyRig
     // the hook that owns the ports lives.
     FKeyPorts make_ports();
 
-    // The application `window` has the focus and shows text selected (it
-    // holds the X selection); Ctrl+C there puts text (and html) on the
-    // clipboard at once.
+    // The application `window` has the focus and shows text selected: it
+    // offers it as the X selection (with html), and Ctrl+C there puts text
+    // (and html) on the clipboard at once.
     void application_selects(quint64 window, const QString &text, const QByteArray &html = QByteArray());
+    // The same, but the application offers no X selection (nobody holds it).
+    void application_copies_only(quint64 window, const QString &text,
+                                 const QByteArray &html = QByteArray());
     // Presses the key (or Ctrl and its digit) and runs the event loop until
     // the hook's action is over; its outcome (-1 when it never ended).
     FKeyHook::CopyOutcome press(FKeyHook *hook, int code, bool ctrl_digit = false);
