@@ -8,6 +8,12 @@
 // and the corrected sentence waits on the clipboard. The reading key (and
 // Ctrl with its digit) brings its selection in reading mode and reads it
 // aloud.
+//
+// Over a terminal (xterm running a command that notes every interrupt) the
+// keys take the text selected there with the mouse from the X selection and
+// never send it Ctrl+C; an application offering no X selection is still
+// copied from with Ctrl+C, and where no text can be taken the user is told
+// once. Under openbox (QUILLORY_TEST_WM=openbox) as under no window manager.
 #include <QtTest>
 
 #include <QClipboard>
@@ -31,6 +37,77 @@ namespace {
 const QByteArray kPassword = "correct horse";
 const QString kSentence = QStringLiteral("The wrld has a big libary.");
 const QString kCorrected = QStringLiteral("The world has a big library.");
+const QString kStale = QStringLiteral("stale words");
+
+// A terminal (xterm) showing one line of text, running a command that notes
+// every interrupt (SIGINT, what Ctrl+C sends there) in a file and goes on.
+class Terminal
+{
+public:
+    explicit Terminal(const QString &interrupts_file) : interrupts_(interrupts_file) {}
+    ~Terminal()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &line)
+    {
+        const QString title = QStringLiteral("quillory-terminal");
+        const QString command = QStringLiteral(
+            "trap 'echo interrupted >> \"$1\"' INT; printf '%s\\n' \"$2\"; "
+            "while :; do sleep 1; done");
+        process_.start(QStringLiteral("xterm"),
+                       {QStringLiteral("-T"), title, QStringLiteral("-geometry"),
+                        QStringLiteral("60x6+40+300"), QStringLiteral("-fn"), QStringLiteral("fixed"),
+                        QStringLiteral("+sb"), QStringLiteral("-e"), QStringLiteral("sh"),
+                        QStringLiteral("-c"), command, QStringLiteral("sh"), interrupts_, line});
+        if (!process_.waitForStarted(10000)) {
+            qWarning() << "xterm is missing (./scripts/setup installs it)";
+            return false;
+        }
+        QString found;
+        if (!FKeyHelperApp::xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                     QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                     QLatin1Char('^') + title + QLatin1Char('$')},
+                                    &found))
+            return false;
+        window_ = found.split(QLatin1Char('\n')).value(0);
+        return !window_.isEmpty();
+    }
+    QString window() const { return window_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+    bool interrupted() const { return QFileInfo::exists(interrupts_); }
+
+    // Selects its first line with the mouse (a drag from its start to past
+    // its end, which takes the line break too); true once the X selection
+    // holds `line`, tried again while the line may not be drawn yet.
+    bool select_first_line(const QString &line)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!FKeyHelperApp::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                                         QStringLiteral("3"), QStringLiteral("8"),
+                                         QStringLiteral("mousedown"), QStringLiteral("1"),
+                                         QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                                         QStringLiteral("340"), QStringLiteral("8"),
+                                         QStringLiteral("mouseup"), QStringLiteral("1")}))
+                return false;
+            QTest::qWait(100);
+            if (QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == line)
+                return true;
+            QTest::qWait(200);
+        }
+        qWarning() << "the X selection holds" << QGuiApplication::clipboard()->text(QClipboard::Selection);
+        return false;
+    }
+
+private:
+    QProcess process_;
+    QString window_;
+    QString interrupts_;
+};
 
 } // namespace
 
@@ -47,6 +124,8 @@ private slots:
     void key_in_the_main_window_copies_nothing();
     void keys_with_alt_or_after_ctrl_are_left_to_the_application();
     void a_selection_made_during_the_copy_is_no_copy();
+    void keys_over_other_applications_data();
+    void keys_over_other_applications();
 
 private:
     FKeyHook *hook() const { return qobject_cast<FKeyHook *>(dynamic_cast<QObject *>(window_->platform_hook())); }
@@ -61,12 +140,17 @@ private:
     // What the user does between the correction and the approve, with the
     // real keyboard and pointer (xdotool).
     bool do_meanwhile(const QString &what);
+    // Gives the window the keyboard focus as the user would: through the
+    // window manager when there is one.
+    bool activate(const QString &window);
 
     std::unique_ptr<LocalSpellingService> service_;
     std::unique_ptr<TestServices> env_;
     X11FKeyPlatform platform_;
     std::unique_ptr<TextEdit> window_;
     std::unique_ptr<FKeyHelperApp> helper_;
+    QProcess wm_;
+    bool openbox_ = false;
 };
 
 void TestFKeyX11::initTestCase()
@@ -74,6 +158,18 @@ void TestFKeyX11::initTestCase()
     qRegisterMetaType<FKeyHook::CopyOutcome>();
     qRegisterMetaType<FKeyHook::PasteOutcome>();
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    openbox_ = qgetenv("QUILLORY_TEST_WM") == "openbox";
+    if (openbox_) {
+        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY2(wm_.waitForStarted(30000), "openbox is missing (./scripts/setup installs it)");
+        // Running once it frames a window with a title bar.
+        QWidget probe;
+        probe.resize(100, 50);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 5, 30000);
+    }
     service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
     QVERIFY(service_->make_certificate());
     QVERIFY(service_->add_user("ann", kPassword));
@@ -110,6 +206,18 @@ void TestFKeyX11::cleanupTestCase()
     helper_.reset();
     window_.reset();
     service_.reset();
+    if (wm_.state() != QProcess::NotRunning) {
+        wm_.terminate();
+        wm_.waitForFinished(10000);
+    }
+}
+
+bool TestFKeyX11::activate(const QString &window)
+{
+    if (openbox_)
+        return FKeyHelperApp::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    return FKeyHelperApp::xdotool({QStringLiteral("windowraise"), window})
+           && FKeyHelperApp::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 }
 
 FKeyHook::CopyOutcome TestFKeyX11::press_in_helper(const QString &keys, bool select_all)
@@ -320,6 +428,118 @@ void TestFKeyX11::a_selection_made_during_the_copy_is_no_copy()
         });
     });
     QCOMPARE(press_in_helper(QStringLiteral("F6"), false), FKeyHook::CopyOutcome::NothingCopied);
+}
+
+void TestFKeyX11::keys_over_other_applications_data()
+{
+    QTest::addColumn<QString>("application"); // "terminal", "offering" or "not offering" its selection
+    QTest::addColumn<bool>("selected");       // text selected there
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<FKeyHook::CopyOutcome>("outcome");
+    QTest::addColumn<bool>("copied");         // Ctrl+C put it on the clipboard
+    const auto delivered = FKeyHook::CopyOutcome::Delivered;
+    // The text selected in a terminal with the mouse comes from the X
+    // selection; the command running there goes on.
+    QTest::newRow("terminal, text selected with the mouse, correction key")
+        << "terminal" << true << "F6" << delivered << false;
+    QTest::newRow("terminal, text selected with the mouse, reading key")
+        << "terminal" << true << "F2" << delivered << false;
+    // Another application's older selection is not taken, and no Ctrl+C
+    // is sent to find out: one message.
+    QTest::newRow("terminal, nothing selected there")
+        << "terminal" << false << "F6" << FKeyHook::CopyOutcome::NotSelected << false;
+    QTest::newRow("application offering its selection")
+        << "offering" << true << "F6" << delivered << false;
+    // Another application holds the X selection: Ctrl+C copies the
+    // application's own.
+    QTest::newRow("application not offering its selection")
+        << "not offering" << true << "F6" << delivered << true;
+    QTest::newRow("application with nothing selected")
+        << "offering" << false << "F6" << FKeyHook::CopyOutcome::NothingCopied << false;
+}
+
+void TestFKeyX11::keys_over_other_applications()
+{
+    QFETCH(QString, application);
+    QFETCH(bool, selected);
+    QFETCH(QString, key);
+    QFETCH(FKeyHook::CopyOutcome, outcome);
+    QFETCH(bool, copied);
+    if (!window_->is_editing_mode())
+        window_->on_to_editing_mode();
+    window_->editor()->setPlainText(QStringLiteral("Before the key."));
+    env_->prompter.messages.clear();
+    const QString users_copy = QStringLiteral("the user's own copy");
+    QGuiApplication::clipboard()->setText(users_copy);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Terminal terminal(dir.filePath(QStringLiteral("interrupts")));
+    std::unique_ptr<FKeyHelperApp> other;
+    FKeyHelperApp stale(FKEY_HELPER_PATH);
+    QString window;
+    if (application == QLatin1String("terminal")) {
+        QVERIFY(terminal.start(kSentence));
+        window = terminal.window();
+        QVERIFY(activate(window));
+        if (selected)
+            QVERIFY(terminal.select_first_line(kSentence));
+    } else {
+        other = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
+        QVERIFY(other->start(kSentence, QStringLiteral("fkey-other"),
+                             application == QLatin1String("not offering")));
+        window = other->window();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(QClipboard::Selection), kSentence,
+                                  10000);
+    }
+    // Another application's selection, older than the key.
+    if (!selected || application == QLatin1String("not offering")) {
+        QVERIFY(stale.start(kStale, QStringLiteral("fkey-stale")));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(QClipboard::Selection), kStale, 10000);
+        if (other)
+            QTRY_COMPARE_WITH_TIMEOUT(other->selected(), selected ? kSentence : QString(), 10000);
+    }
+
+    QVERIFY(activate(window));
+    QSignalSpy done(hook(), &FKeyHook::copyFinished);
+    QVERIFY(FKeyHelperApp::key(key));
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.first().first().value<FKeyHook::CopyOutcome>(), outcome);
+    if (outcome == FKeyHook::CopyOutcome::Delivered) {
+        // (with the line break a terminal's selection ends in)
+        QCOMPARE(window_->editor()->toPlainText().trimmed(), kSentence);
+        QCOMPARE(window_->is_editing_mode(), key == QLatin1String("F6"));
+        QVERIFY2(env_->prompter.messages.isEmpty(), qPrintable(env_->prompter.message_texts().join('|')));
+    } else {
+        QCOMPARE(window_->editor()->toPlainText(), QStringLiteral("Before the key."));
+        QCOMPARE(env_->prompter.message_texts(), QStringList{FKeyHook::nothing_taken_message()});
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied ? kSentence : users_copy);
+
+    if (application == QLatin1String("terminal") && outcome == FKeyHook::CopyOutcome::Delivered) {
+        if (key == QLatin1String("F2")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window_->reading_controller()->reading(), 30000);
+        } else {
+            // The approve pastes nothing into the terminal: the text waits on
+            // the clipboard and in the X selection, and the user is told.
+            QSignalSpy pasted(hook(), &FKeyHook::pasteFinished);
+            auto *approve = window_->findChild<QToolButton *>("approve_button");
+            QVERIFY(approve);
+            approve->click();
+            QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 10000);
+            QCOMPARE(pasted.first().first().value<FKeyHook::PasteOutcome>(),
+                     FKeyHook::PasteOutcome::NoPasteKey);
+            QCOMPARE(env_->prompter.message_texts(), QStringList{FKeyHook::paste_key_message()});
+            QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), kSentence);
+            QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed(), kSentence);
+        }
+    }
+    if (application == QLatin1String("terminal")) {
+        // A late Ctrl+C would have reached it by now.
+        QTest::qWait(300);
+        QVERIFY2(!terminal.interrupted(), "the terminal's command was interrupted");
+        QVERIFY(terminal.running());
+    }
 }
 
 QTEST_MAIN(TestFKeyX11)

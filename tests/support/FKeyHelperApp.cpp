@@ -28,11 +28,14 @@ bool FKeyHelperApp::xdotool(const QStringList &args, QString *out)
     return true;
 }
 
-bool FKeyHelperApp::start(const QString &text, const QString &title)
+bool FKeyHelperApp::start(const QString &text, const QString &title, bool keeps_selection)
 {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process_.start(program_, {text, title});
+    QStringList args{text, title};
+    if (keeps_selection)
+        args.append(QStringLiteral("keep"));
+    process_.start(program_, args);
     if (!process_.waitForStarted(10000))
         return false;
     const QDeadlineTimer deadline(30000);

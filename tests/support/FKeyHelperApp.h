@@ -16,8 +16,10 @@ public:
     ~FKeyHelperApp();
 
     // Starts it with the text selected; true once its window is mapped (and
-    // the xdotool of key_now has started).
-    bool start(const QString &text, const QString &title = QStringLiteral("fkey-helper"));
+    // the xdotool of key_now has started). One that keeps its selection
+    // keeps it when another program takes the X selection.
+    bool start(const QString &text, const QString &title = QStringLiteral("fkey-helper"),
+               bool keeps_selection = false);
     // Its window's id (decimal, as xdotool prints it).
     QString window() const { return window_; }
     // Gives it the keyboard focus; true once it has it.

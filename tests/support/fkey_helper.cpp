@@ -9,7 +9,9 @@
 // the text selected at start) is offered as the X selection (PRIMARY), the
 // field lets PRIMARY go when nothing is selected any more, and it drops its
 // selection as soon as another program takes PRIMARY (a paste then inserts
-// at the caret instead of replacing the selection).
+// at the caret instead of replacing the selection). With "keep" as the
+// third argument it keeps its selection then, still copied by Ctrl+C, while
+// PRIMARY holds another program's text.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -40,8 +42,10 @@ int main(int argc, char *argv[])
         }
     };
     QObject::connect(&field, &QPlainTextEdit::selectionChanged, offer_selection);
-    QObject::connect(clipboard, &QClipboard::changed, &field, [&field, clipboard](QClipboard::Mode mode) {
-        if (mode != QClipboard::Selection || clipboard->ownsSelection())
+    const bool keeps_selection = args.value(3) == QLatin1String("keep");
+    QObject::connect(clipboard, &QClipboard::changed, &field,
+                     [&field, clipboard, keeps_selection](QClipboard::Mode mode) {
+        if (mode != QClipboard::Selection || clipboard->ownsSelection() || keeps_selection)
             return;
         QTextCursor cursor = field.textCursor();
         if (!cursor.hasSelection())
