@@ -69,16 +69,20 @@ public:
     quint64 focused_window() override;
     bool is_own_window(quint64 window) override;
     bool request_activation(quint64 window) override;
+    // The class of the window with the input focus inside the window (or
+    // the nearest one around it that has one): a frame of the window
+    // manager stands for the application inside it.
     QStringList window_class(quint64 window) override;
     // The same client: the ids' client bits (those outside the server's
-    // resource id mask) are equal. A frame of the window manager stands for
-    // the window inside it that has the input focus.
+    // resource id mask) are equal, for the window or one inside it on the
+    // way to the input focus.
     bool same_client(quint64 window, quint64 other) override;
 
 private:
     bool window_manager_activates();
-    // The window, then the windows inside it from the X input focus up.
-    QVector<unsigned long> with_focus_inside(quint64 window);
+    // The windows from the X input focus up to the window when the focus is
+    // inside it; else the window alone.
+    QVector<unsigned long> focus_path(quint64 window);
 
     std::shared_ptr<X11Connection> x_;
     // The bits of an id that its client chooses (0: not known yet).

@@ -446,6 +446,10 @@ void TestFKeyX11::keys_over_other_applications_data()
         << "terminal" << true << "F2" << delivered << false;
     // Another application's older selection is not taken, and no Ctrl+C
     // is sent to find out: one message.
+    // Put inside another application's window, as a window manager puts a
+    // window in its frame: the input focus inside tells whose key it is.
+    QTest::newRow("terminal in another window, text selected with the mouse")
+        << "terminal in a frame" << true << "F6" << delivered << false;
     QTest::newRow("terminal, nothing selected there")
         << "terminal" << false << "F6" << FKeyHook::CopyOutcome::NotSelected << false;
     QTest::newRow("application offering its selection")
@@ -478,12 +482,24 @@ void TestFKeyX11::keys_over_other_applications()
     std::unique_ptr<FKeyHelperApp> other;
     FKeyHelperApp stale(FKEY_HELPER_PATH);
     QString window;
+    const bool in_frame = application == QLatin1String("terminal in a frame");
+    if (in_frame) {
+        if (openbox_)
+            QSKIP("the window manager keeps the frames of its own");
+        application = QStringLiteral("terminal");
+        other = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
+        QVERIFY(other->start(kStale, QStringLiteral("fkey-frame")));
+    }
     if (application == QLatin1String("terminal")) {
         QVERIFY(terminal.start(kSentence));
         window = terminal.window();
         QVERIFY(activate(window));
         if (selected)
             QVERIFY(terminal.select_first_line(kSentence));
+        if (in_frame) {
+            QVERIFY(FKeyHelperApp::xdotool({QStringLiteral("windowreparent"), window, other->window()}));
+            QVERIFY(FKeyHelperApp::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+        }
     } else {
         other = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
         QVERIFY(other->start(kSentence, QStringLiteral("fkey-other"),
@@ -500,7 +516,8 @@ void TestFKeyX11::keys_over_other_applications()
             QTRY_COMPARE_WITH_TIMEOUT(other->selected(), selected ? kSentence : QString(), 10000);
     }
 
-    QVERIFY(activate(window));
+    if (!in_frame)
+        QVERIFY(activate(window));
     QSignalSpy done(hook(), &FKeyHook::copyFinished);
     QVERIFY(FKeyHelperApp::key(key));
     QVERIFY(done.wait(60000));
