@@ -244,7 +244,8 @@ QString FKeyHook::selection_lost_message()
 QString FKeyHook::paste_key_message()
 {
     return tr("The corrected text was not pasted back:\n"
-              "the application it came from (a terminal)\n"
+              "the application it came from\n"
+              "(a terminal, or an editor with keys of its own)\n"
               "does not paste with Ctrl+V.\n\n"
               "The corrected text is on the clipboard;\n"
               "paste it there with that application's own paste key\n"
