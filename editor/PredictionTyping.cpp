@@ -315,21 +315,16 @@ void PredictionTyping::on_erase_key(bool plain, bool is_delete)
     erased.setPosition(is_delete ? p : p - 1);
     const bool in_word = CmTextEdit::select_word(erased);
     if (!in_word) {
-        if (prediction_on_)
-            clear_or_hide();
+        clear_or_hide();
         return;
     }
-    ErrorMarks *marks = editor_->error_marks();
-    if (in_word && marks->is_marked(erased.selectionEnd() - 1)) {
-        // Editing a marked word removes its mark (Undo of the key brings it
-        // back) and predicts nothing.
-        marks->clear_marks_for_edit(erased.selectionStart(), erased.selectionEnd());
-        if (prediction_on_)
-            clear_or_hide();
+    if (editor_->error_marks()->is_marked(erased.selectionEnd() - 1)) {
+        // A marked word being mended predicts nothing. Its mark follows the
+        // edit as with prediction off: the rest of the word stays marked,
+        // and Undo brings it back whole.
+        clear_or_hide();
         return;
     }
-    if (!prediction_on_)
-        return;
     // The prefix is the word up to where the caret will be.
     QTextCursor after(editor_->document());
     after.setPosition(is_delete ? p : p - 1);

@@ -366,49 +366,71 @@ void TestPredictionTyping::backtick_types_apostrophe()
 // whole mark, Redo takes them again.
 void TestPredictionTyping::backspace_in_marked_word_data()
 {
+    QTest::addColumn<bool>("prediction");
     QTest::addColumn<int>("caret");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("times");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("marked_from");  // what stays marked of "helo"
+    QTest::addColumn<int>("marked_to");
 
-    // "the helo", "helo" (4..8) marked.
-    QTest::newRow("Backspace at its end") << 8 << int(Qt::Key_Backspace) << 1 << "the hel";
-    QTest::newRow("three Backspaces at its end") << 8 << int(Qt::Key_Backspace) << 3 << "the h";
-    QTest::newRow("Backspace inside it") << 6 << int(Qt::Key_Backspace) << 1 << "the hlo";
-    QTest::newRow("three Deletes at its start") << 4 << int(Qt::Key_Delete) << 3 << "the o";
-    QTest::newRow("Delete inside it") << 5 << int(Qt::Key_Delete) << 1 << "the hlo";
+    // "the helo. world", "helo" (4..8) marked. Qt merges the keys into one
+    // undo step.
+    for (const bool prediction : {true, false}) {
+        const char *on = prediction ? "prediction on" : "prediction off";
+        const int bs = Qt::Key_Backspace;
+        const int del = Qt::Key_Delete;
+        QTest::addRow("%s: Backspace at its end", on) << prediction << 8 << bs << 1 << "the hel. world" << 4 << 7;
+        QTest::addRow("%s: three Backspaces at its end", on) << prediction << 8 << bs << 3 << "the h. world" << 4 << 5;
+        QTest::addRow("%s: Backspace inside it", on) << prediction << 6 << bs << 1 << "the hlo. world" << 4 << 7;
+        QTest::addRow("%s: three Deletes at its start", on) << prediction << 4 << del << 3 << "the o. world" << 4 << 5;
+        QTest::addRow("%s: Delete inside it", on) << prediction << 5 << del << 1 << "the hlo. world" << 4 << 7;
+        // The step begins with the full stop after the word, and takes the
+        // word letter by letter.
+        QTest::addRow("%s: Backspaces from after its full stop", on) << prediction << 9 << bs << 5 << "the  world" << 4 << 4;
+    }
 }
 
+// Erasing in a marked word leaves the rest of the word marked and predicts
+// nothing, whether prediction is on or off; Undo brings the whole word back
+// marked, Redo erases again.
 void TestPredictionTyping::backspace_in_marked_word()
 {
+    QFETCH(bool, prediction);
     QFETCH(int, caret);
     QFETCH(int, key);
     QFETCH(int, times);
     QFETCH(QString, after);
-    set_text(QStringLiteral("the helo"));
+    QFETCH(int, marked_from);
+    QFETCH(int, marked_to);
+    typing_->set_prediction_on(prediction);
+    const QString text = QStringLiteral("the helo. world");
+    set_text(text);
     ErrorMarks *marks = editor_->error_marks();
     QTextCursor cursor(editor_->document());
     cursor.setPosition(4);
     cursor.setPosition(8, QTextCursor::KeepAnchor);
     marks->mark(cursor, QStringLiteral("#FF0000"));
     const QVector<ErrorMarks::Run> marked = marks->marks();
+    const QColor red = marked.first().color;
+    const QVector<ErrorMarks::Run> rest = marked_from < marked_to
+                                              ? QVector<ErrorMarks::Run>{{marked_from, marked_to, red}}
+                                              : QVector<ErrorMarks::Run>{};
     cursor.setPosition(caret);
     editor_->setTextCursor(cursor);
-    QTest::keyClick(editor_.get(), Qt::Key(key));
-    QVERIFY(ranking_->requests.isEmpty());
-    QVERIFY(marks->marks().isEmpty());
-    for (int i = 1; i < times; ++i)
+    for (int i = 0; i < times; ++i)
         QTest::keyClick(editor_.get(), Qt::Key(key));
     QCOMPARE(editor_->toPlainText(), after);
-    QVERIFY(marks->marks().isEmpty());
+    QCOMPARE(marks->marks(), rest);
+    QVERIFY(ranking_->requests.isEmpty());
 
     for (int round = 0; round < 2; ++round) {
         editor_->undo();
-        QCOMPARE(editor_->toPlainText(), QStringLiteral("the helo"));
+        QCOMPARE(editor_->toPlainText(), text);
         QCOMPARE(marks->marks(), marked);
         editor_->redo();
         QCOMPARE(editor_->toPlainText(), after);
-        QVERIFY(marks->marks().isEmpty());
+        QCOMPARE(marks->marks(), rest);
     }
     // A new edit after Undo is no Redo: a letter of the word erased leaves
     // the rest of it marked.
@@ -416,7 +438,7 @@ void TestPredictionTyping::backspace_in_marked_word()
     cursor.setPosition(7);
     cursor.setPosition(8, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    QCOMPARE(marks->marks(), (QVector<ErrorMarks::Run>{{4, 7, marked.first().color}}));
+    QCOMPARE(marks->marks(), (QVector<ErrorMarks::Run>{{4, 7, red}}));
 }
 
 void TestPredictionTyping::erase_keys_data()
