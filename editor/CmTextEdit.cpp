@@ -74,6 +74,9 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &CmTextEdit::on_cursorPositionChanged);
     connect(error_marks(), &ErrorMarks::undone, this, &CmTextEdit::restore_rewritten_records);
+    connect(error_marks(), &ErrorMarks::redone, this, &CmTextEdit::rewrite_redone_records);
+    // A new edit ends what Redo could make again.
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] { redoable_.clear(); });
 
     // The description window: a tool window the widget owns. Beside the
     // caret's line, it goes with the line wherever the line goes on the

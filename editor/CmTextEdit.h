@@ -230,6 +230,9 @@ private:
     // Undo took back the edits after `steps`: the records the menu rewrote
     // in them get their words back.
     void restore_rewritten_records(int steps);
+    // Redo made the edits up to `steps` again: the records Undo gave their
+    // words back in them take the chosen suggestions again.
+    void rewrite_redone_records(int steps);
     // Where the mark of the menu word may end: one character after it when
     // that is white space or punctuation (the mark of a punctuation error
     // covers it), else at its end.
@@ -245,14 +248,18 @@ private:
     QMap<int, WordSuggestion> suggestions_by_id_;
     QMultiMap<QString, WordSuggestion> suggestions_by_word_;
     // A record the menu rewrote to the chosen suggestion: its word before,
-    // and the document's undo steps after the replacement.
+    // the document's undo steps after the replacement, and the suggestion.
     struct RewrittenRecord
     {
         int id = 0;
         QString word;
         int steps = 0;
+        QString chosen;
     };
     QVector<RewrittenRecord> rewritten_;
+    // Rewritten records Undo gave their words back, for Redo: the latest
+    // replacement first, until a new edit.
+    QVector<RewrittenRecord> redoable_;
     bool busy_ = false;
 
     std::unique_ptr<CmTextEditTyping> typing_;

@@ -250,7 +250,7 @@ void CmTextEdit::set_record_word(int id, const QString &word, bool listed)
             ++entry;
     }
     if (!listed)
-        rewritten_.append({id, it->word, -1});
+        rewritten_.append({id, it->word, -1, word});
     it->word = word;
     if (listed && it->error_type != SpellErrorType::NoError)
         suggestions_by_word_.insert(word, *it);
@@ -261,6 +261,18 @@ void CmTextEdit::restore_rewritten_records(int steps)
     while (!rewritten_.isEmpty() && rewritten_.last().steps > steps) {
         const RewrittenRecord old = rewritten_.takeLast();
         set_record_word(old.id, old.word, true);
+        redoable_.append(old);
+    }
+}
+
+void CmTextEdit::rewrite_redone_records(int steps)
+{
+    while (!redoable_.isEmpty() && redoable_.last().steps <= steps) {
+        const RewrittenRecord redone = redoable_.takeLast();
+        const int rewritten = rewritten_.size();
+        set_record_word(redone.id, redone.chosen, false);
+        if (rewritten_.size() > rewritten)
+            rewritten_.last().steps = redone.steps;
     }
 }
 

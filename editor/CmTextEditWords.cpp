@@ -177,6 +177,7 @@ void CmTextEdit::set_suggestions(const QMap<int, WordSuggestion> &suggestions)
     suggestions_by_id_ = suggestions;
     suggestions_by_word_.clear();
     rewritten_.clear();
+    redoable_.clear();
     for (const WordSuggestion &record : suggestions_by_id_) {
         if (record.error_type != SpellErrorType::NoError)
             suggestions_by_word_.insert(record.word, record);

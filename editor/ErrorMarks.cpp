@@ -121,14 +121,20 @@ void ErrorMarks::bring_back_undone()
     const int steps = document->availableUndoSteps();
     const int before = undo_steps_;
     undo_steps_ = steps;
+    // More steps and no new one: a Redo.
+    const bool redo = steps > before && edits_ == edits_seen_;
+    edits_seen_ = edits_;
     if (!document->isUndoAvailable() && !document->isRedoAvailable()) {
         // A new or replaced text: no Undo leads back to the old one.
         removed_.clear();
         pending_.clear();
         return;
     }
-    if (steps >= before)
+    if (steps >= before) {
+        if (redo)
+            emit redone(steps);
         return;
+    }
     // Undo took back the edits after `steps`: the marks they took from come
     // back where their own text is back, the latest first, so that a mark
     // several edits took from ends as it was before the first.

@@ -90,6 +90,9 @@ signals:
     // An Undo took back the document's edits after its first `steps` undo
     // steps; the marks they removed are back.
     void undone(int steps);
+    // A Redo made the document's edits again up to its first `steps` undo
+    // steps (no new edit came since the Undo).
+    void redone(int steps);
 
 private:
     explicit ErrorMarks(QTextEdit *editor);
@@ -158,5 +161,6 @@ private:
     int undo_steps_ = 0;
     int next_id_ = 0;
     int edits_ = 0;  // new undo steps (not Redo) so far
+    int edits_seen_ = 0;  // edits_ at the last change of the text
     int holds_ = 0;
 };

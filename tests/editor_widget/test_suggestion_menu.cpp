@@ -157,6 +157,8 @@ private slots:
     void correction_is_one_undo_step();
     void undo_of_a_chosen_suggestion_data();
     void undo_of_a_chosen_suggestion();
+    void records_follow_undo_and_redo_data();
+    void records_follow_undo_and_redo();
     void ignored_word_never_marked_again_data();
     void ignored_word_never_marked_again();
     void ignore_clears_word_and_following_mark_data();
@@ -513,9 +515,74 @@ void TestSuggestionMenu::undo_of_a_chosen_suggestion()
         f.editor->redo();
         QCOMPARE(f.text(), result);
         QVERIFY(f.editor->error_marks()->marks().isEmpty());
+        // The record holds the chosen suggestion again.
+        QCOMPARE(f.editor->suggestions_by_id().value(f.editor->menu_word_id()).word, suggestion);
+        QVERIFY(!f.editor->suggestions_by_word().contains(word));
         f.editor->undo();
         QCOMPARE(f.editor->error_marks()->marks(), marks);
+        QCOMPARE(f.editor->suggestions_by_word().keys(), listed.keys());
     }
+}
+
+void TestSuggestionMenu::records_follow_undo_and_redo_data()
+{
+    QTest::addColumn<QString>("steps");  // A, B: a suggestion chosen; u: Undo; r: Redo; t: a key typed
+    QTest::addColumn<QStringList>("words");   // the records' words
+    QTest::addColumn<QStringList>("listed");  // the words with menus, marked
+
+    const QStringList both{"hous", "wrld"};
+    QTest::newRow("one chosen, Undo") << "A u" << QStringList{"wrld", "hous"} << both;
+    QTest::newRow("one chosen, Undo, Redo") << "A u r" << QStringList{"world", "hous"} << QStringList{"hous"};
+    QTest::newRow("two chosen, Undo the second") << "A B u" << QStringList{"world", "hous"}
+                                                 << QStringList{"hous"};
+    QTest::newRow("two chosen, Undo both") << "A B u u" << QStringList{"wrld", "hous"} << both;
+    QTest::newRow("two chosen, Undo both, Redo one") << "A B u u r" << QStringList{"world", "hous"}
+                                                     << QStringList{"hous"};
+    QTest::newRow("two chosen, Undo both, Redo both") << "A B u u r r" << QStringList{"world", "house"}
+                                                      << QStringList();
+    QTest::newRow("Undo, then a key: no Redo") << "A u t r" << QStringList{"wrld", "hous"} << both;
+    QTest::newRow("Undo, a key, its Undo and Redo") << "A u t u r" << QStringList{"wrld", "hous"} << both;
+}
+
+// The records of chosen suggestions follow Undo and Redo step by step: each
+// says the word the text holds, and only the marked words have menus.
+void TestSuggestionMenu::records_follow_undo_and_redo()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, listed);
+    // "wrld" at 2..6, "hous" at 11..15.
+    MenuFixture f("a wrld and hous.", {record(1, "a", SpellErrorType::NoError),
+                                       record(2, "wrld", SpellErrorType::Misspelled, {item(1, "world")}),
+                                       record(3, "and", SpellErrorType::NoError),
+                                       record(4, "hous", SpellErrorType::Misspelled, {item(1, "house")})});
+    mark(f.editor, 2, 6);
+    mark(f.editor, 11, 15);
+    for (const QString &step : steps.split(' ')) {
+        if (step == QLatin1String("A")) {
+            f.open_menu(f.point_at(3), "world");
+        } else if (step == QLatin1String("B")) {
+            // After "world", one letter longer.
+            f.open_menu(f.point_at(f.text().indexOf(QLatin1String("hous")) + 1), "house");
+        } else if (step == QLatin1String("u")) {
+            f.editor->undo();
+        } else if (step == QLatin1String("r")) {
+            f.editor->redo();
+        } else {
+            QTextCursor end(f.editor->document());
+            end.movePosition(QTextCursor::End);
+            f.editor->setTextCursor(end);
+            QTest::keyClick(f.editor, Qt::Key_X);
+        }
+    }
+    const QMap<int, WordSuggestion> records = f.editor->suggestions_by_id();
+    QCOMPARE((QStringList{records.value(2).word, records.value(4).word}), words);
+    QCOMPARE(f.editor->suggestions_by_word().uniqueKeys(), listed);
+    QStringList marked;
+    for (const ErrorMarks::Run &run : f.editor->error_marks()->marks())
+        marked << f.text().mid(run.start, run.end - run.start);
+    marked.sort();
+    QCOMPARE(marked, listed);
 }
 
 // An ignored word, or one added to the dictionary, never gets its mark
