@@ -107,6 +107,15 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
     follow_timer_.setSingleShot(true);
     follow_timer_.setInterval(0);
     connect(&follow_timer_, &QTimer::timeout, this, &PredictionTyping::follow_caret_line);
+    reshow_timer_.setParent(this);
+    reshow_timer_.setObjectName(QStringLiteral("reshow_timer"));
+    reshow_timer_.setSingleShot(true);
+    reshow_timer_.setInterval(10);
+    // The window hidden for a new number of rows comes back, unless what it
+    // offered went meanwhile (prediction switched off, the candidates
+    // dropped) or the main window was minimised: hide_prediction() and
+    // follow_minimise() stop the timer.
+    connect(&reshow_timer_, &QTimer::timeout, this, &PredictionTyping::show_window);
     // Scrolling moves the caret's line too (as the editor brings the caret
     // into view after a key).
     for (QScrollBar *bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar()})
@@ -642,11 +651,7 @@ int PredictionTyping::set_candidates_number(int n)
         hide_window_keeping_candidates();
         prediction_window_shown_ = false;
         tell_hook();
-        QTimer::singleShot(10, this, [this] {
-            window_->show();
-            prediction_window_shown_ = true;
-            tell_hook();
-        });
+        reshow_timer_.start();
     }
     return 0;
 }
@@ -660,6 +665,7 @@ void PredictionTyping::hide_window_keeping_candidates()
 
 void PredictionTyping::hide_prediction()
 {
+    reshow_timer_.stop();
     widget_->clear_rows();
     prediction_valid_ = false;
     if (window_) {
@@ -716,7 +722,11 @@ void PredictionTyping::follow_minimise(bool minimised)
     // Out of sight with the main window, back with it: the candidates stay
     // for the caret they were predicted for.
     if (minimised) {
-        shown_before_minimise_ = shown_before_minimise_ || prediction_window_shown_;
+        // One hidden for a moment (a new number of rows) comes back with
+        // the main window too.
+        shown_before_minimise_ =
+            shown_before_minimise_ || prediction_window_shown_ || reshow_timer_.isActive();
+        reshow_timer_.stop();
         if (prediction_window_shown_)
             hide_window_keeping_candidates();
         return;

@@ -202,4 +202,5 @@ private:
     bool shown_before_minimise_ = false;
     QPointer<QTextDocument> watched_document_;
     QTimer follow_timer_;
+    QTimer reshow_timer_;
 };

@@ -115,6 +115,8 @@ private slots:
     void speech_feedback_says_each_word_once_data();
     void speech_feedback_says_each_word_once();
     void candidates_number_reaches_engine_and_window();
+    void new_number_of_rows_shows_the_window_again_data();
+    void new_number_of_rows_shows_the_window_again();
 };
 
 void TestPredictionTyping::initTestCase()
@@ -679,6 +681,74 @@ void TestPredictionTyping::candidates_number_reaches_engine_and_window()
     QCOMPARE(typing_->set_candidates_number(5), 0);
     QCOMPARE(ranking_->number, 5);
     QCOMPARE(window_->widget()->rows_number(), 5);
+}
+
+void TestPredictionTyping::new_number_of_rows_shows_the_window_again_data()
+{
+    QTest::addColumn<QString>("meanwhile");  // before the window comes back
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("prediction switched off") << "off" << false;
+    QTest::newRow("the caret moved") << "caret" << false;
+    QTest::newRow("a word ended") << "word end" << false;
+    QTest::newRow("main window minimised, then restored") << "minimised" << false;
+}
+
+// A new number of rows hides the window for a moment and shows it again,
+// unless what it offered went meanwhile or the main window was minimised
+// (it comes back as the main window is restored).
+void TestPredictionTyping::new_number_of_rows_shows_the_window_again()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, shown);
+    QWidget main_window;
+    EditorServices services;
+    services.prefs = prefs_.get();
+    services.speech = speech_.get();
+    services.abbreviations = AbbreviationMap::instance();
+    auto *editor = new CmTextEdit(services, &main_window);
+    auto ranking = std::make_unique<RecordingCandidates>();
+    ranking->answer = candidates({"morning", "more"});
+    auto owned = std::make_unique<PredictionTyping>(editor, std::move(ranking), &main_window);
+    PredictionTyping *typing = owned.get();
+    WpWindow *window = typing->window();
+    editor->set_typing(std::move(owned));
+    typing->set_prediction_on(true);
+    main_window.resize(400, 300);
+    editor->resize(main_window.size());
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("The m"));
+    QVERIFY(window->isVisible());
+
+    QCOMPARE(typing->set_candidates_number(5), 0);
+    QVERIFY(!window->isVisible());
+    if (meanwhile == QLatin1String("off")) {
+        typing->set_prediction_on(false);
+    } else if (meanwhile == QLatin1String("caret")) {
+        QTest::keyClick(editor, Qt::Key_Home);
+    } else if (meanwhile == QLatin1String("word end")) {
+        QTest::keyClick(editor, Qt::Key_Period);
+    } else if (meanwhile == QLatin1String("minimised")) {
+        main_window.showMinimized();
+        QVERIFY(main_window.isMinimized());
+    }
+    auto *reshow = typing->findChild<QTimer *>(QStringLiteral("reshow_timer"));
+    QVERIFY(reshow);
+    QTRY_VERIFY(!reshow->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(window->isVisible(), shown);
+    QCOMPARE(typing->prediction_window_shown(), shown);
+
+    if (meanwhile == QLatin1String("minimised")) {
+        main_window.showNormal();
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(typing->prediction_window_shown());
+        // What it offered is still offered.
+        QTest::keyClick(editor, Qt::Key_F1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("The morning"));
+    }
 }
 
 void TestPredictionTyping::window_placed_beside_caret()
