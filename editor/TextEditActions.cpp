@@ -127,7 +127,15 @@ void TextEdit::setup_edit_actions()
     action_undo_->setShortcut(QKeySequence::Undo);
     action_redo_ = make_action(this, action_icon(QStringLiteral("edit-redo"), QStringLiteral("/editredo.png")),
                                tr("&Redo"), "actionRedo", QAction::LowPriority);
-    action_redo_->setShortcut(QKeySequence::Redo);
+    // Ctrl+Shift+Z and Ctrl+Y both redo, whichever the platform offers:
+    // learners know one or the other from other systems.
+    QList<QKeySequence> redo_keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!redo_keys.contains(key))
+            redo_keys.append(key);
+    }
+    action_redo_->setShortcuts(redo_keys);
     action_cut_ = make_action(this, action_icon(QStringLiteral("edit-cut"), QStringLiteral("/editcut.png")),
                               tr("Cu&t"), "actionCut", QAction::LowPriority);
     action_cut_->setShortcut(QKeySequence::Cut);

@@ -71,6 +71,8 @@ private slots:
     void every_action_runs_without_blocking();
     void starts_as_a_new_document();
     void edit_actions_follow_the_document();
+    void undo_and_redo_keys_data();
+    void undo_and_redo_keys();
     void title_shows_the_modified_mark_data();
     void title_shows_the_modified_mark();
 
@@ -183,6 +185,37 @@ void TestTextEdit::edit_actions_follow_the_document()
     QVERIFY(f.action("actionPaste")->isEnabled());
     QApplication::clipboard()->setMimeData(new QMimeData);
     QVERIFY(!f.action("actionPaste")->isEnabled());
+}
+
+void TestTextEdit::undo_and_redo_keys_data()
+{
+    QTest::addColumn<QKeySequence>("redo");
+    QTest::newRow("Ctrl+Shift+Z") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    QTest::newRow("Ctrl+Y") << QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
+
+// Ctrl+Z undoes typing in the text; either Redo key makes it again.
+void TestTextEdit::undo_and_redo_keys()
+{
+    QFETCH(QKeySequence, redo);
+    Fixture f(configured(false));
+    QVERIFY(f.env.ok());
+    // Whatever the platform's own Redo keys are (some offer Ctrl+Y, X11
+    // without a desktop does not).
+    QVERIFY(f.action("actionRedo")->shortcuts().contains(redo));
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.editor()->setFocus();
+    QTest::keyClicks(f.editor(), QStringLiteral("word"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("word"));
+    QTest::keySequence(f.editor(), QKeySequence::Undo);
+    QCOMPARE(f.editor()->toPlainText(), QString());
+    QTest::keySequence(f.editor(), redo);
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("word"));
+    // A key that has nothing to redo changes nothing.
+    QTest::keySequence(f.editor(), redo);
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("word"));
 }
 
 void TestTextEdit::title_shows_the_modified_mark_data()
