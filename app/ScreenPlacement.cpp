@@ -120,12 +120,11 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Hide) {
-            deleteLater();
+            retire();
         } else if (const QWindow *handle = window_->windowHandle(); handle && handle->isExposed()) {
             const QMargins real = handle->frameMargins();
             if (!real.isNull()) {
-                deleteLater();
-                window_->removeEventFilter(this);
+                retire();
                 // Placed again with them, whatever was guessed: the margins
                 // known when it was placed may have been another window's,
                 // or none. Nothing moves when it already stands there.
@@ -136,6 +135,15 @@ public:
     }
 
 private:
+    // Done with at once, though deleted later: a placement in the same pass
+    // (a window hidden, placed and shown again) gets a correction of its own.
+    void retire()
+    {
+        window_->removeEventFilter(this);
+        setObjectName(QString());
+        deleteLater();
+    }
+
     QWidget *window_;
     Placement wanted_;
 };

@@ -87,6 +87,8 @@ private slots:
     void menu_mnemonics();
     void placed_with_the_owners_frame_data();
     void placed_with_the_owners_frame();
+    void placed_again_once_on_the_screen_data();
+    void placed_again_once_on_the_screen();
     void preferences_wholly_on_screen_data();
     void preferences_wholly_on_screen();
 
@@ -445,6 +447,49 @@ void TestTextEdit::placed_with_the_owners_frame()
         expected = available.bottomRight() + QPoint(1, 1)
                    - QPoint(placed_frame.width(), placed_frame.height());
     QCOMPARE(window.geometry(), QRect(expected, placed_frame).marginsRemoved(frame));
+}
+
+void TestTextEdit::placed_again_once_on_the_screen_data()
+{
+    // What happens to the window, in one pass of the event loop unless
+    // "wait" (until it is on the screen): "show", "hide", "place" at the
+    // wanted place, "stray" (the window manager puts it elsewhere as it
+    // frames it).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("corrected");  // back at the wanted place once on the screen
+    QTest::newRow("placed before its first show") << "place show stray" << true;
+    QTest::newRow("shown, not yet on the screen") << "show place stray" << true;
+    QTest::newRow("hidden, placed and shown again") << "show place hide place show stray" << true;
+    QTest::newRow("on the screen when placed") << "show wait place stray" << false;
+    QTest::newRow("hidden again before it was on the screen") << "show place hide stray show" << false;
+}
+
+// A window placed before it is on the screen is placed again once it is,
+// with the frame it got; one placed while on the screen is left alone.
+void TestTextEdit::placed_again_once_on_the_screen()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, corrected);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint wanted = available.topLeft() + QPoint(120, 90);
+    const QPoint stray = wanted + QPoint(150, 100);
+    QWidget window;
+    window.resize(200, 100);
+    for (const QString &step : steps.split(' ')) {
+        if (step == QLatin1String("show"))
+            window.show();
+        else if (step == QLatin1String("hide"))
+            window.hide();
+        else if (step == QLatin1String("place"))
+            place_window(&window, wanted, available, nullptr);
+        else if (step == QLatin1String("wait"))
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        else
+            window.move(stray);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    QCOMPARE(window.frameGeometry().topLeft(), corrected ? wanted : stray);
 }
 
 void TestTextEdit::preferences_wholly_on_screen_data()
