@@ -193,6 +193,9 @@ private:
     Host host_;
     FakeSender sender_;
     QStringList personal_;
+    // Called as each reported word is looked up in the personal dictionary,
+    // while the reply's marks are laid.
+    std::function<void()> on_lookup_;
     std::unique_ptr<CorrectionController> controller_;
 };
 
@@ -211,9 +214,14 @@ void TestCorrectionController::init()
     sender_.before_reply = nullptr;
     sender_.outcome = SpellingSender::Outcome::Corrected;
     personal_.clear();
+    on_lookup_ = nullptr;
     controller_ = std::make_unique<CorrectionController>(
         editor_.get(), prefs_.get(), &sender_, &host_,
-        [this](const QString &word) { return personal_.contains(word); });
+        [this](const QString &word) {
+            if (on_lookup_)
+                on_lookup_();
+            return personal_.contains(word);
+        });
 }
 
 void TestCorrectionController::text_for_action_data()
@@ -337,7 +345,13 @@ void TestCorrectionController::marking()
     editor_->moveCursor(QTextCursor::Start);
     QStringList drawn_at_reply;
     host_.on_reply = [&] { drawn_at_reply = wavy_selections(*editor_); };
+    // The reply's marks are drawn once, after the last is laid: none while
+    // they are laid one by one.
+    QStringList drawn_while_laid;
+    on_lookup_ = [&] { drawn_while_laid << wavy_selections(*editor_); };
     QCOMPARE(controller_->on_correct_text(), CorrectionController::Result::Sent);
+    on_lookup_ = nullptr;
+    QCOMPARE(drawn_while_laid, QStringList());
     QCOMPARE(marks_of(editor_.get()), expected);
     // The marks are drawn before the window hears of the reply (and shows
     // a notice over them, the first time).

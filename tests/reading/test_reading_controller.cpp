@@ -623,7 +623,8 @@ void TestReadingController::the_learner_keeps_the_caret_data()
 {
     QTest::addColumn<QString>("by");
     QTest::addColumn<QString>("then");
-    for (const char *by : {"Ctrl+End where the caret is", "a click where the caret is", "a move"}) {
+    for (const char *by : {"Ctrl+End where the caret is", "a click where the caret is",
+                           "a press where the caret is, held into the next phrase", "a move"}) {
         for (const char *then : {"pause", "stop", "the end"})
             QTest::addRow("%s, %s", by, then) << by << then;
     }
@@ -637,31 +638,49 @@ void TestReadingController::the_learner_keeps_the_caret()
     QFETCH(QString, then);
     Reader reader(5.0);
     reader.prefs.set_dual_highlighting(true);
-    const QString text = QStringLiteral("One two three four five six seven eight nine ten.");
+    // Held, the button is released while the next phrase is read: the
+    // reader, which puts the caret at each phrase's end, must not move it
+    // from the press on.
+    const bool held = by.startsWith(QLatin1String("a press"));
+    const QString first = held ? QStringLiteral("One two three.") : QString();
+    const QString text = first + (held ? QStringLiteral(" ") : QString())
+                         + QStringLiteral("One two three four five six seven eight nine ten.");
     reader.set_text(text);
     // Shown, for the click to land where the caret is drawn.
     reader.editor.resize(600, 200);
     reader.editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reader.editor));
     int learners = -1;
+    QPoint pressed;
     reader.on_word = [&] {
-        if (reader.words.size() != 2)
+        if (held && reader.words.size() == 5) {
+            QTest::mouseRelease(reader.editor.viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
+        } else if (reader.words.size() != 2) {
             return;
-        // The caret waits at the phrase's end, the end of the text.
-        QCOMPARE(reader.caret(), text.size());
-        if (by.startsWith(QLatin1String("Ctrl+End"))) {
-            QTest::keyClick(&reader.editor, Qt::Key_End, Qt::ControlModifier);
-        } else if (by.startsWith(QLatin1String("a click"))) {
-            const QPoint at = reader.editor.cursorRect().center();
-            QTest::mouseClick(reader.editor.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         } else {
-            QTextCursor cursor(reader.editor.document());
-            cursor.setPosition(8);
-            reader.editor.setTextCursor(cursor);
+            // The caret waits at the phrase's end: of the text, or of the
+            // first phrase.
+            const int phrase_end = held ? first.size() : text.size();
+            QCOMPARE(reader.caret(), phrase_end);
+            if (by.startsWith(QLatin1String("Ctrl+End"))) {
+                QTest::keyClick(&reader.editor, Qt::Key_End, Qt::ControlModifier);
+            } else if (by.startsWith(QLatin1String("a click"))) {
+                const QPoint at = reader.editor.cursorRect().center();
+                QTest::mouseClick(reader.editor.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            } else if (held) {
+                pressed = reader.editor.cursorRect().center();
+                QTest::mousePress(reader.editor.viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
+            } else {
+                QTextCursor cursor(reader.editor.document());
+                cursor.setPosition(8);
+                reader.editor.setTextCursor(cursor);
+            }
+            learners = reader.caret();
+            if (!by.startsWith(QLatin1String("a move")))
+                QCOMPARE(learners, phrase_end);  // nothing moved the caret
+            if (held)
+                return;  // the rest once the button is up
         }
-        learners = reader.caret();
-        if (!by.startsWith(QLatin1String("a move")))
-            QCOMPARE(learners, text.size());  // nothing moved the caret
         if (then == QLatin1String("pause"))
             reader.controller->pause();
         else if (then == QLatin1String("stop"))
