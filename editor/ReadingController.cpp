@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -158,6 +160,15 @@ void ReadingController::voice_text()
     start_reading();
 }
 
+void ReadingController::read_from(int position)
+{
+    if (shut_down_ || !editor_ || speaking())
+        return;
+    caret_taken_ = false;
+    move_caret(position);
+    start_reading();
+}
+
 bool ReadingController::start_reading()
 {
     if (!editor_)
@@ -290,7 +301,7 @@ bool ReadingController::read_phrase(int start, int end, bool forward)
     QTextCursor selection(editor_->document());
     selection.setPosition(start);
     selection.setPosition(end, QTextCursor::KeepAnchor);
-    editor_->setTextCursor(selection);
+    set_reader_caret(selection);
     start_reading();
     const bool speaking_now = speaking();
     (forward ? phrase_forward_ : phrase_backward_) = speaking_now;
@@ -581,29 +592,76 @@ void ReadingController::move_caret(int position)
         return;
     QTextCursor caret(editor_->document());
     caret.setPosition(qBound(0, position, editor_->document()->characterCount() - 1));
+    set_reader_caret(caret);
+    editor_->ensureCursorVisible();
+}
+
+void ReadingController::set_reader_caret(const QTextCursor &caret)
+{
+    if (learner_caret_.isNull())
+        learner_caret_ = editor_->textCursor();
     moving_caret_ = true;
     editor_->setTextCursor(caret);
     moving_caret_ = false;
-    editor_->ensureCursorVisible();
+}
+
+void ReadingController::give_caret_back()
+{
+    QTextCursor caret = learner_caret_;
+    learner_caret_ = QTextCursor();
+    if (!editor_ || caret.isNull() || caret.document() != editor_->document())
+        return;
+    // Where the learner's caret stood, without the selection that was read.
+    caret.clearSelection();
+    moving_caret_ = true;
+    editor_->setTextCursor(caret);
+    moving_caret_ = false;
 }
 
 void ReadingController::on_caret_moved()
 {
-    if (!moving_caret_ && reading())
+    if (moving_caret_)
+        return;
+    // Moved by the learner or by an edit of the program: the caret is
+    // nobody's to give back.
+    learner_caret_ = QTextCursor();
+    if (reading())
         caret_taken_ = true;
 }
 
 bool ReadingController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (reading()) {
-        if (event->type() == QEvent::MouseButtonPress)
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (reading())
             caret_taken_ = true;
-        else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt
-                && key != Qt::Key_Meta && key != Qt::Key_AltGr)
-                caret_taken_ = true;
-        }
+        // The left and middle buttons put the caret where they press.
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::RightButton)
+            learner_caret_ = QTextCursor();
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_Meta || key == Qt::Key_AltGr)
+            break;
+        if (reading())
+            caret_taken_ = true;
+        // The key goes where the learner's caret is, not the reader's.
+        give_caret_back();
+        break;
+    }
+    case QEvent::InputMethod: {
+        // Text composed by an input method, as a key's text.
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        if (input->commitString().isEmpty() && input->preeditString().isEmpty())
+            break;
+        if (reading())
+            caret_taken_ = true;
+        give_caret_back();
+        break;
+    }
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

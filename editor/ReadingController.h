@@ -27,7 +27,10 @@ class SpeechClient;
 //
 // The caret follows the reading only until the learner moves it (a key, a
 // click): from then on, and when an edit ends the reading, it stays where
-// the learner put it, so the next key goes there.
+// the learner put it, so the next key goes there. The caret the reader
+// moved is only shown: the learner's own caret is kept, and the learner's
+// first key after the reader took the caret (while reading or after it)
+// goes where the learner's caret was, never into the word being read.
 class ReadingController : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,13 @@ public:
     // reads the selection (widened to whole words), else the text from the
     // caret's word to the end, else the whole document.
     void voice_text();
+    // Reads from `position` to the end as voice_text does from the caret,
+    // the learner's caret staying where it is for the learner's keys.
+    void read_from(int position);
+    // Puts the learner's own caret back where the reader took it from (a
+    // paste from the menu, as the learner's keys do); nothing when the
+    // caret is the learner's.
+    void give_caret_back();
     void play();
     void pause();
     void stop();
@@ -126,6 +136,8 @@ private:
     void apply_highlights();
     // Puts the caret at `position` unless the learner has taken it.
     void move_caret(int position);
+    // Sets the editor's caret as the reader's, keeping the learner's.
+    void set_reader_caret(const QTextCursor &caret);
     void on_caret_moved();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether letters or digits of the text follow the last word heard.
@@ -165,6 +177,9 @@ private:
     // leaves it alone until the next reading starts.
     bool caret_taken_ = false;
     bool moving_caret_ = false;  // the caret move under way is the reader's
+    // Where the learner's caret was when the reader took it (it follows the
+    // edits); null while the editor's caret is the learner's.
+    QTextCursor learner_caret_;
 
     bool playing_ = false;
     bool paused_ = false;

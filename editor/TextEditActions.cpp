@@ -6,6 +6,7 @@
 #include "ImageIcon.h"
 #include "OPreferences.h"
 #include "Prompter.h"
+#include "ReadingController.h"
 #include "WindowRules.h"
 
 #include <QAction>
@@ -433,7 +434,12 @@ void TextEdit::wire_document_actions()
     connect(action_redo_, &QAction::triggered, editor_, &QTextEdit::redo);
     connect(action_cut_, &QAction::triggered, editor_, &QTextEdit::cut);
     connect(action_copy_, &QAction::triggered, editor_, &QTextEdit::copy);
-    connect(action_paste_, &QAction::triggered, editor_, &QTextEdit::paste);
+    connect(action_paste_, &QAction::triggered, this, [this] {
+        // Pasted where the learner's caret is, not where the reader put it.
+        if (reading_)
+            reading_->give_caret_back();
+        editor_->paste();
+    });
     action_cut_->setEnabled(false);
     action_copy_->setEnabled(false);
     connect(editor_, &QTextEdit::copyAvailable, action_cut_, &QAction::setEnabled);

@@ -6,6 +6,7 @@
 #include "LoginDialog.h"
 #include "OPreferences.h"
 #include "Prompter.h"
+#include "ReadingController.h"
 #include "SpeechClient.h"
 #include "TextEditCorrection.h"
 
@@ -218,10 +219,10 @@ void TextEdit::on_reply_hints()
             return;
         }
         editor_->setPlainText(text);
-        QTextCursor cursor = editor_->textCursor();
-        cursor.setPosition(11);
-        editor_->setTextCursor(cursor);
-        on_voice_text();
+        // Read from position 11 on; the learner's own caret waits at the
+        // end, where the learner's keys go, not inside a word being read.
+        editor_->moveCursor(QTextCursor::End);
+        reading_controller()->read_from(11);
         return;
     }
     if (!apply_hint_pending_)

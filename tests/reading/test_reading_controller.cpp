@@ -149,6 +149,8 @@ private slots:
     void edit_while_reading_ends_it();
     void the_learner_keeps_the_caret_data();
     void the_learner_keeps_the_caret();
+    void keys_go_to_the_learners_caret_data();
+    void keys_go_to_the_learners_caret();
     void another_client_takes_the_speech_over();
     void word_positions_are_checked();
     void invalid_colour_names_keep_the_colours();
@@ -691,6 +693,72 @@ void TestReadingController::the_learner_keeps_the_caret()
     QCOMPARE(reader.controller->reading(), then == QLatin1String("pause"));
     QVERIFY(learners >= 0);
     QCOMPARE(reader.caret(), learners);
+}
+
+void TestReadingController::keys_go_to_the_learners_caret_data()
+{
+    QTest::addColumn<bool>("dual");
+    QTest::addColumn<int>("select_start");  // -1: the caret at select_end, no selection
+    QTest::addColumn<int>("select_end");
+    QTest::addColumn<QString>("when");
+    // "One two three four. Five six seven eight nine ten."
+    for (const bool dual : {false, true}) {
+        for (const char *when : {"reading", "paused", "stopped", "the end", "Read Aloud again"}) {
+            const char *highlighting = dual ? "dual highlighting" : "the word alone";
+            QTest::addRow("%s, caret inside a word, %s", highlighting, when) << dual << -1 << 5 << when;
+            QTest::addRow("%s, caret at the start, %s", highlighting, when) << dual << -1 << 0 << when;
+            QTest::addRow("%s, a selection read, %s", highlighting, when) << dual << 8 << 24 << when;
+        }
+    }
+}
+
+// The learner who never moved the caret while the reader moved it: the key
+// goes where the learner's own caret was before the reading began, whether
+// the reading goes on, waits or ended.
+void TestReadingController::keys_go_to_the_learners_caret()
+{
+    QFETCH(bool, dual);
+    QFETCH(int, select_start);
+    QFETCH(int, select_end);
+    QFETCH(QString, when);
+    Reader reader(5.0);
+    reader.prefs.set_dual_highlighting(dual);
+    const QString text = QStringLiteral("One two three four. Five six seven eight nine ten.");
+    reader.set_text(text, select_end);
+    if (select_start >= 0)
+        reader.select(select_start, select_end);
+    int reader_caret = -1;  // where the reader put the caret last
+    reader.on_word = [&] {
+        if (reader.words.size() != 2)
+            return;
+        reader_caret = reader.caret();
+        if (when == QLatin1String("reading"))
+            QTest::keyClick(&reader.editor, 'X');
+        else if (when == QLatin1String("paused"))
+            reader.controller->pause();
+        else if (when == QLatin1String("stopped"))
+            reader.controller->stop();
+    };
+    reader.controller->voice_text();
+    QVERIFY(reader.wait_end(30000));
+    if (when == QLatin1String("Read Aloud again")) {
+        // Read from where the reader left the caret, to the end once more.
+        reader.on_word = nullptr;
+        reader.controller->voice_text();
+        QVERIFY(reader.wait_end(30000));
+    }
+    QVERIFY(reader_caret >= 0);
+    if (when != QLatin1String("reading")) {
+        // The reader shows where it is (or was) with the caret, elsewhere.
+        QVERIFY(reader.caret() != select_end);
+        QTest::keyClick(&reader.editor, 'X');
+    }
+    QCOMPARE(reader.editor.toPlainText(), QString(text).insert(select_end, QLatin1Char('X')));
+    QCOMPARE(reader.caret(), select_end + 1);
+    QVERIFY(!reader.controller->reading());
+    // The learner's caret is the learner's again: the next keys follow it.
+    QTest::keyClick(&reader.editor, 'Y');
+    QCOMPARE(reader.editor.toPlainText(), QString(text).insert(select_end, QStringLiteral("XY")));
 }
 
 void TestReadingController::another_client_takes_the_speech_over()
