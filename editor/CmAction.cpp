@@ -580,7 +580,11 @@ bool CmAction::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         return true;
     case QEvent::Show:
+        // A menu opens with no row framed, whatever the pointer rests on:
+        // only the pointer's own move frames the row under it.
         unhighlight_row();
+        holding_ = true;
+        held_at_ = QCursor::pos();
         return false;
     case QEvent::Enter:
     case QEvent::HoverEnter:

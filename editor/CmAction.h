@@ -163,7 +163,8 @@ private:
     QPalette normal_palette_;
     QPalette hover_palette_;
     bool hovered_ = false;
-    // After a list of meanings closed: the pointer's place then.
+    // Since the menu opened or a list of meanings closed: the pointer's
+    // place then, where resting it frames nothing.
     bool holding_ = false;
     QPoint held_at_;
     SpeechClient *speech_ = nullptr;

@@ -110,6 +110,13 @@ bool CmTextEdit::event(QEvent *e)
 {
     if (e->type() == QEvent::UpdateRequest)
         emit updateRequest(viewport()->rect(), 0);
+    if (e->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(e)->reason() == QContextMenuEvent::Keyboard) {
+        menu_from_keys_ = true;
+        const bool handled = QTextEdit::event(e);
+        menu_from_keys_ = false;
+        return handled;
+    }
     return QTextEdit::event(e);
 }
 

@@ -219,7 +219,8 @@ private:
     void close_menu();
     void hide_menu();
     // Keys in the open menu: Right or Alt+Down open the framed row's list
-    // of meanings; true when the key was taken.
+    // of meanings; Return chooses the framed row, and closes a menu with
+    // none framed; true when the key was taken.
     bool menu_key(QKeyEvent *e);
     void stop_speech();
     // Gives record id the word: its entry under the old word goes, and one
@@ -245,6 +246,9 @@ private:
     QTextCursor menu_cursor_;
     int menu_word_id_ = -1;
     QPointer<QMenu> menu_;
+    // The menu being opened was asked for from the keyboard (the Menu key,
+    // Shift+F10): it opens with its first row framed.
+    bool menu_from_keys_ = false;
     QMap<int, WordSuggestion> suggestions_by_id_;
     QMultiMap<QString, WordSuggestion> suggestions_by_word_;
     // A record the menu rewrote to the chosen suggestion: its word before,

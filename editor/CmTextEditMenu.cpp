@@ -206,6 +206,22 @@ bool CmTextEdit::menu_key(QKeyEvent *e)
     // Alt alone would close the menu, yet it begins Alt+Down.
     if (e->key() == Qt::Key_Alt)
         return true;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // The row the learner sees framed is the one chosen; with none
+        // framed nothing is chosen and the menu gives the keys back.
+        const QList<QAction *> rows = menu_->actions();
+        const auto framed = std::find_if(rows.begin(), rows.end(), [](QAction *action) {
+            auto *row = qobject_cast<CmAction *>(action);
+            return row && row->is_hovered();
+        });
+        if (framed == rows.end()) {
+            menu_->hide();
+            return true;
+        }
+        if (menu_->activeAction() != *framed)
+            menu_->setActiveAction(*framed);
+        return false;
+    }
     const bool opens_list = (e->key() == Qt::Key_Right && modifiers == Qt::NoModifier)
                             || (e->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
     auto *row = qobject_cast<CmAction *>(menu_->activeAction());
@@ -228,6 +244,12 @@ bool CmTextEdit::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::KeyPress && menu_ && watched == menu_.data()
         && menu_key(static_cast<QKeyEvent *>(e)))
         return true;
+    // Shown (its rows first, which then frame none): asked for from the
+    // keyboard, the menu frames its first row, whatever row the pointer
+    // rests on.
+    if (type == QEvent::Show && menu_ && watched == menu_.data() && menu_from_keys_
+        && !menu_->actions().isEmpty())
+        menu_->setActiveAction(menu_->actions().first());
     if (e->type() == QEvent::Leave && menu_ && watched == menu_.data()
         && !menu_->rect().contains(menu_->mapFromGlobal(QCursor::pos()))) {
         stop_speech();

@@ -1,6 +1,7 @@
 // The suggestion menu of a marked word and what its rows do to the text.
 #include "CmAction.h"
 #include "EditorFixture.h"
+#include "X11Input.h"
 
 #include <QAbstractItemView>
 #include <QFrame>
@@ -141,6 +142,8 @@ class TestSuggestionMenu : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void rows_of_a_marked_word_data();
     void rows_of_a_marked_word();
     void no_menu_without_mark_or_record();
@@ -181,7 +184,23 @@ private slots:
     void closed_list_leaves_the_frame();
     void context_menu_key_at_the_caret_data();
     void context_menu_key_at_the_caret();
+    void menu_from_the_keys_frames_its_first_row_data();
+    void menu_from_the_keys_frames_its_first_row();
+
+private:
+    QProcess wm_;  // the window manager of QUILLORY_TEST_WM
 };
+
+void TestSuggestionMenu::initTestCase()
+{
+    if (x11_input::on_x11())
+        QVERIFY2(x11_input::start_window_manager(wm_), "the window manager does not run");
+}
+
+void TestSuggestionMenu::cleanupTestCase()
+{
+    x11_input::stop_window_manager(wm_);
+}
 
 void TestSuggestionMenu::rows_of_a_marked_word_data()
 {
@@ -1291,6 +1310,144 @@ void TestSuggestionMenu::context_menu_key_at_the_caret()
         QCOMPARE(f.editor->menu_cursor().selectedText(), QStringLiteral("wrld"));
     }
     QCOMPARE(f.text(), QStringLiteral("a wrld b"));
+}
+
+void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row_data()
+{
+    QTest::addColumn<QString>("opened_by");  // the keys, as xdotool names them, or a right click
+    QTest::addColumn<QString>("pointer");    // where the pointer rests as the menu opens
+    QTest::addColumn<bool>("moved");         // then the pointer moves onto "Ignore Suggestions"
+    QTest::addColumn<QString>("framed");     // the row framed for Return (none: empty)
+    QTest::addColumn<QString>("text");       // after Return
+
+    const QString ignore = QStringLiteral("Ignore Suggestions");
+    const QString corrected = QStringLiteral("Two houses here.");
+    const QString kept = QStringLiteral("Two housses here.");
+    for (const QString keys : {"Menu", "shift+F10"}) {
+        const QByteArray name = keys.toLatin1();
+        QTest::newRow(name + ", the pointer away") << keys << "away" << false << "houses" << corrected;
+        QTest::newRow(name + ", the pointer resting where Ignore Suggestions opens")
+            << keys << "ignore" << false << "houses" << corrected;
+        QTest::newRow(name + ", the pointer resting where the first row opens")
+            << keys << "first" << false << "houses" << corrected;
+        QTest::newRow(name + ", then the pointer moved from the first row onto Ignore Suggestions")
+            << keys << "first" << true << ignore << kept;
+    }
+    // Opened by the pointer, above the menu: nothing framed, Return closes it.
+    QTest::newRow("a right click, nothing framed") << "right click" << "away" << false << "" << kept;
+}
+
+// A menu asked for from the keyboard frames its first suggestion, whatever
+// the pointer rests on as it opens; only the pointer's own move frames
+// another row. Return chooses the framed row; with none framed it closes
+// the menu and the keys go to the text again. Keys and pointer through the
+// X server.
+void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row()
+{
+    QFETCH(QString, opened_by);
+    QFETCH(QString, pointer);
+    QFETCH(bool, moved);
+    QFETCH(QString, framed);
+    QFETCH(QString, text);
+    if (!x11_input::on_x11())
+        QSKIP("keys and pointer through the X server: test_suggestion_menu_x11 has these rows");
+    std::unique_ptr<MenuFixture> f(housses_menu());
+    const int caret = 6;  // inside "housses"
+    QTextCursor cursor = f->editor->textCursor();
+    cursor.setPosition(caret);
+    f->editor->setTextCursor(cursor);
+    QWidget *window = f->editor->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    f->editor->setFocus();
+    QVERIFY2(x11_input::keyboard_with(window), "the window never gets the keyboard");
+    const QPoint away = window->frameGeometry().topRight() + QPoint(40, 40);
+    QVERIFY(x11_input::move_pointer(away));
+
+    const auto open = [&] {
+        if (opened_by == QLatin1String("right click"))
+            return x11_input::click(f->editor->viewport()->mapToGlobal(f->point_at(caret)), 3);
+        return x11_input::press_keys({opened_by});
+    };
+    // Each menu, really shown where the program opens it, and driven once
+    // shown (it takes the keys and the pointer until it closes).
+    QRect first_row;
+    QRect ignore_row;
+    QStringList drawn;
+    QString trouble;
+    int menus = 0;
+    std::function<void(QMenu *)> drive;
+    f->prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        ++menus;
+        QTimer::singleShot(0, menu, [&, menu] { drive(menu); });
+        return menu->exec(f->prompter.menu_at);
+    };
+    const auto row_rect = [](QMenu *menu, const QString &row_text) {
+        for (QAction *action : menu->actions()) {
+            auto *row = qobject_cast<CmAction *>(action);
+            if (row && row->text().startsWith(row_text))
+                return QRect(row->frame()->mapToGlobal(QPoint(0, 0)), row->frame()->size());
+        }
+        return QRect();
+    };
+    const auto shown = [&](QMenu *menu) {
+        if (QTest::qWaitForWindowExposed(menu) && QTest::qWaitFor([menu] {
+                return QApplication::activePopupWidget() == menu;
+            }))
+            return true;
+        trouble = QStringLiteral("the menu is not shown");
+        menu->hide();
+        return false;
+    };
+
+    // Where the menu opens: its rows, once, the pointer away.
+    drive = [&](QMenu *menu) {
+        if (!shown(menu))
+            return;
+        first_row = row_rect(menu, QStringLiteral("houses"));
+        ignore_row = row_rect(menu, QStringLiteral("Ignore"));
+        if (!x11_input::press_keys({QStringLiteral("Escape")}))
+            trouble = QStringLiteral("Escape did not reach the menu");
+    };
+    QVERIFY(open());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+    QCOMPARE(menus, 1);
+    QVERIFY(first_row.isValid() && ignore_row.isValid());
+    QCOMPARE(f->text(), QStringLiteral("Two housses here."));
+
+    // The pointer rests there as the menu opens again.
+    if (pointer == QLatin1String("ignore"))
+        QVERIFY(x11_input::move_pointer(ignore_row.center()));
+    else if (pointer == QLatin1String("first"))
+        QVERIFY(x11_input::move_pointer(first_row.center()));
+    drive = [&](QMenu *menu) {
+        if (!shown(menu))
+            return;
+        // What the window system says of a resting pointer as the menu
+        // maps (it entered a row) is handled by now.
+        QTest::qWait(300);
+        if (moved && !x11_input::move_pointer(ignore_row.center() + QPoint(5, 0)))
+            trouble = QStringLiteral("the pointer did not move");
+        if (moved && !QTest::qWaitFor([&] { return framed_rows(menu) == QStringList{framed}; }, 10000))
+            trouble = QStringLiteral("the pointer's move frames no row");
+        drawn = framed_rows(menu);
+        if (!x11_input::press_keys({QStringLiteral("Return")}))
+            trouble = QStringLiteral("Return did not reach the program");
+    };
+    QVERIFY(open());
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(menus, 2);
+    QCOMPARE(drawn, framed.isEmpty() ? QStringList() : QStringList{framed});
+    QCOMPARE(f->text(), text);
+    QCOMPARE(marked_at(f->editor, 5), text == QLatin1String("Two housses here.") && framed.isEmpty());
+    // The menu gave the keys back to the text.
+    QVERIFY(x11_input::keyboard_with(window));
+    const QString before = f->text();
+    const int at = f->editor->textCursor().position();
+    QVERIFY(x11_input::type_text(QStringLiteral("Z")));
+    QCOMPARE(f->text(), QString(before).insert(at, QLatin1Char('Z')));
 }
 
 QTEST_MAIN(TestSuggestionMenu)

@@ -60,9 +60,10 @@ QFont FakePrompter::font(QWidget *, const QFont &initial, bool *ok)
     return fonts.takeFirst();
 }
 
-QAction *FakePrompter::menu(QMenu *menu, const QPoint &)
+QAction *FakePrompter::menu(QMenu *menu, const QPoint &global_position)
 {
     menus.append(menu);
+    menu_at = global_position;
     menu_texts.clear();
     const QList<QAction *> actions = menu->actions();
     for (QAction *action : actions)

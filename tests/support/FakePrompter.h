@@ -3,6 +3,7 @@
 #include "Prompter.h"
 
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 
 #include <functional>
@@ -52,6 +53,7 @@ public:
     QList<QColor> color_initials;
     QList<QMenu *> menus;     // menus shown (valid only during the call)
     QStringList menu_texts;   // the action texts of the last menu shown
+    QPoint menu_at;           // where the program opens the last menu shown
     int dialogs = 0;
 
     QStringList message_texts() const;
