@@ -15,8 +15,10 @@
 #include "TestServices.h"
 #include "TextEdit.h"
 #include "WpWindow.h"
+#include "X11Input.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProgressDialog>
@@ -169,25 +171,12 @@ void TestBesideCaretX11::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     openbox_ = qgetenv("QUILLORY_TEST_WM") == "openbox";
-    if (!openbox_)
-        return;
-    wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(wm_.waitForStarted(30000), "openbox is missing (./scripts/setup installs it)");
-    // Running once it frames a window with a title bar.
-    QWidget probe;
-    probe.resize(100, 50);
-    probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe));
-    QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 5, 30000);
+    QVERIFY2(x11_input::start_window_manager(wm_), "openbox is missing (./scripts/setup installs it)");
 }
 
 void TestBesideCaretX11::cleanupTestCase()
 {
-    if (wm_.state() != QProcess::NotRunning) {
-        wm_.terminate();
-        wm_.waitForFinished(10000);
-    }
+    x11_input::stop_window_manager(wm_);
 }
 
 void TestBesideCaretX11::show_main(MainWindow *main, bool maximised)
@@ -423,12 +412,14 @@ void TestBesideCaretX11::prediction_back_after_minimise()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QString why;
     QTRY_VERIFY2_WITH_TIMEOUT(beside_the_line(window, main.editor, &why), qPrintable(why), 30000);
-    main.window.activateWindow();
-    main.editor->setFocus();
     QVERIFY(main.typing->prediction_current());
-    QTest::keyClick(main.editor, Qt::Key_F1);
-    QVERIFY2(main.editor->toPlainText().trimmed().endsWith(QStringLiteral("Dog cat")),
-             qPrintable(main.editor->toPlainText().right(20)));
+    // The keyboard came back with the window, nothing activated by the
+    // test: F1 through the X server reaches the text.
+    QVERIFY2(x11_input::keyboard_with(&main.window), "the restored window does not get the keyboard back");
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(main.editor));
+    QVERIFY(x11_input::press_keys({QStringLiteral("F1")}));
+    QTRY_VERIFY2(main.editor->toPlainText().trimmed().endsWith(QStringLiteral("Dog cat")),
+                 qPrintable(main.editor->toPlainText().right(20)));
 }
 
 // A window placed twice before the window manager framed it (the caret's
