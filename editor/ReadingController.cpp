@@ -91,6 +91,9 @@ ReadingController::ReadingController(QTextEdit *editor, OSpeech *speech, OPrefer
     connect(client_, &SpeechClient::finished, this, &ReadingController::on_finished);
     if (editor_) {
         connect(editor_, &QTextEdit::cursorPositionChanged, this, &ReadingController::on_caret_moved);
+        // Select All where the caret already ends moves no caret, yet the
+        // selection is the learner's.
+        connect(editor_, &QTextEdit::selectionChanged, this, &ReadingController::on_caret_moved);
         // A click or Ctrl+End where the caret already is moves nothing, yet
         // puts the caret there as much as a move does.
         editor_->installEventFilter(this);
