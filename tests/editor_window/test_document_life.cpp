@@ -5,8 +5,11 @@
 // the program goes on (Return, letters, Backspace, Undo, a new correction)
 // with nothing of the old text drawn on the new one. Beside the caret, the
 // same states under the learner's own moves: each key goes where the learner
-// put the caret. The real main window on fakes, corrected by the real local
-// spelling service on loopback.
+// put the caret, the welcome reading after sign-in included. The real main
+// window on fakes, corrected by the real local spelling service on
+// loopback. On X11 (test_document_life_x11, under openbox and under no
+// window manager) the learner's keys and clicks go through the X server to
+// whichever window holds the keyboard; offscreen, to the focus window.
 #include "CmAction.h"
 #include "CmTextEdit.h"
 #include "DescriptionsWindow.h"
@@ -25,6 +28,7 @@
 #include "TextEditCorrection.h"
 #include "WpWidget.h"
 #include "WpWindow.h"
+#include "X11Input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +37,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -65,20 +71,100 @@ enum class Beside {
                              // Escape closes it and Return chooses the framed row
     MeaningsAwayFromPointer, // the same, the pointer away
     CorrectionChosen,        // a suggestion chosen from the menu
+    Welcome,                 // the welcome text read aloud after sign-in
 };
 
 // What changes the whole text.
 enum class Change { New, OpenText, OpenHtml, DeleteAll, PasteAll, UndoAll };
 
 // What the learner does before typing beside the caret.
-enum class Move { CtrlEnd, Click, Paste, Undo, Redo, Escape, WindowMoved, MinimisedRestored };
+enum class Move { None, CtrlEnd, Click, Paste, Undo, Redo, Escape, WindowMoved, MinimisedRestored };
 
-// The key of the topmost popup's window, as the keyboard delivers it.
-void press_in_popup(Qt::Key key)
+// The key as xdotool names it ("ctrl+shift+z").
+QString key_name(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *popup = QApplication::activePopupWidget();
-    QVERIFY(popup && popup->windowHandle());
-    QTest::keyClick(popup->windowHandle(), key);
+    QString name;
+    if (modifiers & Qt::ControlModifier)
+        name += QLatin1String("ctrl+");
+    if (modifiers & Qt::ShiftModifier)
+        name += QLatin1String("shift+");
+    switch (key) {
+    case Qt::Key_End:
+        return name + QLatin1String("End");
+    case Qt::Key_Escape:
+        return name + QLatin1String("Escape");
+    case Qt::Key_Return:
+        return name + QLatin1String("Return");
+    case Qt::Key_Down:
+        return name + QLatin1String("Down");
+    case Qt::Key_Right:
+        return name + QLatin1String("Right");
+    default:
+        return name + QChar(key).toLower();
+    }
+}
+
+// The row's main window.
+QPointer<QWidget> main_window;
+
+// Where offscreen keys go: the open popup's window (which takes the keys
+// wherever they go), else the main window. The offscreen platform has no
+// window system to say who holds the keyboard (it activates every window
+// it shows and none when one hides); the X11 runs check it.
+QWindow *key_window()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->windowHandle();
+    return main_window ? main_window->windowHandle() : nullptr;
+}
+
+// A key as the learner presses it: through the X server to the window that
+// holds the keyboard, or offscreen to the focus window.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (x11_input::on_x11()) {
+        QVERIFY2(x11_input::press_keys({key_name(key, modifiers)}),
+                 "the key never reached a window of the program");
+        return;
+    }
+    QWindow *focus = key_window();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void type(const QString &text)
+{
+    if (x11_input::on_x11()) {
+        QVERIFY2(x11_input::type_text(text), "the keys never reached a window of the program");
+        return;
+    }
+    QWindow *focus = key_window();
+    QVERIFY(focus);
+    for (const QChar c : text)
+        QTest::keyClick(focus, c.toLatin1());
+}
+
+// A click at the widget's point, as the learner's hand makes it.
+void click(QWidget *widget, const QPoint &at, Qt::MouseButton button = Qt::LeftButton)
+{
+    if (x11_input::on_x11()) {
+        QVERIFY(x11_input::click(widget->mapToGlobal(at), button == Qt::RightButton ? 3 : 1));
+        return;
+    }
+    // Through the window, as the platform delivers it (a right button
+    // makes the context-menu request there).
+    QWidget *top = widget->window();
+    QVERIFY(top->windowHandle());
+    QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, widget->mapTo(top, at));
+}
+
+// The pointer moved to the global point by the learner's hand.
+void move_pointer(const QPoint &global)
+{
+    if (x11_input::on_x11())
+        QVERIFY(x11_input::move_pointer(global));
+    else
+        QCursor::setPos(global);
 }
 
 bool write_file(const QString &path, const QByteArray &bytes)
@@ -121,14 +207,19 @@ private slots:
 
 private:
     // The row's main window, shown, its prediction and word descriptions
-    // ready and the learner's text typed, the caret at its start.
-    void open_window(TextEdit &window);
+    // ready and the learner's text typed (unless `typed` is off), the caret
+    // at its start.
+    void open_window(TextEdit &window, bool typed = true);
+    // The keyboard is the main window's, its text the focus, as the window
+    // system has it: nothing is activated to make it so.
+    void keyboard_in_text();
     // Brings about `beside` and calls `live` while it lasts (for the menu
     // and a correction under way, from inside them).
     void enter(Beside beside, const std::function<void()> &live);
     int word_position(const QString &word) const { return editor_->toPlainText().indexOf(word) + 1; }
     void correct();
 
+    QProcess wm_;  // the window manager of QUILLORY_TEST_WM, on X11
     std::unique_ptr<LocalSpellingService> service_;
     // Shared by the rows: the spelling client signs in once.
     std::unique_ptr<TestServices> env_;
@@ -144,6 +235,8 @@ private:
 
 void TestDocumentLife::initTestCase()
 {
+    if (x11_input::on_x11())
+        QVERIFY2(x11_input::start_window_manager(wm_), "the window manager does not run");
     service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
     QVERIFY(service_->make_certificate());
     QVERIFY(service_->add_user("ann", kPassword));
@@ -176,11 +269,28 @@ void TestDocumentLife::cleanupTestCase()
     env_.reset();
     speech_.reset();
     service_.reset();
+    x11_input::stop_window_manager(wm_);
 }
 
-void TestDocumentLife::open_window(TextEdit &window)
+void TestDocumentLife::keyboard_in_text()
+{
+    if (!x11_input::on_x11()) {
+        // No window system to give the keyboard: the text is the window's focus.
+        QTRY_COMPARE_WITH_TIMEOUT(window_->focusWidget(), static_cast<QWidget *>(editor_), kWait);
+        return;
+    }
+    QVERIFY2(x11_input::keyboard_with(window_, kWait),
+             qPrintable(QStringLiteral("the keyboard is with %1")
+                            .arg(QGuiApplication::focusWindow()
+                                     ? QGuiApplication::focusWindow()->objectName()
+                                     : QStringLiteral("no window"))));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(editor_), kWait);
+}
+
+void TestDocumentLife::open_window(TextEdit &window, bool typed)
 {
     window_ = &window;
+    main_window = &window;
     window.resize(900, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -198,6 +308,15 @@ void TestDocumentLife::open_window(TextEdit &window)
     reading_ = window.reading_controller();
 
     editor_->setFocus();
+    if (x11_input::on_x11()) {
+        // The program's start: a window manager gives a new window the
+        // keyboard, and without one it is asked for once, here. From now
+        // on nothing is activated: the window system says who has it.
+        window.activateWindow();
+        QVERIFY(x11_input::keyboard_with(&window, kWait));
+    }
+    if (!typed)
+        return;
     QTest::keyClicks(editor_, kTyped);
     QCOMPARE(editor_->toPlainText(), kTyped);
     editor_->moveCursor(QTextCursor::Start);
@@ -213,6 +332,12 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
 {
     TestServices &env = *env_;
     ErrorMarks *marks = editor_->error_marks();
+    // The viewport point of a word of the text.
+    const auto word_point = [&](const QString &word) {
+        QTextCursor at(editor_->document());
+        at.setPosition(word_position(word));
+        return editor_->cursorRect(at).center();
+    };
     switch (beside) {
     case Beside::Marks:
         correct();
@@ -231,10 +356,16 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
     case Beside::Reading:
     case Beside::ReadingPaused:
     case Beside::ReadingFromApplication:
+    case Beside::Welcome:
         if (beside == Beside::ReadingFromApplication) {
             env.prompter.buttons = {QMessageBox::Discard};
             TextEdit::fkey_text_callback(editor_->toPlainText(), window_, QString(), false, false);
             QVERIFY(!window_->is_editing_mode());
+        } else if (beside == Beside::Welcome) {
+            // New credentials: the service's first reply brings the
+            // welcome, read aloud at once.
+            window_->presentLoginDialog();
+            QTRY_VERIFY_WITH_TIMEOUT(editor_->toPlainText().startsWith(QStringLiteral("Welcome")), kWait);
         } else {
             window_->findChild<QToolButton *>("voice_button")->click();
         }
@@ -256,10 +387,23 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
         live();
         break;
     case Beside::Descriptions: {
-        QTextCursor caret = editor_->textCursor();
-        caret.setPosition(word_position(QStringLiteral("flat")));
-        editor_->setTextCursor(caret);
-        QCOMPARE(editor_->show_descriptions_for_cursor_word(), 0);
+        // A click on the word, then the Descriptions button.
+        click(editor_->viewport(), word_point(QStringLiteral("flat")));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), word_position(QStringLiteral("flat")),
+                                  kWait);
+        auto *action = window_->findChild<QAction *>(QStringLiteral("actionDescriptions"));
+        QVERIFY(action);
+        QWidget *button = nullptr;
+        for (QToolBar *bar : window_->findChildren<QToolBar *>()) {
+            if (!button)
+                button = bar->widgetForAction(action);
+        }
+        QVERIFY(button && button->isVisible());
+        click(button, button->rect().center());
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(editor_->descriptions_shown(), kWait);
         live();
         break;
@@ -271,49 +415,52 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
         correct();
         QCOMPARE(marked_words(editor_), (QStringList{"freind", "beleived", "wrold"}));
         const QString word = beside == Beside::Menu ? QStringLiteral("wrold") : QStringLiteral("freind");
-        if (beside == Beside::MeaningsUnderPointer || beside == Beside::MeaningsAwayFromPointer) {
-            // The correction's progress goes first, as the learner sees it
-            // go: the window it gives back the keyboard to would close the
-            // menu.
-            const auto progress_shown = [] {
-                for (QWidget *top : QApplication::topLevelWidgets()) {
-                    if (top->objectName() == QLatin1String("CorrectionProgress") && top->isVisible())
-                        return true;
-                }
-                return false;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(!progress_shown(), kWait);
-            QVERIFY(QTest::qWaitForWindowActive(window_, kWait));
-        }
+        // The correction's progress goes first, as the learner sees it go:
+        // the window it gives back the keyboard to would close the menu.
+        const auto progress_shown = [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("CorrectionProgress") && top->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!progress_shown(), kWait);
+        QVERIFY(QTest::qWaitForWindowActive(window_, kWait));
         int menus = 0;
         const QString before = editor_->toPlainText();
-        QString trouble;  // why the list of meanings could not be opened and closed
+        QString trouble;  // why the menu could not be driven
         // The row chosen (none when the list of meanings did not open).
         QString chosen = beside == Beside::CorrectionChosen ? QStringLiteral("friend") : QString();
-        env.prompter.choose_action = [&](QMenu *menu) -> QAction * {
-            ++menus;
+        // The menu, shown where the program opens it and driven by the
+        // learner's keys and pointer while it runs.
+        const std::function<void(QMenu *)> drive = [&](QMenu *menu) {
+            if (!QTest::qWaitForWindowExposed(menu)
+                || !QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, kWait)) {
+                trouble = QStringLiteral("the menu is not shown");
+                menu->hide();
+                return;
+            }
             if (beside == Beside::Menu) {
                 live();
-                return nullptr;
+                menu->hide();
+                return;
             }
             const QList<QAction *> rows = menu->actions();
+            const auto framed = [menu] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
             if (beside == Beside::CorrectionChosen) {
-                for (QAction *row : rows) {
-                    if (row->text() == chosen) {
-                        row->trigger();
-                        return row;
-                    }
+                // Down to the suggestion, Return.
+                for (int i = 0; i < rows.size() && framed() != chosen; ++i)
+                    press(Qt::Key_Down);
+                if (framed() != chosen) {
+                    trouble = QStringLiteral("Down never frames ") + chosen;
+                    menu->hide();
+                    return;
                 }
-                return nullptr;
+                press(Qt::Key_Return);
+                return;
             }
             // The first row with a list of meanings, framed with Down and
             // its list opened with Right, as the learner does.
-            QCursor::setPos(5000, 5000);
-            menu->popup(editor_->mapToGlobal(QPoint(0, 0)));
-            if (!QTest::qWaitForWindowExposed(menu)) {
-                trouble = QStringLiteral("the menu is not shown");
-                return nullptr;
-            }
             int with_list = -1;
             for (int i = 0; i < rows.size() && with_list < 0; ++i) {
                 auto *row = qobject_cast<CmAction *>(rows.at(i));
@@ -324,59 +471,68 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
             if (with_list < 0) {
                 trouble = QStringLiteral("no row has a list of meanings");
                 menu->hide();
-                return nullptr;
+                return;
             }
             auto *list = static_cast<DescriptionsComboBox *>(
                 qobject_cast<CmAction *>(rows.at(with_list))->description_widget());
             for (int i = 0; i <= with_list; ++i)
-                press_in_popup(Qt::Key_Down);
-            press_in_popup(Qt::Key_Right);
+                press(Qt::Key_Down);
+            if (!QTest::qWaitFor([&] { return menu->activeAction() == rows.at(with_list); }, kWait)) {
+                trouble = QStringLiteral("Down does not frame the row");
+                menu->hide();
+                return;
+            }
+            press(Qt::Key_Right);
             if (!QTest::qWaitFor([&] { return list->view()->isVisible(); }, kWait)) {
                 trouble = QStringLiteral("Right opens no list");
                 menu->hide();
-                return nullptr;
+                return;
             }
             // The pointer rests on the row below, under the open list, or away.
             auto *next = qobject_cast<CmAction *>(rows.value(with_list + 1));
             if (!next) {
                 trouble = QStringLiteral("no row below the list");
                 menu->hide();
-                return nullptr;
+                return;
             }
             QFrame *below = next->frame();
             const QPoint rest = below->mapToGlobal(below->rect().center());
             if (beside == Beside::MeaningsUnderPointer) {
-                QCursor::setPos(rest);
+                move_pointer(rest);
                 QCoreApplication::processEvents();
             }
             live();
-            // Escape closes the list; the window system tells the row it
-            // uncovers under a resting pointer that the pointer entered it;
-            // Return chooses the row the learner framed.
-            press_in_popup(Qt::Key_Escape);
+            // Escape closes the list; Return chooses the row the learner
+            // framed.
+            press(Qt::Key_Escape);
             if (!QTest::qWaitFor([&] { return !list->view()->isVisible(); }, kWait)) {
                 trouble = QStringLiteral("Escape leaves the list open");
-                return nullptr;
+                return;
             }
-            if (beside == Beside::MeaningsUnderPointer) {
+            if (beside == Beside::MeaningsUnderPointer && !x11_input::on_x11()) {
+                // What the X server does by itself: it tells the row the
+                // list uncovers under the resting pointer that the pointer
+                // entered it.
                 QEnterEvent enter(below->rect().center(), below->rect().center(), rest);
                 QApplication::sendEvent(below, &enter);
             }
             chosen = rows.at(with_list)->text();
-            press_in_popup(Qt::Key_Return);
-            if (menu->isVisible())
-                menu->hide();
-            return nullptr;
+            press(Qt::Key_Return);
         };
-        QTextCursor at(editor_->document());
-        at.setPosition(word_position(word));
-        editor_->contextMenu(editor_->cursorRect(at).center());
+        env.prompter.choose_action = [&](QMenu *menu) -> QAction * {
+            ++menus;
+            QTimer::singleShot(0, menu, [&, menu] { drive(menu); });
+            return menu->exec(env.prompter.menu_at);
+        };
+        // The pointer away from where the menu opens; a right click on the word.
+        move_pointer(window_->frameGeometry().topRight() + QPoint(40, 40));
+        click(editor_->viewport(), word_point(word), Qt::RightButton);
+        QTRY_VERIFY_WITH_TIMEOUT(menus == 1 && !QApplication::activePopupWidget(), kWait);
         env.prompter.choose_action = nullptr;
-        QCOMPARE(menus, 1);
         QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
         if (beside != Beside::Menu)
-            QCOMPARE(editor_->toPlainText(), QString(before).replace(QStringLiteral("freind"), chosen));
+            QTRY_COMPARE_WITH_TIMEOUT(editor_->toPlainText(), QString(before).replace(QStringLiteral("freind"), chosen),
+                                      kWait);
         if (beside == Beside::CorrectionChosen)
             live();
         break;
@@ -578,6 +734,20 @@ void TestDocumentLife::keys_beside_the_caret_data()
         {Move::MinimisedRestored, "minimised and restored, Ctrl+End"},
     };
     add_rows("move", besides, moves);
+    // No move at all: the key goes where the learner's caret was before the
+    // reading began (the welcome text: its end), never where the reader
+    // shows the word it reads.
+    const QList<QPair<Move, const char *>> welcome_moves = {
+        {Move::None, "no move"},
+        {Move::CtrlEnd, "Ctrl+End"},
+        {Move::Click, "a click elsewhere"},
+        {Move::Paste, "Ctrl+End, Edit > Paste"},
+        {Move::Escape, "Ctrl+End, Escape"},
+    };
+    for (const auto &m : welcome_moves)
+        QTest::addRow("welcome read after sign-in x %s", m.second) << Beside::Welcome << m.first;
+    QTest::addRow("reading aloud x no move") << Beside::Reading << Move::None;
+    QTest::addRow("reading paused x no move") << Beside::ReadingPaused << Move::None;
 }
 
 // Whatever lives beside the caret, the learner's own caret moves hold and
@@ -595,8 +765,9 @@ void TestDocumentLife::keys_beside_the_caret()
     env.prompter.buttons.clear();
     env.prompter.choose_action = nullptr;
 
+    const bool welcome = beside == Beside::Welcome;
     TextEdit window(env.services);
-    open_window(window);
+    open_window(window, !welcome);
     if (QTest::currentTestFailed())
         return;
     CmTextEdit *editor = editor_;
@@ -623,14 +794,20 @@ void TestDocumentLife::keys_beside_the_caret()
     // Redo takes the mark again.
     QStringList marks_before;
     QStringList marks_after;
+    // Where the learner's caret is before the reading begins.
+    const int caret_before = editor->textCursor().position();
     int caret = -1;  // where the learner put the caret
     QString text;    // the text then
     SpeechClient *voice = reading_->findChild<SpeechClient *>();
     QVERIFY(voice);
     QSignalSpy words(voice, &SpeechClient::wordStarted);
     const std::function<void()> learner_moves = [&] {
+        if (!in_menu)
+            keyboard_in_text();
+        if (QTest::currentTestFailed())
+            return;
         if (chose_correction && move == Move::Redo)
-            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            press(Qt::Key_Z, Qt::ControlModifier);
         marks_before = marked_words(editor);
         marks_after = marks_before;
         if (chose_correction && move == Move::Undo)
@@ -638,11 +815,6 @@ void TestDocumentLife::keys_beside_the_caret()
         else if (chose_correction && move == Move::Redo)
             marks_after.removeOne(QStringLiteral("freind"));
         env.prompter.messages.clear();
-        // Where an edit leaves the caret: after what it put in.
-        QObject edits;
-        caret = editor->textCursor().position();
-        connect(document, &QTextDocument::contentsChange, &edits,
-                [&](int from, int, int added) { caret = from + added; });
         // The main window moved, or minimised and restored, before Ctrl+End:
         // the tool window beside the caret goes with its line, and comes
         // back with the window.
@@ -696,26 +868,43 @@ void TestDocumentLife::keys_beside_the_caret()
                     QVERIFY(typing_->prediction_current());
                 }
             }
+            // The keyboard came back to the text with the window.
+            keyboard_in_text();
+            if (QTest::currentTestFailed())
+                return;
         }
+        // The learner's own caret: where it was before the reading began
+        // (the text from another application: at its start, where the
+        // program puts it; the welcome text: at its end), else where it is.
+        const bool reading_beside = beside == Beside::Reading || beside == Beside::ReadingPaused
+                                    || beside == Beside::ReadingFromApplication || welcome;
+        const int learners = welcome ? editor->toPlainText().size()
+                             : beside == Beside::ReadingFromApplication ? 0
+                             : reading_beside ? caret_before
+                                              : editor->textCursor().position();
+        const QString before_move = editor->toPlainText();
         switch (move) {
+        case Move::None:
+            break;
         case Move::Click: {
             QTextCursor at(document);
-            at.setPosition(word_position(QStringLiteral("was")) - 1);
-            QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              editor->cursorRect(at).center());
+            at.setPosition(word_position(welcome ? QStringLiteral("manual") : QStringLiteral("was")) - 1);
+            click(editor->viewport(), editor->cursorRect(at).center());
             caret = at.position();
             break;
         }
         case Move::Undo:
-            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            press(Qt::Key_Z, Qt::ControlModifier);
             break;
         case Move::Redo:
-            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             break;
         default:
-            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            press(Qt::Key_End, Qt::ControlModifier);
             break;
         }
+        if (QTest::currentTestFailed())
+            return;
         switch (move) {
         case Move::Paste:
             // From the Edit menu: no key reaches the editor.
@@ -723,20 +912,31 @@ void TestDocumentLife::keys_beside_the_caret()
             window.findChild<QAction *>("actionPaste")->trigger();
             break;
         case Move::Escape:
-            QTest::keyClick(editor, Qt::Key_Escape);
+            press(Qt::Key_Escape);
             break;
         default:
             break;
         }
         text = editor->toPlainText();
-        if (move != Move::Click && move != Move::Undo && move != Move::Redo)
-            caret = text.size();  // the end, where Ctrl+End and the paste left it
+        // Where the move leaves the learner's caret: where the click put it;
+        // Undo and Redo of a chosen suggestion, after the word they put
+        // back; no move, or an Undo or Redo with nothing to take back, where
+        // the learner's caret was; else at the end, where Ctrl+End, the
+        // paste and the Undo and Redo of the tail leave it.
+        const bool undo_or_redo = move == Move::Undo || move == Move::Redo;
+        if (move == Move::None || (undo_or_redo && text == before_move))
+            caret = learners;
+        else if (undo_or_redo && chose_correction)
+            caret = text.indexOf(move == Move::Undo ? QStringLiteral("freind") : QStringLiteral("friend")) + 6;
+        else if (move != Move::Click)
+            caret = text.size();
         // The next word heard leaves the learner's caret alone.
         if (reading_->speaking()) {
             const int heard = words.size();
             QTRY_VERIFY_WITH_TIMEOUT(words.size() > heard || !reading_->speaking(), kWait);
         }
-        QCOMPARE(editor->textCursor().position(), caret);
+        if (move != Move::None)
+            QCOMPARE(editor->textCursor().position(), caret);
         const QString word = QStringLiteral("freind");
         if (marks_after.contains(word) && !marks_before.contains(word)) {
             // The word came back marked, and its menu offers the suggestions again.
@@ -759,8 +959,13 @@ void TestDocumentLife::keys_beside_the_caret()
     if (QTest::currentTestFailed())
         return;
 
-    QTest::keyClicks(editor, QStringLiteral("XYZ"));
-    QCOMPARE(editor->toPlainText(), QString(text).insert(caret, QStringLiteral("XYZ")));
+    keyboard_in_text();
+    if (QTest::currentTestFailed())
+        return;
+    type(QStringLiteral("XYZ"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), QString(text).insert(caret, QStringLiteral("XYZ")), kWait);
     QCOMPARE(editor->textCursor().position(), caret + 3);
 
     // The marks where they belong; the reading ended by the keys; no menu,
