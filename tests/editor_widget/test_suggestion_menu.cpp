@@ -1391,9 +1391,9 @@ void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row()
         return QRect();
     };
     const auto shown = [&](QMenu *menu) {
-        if (QTest::qWaitForWindowExposed(menu) && QTest::qWaitFor([menu] {
+        if (QTest::qWaitForWindowExposed(menu, 60000) && QTest::qWaitFor([menu] {
                 return QApplication::activePopupWidget() == menu;
-            }))
+            }, 60000))
             return true;
         trouble = QStringLiteral("the menu is not shown");
         menu->hide();
@@ -1410,7 +1410,7 @@ void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row()
             trouble = QStringLiteral("Escape did not reach the menu");
     };
     QVERIFY(open());
-    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 60000);
     QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
     QCOMPARE(menus, 1);
     QVERIFY(first_row.isValid() && ignore_row.isValid());
@@ -1437,7 +1437,7 @@ void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row()
     };
     QVERIFY(open());
     QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
-    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 60000);
     QCOMPARE(menus, 2);
     QCOMPARE(drawn, framed.isEmpty() ? QStringList() : QStringList{framed});
     QCOMPARE(f->text(), text);

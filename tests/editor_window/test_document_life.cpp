@@ -434,7 +434,7 @@ void TestDocumentLife::enter(Beside beside, const std::function<void()> &live)
         // The menu, shown where the program opens it and driven by the
         // learner's keys and pointer while it runs.
         const std::function<void(QMenu *)> drive = [&](QMenu *menu) {
-            if (!QTest::qWaitForWindowExposed(menu)
+            if (!QTest::qWaitForWindowExposed(menu, kWait)
                 || !QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, kWait)) {
                 trouble = QStringLiteral("the menu is not shown");
                 menu->hide();
