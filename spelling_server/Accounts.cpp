@@ -132,6 +132,60 @@ QByteArray file_identity(const QString &path)
         + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
 }
 
+// What the service takes from one reading of the accounts file.
+struct Reading
+{
+    QHash<QString, Record> records;
+    int dummy_iterations = 0; // what an unknown user is hashed with
+    QString problem;          // why the file is not whole; empty when it is
+    bool again = false;       // to be read again even if it looks the same
+                              // (it could not be opened, or changed while read)
+};
+
+// Reads the file whose identity (file_identity()) was taken just before.
+// A file being written (copied over in place, or cut short) shows as empty
+// or with its last line unended, or changes while read: it is not whole.
+// Malformed lines of a whole file are logged and skipped.
+Reading read_whole(const QString &path, const QByteArray &identity, int new_iterations)
+{
+    Reading reading;
+    QFile file(path);
+    QByteArray bytes;
+    if (identity.isEmpty()) {
+        reading.problem = QStringLiteral("missing");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        reading.problem = file.errorString();
+        reading.again = true;
+    } else if ((bytes = file.read(kMaxFileBytes + 1)).size() > kMaxFileBytes) {
+        reading.problem = QStringLiteral("too large");
+    } else if (bytes.isEmpty()) {
+        reading.problem = QStringLiteral("empty");
+    } else if (!bytes.endsWith('\n')) {
+        reading.problem = QStringLiteral("its last line has no line feed");
+    } else if (file_identity(path) != identity) {
+        reading.problem = QStringLiteral("it changed while read");
+        reading.again = true;
+    }
+    if (!reading.problem.isEmpty())
+        return reading;
+    QList<Line> lines;
+    parse_lines(bytes, path, lines, true);
+    // An unknown user is hashed like most accounts are.
+    QHash<int, int> counts;
+    for (const Line &line : qAsConst(lines)) {
+        if (!line.is_record)
+            continue;
+        reading.records.insert(line.record.name, line.record);
+        ++counts[line.record.iterations];
+    }
+    reading.dummy_iterations = new_iterations;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > counts.value(reading.dummy_iterations))
+            reading.dummy_iterations = it.key();
+    }
+    return reading;
+}
+
 // Holds an exclusive lock on "<path>.lock" while it lives.
 class FileLock
 {
@@ -235,7 +289,8 @@ QList<Accounts::Record> Accounts::parse(const QByteArray &bytes, const QString &
 }
 
 Accounts::Accounts(const QString &path, int new_iterations)
-    : path_(path), new_iterations_(new_iterations)
+    : path_(path), new_iterations_(new_iterations), dummy_iterations_(new_iterations),
+      dummy_salt_(random_bytes(kSaltBytes))
 {
 }
 
@@ -252,38 +307,42 @@ bool Accounts::valid_user_name(const QString &user)
 
 bool Accounts::refresh()
 {
+    const auto seen = [this](const QByteArray &identity, bool &whole) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        whole = whole_;
+        return !identity.isEmpty() && identity == identity_;
+    };
+    bool whole = false;
+    if (seen(file_identity(path_), whole))
+        return whole;
+    std::lock_guard<std::mutex> reading_lock(reading_mutex_);
+    // Another caller may have read it meanwhile.
     const QByteArray identity = file_identity(path_);
-    if (!identity.isEmpty() && identity == identity_)
-        return readable_;
-    identity_ = identity;
-    records_.clear();
-    QList<Line> lines;
-    int bad_line = 0;
-    QString error;
-    readable_ = !identity.isEmpty()
-        && read_lines(path_, lines, true, bad_line, error) == ReadResult::Ok;
-    if (!readable_) {
-        qCritical().noquote() << "Accounts::read - cannot read accounts file" << path_ << "-"
-                              << (identity.isEmpty() ? QStringLiteral("missing") : error);
-        return false;
+    if (seen(identity, whole))
+        return whole;
+    Reading reading = read_whole(path_, identity, new_iterations_);
+    whole = reading.problem.isEmpty();
+    bool tell = false;
+    int accounts = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        identity_ = reading.again ? QByteArray() : identity;
+        whole_ = whole;
+        if (whole) {
+            records_.swap(reading.records);
+            dummy_iterations_ = reading.dummy_iterations;
+            accounts = records_.size();
+        }
+        tell = !whole && !told_;
+        told_ = !whole;
     }
-    // An unknown user is hashed like most accounts are.
-    QHash<int, int> counts;
-    for (const Line &line : qAsConst(lines)) {
-        if (!line.is_record)
-            continue;
-        records_.insert(line.record.name, line.record);
-        ++counts[line.record.iterations];
-    }
-    dummy_iterations_ = new_iterations_;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > counts.value(dummy_iterations_))
-            dummy_iterations_ = it.key();
-    }
-    if (dummy_salt_.isEmpty())
-        dummy_salt_ = random_bytes(kSaltBytes);
-    qDebug() << "Accounts::read - accounts:" << records_.size();
-    return true;
+    if (whole)
+        qDebug() << "Accounts::read - accounts:" << accounts;
+    else if (tell)
+        qCritical().noquote() << "Accounts::read - accounts file" << path_ << "is not whole ("
+                                  + reading.problem + QStringLiteral("): the accounts read last stay, and sign-ins are "
+                                                                      "answered with an error until it is whole again");
+    return whole;
 }
 
 Accounts::Check Accounts::check(const QString &user, const QByteArray &password, QByteArray *stamp)
@@ -291,10 +350,10 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     Record r;
     int dummy_iterations = 0;
     QByteArray dummy_salt;
+    if (!refresh())
+        return Check::Unreadable;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!refresh())
-            return Check::Unreadable;
         r = records_.value(user);
         dummy_iterations = dummy_iterations_;
         dummy_salt = dummy_salt_;
@@ -322,17 +381,18 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
 
 bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
 {
+    // A file not whole changes no account.
+    refresh();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!refresh())
-        return false;
     const auto it = records_.constFind(user);
     return it != records_.constEnd() && it->state == "active" && it->stamp() == stamp;
 }
 
 bool Accounts::has_account(const QString &user)
 {
+    refresh();
     std::lock_guard<std::mutex> lock(mutex_);
-    return refresh() && records_.contains(user);
+    return records_.contains(user);
 }
 
 int Accounts::set_password(const QString &user, const QByteArray &password, QString &message)

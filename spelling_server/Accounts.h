@@ -17,7 +17,11 @@
 //
 // Account commands hold an exclusive lock on "<file>.lock" from reading the
 // file to replacing it, so commands run at once never lose each other's
-// changes; the file is replaced whole, so the service never reads half of it.
+// changes; the file is replaced whole (a new file renamed over it). A file
+// that is not whole as the service reads it (missing, unreadable, empty, its
+// last line without its line feed, or changing while read: copied over in
+// place, say) changes no account: the service goes on with what it read last
+// whole, and refuses to check new sign-ins until the file is whole again.
 class Accounts
 {
 public:
@@ -33,7 +37,8 @@ public:
     explicit Accounts(const QString &path, int new_iterations = kDefaultIterations);
 
     // Checks the password of user against the accounts as the file holds
-    // them now (read again whenever it has changed). An unknown user costs
+    // them now (read again whenever it has changed); Unreadable while the
+    // file is not whole. An unknown user costs
     // the same hashing as a wrong password; Locked and Deleted come only with
     // the right password (Rejected otherwise). On Accepted, stamp receives what
     // changes when the password is set again (see still_valid).
@@ -42,7 +47,8 @@ public:
     // True while user's account is active, its password is the one that
     // gave stamp and it has not been locked or deleted since: a session of
     // a locked, deleted or re-created account ends, and stays ended when
-    // the account is made active again.
+    // the account is made active again. While the file is not whole, the
+    // accounts read last whole answer.
     bool still_valid(const QString &user, const QByteArray &stamp);
 
     // Adds or replaces an active account; the file is rewritten atomically
@@ -53,7 +59,8 @@ public:
     // Sets the state of an existing account. 0 or -1 with message set.
     int set_state(const QString &user, State state, QString &message);
 
-    // Whether the file holds an account named user, in any state.
+    // Whether the file holds an account named user, in any state (as read
+    // last whole).
     bool has_account(const QString &user);
 
     static bool valid_user_name(const QString &user);
@@ -83,17 +90,20 @@ public:
     static QList<Record> parse(const QByteArray &bytes, const QString &path);
 
 private:
-    // Reads the file again when it is not the one read last. False when it
-    // cannot be read.
+    // Reads the file again when it is not the one read last; false while
+    // it is not whole (the accounts read last whole stay). The file is read
+    // outside mutex_, by one caller at a time.
     bool refresh();
 
     QString path_;
     int new_iterations_;
 
-    std::mutex mutex_;
-    QByteArray identity_; // of the file read last (inode, size, times)
-    bool readable_ = false;
-    QHash<QString, Record> records_;
+    std::mutex reading_mutex_; // held while the file is read
+    std::mutex mutex_;         // guards what follows; never held while reading
+    QByteArray identity_;      // of the file read last (inode, size, times)
+    bool whole_ = false;       // whether it was whole
+    bool told_ = false;        // that it is not (logged once until it is)
+    QHash<QString, Record> records_; // read last whole
     int dummy_iterations_ = 0;
     QByteArray dummy_salt_;
     std::atomic<quint64> iterations_spent_{0};

@@ -165,6 +165,8 @@ Checker::Checker(const QString &dictionary_dir, int max_parallel)
 
 Checker::~Checker()
 {
+    // Whatever it is loading is not wanted any more: the service stops.
+    stop_loading_ = true;
     if (loader_.joinable())
         loader_.join();
 }
@@ -196,9 +198,14 @@ bool Checker::load_language_data(const QString &dir, QString &message)
         timer.start();
         auto engine = std::make_unique<Engine>();
         QString problem;
-        if (engine->data.load(dir, problem)) {
-            engine->suggester = std::make_unique<Suggester>(engine->data);
+        if (engine->data.load(dir, problem, &stop_loading_)) {
+            engine->suggester = std::make_unique<Suggester>(engine->data, EditCosts(), &stop_loading_);
             engine->checks = std::make_unique<ContextChecks>(engine->data);
+        }
+        if (stopped(&stop_loading_)) {
+            qDebug() << "Checker - loading the language data stopped after" << timer.elapsed() << "ms";
+            engine.reset();
+        } else if (engine->suggester) {
             qDebug() << "Checker - language data loaded in" << timer.elapsed() << "ms";
         } else {
             qCritical().noquote() << "Checker - suggestions from Hunspell alone:" << problem;

@@ -7,6 +7,7 @@
 #include <QVector>
 
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -129,4 +130,5 @@ private:
     bool engine_loading_ = false;
     std::unique_ptr<Engine> engine_;
     std::thread loader_;
+    std::atomic<bool> stop_loading_{false}; // the loader gives up at once
 };

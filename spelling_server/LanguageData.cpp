@@ -30,13 +30,16 @@ bool read_file(const QString &path, QByteArray &bytes, QString &message)
     return true;
 }
 
-// Calls take(line start, line length) for each line of bytes.
+// Calls take(line start, line length) for each line of bytes; false when
+// stop was set before the end.
 template <typename Take>
-void for_each_line(const QByteArray &bytes, Take take)
+bool for_each_line(const QByteArray &bytes, const std::atomic<bool> *stop, Take take)
 {
     const char *p = bytes.constData();
     const char *end = p + bytes.size();
     while (p < end) {
+        if (stopped(stop))
+            return false;
         const char *eol = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
         if (!eol)
             eol = end;
@@ -47,6 +50,7 @@ void for_each_line(const QByteArray &bytes, Take take)
             take(p, length);
         p = eol + 1;
     }
+    return true;
 }
 
 void add_total(std::unordered_map<std::uint64_t, std::uint64_t> &totals, const char *word,
@@ -63,14 +67,14 @@ std::uint64_t LanguageData::find(const std::vector<Count> &table, std::uint64_t 
     return it != table.end() && it->key == key ? it->count : 0;
 }
 
-bool LanguageData::read_counts(const QString &path, int order, QString &message)
+bool LanguageData::read_counts(const QString &path, int order, QString &message, const std::atomic<bool> *stop)
 {
     QByteArray bytes;
     if (!read_file(path, bytes, message))
         return false;
     std::vector<Count> &table = counts_[order - 1];
     std::unordered_map<std::uint64_t, std::uint64_t> lefts, rights;
-    for_each_line(bytes, [&](const char *line, size_t length) {
+    const bool read = for_each_line(bytes, stop, [&](const char *line, size_t length) {
         const char *blank = static_cast<const char *>(memrchr(line, ' ', length));
         if (!blank || blank == line)
             return;
@@ -90,12 +94,14 @@ bool LanguageData::read_counts(const QString &path, int order, QString &message)
             pair_total_ += count;
         }
     });
-    std::sort(table.begin(), table.end());
+    if (!read || !sort_unless_stopped(table, stop))
+        return false;
     for (auto *side : {&lefts, &rights}) {
         std::vector<Count> &totals = side == &lefts ? left_totals_ : right_totals_;
         for (const auto &kv : *side)
             totals.push_back({kv.first, kv.second});
-        std::sort(totals.begin(), totals.end());
+        if (!sort_unless_stopped(totals, stop))
+            return false;
     }
     return true;
 }
@@ -115,17 +121,21 @@ QStringList LanguageData::files()
     return names;
 }
 
-bool LanguageData::load(const QString &dir, QString &message)
+bool LanguageData::load(const QString &dir, QString &message, const std::atomic<bool> *stop)
 {
+    const auto given_up = [&message] {
+        message = QStringLiteral("loading stopped");
+        return false;
+    };
     for (int order = 1; order <= 3; ++order) {
-        if (!read_counts(dir + QStringLiteral("/db/%1gr").arg(order), order, message))
-            return false;
+        if (!read_counts(dir + QStringLiteral("/db/%1gr").arg(order), order, message, stop))
+            return stopped(stop) ? given_up() : false;
     }
 
     QByteArray bytes;
     if (!read_file(dir + QStringLiteral("/wp/british-american.txt"), bytes, message))
         return false;
-    for_each_line(bytes, [&](const char *line, size_t length) {
+    const bool read = for_each_line(bytes, stop, [&](const char *line, size_t length) {
         const char *blank = static_cast<const char *>(std::memchr(line, ' ', length));
         if (!blank)
             return;
@@ -136,6 +146,8 @@ bool LanguageData::load(const QString &dir, QString &message)
         if (to_british_.emplace(american, british).second)
             words_.push_back({american, std::uint32_t(std::min<std::uint64_t>(n, UINT32_MAX))});
     });
+    if (!read)
+        return given_up();
 
     // The words of every English variant's dictionary, counted or not.
     std::unordered_set<std::string> listed;
@@ -145,24 +157,26 @@ bool LanguageData::load(const QString &dir, QString &message)
         if (!read_file(dir + QStringLiteral("/wp-learning/en-dict/en.") + QLatin1String(list), bytes,
                        message))
             return false;
-        for_each_line(bytes, [&](const char *line, size_t length) {
+        const bool listed_all = for_each_line(bytes, stop, [&](const char *line, size_t length) {
             std::string word(line, length);
             for (char &c : word)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             if (listed.insert(word).second)
                 words_.push_back({word, std::uint32_t(std::min<std::uint64_t>(count(word), UINT32_MAX))});
         });
+        if (!listed_all)
+            return given_up();
     }
 
     if (!read_file(dir + QStringLiteral("/tagger-db/lexicon-brown"), bytes, message))
         return false;
-    for_each_line(bytes, [&](const char *line, size_t length) {
+    const bool tagged = for_each_line(bytes, stop, [&](const char *line, size_t length) {
         const char *blank = static_cast<const char *>(std::memchr(line, ' ', length));
         if (!blank)
             return;
         tags_[std::string(line, blank)] = std::string(blank, line + length) + ' ';
     });
-    return true;
+    return tagged || given_up();
 }
 
 const std::string &LanguageData::british(const std::string &word) const

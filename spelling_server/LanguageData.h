@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -21,8 +23,10 @@ public:
     // The files read, relative to the folder.
     static QStringList files();
 
-    // Reads every file; false with a message naming what is missing.
-    bool load(const QString &dir, QString &message);
+    // Reads every file; false with a message naming what is missing, or
+    // as soon as stop (if any) is set (set from another thread: the data is
+    // not wanted any more).
+    bool load(const QString &dir, QString &message, const std::atomic<bool> *stop = nullptr);
 
     // One word of the word list: the counted words, their American forms
     // and the words of the English variants' dictionaries
@@ -59,7 +63,7 @@ private:
         bool operator<(const Count &o) const { return key < o.key; }
     };
     static std::uint64_t find(const std::vector<Count> &table, std::uint64_t key);
-    bool read_counts(const QString &path, int order, QString &message);
+    bool read_counts(const QString &path, int order, QString &message, const std::atomic<bool> *stop);
 
     std::vector<Word> words_;
     std::vector<Count> counts_[3];   // by the hash of the words joined by a blank
@@ -73,3 +77,31 @@ private:
 // A 64-bit hash of bytes (FNV-1a), the key of the count tables and indexes.
 std::uint64_t text_hash(const char *data, size_t size, std::uint64_t seed = 14695981039346656037ull);
 inline std::uint64_t text_hash(const std::string &s) { return text_hash(s.data(), s.size()); }
+
+// Whether stop is set (never when there is none).
+inline bool stopped(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Sorts table as std::sort does, in steps of a few milliseconds, giving up
+// (false) when stop is set between two.
+template <typename T>
+bool sort_unless_stopped(std::vector<T> &table, const std::atomic<bool> *stop)
+{
+    constexpr size_t kStep = size_t(1) << 17;
+    const auto at = [&table](size_t i) { return table.begin() + std::ptrdiff_t(std::min(i, table.size())); };
+    for (size_t from = 0; from < table.size(); from += kStep) {
+        if (stopped(stop))
+            return false;
+        std::sort(at(from), at(from + kStep));
+    }
+    for (size_t width = kStep; width < table.size(); width *= 2) {
+        for (size_t from = 0; from + width < table.size(); from += 2 * width) {
+            if (stopped(stop))
+                return false;
+            std::inplace_merge(at(from), at(from + width), at(from + 2 * width));
+        }
+    }
+    return true;
+}

@@ -116,17 +116,22 @@ QByteArray error_reply(const QString &text)
             + QStringLiteral("</error></errors>")).toUtf8();
 }
 
-QString log_text(const QString &text, int max_bytes)
+namespace {
+
+// The text escaped for a log line (see log_text()), a double quote too when
+// quotes; cut set when it was cut to max_bytes.
+QString log_escaped(const QString &text, int max_bytes, bool quotes, bool &cut)
 {
     QString out;
     int bytes = 0;
+    cut = false;
     for (int i = 0, taken = 1; i < text.size(); i += taken) {
         const QChar c = text.at(i);
         taken = 1;
         const ushort u = c.unicode();
         QString piece;
-        if (u == '\\')
-            piece = QStringLiteral("\\\\");
+        if (u == '\\' || (quotes && u == '"'))
+            piece = QLatin1Char('\\') + c;
         else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
             piece = QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
         else if (u == 0x2028 || u == 0x2029 || c.category() == QChar::Other_Format)
@@ -136,10 +141,28 @@ QString log_text(const QString &text, int max_bytes)
         else
             piece = c;
         const int piece_bytes = piece.toUtf8().size();
-        if (bytes + piece_bytes > max_bytes)
-            return out + QLatin1String("...");
+        if (bytes + piece_bytes > max_bytes) {
+            cut = true;
+            return out;
+        }
         out += piece;
         bytes += piece_bytes;
     }
     return out;
+}
+
+} // namespace
+
+QString log_text(const QString &text, int max_bytes)
+{
+    bool cut = false;
+    const QString out = log_escaped(text, max_bytes, false, cut);
+    return cut ? out + QLatin1String("...") : out;
+}
+
+QString log_name(const QString &name, int max_bytes)
+{
+    bool cut = false;
+    const QString out = log_escaped(name, max_bytes, true, cut);
+    return QLatin1Char('"') + out + QLatin1Char('"') + (cut ? QLatin1String("...") : QLatin1String());
 }

@@ -57,3 +57,8 @@ QString xml_escape(const QString &text);
 // two, and the text is cut, with "...", where it would take more than
 // max_bytes of the line in UTF-8 (escapes included: they grow the text).
 QString log_text(const QString &text, int max_bytes = 200);
+
+// A name from a request (a user name) for a log line, readable one way only
+// whatever it holds: escaped as log_text() does, a double quote as \", and
+// between double quotes; "..." after the closing one when it was cut.
+QString log_name(const QString &name, int max_bytes = 200);

@@ -34,11 +34,14 @@ RefusalLog::~RefusalLog()
     log_sums(monotonic_ms(), true);
 }
 
-void RefusalLog::Period::count(int status, const QString &name, bool guess, int kept)
+void RefusalLog::Period::count(int status, const QString &raw_name, bool guess, int kept)
 {
     ++counted[status];
-    if (name.isEmpty())
+    if (raw_name.isEmpty())
         return;
+    // Kept as the line will show it: a long name costs no more than a
+    // short one.
+    const QString name = log_name(raw_name, kNameBytes);
     Names &kept_names = guess ? guessed : names;
     if (!kept_names.contains(name) && kept_names.size() >= kept) {
         // A new name takes the place of the least counted one, and its
@@ -55,7 +58,20 @@ void RefusalLog::Period::count(int status, const QString &name, bool guess, int 
 
 bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const QString &name, bool guess)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Period over;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!note(address, status, now_ms, name, guess, over))
+            return false;
+    }
+    // Written outside the lock every refusal takes.
+    log_sum(address, over, now_ms);
+    return true;
+}
+
+bool RefusalLog::note(const QString &address, int status, qint64 now_ms, const QString &name, bool guess,
+                       Period &over)
+{
     auto it = periods_.find(address);
     if (it == periods_.end()) {
         if (periods_.size() >= kMaxAddresses) {
@@ -69,8 +85,7 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const 
     }
     if (now_ms - it->start_ms >= kPeriodMs) {
         // Not yet summed by the thread.
-        log_sum(address, *it, now_ms);
-        *it = Period::from(now_ms);
+        over = std::exchange(*it, Period::from(now_ms));
         return true;
     }
     // Only guesses have more lines in full: the other failures cost their
@@ -85,19 +100,23 @@ bool RefusalLog::first(const QString &address, int status, qint64 now_ms, const 
 
 void RefusalLog::log_sums(qint64 now_ms, bool all)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = periods_.begin(); it != periods_.end();) {
-        if (all || now_ms - it->start_ms >= kPeriodMs) {
-            log_sum(it.key(), *it, now_ms);
-            it = periods_.erase(it);
-        } else {
-            ++it;
+    // Taken out under the lock, written outside it.
+    std::vector<std::pair<QString, Period>> over;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = periods_.begin(); it != periods_.end();) {
+            if (all || now_ms - it->start_ms >= kPeriodMs) {
+                over.emplace_back(it.key(), std::move(*it));
+                it = periods_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        if (all || now_ms - others_.start_ms >= kPeriodMs)
+            over.emplace_back(QStringLiteral("other addresses"), std::exchange(others_, Period()));
     }
-    if (all || now_ms - others_.start_ms >= kPeriodMs) {
-        log_sum(QStringLiteral("other addresses"), others_, now_ms);
-        others_ = Period();
-    }
+    for (const auto &period : over)
+        log_sum(period.first, period.second, now_ms);
 }
 
 namespace {
@@ -115,7 +134,7 @@ void add_names(QString &line, const char *label, const QHash<QString, int> &name
     QString list = QStringLiteral("; ") + QLatin1String(label) + QStringLiteral(": ");
     for (size_t i = 0; i < counts.size() && i < size_t(RefusalLog::kNamesLogged); ++i) {
         const QString entry = (i > 0 ? QStringLiteral(", ") : QString())
-            + log_text(counts[i].second, RefusalLog::kNameBytes) + QStringLiteral(" x")
+            + counts[i].second + QStringLiteral(" x")
             + QString::number(-counts[i].first);
         if ((line + list + entry).toUtf8().size() > RefusalLog::kLineBytes - 4) {
             list += QStringLiteral(" ...");

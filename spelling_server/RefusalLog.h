@@ -21,7 +21,8 @@
 // together): the guessed passwords of accounts apart and before the free
 // failures (empty passwords, unknown names), so that the accounts under
 // attack show in any flood of cheap ones. A name takes kNameBytes of a
-// line at most, escaped, and a sum kLineBytes.
+// line at most, escaped and quoted (kept so from the start), and a sum
+// kLineBytes. Lines are written outside the lock the refusals take.
 class RefusalLog
 {
 public:
@@ -74,9 +75,13 @@ private:
             p.start_ms = start_ms;
             return p;
         }
-        // Counts a refusal, of name if any, keeping `kept` names at most.
-        void count(int status, const QString &name, bool guess, int kept);
+        // Counts a refusal, of raw_name if any, keeping `kept` names at most.
+        void count(int status, const QString &raw_name, bool guess, int kept);
     };
+    // What first() does under the lock; over: the address's period that
+    // ended, to be logged.
+    bool note(const QString &address, int status, qint64 now_ms, const QString &name, bool guess,
+               Period &over);
     // Logs the count of period (none when nothing was counted).
     void log_sum(const QString &from, const Period &period, qint64 now_ms) const;
 

@@ -52,11 +52,24 @@ bool Sessions::touch(const QString &token, qint64 now, Owner *owner)
     return true;
 }
 
-void Sessions::end_user(const QString &user)
+void Sessions::end(const Owner &owner)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const QString &token : by_user_.take(user))
-        sessions_.remove(token);
+    const auto tokens = by_user_.find(owner.user);
+    if (tokens == by_user_.end())
+        return;
+    for (auto it = tokens->begin(); it != tokens->end();) {
+        const auto session = sessions_.find(*it);
+        if (session != sessions_.end() && session->owner.stamp != owner.stamp) {
+            ++it;
+            continue;
+        }
+        if (session != sessions_.end())
+            sessions_.erase(session);
+        it = tokens->erase(it);
+    }
+    if (tokens->isEmpty())
+        by_user_.erase(tokens);
 }
 
 void Sessions::sweep(qint64 now)

@@ -30,8 +30,9 @@ public:
     // lifetime starts again.
     bool touch(const QString &token, qint64 now, Owner *owner = nullptr);
 
-    // Ends every session of user.
-    void end_user(const QString &user);
+    // Ends the sessions of owner's user given under owner's stamp (those
+    // given under a newer password live on).
+    void end(const Owner &owner);
 
     static qint64 monotonic_now();
 

@@ -36,7 +36,7 @@ void SignIns::log_failure(const Request &request, bool guess)
     // names tried most, so that they cannot push the others out of the log.
     if (failed_.first(Throttle::address_key(request.address), 200, clock_.now_ms(), request.user, guess))
         qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user"
-                           << log_text(request.user, RefusalLog::kNameBytes) << "from"
+                           << log_name(request.user, RefusalLog::kNameBytes) << "from"
                            << log_text(request.address);
 }
 
@@ -145,7 +145,7 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         }
         answer.kind = Answer::SignedIn;
         answer.device = throttle_.issue_device(user, device, now, stamp);
-        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_text(user) << "from"
+        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_name(user) << "from"
                            << log_text(address);
         return answer;
     case Accounts::Check::Rejected:

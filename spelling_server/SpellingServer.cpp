@@ -390,11 +390,12 @@ void SpellingServer::handle_spelling(const httplib::Request &req, httplib::Respo
     Sessions::Owner owner;
     bool session = !token.isEmpty() && sessions_->touch(token, Sessions::monotonic_now(), &owner);
     if (session && !accounts_->still_valid(owner.user, owner.stamp)) {
-        // Locked, deleted or given a new password since the sign-in.
-        sessions_->end_user(owner.user);
+        // Locked, deleted or given a new password since the sign-in: what
+        // was given under that password ends (not what a sign-in since gave).
+        sessions_->end(owner);
         sign_in_path_->throttle.revoke_devices(owner.user, owner.stamp);
         qDebug().noquote() << "SpellingServer::handle_spelling - sessions ended: user"
-                           << log_text(owner.user);
+                           << log_name(owner.user);
         session = false;
     }
     if (!session) {

@@ -116,7 +116,7 @@ void add_shorter(const char *w, size_t n, std::vector<std::uint32_t> &keys, bool
 
 } // namespace
 
-Suggester::Suggester(const LanguageData &data, const EditCosts &costs)
+Suggester::Suggester(const LanguageData &data, const EditCosts &costs, const std::atomic<bool> *stop)
     : data_(data), costs_(costs)
 {
     const std::vector<LanguageData::Word> &words = data.words();
@@ -138,6 +138,8 @@ Suggester::Suggester(const LanguageData &data, const EditCosts &costs)
     sounds_.reserve(2 * words.size());
     std::vector<std::uint32_t> keys;
     for (std::uint32_t rank = 0; rank < by_use_.size(); ++rank) {
+        if (rank % 1024 == 0 && stopped(stop))
+            return;
         const std::string &w = words[by_use_[rank]].text;
         if (w.size() > kMaxLength)
             continue;
@@ -155,8 +157,8 @@ Suggester::Suggester(const LanguageData &data, const EditCosts &costs)
         if (sounds.secondary)
             sounds_.push_back({sounds.secondary, rank});
     }
-    std::sort(deletions_.begin(), deletions_.end());
-    std::sort(sounds_.begin(), sounds_.end());
+    if (sort_unless_stopped(deletions_, stop))
+        sort_unless_stopped(sounds_, stop);
 }
 
 Suggester::Sounds Suggester::sounds_of(const std::string &word)

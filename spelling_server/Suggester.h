@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ struct ScoredWord
 class Suggester
 {
 public:
-    explicit Suggester(const LanguageData &data, const EditCosts &costs = EditCosts());
+    // Building the indexes takes seconds: it gives up as soon as stop (if
+    // any) is set, leaving a suggester of no use.
+    explicit Suggester(const LanguageData &data, const EditCosts &costs = EditCosts(),
+                       const std::atomic<bool> *stop = nullptr);
 
     // For tuning: the costs candidates are scored with from now on.
     void set_costs(const EditCosts &costs) { costs_ = costs; }

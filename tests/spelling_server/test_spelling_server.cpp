@@ -319,6 +319,11 @@ private slots:
     void password_in_query_refused();
     void session_ends_with_its_account_data();
     void session_ends_with_its_account();
+    void new_session_outlives_the_old_one_data();
+    void new_session_outlives_the_old_one();
+    void accounts_file_not_whole_ends_nothing_data();
+    void accounts_file_not_whole_ends_nothing();
+    void names_read_one_way_in_the_log();
     void account_commands_at_once_lose_nothing();
     void add_user_says_what_it_did();
     void spelling_needs_a_session_data();
@@ -359,6 +364,8 @@ private slots:
     void command_line_errors();
     void stops_at_any_moment_data();
     void stops_at_any_moment();
+    void stops_while_language_data_loads_data();
+    void stops_while_language_data_loads();
     void ends_with_its_starter_data();
     void ends_with_its_starter();
     void scripted_replies();
@@ -408,14 +415,16 @@ void TestSpellingServer::cleanupTestCase()
     // request cannot start a line of its own.
     // (in full, or in the address's sum when it failed before in the minute)
     QVERIFY(QString::fromUtf8(log).contains(QRegularExpression(
-        "sign-in refused: user nobody from 127\\.0\\.0\\.1|sign-ins from 127\\.0\\.0\\.1 [^\\n]*most tried: [^\\n]*nobody x")));
-    QVERIFY(log.contains("sign-in refused: user proxied0 from 10.40.0.1"));
-    QVERIFY(log.contains("sign-in refused: user proxied0 from 10.41.0.1"));
+        "sign-in refused: user \"nobody\" from 127\\.0\\.0\\.1|sign-ins from 127\\.0\\.0\\.1 [^\\n]*most tried: [^\\n]*\"nobody\" x")));
+    QVERIFY(log.contains("sign-in refused: user \"proxied0\" from 10.40.0.1"));
+    QVERIFY(log.contains("sign-in refused: user \"proxied0\" from 10.41.0.1"));
+    // A name with spaces reads as one name.
+    QVERIFY(log.contains("sign-in refused: user \"pupil0 from 10.0.0.1\" from 10.9.9.9\n"));
     // (in full, or named in the address's sum: a free failure after the
     // first of the minute)
     QVERIFY2(QString::fromUtf8(log).contains(QRegularExpression(
-                 "user eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root from"
-                 "|most tried: [^\\n]*eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root x")),
+                 "user \"eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root\" from"
+                 "|most tried: [^\\n]*\"eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root\" x")),
              log.constData());
     QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
     for (const QByteArray &line : log.trimmed().split('\n'))
@@ -676,6 +685,154 @@ void TestSpellingServer::session_ends_with_its_account()
     }
     // Other users' sessions go on.
     QVERIFY(post_spelling(*https(server_), cookie_, body).contains("errType='m'"));
+}
+
+void TestSpellingServer::new_session_outlives_the_old_one_data()
+{
+    QTest::addColumn<QStringList>("commands"); // run between the two sign-ins
+    QTest::newRow("lock, unlock") << QStringList{"--lock-user", "--unlock-user"};
+    QTest::newRow("new password") << QStringList{"--add-user"};
+}
+
+void TestSpellingServer::new_session_outlives_the_old_one()
+{
+    // An editor left open elsewhere with the session from before a reset
+    // (or a thief with its cookie) is refused, and ends only that session:
+    // the owner's new one goes on.
+    QFETCH(QStringList, commands);
+    static int row = 0;
+    const QByteArray user = "gwen" + QByteArray::number(++row);
+    QVERIFY(server_.add_user(user, kPassword.toUtf8()));
+    const std::string old_session = cookie_for(user, kPasswordForm);
+    QVERIFY(!old_session.empty());
+    for (const QString &option : qAsConst(commands))
+        QCOMPARE(server_.run({"--accounts", path("accounts"), option, user, "--iterations", "1000"}, "another one\n"),
+                 0);
+    const std::string new_session =
+        cookie_for(user, commands.contains("--add-user") ? "another+one" : kPasswordForm);
+    QVERIFY(!new_session.empty());
+    const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray old_reply = post_spelling(*https(server_), old_session, body);
+        QVERIFY2(old_reply.contains("<errors>") && old_reply.contains("Moved Temp"), old_reply.constData());
+        const QByteArray new_reply = post_spelling(*https(server_), new_session, body);
+        QVERIFY2(new_reply.contains("errType='m'"), new_reply.constData());
+    }
+}
+
+void TestSpellingServer::accounts_file_not_whole_ends_nothing_data()
+{
+    QTest::addColumn<QString>("change"); // done to the accounts file while signed in, then undone
+    QTest::addColumn<bool>("ends");      // whether it ends the account's session and token
+    QTest::newRow("truncated, written back") << "truncate" << false;
+    QTest::newRow("moved away and back") << "move" << false;
+    QTest::newRow("cut mid-line, written back") << "cut" << false;
+    QTest::newRow("copied over 200 times") << "copy" << false;
+    // A whole file without the account: it has gone.
+    QTest::newRow("the account's line removed, put back") << "remove" << true;
+}
+
+void TestSpellingServer::accounts_file_not_whole_ends_nothing()
+{
+    // A moment when the accounts file is being written or moved changes
+    // no account: the session and the device token go on, a sign-in in
+    // that moment gets an error (never "Incorrect"), and nothing is
+    // revoked.
+    QFETCH(QString, change);
+    QFETCH(bool, ends);
+    const QString accounts = path("accounts");
+    static int row = 0;
+    const QByteArray user = "fran" + QByteArray::number(++row);
+    QVERIFY(server_.add_user(user, kPassword.toUtf8()));
+    const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
+    const std::string cookie = cookie_for(user, kPasswordForm);
+    QVERIFY(!cookie.empty());
+    // A sign-in presenting device: "signed in" and the token given back,
+    // else the reply's status and text.
+    const auto sign_in = [&](const QByteArray &password, const std::string &device, std::string *given = nullptr) {
+        httplib::Headers headers;
+        if (!device.empty())
+            headers.emplace("Cookie", "orvaneDevice=" + device);
+        const auto res = https(server_)->Post("/orvane/cgi/login", headers, login_form(user, password).toStdString(),
+                                               "application/x-www-form-urlencoded");
+        if (given)
+            *given = res ? device_cookie(*res) : std::string();
+        if (!res)
+            return QStringLiteral("no reply");
+        return res->has_header("Set-Cookie") ? QStringLiteral("signed in")
+                                             : QString::number(res->status) + ' ' + QString::fromStdString(res->body);
+    };
+    std::string device;
+    QCOMPARE(sign_in(kPasswordForm, {}, &device), QStringLiteral("signed in"));
+    QCOMPARE(device.size(), size_t(64));
+
+    QFile file(accounts);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto write = [&accounts](const QByteArray &content) {
+        QFile out(accounts);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(content) == content.size();
+    };
+    const auto served = [&] { return post_spelling(*https(server_), cookie, body).contains("errType='m'"); };
+    const auto cannot_check = QRegularExpression("^500 .*cannot check accounts");
+    if (change == "copy") {
+        // Checks run while cp writes a copy over the file, again and again.
+        QVERIFY(write(bytes) && QFile::copy(accounts, accounts + ".copy"));
+        QProcess copies;
+        copies.start("bash", {"-c", "for i in $(seq 200); do cp \"$0\" \"$1\"; done", accounts + ".copy", accounts});
+        QVERIFY(copies.waitForStarted());
+        int checks = 0;
+        while (copies.state() != QProcess::NotRunning) {
+            QVERIFY(served());
+            if (++checks % 4 == 0) {
+                std::string given;
+                const QString reply = sign_in(kPasswordForm, device, &given);
+                QVERIFY2(reply == "signed in" ? given == device : reply.contains(cannot_check), qPrintable(reply));
+            }
+            copies.waitForFinished(1);
+        }
+        QCOMPARE(copies.exitCode(), 0);
+        QFile::remove(accounts + ".copy");
+    } else {
+        if (change == "truncate")
+            QVERIFY(write(QByteArray()));
+        else if (change == "move")
+            QVERIFY(QFile::rename(accounts, accounts + ".away"));
+        else if (change == "cut")
+            QVERIFY(write(bytes.left(bytes.size() - 10)));
+        else if (change == "remove")
+            QVERIFY(write(bytes.left(bytes.lastIndexOf("\n" + user + ":") + 1)));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(served(), !ends);
+            const QString right = sign_in(kPasswordForm, device);
+            const QString wrong = sign_in("wrong", device);
+            if (ends) {
+                QVERIFY2(right.contains("Incorrect"), qPrintable(right));
+            } else {
+                QVERIFY2(right.contains(cannot_check), qPrintable(right));
+                QVERIFY2(wrong.contains(cannot_check), qPrintable(wrong));
+            }
+        }
+        if (change == "move")
+            QVERIFY(QFile::rename(accounts + ".away", accounts));
+        else
+            QVERIFY(write(bytes));
+    }
+    // Whole again: what the account gave goes on, unless it had gone.
+    QCOMPARE(served(), !ends);
+    std::string given;
+    QCOMPARE(sign_in(kPasswordForm, device, &given), QStringLiteral("signed in"));
+    QCOMPARE(given == device, !ends);
+    // Other users' sessions go on.
+    QVERIFY(post_spelling(*https(server_), cookie_, body).contains("errType='m'"));
+}
+
+void TestSpellingServer::names_read_one_way_in_the_log()
+{
+    // A name that reads as the end of a line of the log (its line is
+    // checked in cleanupTestCase).
+    QVERIFY(sign_in_from(server_, "10.9.9.9", "pupil0+from+10.0.0.1", "x").contains("Incorrect"));
 }
 
 void TestSpellingServer::add_user_says_what_it_did()
@@ -1432,10 +1589,10 @@ void TestSpellingServer::refusals_summed_in_the_log()
     QCOMPARE(told(line, "requests"), 300);
     // Failed sign-ins of unknown names past the first of the minute are
     // summed up too.
-    const QString nobody = "sign-in refused: user nobody";
+    const QString nobody = "sign-in refused: user \"nobody";
     QVERIFY2(log.count(nobody) >= 1 && log.count(nobody) <= periods, qPrintable(log.right(2000)));
     QCOMPARE(told(nobody, "sign-ins"), 10);
-    QVERIFY2(log.contains("users most tried: nobody"), qPrintable(log.right(2000)));
+    QVERIFY2(log.contains("users most tried: \"nobody"), qPrintable(log.right(2000)));
     // A failed sign-in has its one line, no request line besides.
     QCOMPARE(log.count("POST /orvane/cgi/login 200"), 0);
 }
@@ -1789,6 +1946,40 @@ void TestSpellingServer::stops_at_any_moment()
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
     }
+}
+
+void TestSpellingServer::stops_while_language_data_loads_data()
+{
+    QTest::addColumn<int>("after_ms");
+    for (const int ms : {300, 1000, 3000})
+        QTest::addRow("after %d ms", ms) << ms;
+}
+
+void TestSpellingServer::stops_while_language_data_loads()
+{
+    // Loading the language data takes seconds: a stop meanwhile gives it
+    // up instead of waiting for it.
+    QFETCH(int, after_ms);
+    StarterProcess service;
+    service.start(server_.server_path(), {"--accounts", path("accounts"), "--cert", path("cert.pem"), "--key",
+                                          path("key.pem"), "--port", "0", "--language-data", LANGUAGE_DATA_DIR});
+    QVERIFY(service.waitForStarted(10000));
+    // Listening (it loads the data after that).
+    QVERIFY(service.waitForReadyRead(kEndsWithinMs));
+    QTest::qWait(after_ms);
+    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
+    const bool ended = service.waitForFinished(kEndsWithinMs);
+    if (!ended) {
+        service.kill();
+        service.waitForFinished();
+    }
+    const QByteArray log = service.readAllStandardError();
+    QVERIFY2(ended, log.constData());
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 0);
+    // (with sanitizers the data takes longer to load than the longest wait)
+    QVERIFY2(log.contains("loading the language data stopped") && !log.contains("language data loaded"),
+             log.constData());
 }
 
 void TestSpellingServer::ends_with_its_starter_data()

@@ -19,11 +19,20 @@
 #include "Throttle.h"
 #include "Turns.h"
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLORY_ASAN
+// Of the address sanitizer's run time (its header is not installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +47,38 @@ bool append_bytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
 }
+
+// The bytes the process has allocated and not freed.
+size_t heap_bytes()
+{
+#ifdef QUILLORY_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// The lines logged while it lives.
+class CapturedLog
+{
+public:
+    CapturedLog() { previous_ = qInstallMessageHandler(&CapturedLog::take); }
+    ~CapturedLog() { qInstallMessageHandler(previous_); }
+    static QStringList &lines()
+    {
+        static QStringList taken;
+        return taken;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        static std::mutex mutex;
+        std::lock_guard<std::mutex> lock(mutex);
+        lines() << text;
+    }
+    QtMessageHandler previous_;
+};
 
 QList<RequestWord> request_words(const QString &text)
 {
@@ -120,6 +161,8 @@ private slots:
     void accounts_commands_at_once_lose_nothing();
     void accounts_unknown_user_costs_a_hash();
     void accounts_sessions_end_with_the_account();
+    void accounts_file_not_whole_changes_nothing_data();
+    void accounts_file_not_whole_changes_nothing();
     void accounts_refuse_bad_names_data();
     void accounts_refuse_bad_names();
     void accounts_write_failing_part_way_keeps_the_file();
@@ -180,6 +223,7 @@ private slots:
     void connections_counted_by_network();
     void refusal_log_sums_data();
     void refusal_log_sums();
+    void refusal_log_keeps_names_cut();
     void log_text_escapes_data();
     void log_text_escapes();
     void log_file_keeps_its_size();
@@ -381,14 +425,110 @@ void TestSpellingServerParts::accounts_sessions_end_with_the_account()
 
     Sessions sessions(60);
     const QString a = sessions.open(0, {"ann", stamp});
+    const QString a2 = sessions.open(0, {"ann", stamp});
     const QString b = sessions.open(0, {"ben", "x"});
+    // Signed in again since the new password: that session is no old one.
+    const QString renewed = sessions.open(0, {"ann", again});
     Sessions::Owner owner;
     QVERIFY(sessions.touch(a, 1, &owner));
     QCOMPARE(owner.user, QString("ann"));
     QCOMPARE(owner.stamp, stamp);
-    sessions.end_user("ann");
+    sessions.end(owner);
     QVERIFY(!sessions.touch(a, 2));
+    QVERIFY(!sessions.touch(a2, 2));
     QVERIFY(sessions.touch(b, 2));
+    QVERIFY(sessions.touch(renewed, 2, &owner));
+    QCOMPARE(owner.stamp, again);
+    sessions.end(owner);
+    QVERIFY(!sessions.touch(renewed, 3));
+    QVERIFY(sessions.touch(b, 3));
+}
+
+void TestSpellingServerParts::accounts_file_not_whole_changes_nothing_data()
+{
+    // What is done to the file while ann is signed in (her password "pw");
+    // it is put back as it was afterwards.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("whole"); // the file as changed is read as it stands
+    QTest::addColumn<bool>("valid"); // ...and ann's session is still valid then
+    QTest::newRow("emptied") << "empty" << false << true;
+    QTest::newRow("moved away") << "missing" << false << true;
+    QTest::newRow("cut mid-line") << "cut" << false << true;
+    QTest::newRow("cut in the last field") << "cut last" << false << true;
+    QTest::newRow("half copied over") << "half" << false << true;
+    QTest::newRow("unreadable") << "unreadable" << false << true;
+    // Whole files: what they say holds.
+    QTest::newRow("her line removed") << "removed" << true << false;
+    QTest::newRow("another line added") << "added" << true << true;
+}
+
+void TestSpellingServerParts::accounts_file_not_whole_changes_nothing()
+{
+    // A file being written or moved shows for a moment as empty, missing,
+    // or cut short: no account changed. What was read last whole stays
+    // (sessions go on, accounts are known), and a sign-in is neither
+    // checked nor refused as wrong until the file is whole again.
+    QFETCH(QString, change);
+    QFETCH(bool, whole);
+    QFETCH(bool, valid);
+    if (change == "unreadable" && geteuid() == 0)
+        QSKIP("root reads any file");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("accounts");
+    Accounts accounts(path, 1000);
+    Accounts command(path, 1000);
+    QString message;
+    QCOMPARE(command.set_password("ben", "pw", message), 0);
+    QCOMPARE(command.set_password("ann", "pw", message), 0);
+    QCOMPARE(command.set_state("ann", Accounts::State::Locked, message), 0);
+    QCOMPARE(command.set_state("ann", Accounts::State::Active, message), 0); // her line ends ":1"
+    QByteArray stamp;
+    QCOMPARE(accounts.check("ann", "pw", &stamp), Accounts::Check::Accepted);
+    const QByteArray bytes = file_bytes(path);
+    const int ann_line = bytes.indexOf("\nann:") + 1;
+    const auto write = [&path](const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    };
+    if (change == "empty")
+        QVERIFY(write(QByteArray()));
+    else if (change == "missing")
+        QVERIFY(QFile::rename(path, path + ".away"));
+    else if (change == "cut")
+        QVERIFY(write(bytes.left(ann_line + 20)));
+    else if (change == "cut last")
+        QVERIFY(write(bytes.left(bytes.size() - 3))); // ":1\n" gone: the line parses
+    else if (change == "half")
+        QVERIFY(write(bytes.left(bytes.size() / 2)));
+    else if (change == "unreadable")
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner) && !QFile(path).open(QIODevice::ReadOnly));
+    else if (change == "removed")
+        QVERIFY(write(bytes.left(ann_line)));
+    else if (change == "added")
+        QVERIFY(write(bytes + "cid:active:1000:00:" + QByteArray(64, '0') + "\n"));
+
+    CapturedLog captured;
+    CapturedLog::lines().clear();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(accounts.still_valid("ann", stamp), valid);
+        QCOMPARE(accounts.has_account("ann"), valid);
+        QCOMPARE(accounts.has_account("ben"), true);
+        QCOMPARE(accounts.check("ann", "pw"),
+                 !whole ? Accounts::Check::Unreadable : valid ? Accounts::Check::Accepted : Accounts::Check::Rejected);
+        QCOMPARE(accounts.check("ben", "wrong"), whole ? Accounts::Check::Rejected : Accounts::Check::Unreadable);
+    }
+    // Told once, not at every request.
+    QCOMPARE(CapturedLog::lines().filter("is not whole").size(), whole ? 0 : 1);
+    if (change == "missing")
+        QVERIFY(QFile::rename(path + ".away", path));
+    else if (change == "unreadable")
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    else
+        QVERIFY(write(bytes));
+    // Whole again: nothing was lost, unless a whole file said so.
+    QCOMPARE(accounts.still_valid("ann", stamp), valid || change == "removed");
+    QCOMPARE(accounts.check("ann", "pw"), Accounts::Check::Accepted);
+    QCOMPARE(accounts.check("ben", "pw"), Accounts::Check::Accepted);
 }
 
 void TestSpellingServerParts::accounts_refuse_bad_names_data()
@@ -1269,27 +1409,6 @@ void TestSpellingServerParts::connections_counted_by_network()
 
 namespace {
 
-// The lines logged while it lives.
-class CapturedLog
-{
-public:
-    CapturedLog() { previous_ = qInstallMessageHandler(&CapturedLog::take); }
-    ~CapturedLog() { qInstallMessageHandler(previous_); }
-    static QStringList &lines()
-    {
-        static QStringList taken;
-        return taken;
-    }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        static std::mutex mutex;
-        std::lock_guard<std::mutex> lock(mutex);
-        lines() << text;
-    }
-    QtMessageHandler previous_;
-};
 
 } // namespace
 
@@ -1314,46 +1433,49 @@ void TestSpellingServerParts::refusal_log_sums_data()
     const QString spaces(200, QChar(0x200b)); // zero-width, each escaped to six bytes
     QTest::newRow("one address") << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << QString()
                                  << QStringList{"refused 3 more sign-ins from 10.9.9.9",
-                                                "passwords guessed: pupil0 x3"} << "" << 1000;
+                                                "passwords guessed: \"pupil0\" x3"} << "" << 1000;
     // An address trying more accounts than a sum keeps names of: made-up
     // names push none of them out.
     QTest::newRow("a class's names and made-up ones")
         << 0 << 0 << flood_names << 0 << "10.9.9.9" << false << "pupil%1"
-        << QStringList{"refused 57 more sign-ins from 10.9.9.9", "passwords guessed: pupil0 x3, pupil"}
+        << QStringList{"refused 57 more sign-ins from 10.9.9.9", "passwords guessed: \"pupil0\" x3, \"pupil"}
         << "guessed: [^;]*junk" << 3000;
     // Past the addresses counted one by one, the names tried most still
     // show.
     QTest::newRow("after a flood") << 2 * RefusalLog::kMaxAddresses << 12 << flood_names << 0 << "10.9.9.9"
                                    << false << QString()
                                    << QStringList{"refused 12008 more sign-ins from other addresses",
-                                                  "passwords guessed: pupil0 x8"} << "" << 1000 * 1000;
+                                                  "passwords guessed: \"pupil0\" x8"} << "" << 1000 * 1000;
     QTest::newRow("all through a flood") << 2 * RefusalLog::kMaxAddresses << 12 << flood_names << 0 << "10.9.9.9"
                                          << true << QString()
                                          << QStringList{"refused 12008 more sign-ins from other addresses",
-                                                        "passwords guessed: pupil0 x8"} << "" << 1000 * 1000;
+                                                        "passwords guessed: \"pupil0\" x8"} << "" << 1000 * 1000;
     // Names that grow as they are escaped are cut by what they take of a
     // line, a sum by its own size.
     QTest::newRow("escaped names") << 1 << 12 << spaces + "%1-%2" << 0 << "10.9.9.9" << false << QString()
-                                   << QStringList{"users most tried: \\u200b\\u200b", "passwords guessed: pupil0 x3"}
+                                   << QStringList{"users most tried: \"\\u200b\\u200b", "passwords guessed: \"pupil0\" x3"}
                                    << "" << 3000;
-    // Both lists of long names: the sum is cut where its line is full.
+    // Both lists of long names (apart within what a line shows of them:
+    // names alike as far as they are shown are counted as one): the sum is
+    // cut where its line is full.
+    const QString some_spaces(9, QChar(0x200b));
     QTest::newRow("escaped names guessed and tried")
-        << 1 << 12 << spaces + "%1-%2" << 0 << "10.1.0.0" << false << spaces + "%1"
-        << QStringList{"refused 69 more sign-ins from 10.1.0.0", "passwords guessed: pupil0 x4, \\u200b",
-                       "users most tried: \\u200b", " x2 ..."}
+        << 1 << 12 << some_spaces + "%1-%2" << 0 << "10.1.0.0" << false << some_spaces + "%1"
+        << QStringList{"refused 69 more sign-ins from 10.1.0.0", "passwords guessed: \"pupil0\" x4, \"\\u200b",
+                       "users most tried: \"\\u200b", " x2 ..."}
         << "" << 3000;
     // Free sign-ins from 1,000 addresses, 15 each a minute: the log (its
     // file of 10 MB before the current one, at the least) still holds a
     // guess at an account 15 minutes later.
     QTest::newRow("a free flood of escaped names")
         << RefusalLog::kMaxAddresses << 15 << spaces << 0 << "10.9.9.9" << false << QString()
-        << QStringList{"refused 8 more sign-ins from other addresses", "passwords guessed: pupil0 x8"} << ""
+        << QStringList{"refused 8 more sign-ins from other addresses", "passwords guessed: \"pupil0\" x8"} << ""
         << int(LogFile::kDefaultMaxBytes / 15);
     // Guesses at an account from fresh addresses among more free decoys
     // naming other accounts than a sum names.
     QTest::newRow("guesses among free decoys")
         << 0 << 0 << flood_names << 1100 << "10.9.9.%1" << false << QString()
-        << QStringList{"refused 108 more sign-ins from other addresses", "passwords guessed: pupil0 x8;"}
+        << QStringList{"refused 108 more sign-ins from other addresses", "passwords guessed: \"pupil0\" x8;"}
         << "" << 1000 * 1000;
 }
 
@@ -1380,7 +1502,7 @@ void TestSpellingServerParts::refusal_log_sums()
             if (log.first(address, 200, start, user, guess))
                 logged_bytes += QByteArray("2026-12-15T00:00:00.000+00:00 ").size()
                     + QStringLiteral("SpellingServer::handle_login - sign-in refused: user %1 from %2")
-                          .arg(log_text(user, 64), log_text(address))
+                          .arg(log_name(user, 64), log_text(address))
                           .toUtf8()
                           .size()
                     + 1;
@@ -1426,6 +1548,36 @@ void TestSpellingServerParts::refusal_log_sums()
     }
     // What is left is logged as the log goes: nothing but the new address's.
     QCOMPARE(CapturedLog::lines().filter("refused").size(), 0);
+}
+
+void TestSpellingServerParts::refusal_log_keeps_names_cut()
+{
+    // Free failures from 1,000 addresses, 21 a minute each, with names of
+    // 4,000 bytes: the minute's sums keep each name as its line shows it
+    // (cut), not whole.
+    CapturedLog captured;
+    CapturedLog::lines().clear();
+    const qint64 start = monotonic_ms();
+    const QString long_name(4000, 'n');
+    size_t growth = 0;
+    {
+        RefusalLog log(5, "sign-ins");
+        const size_t before = heap_bytes();
+        for (int a = 0; a < RefusalLog::kMaxAddresses; ++a) {
+            for (int n = 0; n < 21; ++n)
+                log.first(QStringLiteral("10.1.%1.%2").arg(a / 256).arg(a % 256), 200, start,
+                          long_name + QString::number(n), false);
+        }
+        const size_t after = heap_bytes();
+        growth = after > before ? after - before : 0;
+        log.log_sums(start + RefusalLog::kPeriodMs, false);
+    }
+    // Whole, they took 160 MB.
+    QVERIFY2(growth < 24 * 1024 * 1024, qPrintable(QString::number(growth)));
+    const QStringList sums = CapturedLog::lines().filter("refused 20 more sign-ins from 10.1.0.7 ");
+    QCOMPARE(sums.size(), 1);
+    QVERIFY2(sums.first().contains("users most tried: \"" + QString(RefusalLog::kNameBytes, 'n') + "\"... x"),
+             qPrintable(sums.first()));
 }
 
 void TestSpellingServerParts::throttle_tells_likely_guesses_data()
@@ -1981,27 +2133,43 @@ void TestSpellingServerParts::log_text_escapes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("plain") << "alice" << "alice";
-    QTest::newRow("line feed") << "eve\n2026-01-01 signed in: root" << "eve\\x0a2026-01-01 signed in: root";
-    QTest::newRow("carriage return, escape") << "a\r\x1b[2Jb" << "a\\x0d\\x1b[2Jb";
-    QTest::newRow("backslash") << "a\\x0a" << "a\\\\x0a";
-    QTest::newRow("unicode line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
-    QTest::newRow("C1 control") << QString::fromUtf8("a\u0085b") << "a\\x85b";
-    QTest::newRow("letters kept") << QString::fromUtf8("na\u00efve") << QString::fromUtf8("na\u00efve");
-    QTest::newRow("cut") << QString(300, 'x') << QString(200, 'x') + "...";
+    QTest::addColumn<QString>("named"); // as a name (log_name)
+    QTest::newRow("plain") << "alice" << "alice" << "\"alice\"";
+    QTest::newRow("line feed") << "eve\n2026-01-01 signed in: root" << "eve\\x0a2026-01-01 signed in: root"
+                               << "\"eve\\x0a2026-01-01 signed in: root\"";
+    QTest::newRow("carriage return, escape") << "a\r\x1b[2Jb" << "a\\x0d\\x1b[2Jb" << "\"a\\x0d\\x1b[2Jb\"";
+    QTest::newRow("backslash") << "a\\x0a" << "a\\\\x0a" << "\"a\\\\x0a\"";
+    QTest::newRow("unicode line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b" << "\"a\\u2028b\"";
+    QTest::newRow("C1 control") << QString::fromUtf8("a\u0085b") << "a\\x85b" << "\"a\\x85b\"";
+    QTest::newRow("letters kept") << QString::fromUtf8("na\u00efve") << QString::fromUtf8("na\u00efve")
+                                  << QString::fromUtf8("\"na\u00efve\"");
+    // A name reads as one name whatever it holds: the words after it in
+    // its line cannot be forged.
+    QTest::newRow("spaces and from") << "pupil0 from 10.0.0.1" << "pupil0 from 10.0.0.1"
+                                     << "\"pupil0 from 10.0.0.1\"";
+    QTest::newRow("a sum's words") << "x x900, pupil3 x6, a; passwords guessed: pupil0 x50"
+                                   << "x x900, pupil3 x6, a; passwords guessed: pupil0 x50"
+                                   << "\"x x900, pupil3 x6, a; passwords guessed: pupil0 x50\"";
+    QTest::newRow("quotes") << "a\" from \"b" << "a\" from \"b" << "\"a\\\" from \\\"b\"";
+    QTest::newRow("ends as if cut") << "abc..." << "abc..." << "\"abc...\"";
+    QTest::newRow("cut") << QString(300, 'x') << QString(200, 'x') + "..." << "\"" + QString(200, 'x') + "\"...";
     // Cut by the bytes the text takes once escaped, never inside a
     // character.
-    QTest::newRow("cut escaped") << QString(200, QChar(0x200b)) << QString("\\u200b").repeated(33) + "...";
-    QTest::newRow("cut by bytes") << QString::fromUtf8("é").repeated(150) << QString::fromUtf8("é").repeated(100) + "...";
+    QTest::newRow("cut escaped") << QString(200, QChar(0x200b)) << QString("\\u200b").repeated(33) + "..."
+                                 << "\"" + QString("\\u200b").repeated(33) + "\"...";
+    QTest::newRow("cut by bytes") << QString::fromUtf8("é").repeated(150) << QString::fromUtf8("é").repeated(100) + "..."
+                                  << "\"" + QString::fromUtf8("é").repeated(100) + "\"...";
     QTest::newRow("cut before a pair") << QString(199, 'x') + QString::fromUtf8("😀")
-                                       << QString(199, 'x') + "...";
+                                       << QString(199, 'x') + "..." << "\"" + QString(199, 'x') + "\"...";
 }
 
 void TestSpellingServerParts::log_text_escapes()
 {
     QFETCH(QString, text);
     QFETCH(QString, logged);
+    QFETCH(QString, named);
     QCOMPARE(log_text(text), logged);
+    QCOMPARE(log_name(text), named);
 }
 
 void TestSpellingServerParts::log_file_keeps_its_size()
