@@ -73,12 +73,16 @@
 // failed sign-ins as the README tells: 1,000 addresses, 15 each a minute,
 // names that grow as they are escaped, for two minutes. `--only stops` (run
 // apart) tells whether pupil0's session and device token stay ended after
-// a lock or delete undone with no request in between, and whether a
-// service sent SIGTERM while it starts ends.
+// a lock or delete undone with no request in between, whether a
+// service sent SIGTERM while it starts ends, and how long a stop takes
+// while the language data loads. `--only names` (run apart) floods the
+// service with free failed sign-ins of 4,000-byte user names (1,000
+// addresses x 21 within a minute, empty passwords) and tells its peak
+// memory growth.
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
 //                      [--budget MS] [--flood N]
-//                      [--only throttle|device|ipv6|turns|strangers|attacks|new-class|log|stops]
+//                      [--only throttle|device|ipv6|turns|strangers|attacks|new-class|log|stops|names]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -123,7 +127,9 @@
 //   (--only new-class) the three strangers1000_ figures, new_class_load_avg=…
 //   attacks_load_avg=…
 //   (--only log) log_flood_mb_per_min=… log_flood_min_in_10mb=…
+//   (--only names) long_names_peak_mb=… (growth over the memory at rest)
 //   (--only stops) lock_unlock_ended=… (of 4) stop_at_start_ended=… (of 20)
+//   stop_loading_max_ms=… (the longest stop while the language data loads)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1220,16 +1226,18 @@ struct StopFigures
     bool ran = false;
     int lock_unlock_ended = -1;
     int stop_at_start_ended = -1;
+    qint64 stop_loading_max_ms = -1; // the longest stop while the language data loads
 
     QString fields() const
     {
-        return QStringLiteral("lock_unlock_ended=%1 stop_at_start_ended=%2")
+        return QStringLiteral("lock_unlock_ended=%1 stop_at_start_ended=%2 stop_loading_max_ms=%3")
             .arg(lock_unlock_ended)
-            .arg(stop_at_start_ended);
+            .arg(stop_at_start_ended)
+            .arg(stop_loading_max_ms);
     }
 };
 
-StopFigures stop_figures(const QString &server, const QString &d)
+StopFigures stop_figures(const QString &server, const QString &d, const QStringList &extra)
 {
     StopFigures f;
     Service service;
@@ -1295,6 +1303,80 @@ StopFigures stop_figures(const QString &server, const QString &d)
         out << "SIGTERM " << ms << " ms after the start: " << (ended ? "ended" : "still running 2 s later")
             << Qt::endl;
     }
+    // A stop while the language data loads (it takes seconds).
+    for (const int ms : {300, 500, 1000, 2000}) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(server, QStringList{"--accounts", d + "/accounts", "--cert", d + "/cert.pem", "--key",
+                                    d + "/key.pem", "--port", "0"}
+                            + extra);
+        if (!p.waitForStarted(10000))
+            return f;
+        QThread::msleep(ulong(ms));
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        f.stop_loading_max_ms = std::max(f.stop_loading_max_ms, t.elapsed());
+        out << "SIGTERM " << ms << " ms after a start with language data: ended in " << t.elapsed() << " ms"
+            << Qt::endl;
+    }
+    f.ran = true;
+    return f;
+}
+
+// The service's memory under free failed sign-ins with long user names (a
+// service with --proxy 127.0.0.1): 1,000 addresses x 21 within a minute,
+// each with a distinct name of 4,000 bytes and an empty password; its peak
+// growth over its memory at rest.
+struct NameFigures
+{
+    bool ran = false;
+    double peak_mb = -1;
+
+    QString fields() const { return QStringLiteral("long_names_peak_mb=%1").arg(peak_mb, 0, 'f', 1); }
+};
+
+double at_rest_mb(const Service &service);
+
+NameFigures name_figures(const QString &server, const QString &d)
+{
+    NameFigures f;
+    constexpr int kAddresses = 1000, kPerAddress = 21, kTotal = kAddresses * kPerAddress;
+    Service flooded;
+    if (!flooded.start(server, d, {"--proxy", "127.0.0.1"}))
+        return f;
+    const double idle = at_rest_mb(flooded);
+    const std::string name(4000 - 6, 'n');
+    std::atomic<int> next{0};
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 16; ++s) {
+        senders.emplace_back([&] {
+            auto client = flooded.client();
+            client->set_tcp_nodelay(true);
+            for (int i = next++; i < kTotal && t.elapsed() < 55000; i = next++) {
+                const int a = i % kAddresses;
+                const std::string from = "10.103." + std::to_string(a / 256) + "." + std::to_string(a % 256);
+                client->Post("/orvane/cgi/login", {{"X-Forwarded-For", from}},
+                             "form=signinAction&user=" + name + std::to_string(100000 + i) + "&password=",
+                             "application/x-www-form-urlencoded");
+            }
+        });
+    }
+    for (std::thread &sender : senders)
+        sender.join();
+    f.peak_mb = peak_mb(flooded.pid()) - idle;
+    out << std::min(next.load(), kTotal) << " sign-ins with 4,000-byte names and empty passwords from "
+        << kAddresses << " addresses in " << t.elapsed() / 1000 << " s: the service grew by "
+        << QString::number(f.peak_mb, 'f', 1) << " MB over its " << QString::number(idle, 'f', 1)
+        << " MB at rest" << Qt::endl;
+    flooded.stop();
     f.ran = true;
     return f;
 }
@@ -2394,9 +2476,14 @@ int main(int argc, char *argv[])
         return v6.ran ? 0 : 1;
     }
     if (only == "stops") {
-        const StopFigures stops = stop_figures(server, d);
+        const StopFigures stops = stop_figures(server, d, extra);
         out << stops.fields() << Qt::endl;
         return stops.ran ? 0 : 1;
+    }
+    if (only == "names") {
+        const NameFigures names = name_figures(server, d);
+        out << names.fields() << Qt::endl;
+        return names.ran ? 0 : 1;
     }
     if (only == "log") {
         const LogFigures logged = log_figures(server, d);
