@@ -305,7 +305,7 @@ bool Accounts::valid_user_name(const QString &user)
     return true;
 }
 
-bool Accounts::refresh()
+bool Accounts::refresh(bool wait)
 {
     const auto seen = [this](const QByteArray &identity, bool &whole) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -315,7 +315,17 @@ bool Accounts::refresh()
     bool whole = false;
     if (seen(file_identity(path_), whole))
         return whole;
-    std::lock_guard<std::mutex> reading_lock(reading_mutex_);
+    std::unique_lock<std::mutex> reading_lock(reading_mutex_, std::try_to_lock);
+    if (!reading_lock.owns_lock()) {
+        // Another caller reads it (a large file takes a while): what was
+        // read last answers meanwhile, if anything was.
+        if (!wait) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (read_)
+                return whole_;
+        }
+        reading_lock.lock();
+    }
     // Another caller may have read it meanwhile.
     const QByteArray identity = file_identity(path_);
     if (seen(identity, whole))
@@ -329,6 +339,7 @@ bool Accounts::refresh()
         identity_ = reading.again ? QByteArray() : identity;
         whole_ = whole;
         if (whole) {
+            read_ = true;
             records_.swap(reading.records);
             dummy_iterations_ = reading.dummy_iterations;
             accounts = records_.size();
@@ -350,7 +361,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     Record r;
     int dummy_iterations = 0;
     QByteArray dummy_salt;
-    if (!refresh())
+    if (!refresh(true))
         return Check::Unreadable;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -382,7 +393,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
 bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
 {
     // A file not whole changes no account.
-    refresh();
+    refresh(false);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = records_.constFind(user);
     return it != records_.constEnd() && it->state == "active" && it->stamp() == stamp;
@@ -390,7 +401,7 @@ bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
 
 bool Accounts::has_account(const QString &user)
 {
-    refresh();
+    refresh(true);
     std::lock_guard<std::mutex> lock(mutex_);
     return records_.contains(user);
 }

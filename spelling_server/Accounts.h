@@ -92,8 +92,11 @@ public:
 private:
     // Reads the file again when it is not the one read last; false while
     // it is not whole (the accounts read last whole stay). The file is read
-    // outside mutex_, by one caller at a time.
-    bool refresh();
+    // outside mutex_, by one caller at a time; the others wait for it when
+    // wait (sign-ins, which hash for longer anyway), else (a session's
+    // request) go on meanwhile with what was read last whole, if anything
+    // was.
+    bool refresh(bool wait);
 
     QString path_;
     int new_iterations_;
@@ -102,6 +105,7 @@ private:
     std::mutex mutex_;         // guards what follows; never held while reading
     QByteArray identity_;      // of the file read last (inode, size, times)
     bool whole_ = false;       // whether it was whole
+    bool read_ = false;        // whether it ever was
     bool told_ = false;        // that it is not (logged once until it is)
     QHash<QString, Record> records_; // read last whole
     int dummy_iterations_ = 0;
