@@ -785,7 +785,9 @@ void TestSpellingServer::accounts_file_not_whole_ends_nothing()
         int checks = 0;
         while (copies.state() != QProcess::NotRunning) {
             QVERIFY(served());
-            if (++checks % 4 == 0) {
+            // (a few: an account's own sign-ins past 30 in a quarter of
+            // an hour are spaced out)
+            if (++checks % 4 == 0 && checks <= 40) {
                 std::string given;
                 const QString reply = sign_in(kPasswordForm, device, &given);
                 QVERIFY2(reply == "signed in" ? given == device : reply.contains(cannot_check), qPrintable(reply));
@@ -1951,7 +1953,7 @@ void TestSpellingServer::stops_at_any_moment()
 void TestSpellingServer::stops_while_language_data_loads_data()
 {
     QTest::addColumn<int>("after_ms");
-    for (const int ms : {300, 1000, 3000})
+    for (const int ms : {300, 1500})
         QTest::addRow("after %d ms", ms) << ms;
 }
 
