@@ -1,6 +1,11 @@
 #include "WindowActivation.h"
 
+#include "RuntimeLibrary.h"
+
+#include <algorithm>
+
 #include <QApplication>
+#include <QDebug>
 #include <QEvent>
 
 bool WindowActivator::takes_keyboard(const QWidget *window)
@@ -84,24 +89,41 @@ bool WindowActivator::eventFilter(QObject *watched, QEvent *event)
         previous_.insert(window, active != window ? active : nullptr);
         returning_ = nullptr;
         activate(window);
-    } else if (!QApplication::activeWindow() || QApplication::activeWindow() == window) {
-        // Qt lets go of the keyboard as the window hides: back to the window
-        // that had it, else to the owner.
+    } else {
+        // Back to the window that had the keyboard, else to the owner.
         QWidget *back = previous_.take(window);
         if (!open(back))
             back = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-        if (open(back)) {
+        // A window hidden before the window system gave it the keyboard may
+        // still get it afterwards: it hands it back then.
+        remember_hidden(window, back);
+        // Qt lets go of the keyboard as the window hides.
+        if ((!QApplication::activeWindow() || QApplication::activeWindow() == window) && open(back)) {
             returning_ = back;
             activate(back);
         }
-    } else {
-        previous_.remove(window);
     }
     return QObject::eventFilter(watched, event);
 }
 
 void WindowActivator::activated(QWidget *window)
 {
+    // The window system gave the keyboard to a window the program had hidden
+    // by then (a dialog shown and hidden at once): keys would go to it
+    // unseen, and no window manager hands the keyboard on, as it believes
+    // the window below still has it.
+    if (!window->isVisible()) {
+        QWidget *back = nullptr;
+        for (const auto &hidden : qAsConst(hidden_)) {
+            if (hidden.first == window)
+                back = hidden.second;
+        }
+        if (!open(back))
+            back = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (open(back) && !blocking_dialog(back))
+            give_back(back);
+        return;
+    }
     // A click on a blocked window activates it (with a window manager or
     // without), yet its keys would go nowhere.
     if (QWidget *dialog = blocking_dialog(window)) {
@@ -119,6 +141,62 @@ void WindowActivator::activated(QWidget *window)
     returning_ = nullptr;
     if (open(back) && !blocking_dialog(back))
         activate(back);
+}
+
+void WindowActivator::remember_hidden(QWidget *window, QWidget *back)
+{
+    // Forgets the windows gone or shown again.
+    hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(),
+                                 [window](const QPair<QPointer<QWidget>, QPointer<QWidget>> &hidden) {
+                                     return !hidden.first || hidden.first == window
+                                            || hidden.first->isVisible();
+                                 }),
+                  hidden_.end());
+    if (back)
+        hidden_.append(qMakePair(QPointer<QWidget>(window), QPointer<QWidget>(back)));
+}
+
+namespace {
+
+// The X server's own focus, moved away and back to `window` at once. Qt's X11
+// platform learns which of its windows has the keyboard from the focus
+// events alone, and asking for the focus a window already has brings none.
+// Through a connection of its own, with libX11 loaded at first use.
+void refocus_on_x11(QWidget *window)
+{
+    using Display = struct _XDisplay;
+    static Display *(*open_display)(const char *) = nullptr;
+    static int (*set_input_focus)(Display *, unsigned long, int, unsigned long) = nullptr;
+    static int (*flush)(Display *) = nullptr;
+    static Display *display = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        static RuntimeLibrary x11("libX11.so.6");
+        if (!x11.resolve(open_display, "XOpenDisplay") || !x11.resolve(set_input_focus, "XSetInputFocus")
+            || !x11.resolve(flush, "XFlush")) {
+            qWarning().noquote() << "WindowActivator - libX11:" << x11.error();
+            return;
+        }
+        display = open_display(nullptr);
+    }
+    if (!display)
+        return;
+    // PointerRoot, RevertToPointerRoot / RevertToParent, CurrentTime.
+    enum : unsigned long { kPointerRoot = 1, kCurrentTime = 0 };
+    enum : int { kRevertToPointerRoot = 1, kRevertToParent = 2 };
+    set_input_focus(display, kPointerRoot, kRevertToPointerRoot, kCurrentTime);
+    set_input_focus(display, window->winId(), kRevertToParent, kCurrentTime);
+    flush(display);
+}
+
+} // namespace
+
+void WindowActivator::give_back(QWidget *window)
+{
+    activate(window);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        refocus_on_x11(window);
 }
 
 void WindowActivator::activate(QWidget *window)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +13,9 @@
 // once, and gives the keyboard back to the window that had it when such a
 // window is closed (without a window manager nobody else does; a window
 // manager may hand it to another window of the program instead, which is
-// then corrected). A window a modal dialog blocks never keeps the keyboard:
+// then corrected), whether or not it ever had the keyboard: one hidden
+// before the window system gave it the keyboard, and given it afterwards,
+// hands it back then. A window a modal dialog blocks never keeps the keyboard:
 // activated, by a click or otherwise, it passes it on to the dialog. Menus,
 // tool tips and the windows that only show something beside the editor
 // (shown without activating, or never taking the focus) are left alone.
@@ -28,13 +32,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Raises and activates a window.
     virtual void activate(QWidget *window);
+    // Gives the keyboard back to a window that the window system believes
+    // has it already, while Qt believes a hidden window has it: activates
+    // it, and on X11 has the X server tell Qt so.
+    virtual void give_back(QWidget *window);
 
 private:
     // A window of the program has taken the keyboard.
     void activated(QWidget *window);
+    void remember_hidden(QWidget *window, QWidget *back);
 
     // Each shown window -> the window that was active when it showed.
     QHash<QWidget *, QPointer<QWidget>> previous_;
+    // The hidden windows and the window each gives the keyboard back to.
+    QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> hidden_;
     // The window given the keyboard back as a window closed, until another
     // window takes it or the user acts.
     QPointer<QWidget> returning_;

@@ -4,6 +4,7 @@
 #include "EnglishDictionary.h"
 #include "KnownWords.h"
 #include "OPreferences.h"
+#include "ProgressDelay.h"
 #include "ScreenPlacement.h"
 #include "SystemMemory.h"
 #include "WordCompletionMap.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -165,6 +167,25 @@ void PredictionSwitch::switch_off()
 void PredictionSwitch::show_progress()
 {
     emit busyChanged(true);
+    // Once the switch that asked for it has returned.
+    QTimer::singleShot(0, this, &PredictionSwitch::show_progress_unless_done);
+}
+
+void PredictionSwitch::show_progress_unless_done()
+{
+    if (!is_busy() || hold_)
+        return;
+    // Releasing the maps, or loading small ones, ends within a blink: the
+    // dialog shows only if the threads run on after kProgressDelayMs. The
+    // user's input waits meanwhile, as the dialog would keep it from the
+    // windows: nothing uses the maps while they change.
+    QEventLoop hold;
+    hold_ = &hold;
+    QTimer::singleShot(kProgressDelayMs, &hold, &QEventLoop::quit);
+    hold.exec(QEventLoop::ExcludeUserInputEvents);
+    hold_ = nullptr;
+    if (!is_busy())
+        return;
     QProgressDialog *dialog = progress_dialog();
     progress_value_ = 0;
     dialog->setValue(0);
@@ -204,6 +225,8 @@ void PredictionSwitch::on_thread_finished()
         thread->deleteLater();
     if (--thread_count_ > 0)
         return;
+    if (hold_)
+        hold_->quit();
     if (loading_)
         loaded();
     else

@@ -13,6 +13,7 @@ class CommonWordSet;
 class EnglishDictionary;
 class OPreferences;
 class PersonalDictionary;
+class QEventLoop;
 class QProgressDialog;
 class QTimer;
 class QWidget;
@@ -21,7 +22,8 @@ class WpAlgo;
 
 // Switches word prediction on and off: checks the memory, loads the
 // prediction data on the loader threads behind a progress dialog (which may
-// be cancelled), and releases the maps again. The GUI thread stays in its
+// be cancelled; shown once the threads have run for kProgressDelayMs), and
+// releases the maps again. The GUI thread stays in its
 // event loop meanwhile; finished() reports the outcome.
 class PredictionSwitch : public QObject
 {
@@ -90,6 +92,7 @@ signals:
 private:
     LoadThread *start_thread(int index, bool load);
     void show_progress();
+    void show_progress_unless_done();
     void hide_progress();
     void on_thread_finished();
     void loaded();
@@ -107,6 +110,8 @@ private:
     std::function<quint64()> memory_probe_;
     LoadThread::EngineInit engine_init_;
     QPointer<QProgressDialog> progress_;
+    // The wait before the dialog shows, while it runs.
+    QEventLoop *hold_ = nullptr;
     QTimer *progress_timer_;
     int progress_value_ = 0;
     bool on_ = false;

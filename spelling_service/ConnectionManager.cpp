@@ -2,6 +2,7 @@
 
 #include "LoginDialog.h"
 #include "OPreferences.h"
+#include "ProgressDelay.h"
 #include "Prompter.h"
 #include "ScreenPlacement.h"
 #include "SpellingXml.h"
@@ -342,8 +343,16 @@ void ConnectionManager::set_credentials(const QString &username, const QString &
 
 void ConnectionManager::close_progress_dialog()
 {
+    progress_shown_ = false;
     if (indicator_)
         indicator_->hide_waiting();
+}
+
+void ConnectionManager::show_progress_later()
+{
+    // The wait shows it once the exchange has gone on for a while.
+    if (wait_loop_ && !progress_shown_)
+        wait_loop_->quit();
 }
 
 ConnectionManager::Outcome ConnectionManager::send_text_to_server(const QString &elements,
@@ -466,8 +475,7 @@ void ConnectionManager::post(Posted kind)
     current_kind_ = kind;
     current_body_ = kind == Posted::Login ? login_form_ : pending_body_;
     last_url_ = kind == Posted::Login ? config_.login_url : config_.spelling_url;
-    if (wait_loop_)
-        indicator()->show_waiting();
+    show_progress_later();
     send_current(last_url_);
 }
 
@@ -524,7 +532,6 @@ void ConnectionManager::wait_for_reply()
     wait_loop_ = &loop;
     if (host_)
         host_->set_waiting(true);
-    indicator()->show_waiting();
     int value = 0;
     QTimer step;
     step.setInterval(50);
@@ -534,10 +541,27 @@ void ConnectionManager::wait_for_reply()
             indicator_->set_value(value);
     });
     step.start();
-    // The indicator keeps the input from every window but its own (its
-    // Cancel).
-    if (busy_)
+    // A reply within kProgressDelayMs shows no progress: the user's input
+    // waits meanwhile, and comes once the exchange is over. Once shown, the
+    // indicator keeps the input from every window but its own (its Cancel).
+    QTimer delay;
+    delay.setSingleShot(true);
+    delay.setInterval(kProgressDelayMs);
+    connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+    while (busy_) {
+        if (!progress_shown_) {
+            // Another post meanwhile ends no delay.
+            delay.start();
+            while (busy_ && delay.isActive())
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            delay.stop();
+            if (!busy_)
+                break;
+            progress_shown_ = true;
+            indicator()->show_waiting();
+        }
         loop.exec();
+    }
     step.stop();
     wait_loop_ = nullptr;
     close_progress_dialog();
@@ -822,8 +846,7 @@ void ConnectionManager::proxyAuthenticationRequired(const QNetworkProxy &proxy,
     }
     if (timing)
         connection_timer_.start();
-    if (wait_loop_)
-        indicator()->show_waiting();
+    show_progress_later();
 }
 
 void ConnectionManager::sslErrors(QNetworkReply *, const QList<QSslError> &errors)

@@ -160,6 +160,9 @@ private:
     // (else both stay empty).
     void offer_local_account(QString *username, QString *password);
     WaitIndicator *indicator();
+    // Another post of the exchange under way: its progress shows once it
+    // has gone on for a while, unless it shows already.
+    void show_progress_later();
     QWidget *dialog_parent() const;
     // Asks for a user name and password in a login dialog named name,
     // filled in with *username and *password; returns the dialog's result.
@@ -195,6 +198,7 @@ private:
     bool default_indicator_ = false; // indicator_ is the progress dialog
     bool busy_ = false;         // an exchange is under way
     QEventLoop *wait_loop_ = nullptr; // the running wait, if any
+    bool progress_shown_ = false;     // the wait shows the indicator
     Outcome outcome_ = Outcome::Failed;
     bool extra_spaces_ = false;
     bool local_account_offered_ = false;

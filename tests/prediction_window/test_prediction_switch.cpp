@@ -5,12 +5,14 @@
 #include "OPreferences.h"
 #include "PersonalDictionary.h"
 #include "PredictionSwitch.h"
+#include "ProgressDelay.h"
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -54,6 +56,8 @@ private slots:
     void progress_wholly_on_screen_data();
     void progress_wholly_on_screen();
     void stops_predicting_before_unload();
+    void progress_only_for_work_that_goes_on_data();
+    void progress_only_for_work_that_goes_on();
     void cancel_leaves_prediction_off_data();
     void cancel_leaves_prediction_off();
     void failed_load_releases_maps();
@@ -140,7 +144,6 @@ void TestPredictionSwitch::on_then_off_then_on()
     QSignalSpy busy(switch_, &PredictionSwitch::busyChanged);
     switch_->toggle();
     QVERIFY(switch_->is_busy());
-    QVERIFY(switch_->progress_dialog()->isVisible());
     QCOMPARE(switch_->progress_dialog()->objectName(), QStringLiteral("WPProgressDialog"));
     switch_->toggle(); // ignored while loading
     QVERIFY(finished.wait(20000));
@@ -180,9 +183,15 @@ void TestPredictionSwitch::progress_wholly_on_screen()
     main_window_->move(off_by.x() < 0 ? available.topLeft() + off_by
                                       : available.bottomRight() - main_window_->rect().bottomRight() + off_by);
     main_window_->show();
+    // A load long enough for the dialog to show.
+    switch_->set_engine_init([](const char *stop) {
+        for (int i = 0; i < 1500 && !(stop && __atomic_load_n(stop, __ATOMIC_RELAXED)); ++i)
+            QThread::msleep(1);
+        return 0;
+    });
     QSignalSpy finished(switch_, &PredictionSwitch::finished);
     switch_->toggle();
-    QVERIFY(switch_->progress_dialog()->isVisible());
+    QTRY_VERIFY(switch_->progress_dialog()->isVisible());
     const QRect placed = switch_->progress_dialog()->frameGeometry();
     QVERIFY(finished.wait(20000));
     QVERIFY2(available.contains(placed),
@@ -202,6 +211,70 @@ void TestPredictionSwitch::stops_predicting_before_unload()
     QVERIFY(ready_when_stopping);
     QVERIFY(finished.wait(20000));
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Off);
+}
+
+void TestPredictionSwitch::progress_only_for_work_that_goes_on_data()
+{
+    QTest::addColumn<bool>("on");      // switched on, else off
+    QTest::addColumn<int>("load_ms"); // the engine's initialisation
+    QTest::newRow("on, loaded at once") << true << 0;
+    QTest::newRow("off, released at once") << false << 0;
+    QTest::newRow("on, a long load") << true << 3 * kProgressDelayMs;
+}
+
+// The progress dialog shows only for work still going on after
+// kProgressDelayMs, and then before the work ends: a dialog that shows and
+// goes within a blink helps nobody, and may keep the keyboard.
+void TestPredictionSwitch::progress_only_for_work_that_goes_on()
+{
+    QFETCH(bool, on);
+    QFETCH(int, load_ms);
+    main_window_->show();
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    if (!on) {
+        switch_->switch_on();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        finished.clear();
+    }
+    switch_->set_engine_init([load_ms](const char *) {
+        QThread::msleep(ulong(load_ms));
+        return 0;
+    });
+    QProgressDialog *dialog = switch_->progress_dialog();
+    QElapsedTimer clock;
+    qint64 shown_at = -1;
+    qint64 busy_for = -1;
+    connect(switch_, &PredictionSwitch::busyChanged, this, [&](bool busy) {
+        if (!busy)
+            busy_for = clock.elapsed();
+    });
+    struct ShowWatch : QObject
+    {
+        std::function<void()> shown;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                shown();
+            return false;
+        }
+    } watch;
+    watch.shown = [&] {
+        if (shown_at < 0)
+            shown_at = clock.elapsed();
+    };
+    dialog->installEventFilter(&watch);
+    clock.start();
+    switch_->toggle();
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+    QCOMPARE(switch_->is_on(), on);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(busy_for >= 0);
+    if (busy_for < kProgressDelayMs)
+        QCOMPARE(shown_at, -1);
+    if (shown_at >= 0)
+        QVERIFY2(shown_at >= kProgressDelayMs, qPrintable(QString::number(shown_at)));
+    if (load_ms > 0)
+        QVERIFY(shown_at >= 0);
 }
 
 // The load is cancelled with the dialog's Cancel button, or with Escape (as
@@ -229,7 +302,8 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
     QTRY_VERIFY(entered);
     QProgressDialog *dialog = switch_->progress_dialog();
     QPushButton *cancel = dialog->findChild<QPushButton *>();
-    QVERIFY(cancel && cancel->isVisible());
+    QVERIFY(cancel);
+    QTRY_VERIFY(cancel->isVisible());
     if (escape) {
         // The program gives it the keyboard.
         QTRY_VERIFY(dialog->isActiveWindow());

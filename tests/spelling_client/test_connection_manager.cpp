@@ -306,7 +306,6 @@ void TestConnectionManager::signs_in_once_and_corrects()
                  .value("Credentials/password").toString().isEmpty());
     // The window is told around the wait.
     QCOMPARE(c.host.waiting, (QList<bool>{true, false}));
-    QVERIFY(c.shows >= 1);
 
     // Signed in: the next correction posts at once.
     QCOMPARE(c.correct("teh cat"), Outcome::Corrected);
@@ -738,15 +737,17 @@ void TestConnectionManager::cancel_ends_the_wait()
     auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}, )" + kResult + "]");
     QVERIFY(service);
     Client c(service->config());
-    // The user presses Cancel a moment after the wait shows.
+    // The user presses Cancel a moment after the wait shows: the spelling
+    // request's (the sign-in's, answered at once, shows none; shown on a
+    // loaded machine, it is over before the moment has passed).
     auto indicator = std::make_unique<CountingIndicator>(&c.shows);
     CountingIndicator *cancelling = indicator.get();
     c.manager->set_wait_indicator(std::move(indicator));
-    int shows_seen = 0;
-    cancelling->shown = [&] {
-        if (++shows_seen == 2) // the spelling request's wait (the first is the sign-in's)
-            QTimer::singleShot(100, [cancelling] { cancelling->on_cancel(); });
-    };
+    QTimer moment;
+    moment.setSingleShot(true);
+    moment.setInterval(300);
+    connect(&moment, &QTimer::timeout, [cancelling] { cancelling->on_cancel(); });
+    cancelling->shown = [&] { moment.start(); };
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
     QVERIFY(c.prompter.messages.isEmpty());
@@ -915,7 +916,7 @@ void TestConnectionManager::message_takes_the_keys()
 
     QString shown;
     bool covered = false;
-    bool at_start = false; // the progress dialog's value, ready for the next wait
+    bool at_start = true; // the progress dialog's value (if any), ready for the next wait
     bool closed_by_key = false;
     QDeadlineTimer deadline(60000);
     QTimer user;
