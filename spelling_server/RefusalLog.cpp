@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,9 +47,18 @@ void RefusalLog::Period::count(int status, const QString &raw_name, bool guess, 
     if (!kept_names.contains(name) && kept_names.size() >= kept) {
         // A new name takes the place of the least counted one, and its
         // count as what it may have had before: a name counted often
-        // enough stays whatever else comes.
-        const auto least = std::min_element(kept_names.begin(), kept_names.end(),
-                                            [](const Name &a, const Name &b) { return a.at_most < b.at_most; });
+        // enough stays whatever else comes. Of names counted alike, the
+        // one surely counted least goes (a name seen twice outlasts one
+        // that took over a count of one), then the first by name, so that
+        // the sums never depend on the order of a hash.
+        auto least = kept_names.begin();
+        for (auto it = std::next(kept_names.begin()); it != kept_names.end(); ++it) {
+            const auto rank = [](Names::const_iterator n) {
+                return std::make_tuple(n->at_most, n->at_most - n->before);
+            };
+            if (rank(it) < rank(least) || (rank(it) == rank(least) && it.key() < least.key()))
+                least = it;
+        }
         const int before = least->at_most;
         kept_names.erase(least);
         kept_names.insert(name, Name{before, before});
