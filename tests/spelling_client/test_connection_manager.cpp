@@ -935,10 +935,12 @@ void TestConnectionManager::message_takes_the_keys()
                 at_start = progress->value() <= progress->minimum();
             }
         }
+        // The box takes the keyboard once the window system has activated
+        // it (asynchronously, on a loaded machine after the box shows).
+        if (QApplication::activeWindow() != box && !deadline.hasExpired())
+            return;
         QWidget *keyboard = QApplication::focusWidget() ? QApplication::focusWidget()
                                                         : QApplication::activeWindow();
-        if (!keyboard && !deadline.hasExpired())
-            return; // the window system has not given anything the keyboard yet
         user.stop();
         shown = box->text();
         if (keyboard)
