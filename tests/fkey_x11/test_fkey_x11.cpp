@@ -31,6 +31,7 @@
 #include "TestServices.h"
 #include "TextEdit.h"
 #include "X11FKeyPlatform.h"
+#include "X11Input.h"
 
 namespace {
 
@@ -159,17 +160,7 @@ void TestFKeyX11::initTestCase()
     qRegisterMetaType<FKeyHook::PasteOutcome>();
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     openbox_ = qgetenv("QUILLORY_TEST_WM") == "openbox";
-    if (openbox_) {
-        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(wm_.waitForStarted(30000), "openbox is missing (./scripts/setup installs it)");
-        // Running once it frames a window with a title bar.
-        QWidget probe;
-        probe.resize(100, 50);
-        probe.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&probe));
-        QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 5, 30000);
-    }
+    QVERIFY2(x11_input::start_window_manager(wm_), "openbox is missing (./scripts/setup installs it)");
     service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
     QVERIFY(service_->make_certificate());
     QVERIFY(service_->add_user("ann", kPassword));
@@ -206,10 +197,7 @@ void TestFKeyX11::cleanupTestCase()
     helper_.reset();
     window_.reset();
     service_.reset();
-    if (wm_.state() != QProcess::NotRunning) {
-        wm_.terminate();
-        wm_.waitForFinished(10000);
-    }
+    x11_input::stop_window_manager(wm_);
 }
 
 bool TestFKeyX11::activate(const QString &window)

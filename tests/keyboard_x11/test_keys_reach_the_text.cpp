@@ -27,6 +27,7 @@
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 #include "WindowActivation.h"
+#include "X11Input.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -204,27 +205,15 @@ void TestKeysReachTheText::initTestCase()
     QVERIFY(service_->add_user("ann", kPassword));
     QVERIFY2(service_->start({"--spelling-budget-ms", "60000"}), qPrintable(service_->errors()));
     openbox_ = qgetenv("QUILLORY_TEST_WM") == "openbox";
-    if (!openbox_)
-        return;
-    wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(wm_.waitForStarted(30000), "openbox is missing (./scripts/setup installs it)");
-    // Running once it frames a window with a title bar.
-    QWidget probe;
-    probe.resize(100, 50);
-    probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe));
-    QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 5, 30000);
+    QVERIFY2(x11_input::start_window_manager(wm_), "openbox is missing (./scripts/setup installs it)");
 }
 
 void TestKeysReachTheText::cleanupTestCase()
 {
     service_.reset();
-    if (wm_.state() != QProcess::NotRunning) {
+    if (wm_.state() != QProcess::NotRunning)
         ::kill(pid_t(wm_.processId()), SIGCONT);
-        wm_.terminate();
-        wm_.waitForFinished(10000);
-    }
+    x11_input::stop_window_manager(wm_);
 }
 
 void TestKeysReachTheText::keys_reach_the_text_data()
