@@ -412,19 +412,17 @@ void TestSpellingServer::cleanupTestCase()
     QVERIFY(!log.contains("colour"));
     QVERIFY(log.contains("POST /orvane/cgi/wizbridge 200"));
     // Failed sign-ins name the user and the address; what came from the
-    // request cannot start a line of its own.
-    // (in full, or in the address's sum when it failed before in the minute)
-    QVERIFY(QString::fromUtf8(log).contains(QRegularExpression(
-        "sign-in refused: user \"nobody\" from 127\\.0\\.0\\.1|sign-ins from 127\\.0\\.0\\.1 [^\\n]*most tried: [^\\n]*\"nobody\" x")));
+    // request cannot start a line of its own. (Each of those rows came
+    // from an address of its own, so its refusal is the first of its
+    // address and logged in full, however many other refusals the
+    // loopback address had in that minute.)
+    QVERIFY2(log.contains("sign-in refused: user \"nobody\" from 10.77.0.3\n"), log.constData());
     QVERIFY(log.contains("sign-in refused: user \"proxied0\" from 10.40.0.1"));
     QVERIFY(log.contains("sign-in refused: user \"proxied0\" from 10.41.0.1"));
     // A name with spaces reads as one name.
     QVERIFY(log.contains("sign-in refused: user \"pupil0 from 10.0.0.1\" from 10.9.9.9\n"));
-    // (in full, or named in the address's sum: a free failure after the
-    // first of the minute)
-    QVERIFY2(QString::fromUtf8(log).contains(QRegularExpression(
-                 "user \"eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root\" from"
-                 "|most tried: [^\\n]*\"eve\\\\x0a2026-01-01T00:00:00\\.000 signed in: user root\" x")),
+    QVERIFY2(log.contains("sign-in refused: user \"eve\\x0a2026-01-01T00:00:00.000 signed in: user root\" "
+                          "from 10.77.0.4\n"),
              log.constData());
     QVERIFY(log.contains("/orvane/cgi/x\\x0d\\x0aforged 404"));
     for (const QByteArray &line : log.trimmed().split('\n'))
@@ -460,25 +458,33 @@ void TestSpellingServer::login_outcomes_data()
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QString>("phrase"); // empty: signed in
+    // Each row comes through the trusted proxy from an address of its own,
+    // so that its refusal is logged in full.
+    QTest::addColumn<QByteArray>("address");
 
-    QTest::newRow("accepted") << QByteArray("alice") << QByteArray(kPasswordForm) << QString();
+    QTest::newRow("accepted") << QByteArray("alice") << QByteArray(kPasswordForm) << QString()
+                              << QByteArray("10.77.0.1");
     QTest::newRow("wrong password") << QByteArray("alice") << QByteArray("s3cret+p%2Bss")
-                                    << "username or password, please try again";
+                                    << "username or password, please try again" << QByteArray("10.77.0.2");
     QTest::newRow("unknown user") << QByteArray("nobody") << QByteArray(kPasswordForm)
-                                  << "username or password, please try again";
-    // A forged line in the name stays inside its own line, in full or summed.
+                                  << "username or password, please try again" << QByteArray("10.77.0.3");
+    // A forged line in the name stays inside its own line.
     QTest::newRow("forged log line") << QByteArray("eve%0A2026-01-01T00:00:00.000+signed+in:+user+root")
-                                     << QByteArray(kPasswordForm)
-                                     << "username or password, please try again";
+                                     << QByteArray(kPasswordForm) << "username or password, please try again"
+                                     << QByteArray("10.77.0.4");
     QTest::newRow("empty password") << QByteArray("alice") << QByteArray()
-                                    << "username or password, please try again";
-    QTest::newRow("locked") << QByteArray("bob") << QByteArray(kPasswordForm) << "has been locked";
-    QTest::newRow("deleted") << QByteArray("carol") << QByteArray(kPasswordForm) << "has been deleted";
+                                    << "username or password, please try again" << QByteArray("10.77.0.5");
+    QTest::newRow("locked") << QByteArray("bob") << QByteArray(kPasswordForm) << "has been locked"
+                            << QByteArray("10.77.0.6");
+    QTest::newRow("deleted") << QByteArray("carol") << QByteArray(kPasswordForm) << "has been deleted"
+                             << QByteArray("10.77.0.7");
     // The state is told only to someone who knows the password.
-    QTest::newRow("locked, wrong password") << QByteArray("bob") << QByteArray("guess")
-                                            << "username or password, please try again";
-    QTest::newRow("deleted, wrong password") << QByteArray("carol") << QByteArray("guess")
-                                             << "username or password, please try again";
+    QTest::newRow("locked, wrong password")
+        << QByteArray("bob") << QByteArray("guess") << "username or password, please try again"
+        << QByteArray("10.77.0.8");
+    QTest::newRow("deleted, wrong password")
+        << QByteArray("carol") << QByteArray("guess") << "username or password, please try again"
+        << QByteArray("10.77.0.9");
 }
 
 void TestSpellingServer::login_outcomes()
@@ -486,7 +492,9 @@ void TestSpellingServer::login_outcomes()
     QFETCH(QByteArray, user);
     QFETCH(QByteArray, password);
     QFETCH(QString, phrase);
-    const auto res = https(server_)->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
+    QFETCH(QByteArray, address);
+    const auto res = https(server_)->Post("/orvane/cgi/login", {{"X-Forwarded-For", address.toStdString()}},
+                                           login_form(user, password).toStdString(),
                                            "application/x-www-form-urlencoded");
     QVERIFY(res);
     QCOMPARE(res->status, 200);
