@@ -1453,6 +1453,8 @@ void TestSpellingServer::flood_of_addresses_shuts_nobody_out()
              qPrintable(service.errors()));
     std::vector<std::thread> threads;
     std::atomic<int> answered{0};
+    std::mutex unanswered_mutex;
+    QStringList unanswered; // why, for each sign-in that got no reply
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int a = t; a < 120; a += 8) {
@@ -1462,13 +1464,19 @@ void TestSpellingServer::flood_of_addresses_shuts_nobody_out()
                         login_form("flood" + QByteArray::number(a * 10 + n), password).toStdString(),
                         "application/x-www-form-urlencoded");
                     answered += res ? 1 : 0;
+                    if (!res) {
+                        std::lock_guard<std::mutex> lock(unanswered_mutex);
+                        unanswered << QString::fromStdString(httplib::to_string(res.error()));
+                    }
                 }
             }
         });
     }
     for (std::thread &t : threads)
         t.join();
-    QCOMPARE(answered.load(), 1200);
+    QVERIFY2(answered.load() == 1200, qPrintable(QStringLiteral("%1 answered; not answered: %2")
+                                                     .arg(answered.load())
+                                                     .arg(unanswered.join(QStringLiteral(", ")))));
     const QString reply = sign_in_from(service, "10.71.0.1", "alice", kPasswordForm);
     QVERIFY2(reply == "signed in", qPrintable(reply));
     // The flood's latest addresses are still refused.
