@@ -121,10 +121,16 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     Accounts::Check check = Accounts::Check::Rejected;
     {
         // One told to come back keeps its place: it is known by its address
-        // and the account it signs in.
+        // and the account it signs in. It comes back with those of its
+        // address told before it, and they take the address's checks a few
+        // at a time: it is told a time it will find one free.
         const TurnShare share = turn_share(verdict.share, user, address, throttle_.signing_in(address));
+        const qint64 checks_ahead_ms = verdict.address_checks
+            ? throttle_.told_ahead(address, clock_.now_ms()) / Throttle::kChecksAtOnce * turns_.turn_ms()
+            : 0;
         Turns::Turn turn(turns_, share.key, share.weight, verdict.likelihood, turn_by(),
-                         Throttle::address_key(address) + QLatin1Char('\n') + Throttle::name_key(user));
+                         Throttle::address_key(address) + QLatin1Char('\n') + Throttle::name_key(user),
+                         checks_ahead_ms);
         if (!turn.held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
             return uncounted(Answer::Busy, turn.retry_after_ms());

@@ -117,9 +117,9 @@ Throttle::Entry Throttle::current(Entry e, qint64 now_ms)
         e.failures = 0;
         e.names.clear();
     }
-    // The names told are kept while their address is busy: one back when
-    // told is known by them.
-    if (e.busy_until_ms <= now_ms)
+    // The names told are kept while their address is busy, and as long
+    // after as one back when told may come: it is known by them.
+    if (e.busy_until_ms + Entry::kBackMs < now_ms)
         e.told_until_ms.clear();
     return e;
 }
@@ -260,7 +260,10 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     const bool weighs = has_account || accounts_.contains(name);
     if (weighs)
         count_signing_in(where, name, 1);
-    const Verdict verdict = in_turn(lock, where, deadline_ms, [&](bool others_first) {
+    // A name back when it was told to come back goes before those of its
+    // address that were not told: the wait it was told is true.
+    const bool back = current(address_entry_key(where), clock_.now_ms()).back_on_time(name, clock_.now_ms());
+    const Verdict verdict = in_turn(lock, where, deadline_ms, back, [&](bool others_first) {
         return admit_locked(user, address, clock_.now_ms(), device, has_account, others_first);
     });
     if (verdict.kind != Verdict::Admitted && weighs)
@@ -273,7 +276,7 @@ bool Throttle::take_check(const QString &address, const Verdict &admitted, qint6
     const QString where = address_key(address);
     const QString key = address_entry_key(where);
     std::unique_lock<std::mutex> lock(mutex_);
-    const Verdict verdict = in_turn(lock, where, deadline_ms, [&](bool others_first) {
+    const Verdict verdict = in_turn(lock, where, deadline_ms, false, [&](bool others_first) {
         Verdict v;
         Entry e = current(key, clock_.now_ms());
         if (admitted.address_checks && (others_first || e.checking >= kChecksAtOnce)) {
@@ -289,12 +292,19 @@ bool Throttle::take_check(const QString &address, const Verdict &admitted, qint6
 }
 
 Throttle::Verdict Throttle::in_turn(std::unique_lock<std::mutex> &lock, const QString &where, qint64 deadline_ms,
-                                    const std::function<Verdict(bool)> &attempt)
+                                    bool back, const std::function<Verdict(bool)> &attempt)
 {
     const QString key = address_entry_key(where);
     deadline_ms = std::min(deadline_ms, clock_.now_ms() + kMaxQueueMs);
     Waiter waiter;
+    waiter.back = back;
     bool queued = false;
+    if (back && waiting_.contains(where)) {
+        // Behind the others back on time alone.
+        std::deque<Waiter *> &queue = waiting_[where];
+        queue.insert(std::find_if(queue.begin(), queue.end(), [](const Waiter *w) { return !w->back; }), &waiter);
+        queued = true;
+    }
     // Whether the address may have one more attempt checked, and this one
     // is the next.
     const auto next = [&] {
@@ -425,7 +435,7 @@ void Throttle::end(const QString &user, const QString &address, Outcome outcome,
                 a.names.clear(); // refused until then whatever the names
             }
         }
-        if (a.names.isEmpty() && !a.running(now_ms) && a.busy_until_ms <= now_ms)
+        if (a.names.isEmpty() && !a.running(now_ms) && a.told_until_ms.isEmpty())
             entries_.remove(by_address);
         else
             entries_.insert(by_address, a);
@@ -446,6 +456,13 @@ void Throttle::told_to_wait(const QString &user, const QString &address, qint64 
         until = std::max(until, until_ms);
     }
     it->busy_until_ms = std::max(it->busy_until_ms, until_ms);
+}
+
+int Throttle::told_ahead(const QString &address, qint64 now_ms) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry e = current(address_entry_key(address_key(address)), now_ms);
+    return e.checking + e.told_pending(now_ms);
 }
 
 QString Throttle::issue_device(const QString &user, const QString &presented, qint64 now_ms,

@@ -184,7 +184,9 @@ public:
 
     // admit() on the clock, waiting while the address is busy (refused past
     // kWaitingAtOnce waiting, kMaxQueueMs or deadline_ms); the waiting
-    // attempts of an address are admitted first come first served.
+    // attempts of an address are admitted first come first served, those
+    // of names back when told to come back (Entry::back_on_time()) before
+    // all others.
     Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString(),
                           qint64 deadline_ms = std::numeric_limits<qint64>::max());
     // An attempt admitted without a check (verdict.checking false) takes one
@@ -207,8 +209,14 @@ public:
     // now_ms for the service being busy, and told to come back at until_ms:
     // that user name coming sooner from there is hashed with the failed
     // addresses' (past Entry::kToldNames names, every name of the address
-    // until the last is due).
+    // until the last is due); coming back then, or up to Entry::kBackMs
+    // later, it waits for its address's checks before all not told.
     void told_to_wait(const QString &user, const QString &address, qint64 now_ms, qint64 until_ms);
+
+    // The attempts of address ahead of one told to come back at now_ms:
+    // those being checked, and the names told before that are not due yet
+    // (each back on time goes before the others, kChecksAtOnce at a time).
+    int told_ahead(const QString &address, qint64 now_ms) const;
 
     // After a successful sign-in of user that presented the device token
     // `presented`: that token when it is valid for the account, else a new
@@ -254,6 +262,7 @@ private:
     struct Waiter
     {
         std::condition_variable woken;
+        bool back = false; // back when told to come back: before the others
     };
     // The entry of key (a default one when it is missing), its failures
     // forgotten when it has been quiet.
@@ -275,9 +284,10 @@ private:
                          bool has_account, bool queued);
     // Runs attempt (told whether others of the address wait before it)
     // until it is not Busy, waiting in where's queue meanwhile, first come
-    // first served; refused past kWaitingAtOnce waiting, kMaxQueueMs or
-    // deadline_ms.
-    Verdict in_turn(std::unique_lock<std::mutex> &lock, const QString &where, qint64 deadline_ms,
+    // first served, except that one back when told (back) goes before all
+    // that were not; refused past kWaitingAtOnce waiting (not when back),
+    // kMaxQueueMs or deadline_ms.
+    Verdict in_turn(std::unique_lock<std::mutex> &lock, const QString &where, qint64 deadline_ms, bool back,
                     const std::function<Verdict(bool)> &attempt);
     // Wakes the first attempt waiting for address's checks, if one may be
     // checked.

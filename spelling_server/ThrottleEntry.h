@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
+
 // What the sign-in throttle counts of one key: a user name, an address, a
 // user at an address, or a device token. Times are milliseconds on a
 // monotonic clock.
@@ -34,6 +36,22 @@ struct ThrottleEntry
         if (told != told_until_ms.constEnd())
             return *told > now_ms;
         return told_until_ms.size() >= kToldNames && busy_until_ms > now_ms;
+    }
+
+    // Whether name is back when it was told, or up to kBackMs later: it
+    // comes before the others of its address.
+    static constexpr qint64 kBackMs = 10000;
+    bool back_on_time(const QString &name, qint64 now_ms) const
+    {
+        const auto told = told_until_ms.constFind(name);
+        return told != told_until_ms.constEnd() && *told <= now_ms && now_ms <= *told + kBackMs;
+    }
+
+    // The names told to come back that are not due yet.
+    int told_pending(qint64 now_ms) const
+    {
+        return int(std::count_if(told_until_ms.cbegin(), told_until_ms.cend(),
+                                 [now_ms](qint64 until) { return until > now_ms; }));
     }
 
     // Whether a refusal or a delay of it still runs at now_ms, or attempts

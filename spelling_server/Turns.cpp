@@ -10,7 +10,7 @@ TurnQueue::TurnQueue(int at_once, qint64 max_wait_ms, qint64 turn_ms)
 }
 
 TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int weight, int rank,
-                                  qint64 now_ms, qint64 deadline_ms)
+                                  qint64 now_ms, qint64 deadline_ms, qint64 wait_ms)
 {
     Entry entry;
     // Back when told: its place, unless it now ranks lower (a higher rank
@@ -40,8 +40,8 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
     if ((!back && expected > max_wait_ms_) || (deadline_ms != kNoDeadline && now_ms + expected > deadline_ms)) {
         // Refused: its share stays unused.
         waiting_.erase(at);
-        keep(who, place, now_ms, expected);
-        entry.retry_after_ms = expected;
+        entry.retry_after_ms = std::max(expected, wait_ms);
+        keep(who, place, now_ms, entry.retry_after_ms);
         return entry;
     }
     if (!back)
@@ -80,13 +80,13 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
     return ticket;
 }
 
-qint64 TurnQueue::leave(Ticket ticket, qint64 now_ms)
+qint64 TurnQueue::leave(Ticket ticket, qint64 now_ms, qint64 wait_ms)
 {
     const auto place = places_.constFind(ticket);
     if (place == places_.constEnd())
         return 0;
     const auto at = waiting_.find(*place);
-    const qint64 expected = expected_ms(at);
+    const qint64 expected = std::max(expected_ms(at), wait_ms);
     keep(at->second.who, at->first, now_ms, expected);
     unweigh(at->second.key);
     waiting_.erase(at);
@@ -140,12 +140,14 @@ void TurnQueue::keep(const QString &who, const Place &place, qint64 now_ms, qint
     kept_.insert(who, {place, from, ends_.emplace(from + kKeptMs, who)});
 }
 
-Turns::Turn::Turn(Turns &turns, const QString &key, int weight, int rank, qint64 deadline_ms, const QString &who)
+Turns::Turn::Turn(Turns &turns, const QString &key, int weight, int rank, qint64 deadline_ms, const QString &who,
+                  qint64 wait_ms)
     : turns_(turns)
 {
     std::unique_lock<std::mutex> lock(turns_.mutex_);
     Clock &clock = turns_.clock_;
-    const TurnQueue::Entry entry = turns_.queue_.enter(key, who, weight, rank, clock.now_ms(), deadline_ms);
+    const TurnQueue::Entry entry =
+        turns_.queue_.enter(key, who, weight, rank, clock.now_ms(), deadline_ms, wait_ms);
     if (entry.kind == TurnQueue::Entry::Refused) {
         retry_after_ms_ = entry.retry_after_ms;
         return;
@@ -154,7 +156,7 @@ Turns::Turn::Turn(Turns &turns, const QString &key, int weight, int rank, qint64
         turns_.waiters_.insert(entry.ticket, this);
         if (!clock.wait_until(lock, handed_, deadline_ms, [this] { return granted_; })) {
             turns_.waiters_.remove(entry.ticket);
-            retry_after_ms_ = turns_.queue_.leave(entry.ticket, clock.now_ms());
+            retry_after_ms_ = turns_.queue_.leave(entry.ticket, clock.now_ms(), wait_ms);
             return;
         }
     }

@@ -61,15 +61,16 @@ public:
         qint64 retry_after_ms = 0; // Refused: the wait expected for a turn
     };
     // A caller of key, who (the one asking, by which a refused caller keeps
-    // its place; none when empty), asks for a turn at now_ms.
+    // its place; none when empty), asks for a turn at now_ms; refused, it is
+    // told to wait at least wait_ms (what else it waits for on its way here).
     Entry enter(const QString &key, const QString &who, int weight, int rank, qint64 now_ms,
-                qint64 deadline_ms = kNoDeadline);
+                qint64 deadline_ms = kNoDeadline, qint64 wait_ms = 0);
     // A turn that took took_ms ended: the waiting caller it is handed to
     // (0: none; the turn is free).
     Ticket end(qint64 took_ms);
     // A waiting caller gives up at now_ms (its deadline passed): refused,
     // with the wait expected for it then.
-    qint64 leave(Ticket ticket, qint64 now_ms);
+    qint64 leave(Ticket ticket, qint64 now_ms, qint64 wait_ms = 0);
 
     int waiting() const { return int(waiting_.size()); }
     int kept() const { return kept_.size(); }
@@ -144,8 +145,10 @@ public:
     class Turn
     {
     public:
+        // wait_ms: the least wait a refused caller is told (see enter()).
         explicit Turn(Turns &turns, const QString &key = QString(), int weight = 1, int rank = 0,
-                      qint64 deadline_ms = TurnQueue::kNoDeadline, const QString &who = QString());
+                      qint64 deadline_ms = TurnQueue::kNoDeadline, const QString &who = QString(),
+                      qint64 wait_ms = 0);
         ~Turn();
         Turn(const Turn &) = delete;
         Turn &operator=(const Turn &) = delete;

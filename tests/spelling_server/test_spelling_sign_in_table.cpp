@@ -162,6 +162,7 @@ struct Honest
     int tries = 0;
     qint64 in_after_ms = -1; // from its first try
     QString refusal;         // how it was refused at its last try
+    QStringList trace;       // each answer: how, when (from its first try), Retry-After
 };
 
 void sign_in_honestly(World &world, Honest &honest, int tries)
@@ -175,6 +176,10 @@ void sign_in_honestly(World &world, Honest &honest, int tries)
             return;
         }
         const bool refused = a.kind == SignIns::Answer::TooMany || a.kind == SignIns::Answer::Busy;
+        honest.trace << QStringLiteral("%1 at %2 ms, Retry-After %3 ms")
+                            .arg(kind_name(a.kind))
+                            .arg(world.now() - started)
+                            .arg(a.retry_after_ms);
         if (!refused || honest.tries >= tries) {
             honest.refusal = QStringLiteral("%1 at try %2 after %3 ms, Retry-After %4 ms")
                                  .arg(kind_name(a.kind))
@@ -218,6 +223,8 @@ private slots:
     void success_takes_back_itself_alone();
     void delayed_sign_ins_answered_in_time_data();
     void delayed_sign_ins_answered_in_time();
+    void back_on_time_never_refused_again_data();
+    void back_on_time_never_refused_again();
 
 private:
     // A copy of the accounts file to change.
@@ -689,6 +696,62 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
     for (const auto &h : qAsConst(honests))
         signed_in += h->in_after_ms >= 0;
     QVERIFY2(signed_in >= in, qPrintable(QString::number(signed_in)));
+}
+
+void TestSpellingSignInTable::back_on_time_never_refused_again_data()
+{
+    // A new class of 30 at a clean address beside 1,000 never-seen
+    // addresses (each back when told, from another one), the hashing slow
+    // as on a loaded machine: many pupils are told to come back, and each
+    // back when told gets in then, though its address's checks are taken
+    // by its class a few at a time.
+    QTest::addColumn<qint64>("hash_ms");
+    QTest::addColumn<int>("apart_ms"); // between the pupils' arrivals
+    QTest::newRow("hashing 1.5 s, 20 ms apart") << qint64(1500) << 20;
+    QTest::newRow("hashing 2 s, at once") << qint64(2000) << 0;
+}
+
+void TestSpellingSignInTable::back_on_time_never_refused_again()
+{
+    QFETCH(qint64, hash_ms);
+    QFETCH(int, apart_ms);
+    World world(accounts_copy(), hash_ms);
+    int fresh = 0;
+    QList<std::shared_ptr<Honest>> honests;
+    for (int i = 1; i <= 30; ++i) {
+        auto h = std::make_shared<Honest>();
+        h->client = pupil(i, "10.0.0.7");
+        honests << h;
+    }
+    world.attack(1000, [&] {
+        ++fresh;
+        return Client{QStringLiteral("nobody%1").arg(fresh),
+                      QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256),
+                      QString(), kWrong};
+    }, true);
+    world.clock().run_until(world.now() + 15000);
+    const qint64 came = world.now();
+    for (int i = 0; i < honests.size(); ++i) {
+        world.clock().spawn([&world, h = honests[i], arrives = came + i * apart_ms] {
+            world.clock().sleep_until(arrives);
+            sign_in_honestly(world, *h, 2);
+        });
+    }
+    world.clock().run_until(world.now() + 5 * kMinute, [&honests] {
+        return std::all_of(honests.cbegin(), honests.cend(), [](const std::shared_ptr<Honest> &h) {
+            return h->in_after_ms >= 0 || !h->refusal.isEmpty();
+        });
+    });
+    world.stop();
+    QVERIFY(world.clock().finish(world.now() + 10 * kMinute));
+    QStringList failed;
+    for (const auto &h : qAsConst(honests)) {
+        if (h->in_after_ms < 0)
+            failed << h->client.user + ": " + h->trace.join(", ");
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of 30 refused again: ").arg(failed.size())
+                                          + failed.mid(0, 3).join("; ")));
+    QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
 }
 
 QTEST_GUILESS_MAIN(TestSpellingSignInTable)
