@@ -165,7 +165,7 @@ struct Honest
     QStringList trace;       // each answer: how, when (from its first try), Retry-After
 };
 
-void sign_in_honestly(World &world, Honest &honest, int tries)
+void sign_in_honestly(World &world, Honest &honest, int tries, qint64 late_ms = 0)
 {
     const qint64 started = world.now();
     for (;;) {
@@ -188,7 +188,7 @@ void sign_in_honestly(World &world, Honest &honest, int tries)
                                  .arg(a.retry_after_ms);
             return;
         }
-        world.clock().sleep_until(world.now() + retry_wait(a.retry_after_ms));
+        world.clock().sleep_until(world.now() + retry_wait(a.retry_after_ms) + late_ms);
     }
 }
 
@@ -707,14 +707,22 @@ void TestSpellingSignInTable::back_on_time_never_refused_again_data()
     // by its class a few at a time.
     QTest::addColumn<qint64>("hash_ms");
     QTest::addColumn<int>("apart_ms"); // between the pupils' arrivals
-    QTest::newRow("hashing 1.5 s, 20 ms apart") << qint64(1500) << 20;
-    QTest::newRow("hashing 2 s, at once") << qint64(2000) << 0;
+    QTest::addColumn<qint64>("late_ms"); // each back that long after its Retry-After
+    QTest::newRow("hashing 1.5 s, 20 ms apart") << qint64(1500) << 20 << qint64(0);
+    QTest::newRow("hashing 2 s, at once") << qint64(2000) << 0 << qint64(0);
+    // Arriving one by one over 9 s: those told come back while classmates
+    // not told wait for the address's checks, and go before them.
+    QTest::newRow("hashing 1.5 s, 300 ms apart") << qint64(1500) << 300 << qint64(0);
+    // Back 2 s after the time told, the last of them after the address's
+    // busy time is over: still known as told.
+    QTest::newRow("hashing 2 s, 500 ms apart, back 2 s late") << qint64(2000) << 500 << qint64(2000);
 }
 
 void TestSpellingSignInTable::back_on_time_never_refused_again()
 {
     QFETCH(qint64, hash_ms);
     QFETCH(int, apart_ms);
+    QFETCH(qint64, late_ms);
     World world(accounts_copy(), hash_ms);
     int fresh = 0;
     QList<std::shared_ptr<Honest>> honests;
@@ -732,9 +740,9 @@ void TestSpellingSignInTable::back_on_time_never_refused_again()
     world.clock().run_until(world.now() + 15000);
     const qint64 came = world.now();
     for (int i = 0; i < honests.size(); ++i) {
-        world.clock().spawn([&world, h = honests[i], arrives = came + i * apart_ms] {
+        world.clock().spawn([&world, h = honests[i], arrives = came + i * apart_ms, late_ms] {
             world.clock().sleep_until(arrives);
-            sign_in_honestly(world, *h, 2);
+            sign_in_honestly(world, *h, 2, late_ms);
         });
     }
     world.clock().run_until(world.now() + 5 * kMinute, [&honests] {
