@@ -10,6 +10,7 @@
 #include "Throttle.h"
 #include "Turns.h"
 
+#include <algorithm>
 #include <utility>
 
 SignInPath::SignInPath(Accounts &accounts, Sessions &sessions, int at_once, int throttle_keys, Clock &clock,
@@ -85,7 +86,25 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         answer.retry_after_ms = retry_after_ms;
         return answer;
     };
+    // One told to come back keeps its place in the hashing turns: it is
+    // known by its address and the account it signs in. It comes back with
+    // those of its address told before it, and they take the address's
+    // checks a few at a time (each back on time before the others): it is
+    // told a time it will find one free.
+    const QString who = Throttle::address_key(address) + QLatin1Char('\n') + Throttle::name_key(user);
+    const auto checks_ahead_ms = [&] {
+        return throttle_.told_ahead(address, clock_.now_ms()) / Throttle::kChecksAtOnce * turns_.turn_ms();
+    };
     const Throttle::Verdict verdict = throttle_.admit_in_turn(user, address, device, answer_by);
+    if (verdict.kind == Throttle::Verdict::Busy) {
+        // Its address's checks stayed taken until its time ran out: told
+        // to come back as one the hashing turns refuse.
+        const TurnShare share = turn_share(verdict.share, user, address, throttle_.signing_in(address));
+        const qint64 wait = turns_.refuse(share.key, share.weight, verdict.likelihood, who,
+                                          std::max(verdict.retry_after_ms, checks_ahead_ms()));
+        throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + wait);
+        return refuse(Answer::TooMany, wait);
+    }
     if (verdict.kind != Throttle::Verdict::Admitted)
         return refuse(Answer::TooMany, verdict.retry_after_ms);
     // A token that did not count (past its own limit) is not the one this
@@ -120,17 +139,9 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
     {
-        // One told to come back keeps its place: it is known by its address
-        // and the account it signs in. It comes back with those of its
-        // address told before it, and they take the address's checks a few
-        // at a time: it is told a time it will find one free.
         const TurnShare share = turn_share(verdict.share, user, address, throttle_.signing_in(address));
-        const qint64 checks_ahead_ms = verdict.address_checks
-            ? throttle_.told_ahead(address, clock_.now_ms()) / Throttle::kChecksAtOnce * turns_.turn_ms()
-            : 0;
-        Turns::Turn turn(turns_, share.key, share.weight, verdict.likelihood, turn_by(),
-                         Throttle::address_key(address) + QLatin1Char('\n') + Throttle::name_key(user),
-                         checks_ahead_ms);
+        Turns::Turn turn(turns_, share.key, share.weight, verdict.likelihood, turn_by(), who,
+                         verdict.address_checks ? checks_ahead_ms() : 0);
         if (!turn.held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
             return uncounted(Answer::Busy, turn.retry_after_ms());

@@ -194,6 +194,8 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
                                        wait - kMaxWaitMs, repeat_wait - kMaxWaitMs});
     if (verdict.retry_after_ms > 0)
         return verdict;
+    verdict.likelihood = terms.likelihood;
+    verdict.share = terms.share;
     if ((by_address.checking >= kChecksAtOnce || queued) && terms.address_checks) {
         verdict.kind = Verdict::Busy;
         return verdict;
@@ -243,8 +245,6 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
     verdict.address_checks = terms.address_checks;
-    verdict.likelihood = terms.likelihood;
-    verdict.share = terms.share;
     return verdict;
 }
 
@@ -326,10 +326,9 @@ Throttle::Verdict Throttle::in_turn(std::unique_lock<std::mutex> &lock, const QS
                 queued = true;
                 clock_.wait_until(lock, waiter.woken, deadline_ms, next);
                 continue;
-            } else {
-                verdict.kind = Verdict::Refused;
             }
-            // The address's checks end within about a second each.
+            // Refused, or still Busy when its time ran out: the address's
+            // checks end within about a second each.
             verdict.retry_after_ms = kFirstDelayMs;
         }
         if (queued) {

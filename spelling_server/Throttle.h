@@ -165,13 +165,13 @@ public:
         // its limit (past it, the token counts for nothing: end() is then
         // called without it).
         bool device = false;
-        Likelihood likelihood = FailedAddress; // Admitted
+        Likelihood likelihood = FailedAddress; // Admitted or Busy
         // Admitted: whether it holds one of its address's checks (none
         // while it is to wait: see take_check()), and whether it waits for
         // them.
         bool checking = false;
         bool address_checks = true;
-        // Admitted: whose share of the hashing turns it takes.
+        // Admitted or Busy: whose share of the hashing turns it takes.
         Share share = Share::Address;
     };
 
@@ -183,10 +183,10 @@ public:
                   const QString &device = QString());
 
     // admit() on the clock, waiting while the address is busy (refused past
-    // kWaitingAtOnce waiting, kMaxQueueMs or deadline_ms); the waiting
-    // attempts of an address are admitted first come first served, those
-    // of names back when told to come back (Entry::back_on_time()) before
-    // all others.
+    // kWaitingAtOnce waiting, Busy past kMaxQueueMs or deadline_ms); the
+    // waiting attempts of an address are admitted first come first served,
+    // those of names back when told to come back (Entry::back_on_time())
+    // before all others.
     Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString(),
                           qint64 deadline_ms = std::numeric_limits<qint64>::max());
     // An attempt admitted without a check (verdict.checking false) takes one
@@ -286,7 +286,7 @@ private:
     // until it is not Busy, waiting in where's queue meanwhile, first come
     // first served, except that one back when told (back) goes before all
     // that were not; refused past kWaitingAtOnce waiting (not when back),
-    // kMaxQueueMs or deadline_ms.
+    // Busy past kMaxQueueMs or deadline_ms.
     Verdict in_turn(std::unique_lock<std::mutex> &lock, const QString &where, qint64 deadline_ms, bool back,
                     const std::function<Verdict(bool)> &attempt);
     // Wakes the first attempt waiting for address's checks, if one may be

@@ -13,18 +13,8 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
                                   qint64 now_ms, qint64 deadline_ms, qint64 wait_ms)
 {
     Entry entry;
-    // Back when told: its place, unless it now ranks lower (a higher rank
-    // keeps the place's time and arrival, its own rank first).
-    bool back = false;
     Place place{rank, 0.0, 0};
-    const auto kept = who.isEmpty() ? kept_.end() : kept_.find(who);
-    if (kept != kept_.end()) {
-        back = now_ms >= kept->from_ms && now_ms <= kept->ends->first && std::get<0>(kept->place) >= rank;
-        if (back)
-            place = Place{rank, std::get<1>(kept->place), std::get<2>(kept->place)};
-        ends_.erase(kept->ends);
-        kept_.erase(kept);
-    }
+    const bool back = kept_place(who, rank, now_ms, &place);
     if (taken_ < at_once_ && waiting_.empty()) {
         // Nobody waits: no share is used up, nothing kept.
         ++taken_;
@@ -53,6 +43,35 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
     w.weight = std::min(std::max(weight, 1), kMaxWeight);
     entry.kind = Entry::Waiting;
     return entry;
+}
+
+bool TurnQueue::kept_place(const QString &who, int rank, qint64 now_ms, Place *place)
+{
+    // Back when told: its place, unless it now ranks lower (a higher rank
+    // keeps the place's time and arrival, its own rank first).
+    const auto kept = who.isEmpty() ? kept_.end() : kept_.find(who);
+    if (kept == kept_.end())
+        return false;
+    const bool back =
+        now_ms >= kept->from_ms && now_ms <= kept->ends->first && std::get<0>(kept->place) >= rank;
+    if (back)
+        *place = Place{rank, std::get<1>(kept->place), std::get<2>(kept->place)};
+    ends_.erase(kept->ends);
+    kept_.erase(kept);
+    return back;
+}
+
+qint64 TurnQueue::refuse(const QString &key, const QString &who, int weight, int rank, qint64 now_ms,
+                         qint64 wait_ms)
+{
+    Place place{rank, 0.0, 0};
+    if (!kept_place(who, rank, now_ms, &place))
+        place = Place{rank, stamp(key, weight), ++arrivals_};
+    const auto at = waiting_.emplace(place, Waiter{0, who, key}).first;
+    const qint64 retry_after_ms = std::max(expected_ms(at), wait_ms);
+    waiting_.erase(at);
+    keep(who, place, now_ms, retry_after_ms);
+    return retry_after_ms;
 }
 
 TurnQueue::Ticket TurnQueue::end(qint64 took_ms)

@@ -71,6 +71,11 @@ public:
     // A waiting caller gives up at now_ms (its deadline passed): refused,
     // with the wait expected for it then.
     qint64 leave(Ticket ticket, qint64 now_ms, qint64 wait_ms = 0);
+    // A caller refused at now_ms before it could ask (what it waited for on
+    // its way here stayed taken): its place is kept as enter() keeps a
+    // refused one's; the wait to tell it, at least wait_ms.
+    qint64 refuse(const QString &key, const QString &who, int weight, int rank, qint64 now_ms,
+                  qint64 wait_ms);
 
     int waiting() const { return int(waiting_.size()); }
     int kept() const { return kept_.size(); }
@@ -110,6 +115,10 @@ private:
     void forget_if_idle();
     // A refused caller's place, kept for it from now_ms + wait_ms.
     void keep(const QString &who, const Place &place, qint64 now_ms, qint64 wait_ms);
+    // Whether who is back in the time of the place kept for it, at rank
+    // or a lower one (then *place: that place at rank); the place kept is
+    // gone either way.
+    bool kept_place(const QString &who, int rank, qint64 now_ms, Place *place);
 
     const int at_once_;
     const qint64 max_wait_ms_;
@@ -165,6 +174,13 @@ public:
         qint64 retry_after_ms_ = 0;
         qint64 start_ms_ = 0;
     };
+
+    // TurnQueue::refuse() on the clock.
+    qint64 refuse(const QString &key, int weight, int rank, const QString &who, qint64 wait_ms)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.refuse(key, who, weight, rank, clock_.now_ms(), wait_ms);
+    }
 
     // Callers waiting for a turn.
     int waiting() const

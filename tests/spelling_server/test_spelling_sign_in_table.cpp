@@ -710,12 +710,15 @@ void TestSpellingSignInTable::back_on_time_never_refused_again_data()
     QTest::addColumn<qint64>("late_ms"); // each back that long after its Retry-After
     QTest::newRow("hashing 1.5 s, 20 ms apart") << qint64(1500) << 20 << qint64(0);
     QTest::newRow("hashing 2 s, at once") << qint64(2000) << 0 << qint64(0);
-    // Arriving one by one over 9 s: those told come back while classmates
-    // not told wait for the address's checks, and go before them.
-    QTest::newRow("hashing 1.5 s, 300 ms apart") << qint64(1500) << 300 << qint64(0);
-    // Back 2 s after the time told, the last of them after the address's
-    // busy time is over: still known as told.
+    // Arriving one by one: those told come back while classmates not told
+    // wait for the address's checks, and go before them; back 2 s after
+    // the time told, the last of them after the address's busy time is
+    // over, and still known as told.
     QTest::newRow("hashing 2 s, 500 ms apart, back 2 s late") << qint64(2000) << 500 << qint64(2000);
+    // Refused after 10 s in its address's line for a check: told when to
+    // come back, and its place in the hashing turns kept, as one the
+    // hashing turns refuse.
+    QTest::newRow("hashing 1.5 s, 300 ms apart, back 3 s late") << qint64(1500) << 300 << qint64(3000);
 }
 
 void TestSpellingSignInTable::back_on_time_never_refused_again()
