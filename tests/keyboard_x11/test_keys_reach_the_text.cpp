@@ -1,17 +1,25 @@
 // What can take the keyboard from the learner, on a real X server (Xvfb)
 // under a window manager (openbox, QUILLORY_TEST_WM=openbox) or under none:
-// the dialogs and progress of the program that show and go at once, and
-// the function keys of other applications. After each, the
-// learner clicks in the text and types, through the X server (xdotool,
-// XTEST) as a person does: the keys land at the caret, the text is exactly
-// what was typed, and the main window is Qt's focus window. The real main
-// window, its prediction switch over small maps of the test's own, and the
-// real local spelling service on loopback, which answers within a blink.
+// the dialogs, message boxes and progress of the program (also those that
+// show and go at once), the prediction window clicked, the suggestion menu
+// and its list of meanings, reading aloud and reading mode, the
+// descriptions window, and the function keys pressed in another
+// application. After each (while reading, as it reads), the learner clicks
+// in the text and types, through the X server (xdotool, XTEST) as a person
+// does: the keys land at the caret, the text is exactly what was typed, and
+// the main window is Qt's focus window. The real main window with the real
+// dialogs, menus and message boxes, its prediction switch over small maps
+// of the test's own, the real function-key hook on X11, and the real local
+// spelling service on loopback, which answers within a blink.
 #include "../prediction/PredictionFixtures.h"
 #include "../ranking/FakeTables.h"
 #include "CmTextEdit.h"
 #include "DocumentMarks.h"
+#include "CmAction.h"
+#include "DescriptionsWindow.h"
 #include "ExamplesRepo.h"
+#include "FKeyHelperApp.h"
+#include "FKeyHook.h"
 #include "FakeSpeechEngine.h"
 #include "LocalSpellingService.h"
 #include "OPreferences.h"
@@ -27,18 +35,31 @@
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 #include "WindowActivation.h"
+#include "WpWidget.h"
+#include "WpWindow.h"
+#include "WordFrame.h"
+#include "X11FKeyPlatform.h"
 #include "X11Input.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -51,35 +72,14 @@ const int kWait = 30000;
 // does.
 const int kKeysWait = 8000;
 
-// Runs xdotool (XTEST): keys go to the window with the X input focus, the
-// pointer where it is sent.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed:"
-                             << tool.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-// A click of the first button at a point of the screen.
-bool click_at(const QPoint &global, int button = 1)
-{
-    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                    QStringLiteral("click"), QString::number(button)});
-}
-
 bool click_on(const QWidget *widget)
 {
-    return click_at(widget->mapToGlobal(widget->rect().center()));
+    return x11_input::click(widget->mapToGlobal(widget->rect().center()));
 }
 
 bool type_text(const QString &text)
 {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    return x11_input::type_text(text, kKeysWait);
 }
 
 // Where the editor shows the position `position` of its text, on the
@@ -147,6 +147,115 @@ private:
     QList<qint64> shows_;
 };
 
+// The learner's part in what the program shows and waits on (a dialog, a
+// message box, a menu: the program runs it until it closes, and the test's
+// own code waits under it): each step acts once its window is there, in
+// turn, from within that wait. A step whose window never comes, or whose
+// keys never reach the program, is noted as trouble and ends the steps; a
+// window left open is closed by the program then, so the row goes on to
+// fail rather than wait for ever.
+class Learner : public QObject
+{
+public:
+    Learner()
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, &Learner::poll);
+    }
+
+    // `act` runs once `ready` gives a window; it returns false when the
+    // learner's keys or clicks did not reach the program.
+    void then(const QString &what, std::function<QWidget *()> ready, std::function<bool(QWidget *)> act)
+    {
+        steps_.append({what, std::move(ready), std::move(act)});
+        if (!timer_.isActive()) {
+            deadline_.setRemainingTime(kWait);
+            timer_.start();
+        }
+    }
+
+    bool done() const { return steps_.isEmpty() && !busy_; }
+    QString trouble() const { return trouble_; }
+
+private:
+    struct Step
+    {
+        QString what;
+        std::function<QWidget *()> ready;
+        std::function<bool(QWidget *)> act;
+    };
+
+    void poll()
+    {
+        if (busy_)
+            return;
+        if (steps_.isEmpty()) {
+            timer_.stop();
+            return;
+        }
+        QWidget *window = steps_.first().ready();
+        if (!window) {
+            if (deadline_.hasExpired()) {
+                trouble_ = steps_.first().what + QStringLiteral(": the window never came");
+                steps_.clear();
+            }
+            return;
+        }
+        const Step step = steps_.takeFirst();
+        busy_ = true;
+        if (!step.act(window)) {
+            trouble_ = step.what + QStringLiteral(": the keys never reached the program");
+            steps_.clear();
+            if (window->isVisible())
+                window->close();
+        }
+        busy_ = false;
+        deadline_.setRemainingTime(kWait);
+    }
+
+    QTimer timer_;
+    QDeadlineTimer deadline_;
+    QList<Step> steps_;
+    bool busy_ = false;
+    QString trouble_;
+};
+
+// The visible window of type T that has the keyboard (Qt's focus window).
+template <class T>
+QWidget *with_keyboard()
+{
+    const QWindow *focus = QGuiApplication::focusWindow();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<T *>(window) && window->isVisible() && focus && window->windowHandle() == focus)
+            return window;
+    }
+    return nullptr;
+}
+
+// The menu open on the screen (it takes the keys while it is open).
+QWidget *open_menu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return menu && menu->windowHandle() && menu->windowHandle()->isExposed() ? menu : nullptr;
+}
+
+// The list of meanings open in a row of the suggestion menu.
+QWidget *open_meanings()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *meanings = qobject_cast<DescriptionsComboBox *>(widget);
+        if (meanings && meanings->view()->isVisible())
+            return meanings->view();
+    }
+    return nullptr;
+}
+
+// The keys, each once the one before reached the program.
+std::function<bool(QWidget *)> keys(const QStringList &keys)
+{
+    return [keys](QWidget *) { return x11_input::press_keys(keys, kKeysWait); };
+}
+
 } // namespace
 
 // What took the keyboard before the learner clicks in the text and types.
@@ -158,6 +267,19 @@ enum class Taker {
     CorrectText,           // Correct Text: the service answers within a blink
     FKeyCorrection,        // text from another application's correction key
     FKeyReading,           // text from another application's reading key, read
+    SignedIn,              // the sign-in dialog from the Account menu, then the welcome box
+    SignedInWelcomeRead,   // the same on a new document: the welcome is read aloud
+    SignInCancelled,       // the sign-in dialog cancelled, the close it asks for cancelled
+    ServiceStopped,        // Correct Text with no service: the error box, closed with Escape
+    PredictionClicked,     // a candidate of the prediction window chosen with the mouse
+    MenuEscape,            // the suggestion menu from the keyboard, closed with Escape
+    MenuSuggestionTaken,   // the suggestion menu from the keyboard, its first suggestion taken
+    MenuMeanings,          // the list of meanings opened and closed in the suggestion menu
+    ReadAloud,             // Read Aloud: the learner clicks and types while the text is read
+    Descriptions,          // the descriptions window opened and clicked
+    RealFKeyCorrection,    // the correction key pressed in another application
+    RealFKeyReading,       // the reading key pressed there: reading mode, read aloud
+    ReadingModePlay,       // in reading mode, Stop and then Play
 };
 Q_DECLARE_METATYPE(Taker)
 
@@ -175,6 +297,19 @@ private:
     void take_keyboard(Taker taker);
     void switch_prediction(bool on, bool slow_wm = false);
     void correct_text();
+    // Signs in from the Account menu (Alt+A, C) with the learner's steps
+    // queued for the windows it brings.
+    void sign_in(Learner &learner);
+    // The suggestion menu of "freind" from the keyboard, with the keys
+    // pressed in it.
+    // The learner's further steps in the menu, if any, are in `then`.
+    void suggestion_menu(const QStringList &keys_in_menu, Learner *then = nullptr);
+    // The sentence selected in another application, which has the keyboard,
+    // and `key` pressed there; the hook's outcome once it is over.
+    void press_in_other_application(const QString &key);
+    // The text is being read (a word after the first is heard).
+    void wait_for_reading();
+    QToolButton *tool_button(const char *action_name) const;
 
     QProcess wm_;
     bool openbox_ = false;
@@ -182,6 +317,8 @@ private:
     WindowActivator activator_;
     std::unique_ptr<LocalSpellingService> service_;
     QTemporaryDir maps_;
+    QTemporaryDir meanings_;
+    X11FKeyPlatform fkeys_;
 
     // The row's window and what it works on.
     std::unique_ptr<TestServices> env_;
@@ -192,24 +329,36 @@ private:
     ExamplesRepo descriptions_;
     TextEdit *window_ = nullptr;
     CmTextEdit *editor_ = nullptr;
+    std::unique_ptr<FKeyHelperApp> other_;
 };
 
 void TestKeysReachTheText::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    qRegisterMetaType<FKeyHook::CopyOutcome>();
     qApp->installEventFilter(&activator_);
     QVERIFY(maps_.isValid());
     QVERIFY(fixtures::write_map_sources(maps_.path()));
+    // Two meanings of the first suggestion for "freind": its row in the
+    // suggestion menu has a list of them.
+    QVERIFY(meanings_.isValid());
+    QFile meanings(meanings_.filePath(QStringLiteral("descriptions.txt")));
+    QVERIFY(meanings.open(QIODevice::WriteOnly));
+    meanings.write("friend A person you know well and like.\n"
+                   "friend Someone who supports a cause.\n");
+    meanings.close();
     service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
     QVERIFY(service_->make_certificate());
     QVERIFY(service_->add_user("ann", kPassword));
-    QVERIFY2(service_->start({"--spelling-budget-ms", "60000"}), qPrintable(service_->errors()));
+    QVERIFY2(service_->start({"--spelling-budget-ms", "60000", "--descriptions", meanings.fileName()}),
+             qPrintable(service_->errors()));
     openbox_ = qgetenv("QUILLORY_TEST_WM") == "openbox";
     QVERIFY2(x11_input::start_window_manager(wm_), "openbox is missing (./scripts/setup installs it)");
 }
 
 void TestKeysReachTheText::cleanupTestCase()
 {
+    other_.reset();
     service_.reset();
     if (wm_.state() != QProcess::NotRunning)
         ::kill(pid_t(wm_.processId()), SIGCONT);
@@ -219,13 +368,33 @@ void TestKeysReachTheText::cleanupTestCase()
 void TestKeysReachTheText::keys_reach_the_text_data()
 {
     QTest::addColumn<Taker>("taker");
-    QTest::newRow("prediction on") << Taker::PredictionOn;
-    QTest::newRow("prediction off") << Taker::PredictionOff;
-    QTest::newRow("prediction off, the window manager slow") << Taker::PredictionOffSlowWm;
-    QTest::newRow("a progress shown and hidden at once") << Taker::ShownAndHidden;
-    QTest::newRow("Correct Text, a quick reply") << Taker::CorrectText;
-    QTest::newRow("correction key of another application") << Taker::FKeyCorrection;
-    QTest::newRow("reading key of another application") << Taker::FKeyReading;
+    // The learner types without a click first: the keys go where the
+    // learner's own caret is, whatever the reader does with the caret.
+    QTest::addColumn<bool>("no_click");
+    QTest::newRow("prediction on") << Taker::PredictionOn << false;
+    QTest::newRow("prediction off") << Taker::PredictionOff << false;
+    QTest::newRow("prediction off, the window manager slow") << Taker::PredictionOffSlowWm << false;
+    QTest::newRow("a progress shown and hidden at once") << Taker::ShownAndHidden << false;
+    QTest::newRow("Correct Text, a quick reply") << Taker::CorrectText << false;
+    QTest::newRow("correction key of another application") << Taker::FKeyCorrection << false;
+    QTest::newRow("reading key of another application") << Taker::FKeyReading << false;
+    QTest::newRow("sign-in, signed in, the welcome box closed") << Taker::SignedIn << false;
+    QTest::newRow("sign-in on a new document, the welcome read") << Taker::SignedInWelcomeRead << false;
+    QTest::newRow("sign-in on a new document, typed without a click while the welcome is read")
+        << Taker::SignedInWelcomeRead << true;
+    QTest::newRow("sign-in cancelled, the close cancelled") << Taker::SignInCancelled << false;
+    QTest::newRow("error box with the service stopped, Escape") << Taker::ServiceStopped << false;
+    QTest::newRow("prediction window, a candidate clicked") << Taker::PredictionClicked << false;
+    QTest::newRow("suggestion menu from the keyboard, Escape") << Taker::MenuEscape << false;
+    QTest::newRow("suggestion menu from the keyboard, suggestion taken") << Taker::MenuSuggestionTaken << false;
+    QTest::newRow("suggestion menu, its meanings opened and closed") << Taker::MenuMeanings << false;
+    QTest::newRow("Read Aloud, typed while reading") << Taker::ReadAloud << false;
+    QTest::newRow("Read Aloud, typed while reading without a click") << Taker::ReadAloud << true;
+    QTest::newRow("descriptions window opened and clicked") << Taker::Descriptions << false;
+    QTest::newRow("correction key pressed in another application") << Taker::RealFKeyCorrection << false;
+    QTest::newRow("reading key pressed in another application, typed while reading")
+        << Taker::RealFKeyReading << false;
+    QTest::newRow("reading mode, Stop and Play, typed while reading") << Taker::ReadingModePlay << false;
 }
 
 void TestKeysReachTheText::switch_prediction(bool on, bool slow_wm)
@@ -239,12 +408,15 @@ void TestKeysReachTheText::switch_prediction(bool on, bool slow_wm)
     const pid_t wm = pid_t(wm_.processId());
     // A busy desktop: the window manager hears nothing for a second over the
     // click.
-    if (slow_wm)
-        QCOMPARE(::kill(wm, SIGSTOP), 0);
-    QVERIFY(click_on(button));
     if (slow_wm) {
+        QCOMPARE(::kill(wm, SIGSTOP), 0);
+        // The window manager takes no part in the click.
+        QVERIFY(x11_input::move_pointer(button->mapToGlobal(button->rect().center())));
+        QVERIFY(x11_input::xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         QTest::qWait(1000);
         QCOMPARE(::kill(wm, SIGCONT), 0);
+    } else {
+        QVERIFY(click_on(button));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kWait);
     QCOMPARE(prediction->is_on(), on);
@@ -260,6 +432,81 @@ void TestKeysReachTheText::correct_text()
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWait);
 }
 
+QToolButton *TestKeysReachTheText::tool_button(const char *action_name) const
+{
+    auto *action = window_->findChild<QAction *>(QLatin1String(action_name));
+    if (!action)
+        return nullptr;
+    for (QToolBar *bar : window_->findChildren<QToolBar *>()) {
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+            return button;
+    }
+    return nullptr;
+}
+
+void TestKeysReachTheText::sign_in(Learner &learner)
+{
+    // The Account menu from the keyboard, then its entry.
+    QVERIFY(x11_input::press_keys({QStringLiteral("alt+a")}, kKeysWait));
+    QTRY_VERIFY_WITH_TIMEOUT(open_menu(), kWait);
+    // The dialog runs until the learner closes it.
+    QVERIFY(x11_input::press_keys({QStringLiteral("c")}, kKeysWait));
+    QTRY_VERIFY_WITH_TIMEOUT(learner.done(), kWait);
+    QVERIFY2(learner.trouble().isEmpty(), qPrintable(learner.trouble()));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestKeysReachTheText::suggestion_menu(const QStringList &keys_in_menu, Learner *then)
+{
+    correct_text();
+    if (QTest::currentTestFailed())
+        return;
+    // The caret inside the marked word with the keys (a click on a marked
+    // word opens its menu), the pointer resting elsewhere.
+    QVERIFY(x11_input::click(screen_point(editor_, 0)));
+    QVERIFY(x11_input::press_keys({QStringLiteral("ctrl+Right"), QStringLiteral("Right"), QStringLiteral("Right")},
+                                  kKeysWait));
+    QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), kText.indexOf(QLatin1String("freind")) + 2,
+                              kKeysWait);
+    QVERIFY(x11_input::move_pointer(window_->frameGeometry().topRight() + QPoint(40, 40)));
+    Learner learner;
+    learner.then(QStringLiteral("the suggestion menu"), open_menu, keys(keys_in_menu));
+    QVERIFY(x11_input::press_keys({QStringLiteral("shift+F10")}, kKeysWait));
+    QTRY_VERIFY_WITH_TIMEOUT(learner.done() && (!then || then->done()), kWait);
+    QVERIFY2(learner.trouble().isEmpty(), qPrintable(learner.trouble()));
+    if (then)
+        QVERIFY2(then->trouble().isEmpty(), qPrintable(then->trouble()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
+}
+
+void TestKeysReachTheText::press_in_other_application(const QString &key)
+{
+    other_ = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
+    QVERIFY(other_->start(kText));
+    const QString id = other_->window();
+    // As the learner gives it the keyboard: through the window manager when
+    // there is one.
+    if (openbox_)
+        QVERIFY(x11_input::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+    else
+        QVERIFY(other_->focus());
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), kWait);
+    auto *hook = qobject_cast<FKeyHook *>(dynamic_cast<QObject *>(window_->platform_hook()));
+    QVERIFY(hook);
+    QSignalSpy copied(hook, &FKeyHook::copyFinished);
+    QVERIFY(FKeyHelperApp::key(key));
+    QTRY_VERIFY_WITH_TIMEOUT(!copied.isEmpty(), kWait);
+    QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
+    QCOMPARE(editor_->toPlainText(), kText);
+}
+
+void TestKeysReachTheText::wait_for_reading()
+{
+    ReadingController *reading = window_->reading_controller();
+    QTRY_VERIFY_WITH_TIMEOUT(reading->highlighted_word().selectionStart() > 0, kWait);
+    QVERIFY(reading->reading());
+}
+
 void TestKeysReachTheText::take_keyboard(Taker taker)
 {
     switch (taker) {
@@ -268,14 +515,29 @@ void TestKeysReachTheText::take_keyboard(Taker taker)
         break;
     case Taker::PredictionOff:
     case Taker::PredictionOffSlowWm:
+    case Taker::PredictionClicked:
         switch_prediction(true);
         if (QTest::currentTestFailed())
             return;
         // The learner types a little with prediction on.
-        QVERIFY(click_at(screen_point(editor_, kText.size())));
+        QVERIFY(x11_input::click(screen_point(editor_, kText.size())));
         QVERIFY(type_text(QStringLiteral(" The ca")));
         QTRY_COMPARE_WITH_TIMEOUT(editor_->toPlainText(), kText + QStringLiteral(" The ca"), kKeysWait);
-        switch_prediction(false, taker == Taker::PredictionOffSlowWm);
+        if (taker != Taker::PredictionClicked) {
+            switch_prediction(false, taker == Taker::PredictionOffSlowWm);
+            break;
+        }
+        {
+            // The first candidate, chosen with the mouse.
+            auto *candidates = window_->findChild<WpWindow *>();
+            QVERIFY(candidates && candidates->widget());
+            QVERIFY(QTest::qWaitForWindowExposed(candidates, kWait));
+            WpWidget *rows = candidates->widget();
+            QTRY_COMPARE_WITH_TIMEOUT(rows->row_text(0), QStringLiteral("car"), kWait);
+            QVERIFY(x11_input::click(rows->frame(0)->mapToGlobal(rows->frame(0)->rect().center())));
+            QTRY_VERIFY_WITH_TIMEOUT(editor_->toPlainText().startsWith(kText + QStringLiteral(" The car")),
+                                     kWait);
+        }
         break;
     case Taker::ShownAndHidden: {
         // As work that ends right after the progress showed: the dialog is
@@ -291,9 +553,24 @@ void TestKeysReachTheText::take_keyboard(Taker taker)
         break;
     }
     case Taker::CorrectText:
-        editor_->moveCursor(QTextCursor::Start);
-        correct_text();
+    case Taker::ServiceStopped: {
+        QVERIFY(x11_input::click(screen_point(editor_, 0)));
+        if (taker == Taker::CorrectText) {
+            correct_text();
+            break;
+        }
+        Learner learner;
+        learner.then(QStringLiteral("the error box"), with_keyboard<QMessageBox>,
+                     keys({QStringLiteral("Escape")}));
+        auto *button = window_->findChild<QToolButton *>(QStringLiteral("correction_button"));
+        QVERIFY(button);
+        QVERIFY(click_on(button));
+        QTRY_VERIFY_WITH_TIMEOUT(learner.done(), kWait);
+        QVERIFY2(learner.trouble().isEmpty(), qPrintable(learner.trouble()));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWait);
+        QVERIFY(marked_words(editor_).isEmpty());
         break;
+    }
     case Taker::FKeyCorrection:
     case Taker::FKeyReading: {
         const bool spelling = taker == Taker::FKeyCorrection;
@@ -315,12 +592,122 @@ void TestKeysReachTheText::take_keyboard(Taker taker)
         }
         break;
     }
+    case Taker::SignedIn:
+    case Taker::SignedInWelcomeRead: {
+        Learner learner;
+        learner.then(QStringLiteral("the sign-in dialog"), with_keyboard<QDialog>, [](QWidget *) {
+            return type_text(QStringLiteral("ann")) && x11_input::press_keys({QStringLiteral("Tab")}, kKeysWait)
+                   && type_text(QString::fromLatin1(kPassword))
+                   && x11_input::press_keys({QStringLiteral("Return")}, kKeysWait);
+        });
+        if (taker == Taker::SignedIn) {
+            // The welcome over the learner's own text, in a box.
+            learner.then(QStringLiteral("the welcome box"), with_keyboard<QMessageBox>,
+                         keys({QStringLiteral("Return")}));
+        }
+        sign_in(learner);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(env_->prefs->get_username(), QStringLiteral("ann"));
+        if (taker == Taker::SignedInWelcomeRead) {
+            QTRY_VERIFY_WITH_TIMEOUT(editor_->toPlainText().startsWith(QLatin1String("Welcome to Orvane.")),
+                                     kWait);
+            wait_for_reading();
+        } else {
+            QCOMPARE(editor_->toPlainText(), kText);
+        }
+        break;
+    }
+    case Taker::SignInCancelled: {
+        // No credentials close the window, unless the learner keeps the
+        // modified text: Cancel in the question.
+        editor_->document()->setModified(true);
+        Learner learner;
+        learner.then(QStringLiteral("the sign-in dialog"), with_keyboard<QDialog>,
+                     keys({QStringLiteral("Escape")}));
+        learner.then(QStringLiteral("the save question"), with_keyboard<QMessageBox>,
+                     keys({QStringLiteral("Escape")}));
+        sign_in(learner);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(window_->isVisible());
+        QCOMPARE(editor_->toPlainText(), kText);
+        break;
+    }
+    case Taker::MenuEscape:
+        suggestion_menu({QStringLiteral("Escape")});
+        QCOMPARE(editor_->toPlainText(), kText);
+        QVERIFY(marked_words(editor_).contains(QStringLiteral("freind")));
+        break;
+    case Taker::MenuSuggestionTaken:
+        suggestion_menu({QStringLiteral("Return")});
+        QCOMPARE(editor_->toPlainText(), QString(kText).replace(QLatin1String("freind"), QLatin1String("friend")));
+        break;
+    case Taker::MenuMeanings: {
+        // The first row, framed, has two meanings: Right opens their list,
+        // Escape closes it, and Escape again the menu.
+        Learner learner;
+        learner.then(QStringLiteral("the list of meanings"), open_meanings, keys({QStringLiteral("Escape")}));
+        learner.then(QStringLiteral("the menu, the list closed"), [] {
+            return open_meanings() ? nullptr : open_menu();
+        }, keys({QStringLiteral("Escape")}));
+        suggestion_menu({QStringLiteral("Right")}, &learner);
+        QCOMPARE(editor_->toPlainText(), kText);
+        QVERIFY(marked_words(editor_).contains(QStringLiteral("freind")));
+        break;
+    }
+    case Taker::ReadAloud: {
+        QVERIFY(x11_input::click(screen_point(editor_, 0)));
+        auto *button = window_->findChild<QToolButton *>(QStringLiteral("voice_button"));
+        QVERIFY(button);
+        QVERIFY(click_on(button));
+        wait_for_reading();
+        break;
+    }
+    case Taker::Descriptions: {
+        // The caret in "flat", then the Descriptions button.
+        QVERIFY(x11_input::click(screen_point(editor_, kText.indexOf(QLatin1String("flat")) + 2)));
+        QToolButton *button = tool_button("actionDescriptions");
+        QVERIFY(button);
+        QVERIFY(click_on(button));
+        auto *descriptions = window_->findChild<DescriptionsWindow *>();
+        QVERIFY(descriptions);
+        QVERIFY(QTest::qWaitForWindowExposed(descriptions, kWait));
+        QCOMPARE(descriptions->title_label()->text(), QStringLiteral("flat"));
+        // The learner clicks on it (it reads its meanings aloud meanwhile).
+        QVERIFY(click_on(descriptions->title_label()));
+        QVERIFY(descriptions->isVisible());
+        break;
+    }
+    case Taker::RealFKeyCorrection:
+        press_in_other_application(QStringLiteral("F6"));
+        QTRY_COMPARE_WITH_TIMEOUT(marked_words(editor_), (QStringList{"freind", "beleived", "wrold"}), kWait);
+        QVERIFY(window_->is_editing_mode());
+        break;
+    case Taker::RealFKeyReading:
+    case Taker::ReadingModePlay:
+        press_in_other_application(QStringLiteral("F2"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!window_->is_editing_mode());
+        wait_for_reading();
+        if (taker == Taker::ReadingModePlay) {
+            QToolButton *stop = tool_button("actionReadingStop");
+            QToolButton *play = tool_button("actionReadingPlay");
+            QVERIFY(stop && play);
+            QVERIFY(click_on(stop));
+            QTRY_VERIFY_WITH_TIMEOUT(!window_->reading_controller()->reading(), kWait);
+            QVERIFY(click_on(play));
+            wait_for_reading();
+        }
+        break;
     }
 }
 
 void TestKeysReachTheText::keys_reach_the_text()
 {
     QFETCH(Taker, taker);
+    QFETCH(bool, no_click);
     if (taker == Taker::PredictionOffSlowWm && !openbox_)
         QSKIP("no window manager to slow");
 
@@ -328,19 +715,38 @@ void TestKeysReachTheText::keys_reach_the_text()
     options.settings = {{"WordPrediction/Configured", "no"}};
     env_ = std::make_unique<TestServices>(options);
     QVERIFY(env_->ok());
-    env_->prefs->set_username(QStringLiteral("ann"));
-    env_->prefs->set_password(QString::fromLatin1(kPassword));
+    const bool signs_in = taker == Taker::SignedIn || taker == Taker::SignedInWelcomeRead
+                          || taker == Taker::SignInCancelled;
+    if (!signs_in) {
+        env_->prefs->set_username(QStringLiteral("ann"));
+        env_->prefs->set_password(QString::fromLatin1(kPassword));
+    }
     env_->prefs->set_descriptions_standalone(false);
     env_->use_spelling_service(*service_);
+    ConnectionConfig config = service_->config();
+    if (taker == Taker::ServiceStopped) {
+        // A port nobody listens on: the connection is refused at once.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        config.login_url.setPort(port);
+        config.spelling_url.setPort(port);
+    }
     // The real dialogs, message boxes and menus.
     env_->services.prompter = &prompter_;
-    env_->spelling = std::make_unique<ConnectionManager>(nullptr, env_->prefs.get(), &prompter_,
-                                                         service_->config());
+    env_->spelling = std::make_unique<ConnectionManager>(nullptr, env_->prefs.get(), &prompter_, config);
     env_->services.spelling = env_->spelling.get();
-    // Speech slow enough to be caught reading: a tenth of a second a
-    // character.
+    // The real function keys on the X server.
+    if (taker == Taker::RealFKeyCorrection || taker == Taker::RealFKeyReading
+        || taker == Taker::ReadingModePlay) {
+        env_->prefs->set_f_key_spelling(QStringLiteral("F6"));
+        env_->prefs->set_f_key_reading(QStringLiteral("F2"));
+        env_->services.fkeys = &fkeys_;
+    }
+    // Speech slow enough to be caught reading: half a second a character.
     FakeSpeechEngine::Options voice;
-    voice.samples_per_unit = 1600;
+    voice.samples_per_unit = 8000;
     speech_ = std::make_unique<OSpeech>(std::make_unique<FakeSpeechEngine>(voice), silent_audio_sinks(1.0));
     QCOMPARE(speech_->init_with_configuration(QString(), QString()), 0);
     env_->services.speech = speech_.get();
@@ -380,23 +786,36 @@ void TestKeysReachTheText::keys_reach_the_text()
     WorkWatch work;
     work.watch_switch(prediction);
     qApp->installEventFilter(&work);
-    editor_->setPlainText(kText);
+    if (taker != Taker::SignedInWelcomeRead)
+        editor_->setPlainText(kText);
     editor_->document()->setModified(false);
     if (openbox_)
         QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->frameMargins().top() > 5, kWait);
 
     take_keyboard(taker);
-    if (QTest::currentTestFailed())
+    if (QTest::currentTestFailed()) {
+        editor_->document()->setModified(false);
+        window_ = nullptr;
+        editor_ = nullptr;
+        other_.reset();
         return;
+    }
 
-    // The learner clicks after the first word and types.
+    // The learner clicks after the first word and types, or types at once
+    // where the learner's own caret is: at the start of the text read
+    // aloud, at the end of the welcome.
     const QString before = editor_->toPlainText();
-    const int at = before.indexOf(QLatin1Char(' '));
-    QVERIFY(click_at(screen_point(editor_, at)));
-    QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), at, kKeysWait);
+    int at = before.indexOf(QLatin1Char(' '));
+    if (no_click) {
+        at = taker == Taker::ReadAloud ? 0 : before.size();
+    } else {
+        QVERIFY(x11_input::click(screen_point(editor_, at)));
+        QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), at, kKeysWait);
+    }
     QVERIFY(type_text(QStringLiteral("XYZ")));
     const QString expected = before.left(at) + QStringLiteral("XYZ") + before.mid(at);
     QTRY_COMPARE_WITH_TIMEOUT(editor_->toPlainText(), expected, kKeysWait);
+    QCOMPARE(editor_->textCursor().position(), at + 3);
     QCOMPARE(QGuiApplication::focusWindow(), window.windowHandle());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor_));
     // A progress that would have come and gone within a blink never
@@ -409,6 +828,7 @@ void TestKeysReachTheText::keys_reach_the_text()
         window.on_reading_stop();
     window_ = nullptr;
     editor_ = nullptr;
+    other_.reset();
 }
 
 QTEST_MAIN(TestKeysReachTheText)
