@@ -16,8 +16,11 @@ WpWindow::WpWindow(QWidget *main_window)
     setObjectName(QStringLiteral("wpWindow"));
     setAccessibleName(tr("Word prediction"));
     setWindowTitle(tr("Word Prediction"));
-    // Typing goes on in the editor while the window is shown.
+    // Typing goes on in the editor while the window is shown, and after a
+    // candidate is clicked: the window never takes the keyboard (a click
+    // would give it to the window, and the next keys would be lost there).
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     // Some window managers (openbox) give a utility window, which Qt::Tool
     // asks for, every button of a main window.

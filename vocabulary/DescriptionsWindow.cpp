@@ -115,8 +115,10 @@ DescriptionsWindow::DescriptionsWindow(DescriptionsHost *editor, const ExamplesR
     setObjectName(QStringLiteral("descriptionsWindow"));
     setAccessibleName(tr("Descriptions"));
     setStyleSheet(QStringLiteral("background-color: rgb(231, 255, 235);"));
-    // The user goes on typing in the editor while it shows.
+    // The user goes on typing in the editor while it shows, also after a
+    // click on it (to hear it): it never takes the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     installEventFilter(this);
 
     layout_ = new QVBoxLayout(this);
