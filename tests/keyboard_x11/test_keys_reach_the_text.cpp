@@ -385,12 +385,14 @@ void TestKeysReachTheText::keys_reach_the_text_data()
     QTest::newRow("sign-in cancelled, the close cancelled") << Taker::SignInCancelled << false;
     QTest::newRow("error box with the service stopped, Escape") << Taker::ServiceStopped << false;
     QTest::newRow("prediction window, a candidate clicked") << Taker::PredictionClicked << false;
+    QTest::newRow("prediction window, a candidate clicked, typed on") << Taker::PredictionClicked << true;
     QTest::newRow("suggestion menu from the keyboard, Escape") << Taker::MenuEscape << false;
     QTest::newRow("suggestion menu from the keyboard, suggestion taken") << Taker::MenuSuggestionTaken << false;
     QTest::newRow("suggestion menu, its meanings opened and closed") << Taker::MenuMeanings << false;
     QTest::newRow("Read Aloud, typed while reading") << Taker::ReadAloud << false;
     QTest::newRow("Read Aloud, typed while reading without a click") << Taker::ReadAloud << true;
     QTest::newRow("descriptions window opened and clicked") << Taker::Descriptions << false;
+    QTest::newRow("descriptions window opened and clicked, typed on") << Taker::Descriptions << true;
     QTest::newRow("correction key pressed in another application") << Taker::RealFKeyCorrection << false;
     QTest::newRow("reading key pressed in another application, typed while reading")
         << Taker::RealFKeyReading << false;
@@ -807,7 +809,9 @@ void TestKeysReachTheText::keys_reach_the_text()
     const QString before = editor_->toPlainText();
     int at = before.indexOf(QLatin1Char(' '));
     if (no_click) {
-        at = taker == Taker::ReadAloud ? 0 : before.size();
+        at = taker == Taker::ReadAloud ? 0
+             : taker == Taker::SignedInWelcomeRead ? before.size()
+                                                    : editor_->textCursor().position();
     } else {
         QVERIFY(x11_input::click(screen_point(editor_, at)));
         QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), at, kKeysWait);
