@@ -13,10 +13,10 @@
 // spelling service on loopback, which answers within a blink.
 #include "../prediction/PredictionFixtures.h"
 #include "../ranking/FakeTables.h"
-#include "CmTextEdit.h"
-#include "DocumentMarks.h"
 #include "CmAction.h"
+#include "CmTextEdit.h"
 #include "DescriptionsWindow.h"
+#include "DocumentMarks.h"
 #include "ExamplesRepo.h"
 #include "FKeyHelperApp.h"
 #include "FKeyHook.h"
@@ -35,9 +35,9 @@
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 #include "WindowActivation.h"
+#include "WordFrame.h"
 #include "WpWidget.h"
 #include "WpWindow.h"
-#include "WordFrame.h"
 #include "X11FKeyPlatform.h"
 #include "X11Input.h"
 
@@ -45,7 +45,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -151,9 +150,9 @@ private:
 // message box, a menu: the program runs it until it closes, and the test's
 // own code waits under it): each step acts once its window is there, in
 // turn, from within that wait. A step whose window never comes, or whose
-// keys never reach the program, is noted as trouble and ends the steps; a
-// window left open is closed by the program then, so the row goes on to
-// fail rather than wait for ever.
+// keys never reach the program, is noted as trouble and ends the steps; the
+// window the program waits on is closed then, so the row goes on to fail
+// rather than wait for ever.
 class Learner : public QObject
 {
 public:
@@ -195,22 +194,26 @@ private:
         }
         QWidget *window = steps_.first().ready();
         if (!window) {
-            if (deadline_.hasExpired()) {
-                trouble_ = steps_.first().what + QStringLiteral(": the window never came");
-                steps_.clear();
-            }
+            if (deadline_.hasExpired())
+                give_up(steps_.first().what + QStringLiteral(": no such window with the keyboard"));
             return;
         }
         const Step step = steps_.takeFirst();
         busy_ = true;
-        if (!step.act(window)) {
-            trouble_ = step.what + QStringLiteral(": the keys never reached the program");
-            steps_.clear();
-            if (window->isVisible())
-                window->close();
-        }
+        if (!step.act(window))
+            give_up(step.what + QStringLiteral(": the keys never reached the program"));
         busy_ = false;
         deadline_.setRemainingTime(kWait);
+    }
+
+    void give_up(const QString &trouble)
+    {
+        trouble_ = trouble;
+        steps_.clear();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
     }
 
     QTimer timer_;
@@ -304,8 +307,8 @@ private:
     // pressed in it.
     // The learner's further steps in the menu, if any, are in `then`.
     void suggestion_menu(const QStringList &keys_in_menu, Learner *then = nullptr);
-    // The sentence selected in another application, which has the keyboard,
-    // and `key` pressed there; the hook's outcome once it is over.
+    // The text selected in another application, which has the keyboard,
+    // and `key` pressed there: the text comes into the editor.
     void press_in_other_application(const QString &key);
     // The text is being read (a word after the first is heard).
     void wait_for_reading();
@@ -387,7 +390,8 @@ void TestKeysReachTheText::keys_reach_the_text_data()
     QTest::newRow("prediction window, a candidate clicked") << Taker::PredictionClicked << false;
     QTest::newRow("prediction window, a candidate clicked, typed on") << Taker::PredictionClicked << true;
     QTest::newRow("suggestion menu from the keyboard, Escape") << Taker::MenuEscape << false;
-    QTest::newRow("suggestion menu from the keyboard, suggestion taken") << Taker::MenuSuggestionTaken << false;
+    QTest::newRow("suggestion menu from the keyboard, suggestion taken")
+        << Taker::MenuSuggestionTaken << false;
     QTest::newRow("suggestion menu, its meanings opened and closed") << Taker::MenuMeanings << false;
     QTest::newRow("Read Aloud, typed while reading") << Taker::ReadAloud << false;
     QTest::newRow("Read Aloud, typed while reading without a click") << Taker::ReadAloud << true;
@@ -466,8 +470,8 @@ void TestKeysReachTheText::suggestion_menu(const QStringList &keys_in_menu, Lear
     // The caret inside the marked word with the keys (a click on a marked
     // word opens its menu), the pointer resting elsewhere.
     QVERIFY(x11_input::click(screen_point(editor_, 0)));
-    QVERIFY(x11_input::press_keys({QStringLiteral("ctrl+Right"), QStringLiteral("Right"), QStringLiteral("Right")},
-                                  kKeysWait));
+    QVERIFY(x11_input::press_keys(
+        {QStringLiteral("ctrl+Right"), QStringLiteral("Right"), QStringLiteral("Right")}, kKeysWait));
     QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), kText.indexOf(QLatin1String("freind")) + 2,
                               kKeysWait);
     QVERIFY(x11_input::move_pointer(window_->frameGeometry().topRight() + QPoint(40, 40)));
@@ -598,7 +602,8 @@ void TestKeysReachTheText::take_keyboard(Taker taker)
     case Taker::SignedInWelcomeRead: {
         Learner learner;
         learner.then(QStringLiteral("the sign-in dialog"), with_keyboard<QDialog>, [](QWidget *) {
-            return type_text(QStringLiteral("ann")) && x11_input::press_keys({QStringLiteral("Tab")}, kKeysWait)
+            return type_text(QStringLiteral("ann"))
+                   && x11_input::press_keys({QStringLiteral("Tab")}, kKeysWait)
                    && type_text(QString::fromLatin1(kPassword))
                    && x11_input::press_keys({QStringLiteral("Return")}, kKeysWait);
         });
@@ -643,7 +648,8 @@ void TestKeysReachTheText::take_keyboard(Taker taker)
         break;
     case Taker::MenuSuggestionTaken:
         suggestion_menu({QStringLiteral("Return")});
-        QCOMPARE(editor_->toPlainText(), QString(kText).replace(QLatin1String("freind"), QLatin1String("friend")));
+        QCOMPARE(editor_->toPlainText(),
+                 QString(kText).replace(QLatin1String("freind"), QLatin1String("friend")));
         break;
     case Taker::MenuMeanings: {
         // The first row, framed, has two meanings: Right opens their list,
