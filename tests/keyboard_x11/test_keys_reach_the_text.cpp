@@ -374,33 +374,40 @@ void TestKeysReachTheText::keys_reach_the_text_data()
     // The learner types without a click first: the keys go where the
     // learner's own caret is, whatever the reader does with the caret.
     QTest::addColumn<bool>("no_click");
-    QTest::newRow("prediction on") << Taker::PredictionOn << false;
-    QTest::newRow("prediction off") << Taker::PredictionOff << false;
-    QTest::newRow("prediction off, the window manager slow") << Taker::PredictionOffSlowWm << false;
-    QTest::newRow("a progress shown and hidden at once") << Taker::ShownAndHidden << false;
-    QTest::newRow("Correct Text, a quick reply") << Taker::CorrectText << false;
-    QTest::newRow("correction key of another application") << Taker::FKeyCorrection << false;
-    QTest::newRow("reading key of another application") << Taker::FKeyReading << false;
-    QTest::newRow("sign-in, signed in, the welcome box closed") << Taker::SignedIn << false;
-    QTest::newRow("sign-in on a new document, the welcome read") << Taker::SignedInWelcomeRead << false;
-    QTest::newRow("sign-in on a new document, typed without a click while the welcome is read")
-        << Taker::SignedInWelcomeRead << true;
-    QTest::newRow("sign-in cancelled, the close cancelled") << Taker::SignInCancelled << false;
-    QTest::newRow("error box with the service stopped, Escape") << Taker::ServiceStopped << false;
-    QTest::newRow("prediction window, a candidate clicked") << Taker::PredictionClicked << false;
-    QTest::newRow("prediction window, a candidate clicked, typed on") << Taker::PredictionClicked << true;
-    QTest::newRow("suggestion menu from the keyboard, Escape") << Taker::MenuEscape << false;
-    QTest::newRow("suggestion menu from the keyboard, suggestion taken")
-        << Taker::MenuSuggestionTaken << false;
-    QTest::newRow("suggestion menu, its meanings opened and closed") << Taker::MenuMeanings << false;
-    QTest::newRow("Read Aloud, typed while reading") << Taker::ReadAloud << false;
-    QTest::newRow("Read Aloud, typed while reading without a click") << Taker::ReadAloud << true;
-    QTest::newRow("descriptions window opened and clicked") << Taker::Descriptions << false;
-    QTest::newRow("descriptions window opened and clicked, typed on") << Taker::Descriptions << true;
-    QTest::newRow("correction key pressed in another application") << Taker::RealFKeyCorrection << false;
-    QTest::newRow("reading key pressed in another application, typed while reading")
-        << Taker::RealFKeyReading << false;
-    QTest::newRow("reading mode, Stop and Play, typed while reading") << Taker::ReadingModePlay << false;
+    // The rows run as two tests, each well within its time on a loaded
+    // machine: QUILLORY_TEST_PART 1 (the switch, the progress, the dialogs
+    // and message boxes) or 2 (the windows, menus, reading and the keys of
+    // another application); all of them when it is not set.
+    const QByteArray part = qgetenv("QUILLORY_TEST_PART");
+    const auto row = [&part](int in_part, const char *name, Taker taker, bool no_click = false) {
+        if (part.isEmpty() || part.toInt() == in_part)
+            QTest::newRow(name) << taker << no_click;
+    };
+    row(1, "prediction on", Taker::PredictionOn);
+    row(1, "prediction off", Taker::PredictionOff);
+    row(1, "prediction off, the window manager slow", Taker::PredictionOffSlowWm);
+    row(1, "a progress shown and hidden at once", Taker::ShownAndHidden);
+    row(1, "Correct Text, a quick reply", Taker::CorrectText);
+    row(1, "correction key of another application", Taker::FKeyCorrection);
+    row(1, "reading key of another application", Taker::FKeyReading);
+    row(1, "sign-in, signed in, the welcome box closed", Taker::SignedIn);
+    row(1, "sign-in on a new document, the welcome read", Taker::SignedInWelcomeRead);
+    row(1, "sign-in on a new document, typed without a click while the welcome is read",
+        Taker::SignedInWelcomeRead, true);
+    row(1, "sign-in cancelled, the close cancelled", Taker::SignInCancelled);
+    row(1, "error box with the service stopped, Escape", Taker::ServiceStopped);
+    row(2, "prediction window, a candidate clicked", Taker::PredictionClicked);
+    row(2, "prediction window, a candidate clicked, typed on", Taker::PredictionClicked, true);
+    row(2, "suggestion menu from the keyboard, Escape", Taker::MenuEscape);
+    row(2, "suggestion menu from the keyboard, suggestion taken", Taker::MenuSuggestionTaken);
+    row(2, "suggestion menu, its meanings opened and closed", Taker::MenuMeanings);
+    row(2, "Read Aloud, typed while reading", Taker::ReadAloud);
+    row(2, "Read Aloud, typed while reading without a click", Taker::ReadAloud, true);
+    row(2, "descriptions window opened and clicked", Taker::Descriptions);
+    row(2, "descriptions window opened and clicked, typed on", Taker::Descriptions, true);
+    row(2, "correction key pressed in another application", Taker::RealFKeyCorrection);
+    row(2, "reading key pressed in another application, typed while reading", Taker::RealFKeyReading);
+    row(2, "reading mode, Stop and Play, typed while reading", Taker::ReadingModePlay);
 }
 
 void TestKeysReachTheText::switch_prediction(bool on, bool slow_wm)
