@@ -26,6 +26,9 @@ Q_DECLARE_METATYPE(PredictionSwitch::Outcome)
 namespace {
 
 constexpr quint64 kMb = 1ull << 20;
+// Work over within this long shows no progress, whatever the delay before
+// one is set to.
+constexpr int kBlinkMs = 200;
 
 PredictionSwitch::Outcome outcome_of(const QSignalSpy &spy)
 {
@@ -269,7 +272,7 @@ void TestPredictionSwitch::progress_only_for_work_that_goes_on()
     QCOMPARE(switch_->is_on(), on);
     QVERIFY(!dialog->isVisible());
     QVERIFY(busy_for >= 0);
-    if (busy_for < kProgressDelayMs)
+    if (busy_for < qMax(kProgressDelayMs, kBlinkMs))
         QCOMPARE(shown_at, -1);
     if (shown_at >= 0)
         QVERIFY2(shown_at >= kProgressDelayMs, qPrintable(QString::number(shown_at)));

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QtTest>
 
 #include <memory>
@@ -98,6 +99,8 @@ private slots:
     void click_on_a_blocked_window_data();
     void click_on_a_blocked_window();
     void window_no_dialog_blocks_keeps_the_keyboard();
+    void dialog_hidden_before_it_had_the_keyboard_data();
+    void dialog_hidden_before_it_had_the_keyboard();
 };
 
 void TestWindowActivation::showing_a_window_data()
@@ -395,6 +398,58 @@ void TestWindowActivation::window_no_dialog_blocks_keeps_the_keyboard()
     QCoreApplication::processEvents();
     QVERIFY(windows.main.isActiveWindow());
     QVERIFY(activator.activated.isEmpty());
+}
+
+void TestWindowActivation::dialog_hidden_before_it_had_the_keyboard_data()
+{
+    // The window that has the keyboard as the progress shows; the progress
+    // is the main window's either way.
+    QTest::addColumn<QString>("from");
+    QTest::newRow("progress over the main window") << "main window";
+    QTest::newRow("progress while the preference window has the keyboard") << "preferences";
+}
+
+// A progress shown and hidden at once (work that ended as it began), and
+// only then given the keyboard by the window system, which asks for no
+// other window afterwards: the window that had the keyboard gets it back.
+// (The offscreen platform activates a shown window later, when its events
+// are handled, as a window manager does.)
+void TestWindowActivation::dialog_hidden_before_it_had_the_keyboard()
+{
+    QFETCH(QString, from);
+    Windows windows;
+    QVERIFY(windows.env.ok());
+    RecordingActivator activator;
+    qApp->installEventFilter(&activator);
+    windows.main.show();
+    QVERIFY(becomes_active(&windows.main));
+    QWidget *back = windows.window(from);
+    if (back != &windows.main) {
+        windows.main.on_preferences();
+        QVERIFY(becomes_active(back));
+    }
+    QProgressDialog progress(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, 100, &windows.main);
+    progress.setWindowModality(Qt::ApplicationModal);
+    // Whether the window system gave it the keyboard once it was hidden.
+    struct HiddenActivation : QObject
+    {
+        bool seen = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::WindowActivate && !static_cast<QWidget *>(watched)->isVisible())
+                seen = true;
+            return false;
+        }
+    } hidden_activation;
+    progress.installEventFilter(&hidden_activation);
+
+    activator.activated.clear();
+    progress.show();
+    progress.hide();
+    QVERIFY(QTest::qWaitFor([&] { return hidden_activation.seen; }));
+    QTRY_COMPARE(QApplication::activeWindow(), back);
+    QCOMPARE(QGuiApplication::focusWindow(), back->windowHandle());
+    QCOMPARE(activator.activated, (QList<QWidget *>{&progress, back}));
 }
 
 QTEST_MAIN(TestWindowActivation)

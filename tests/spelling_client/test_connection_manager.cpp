@@ -18,6 +18,7 @@
 #include "LocalSpellingService.h"
 #include "LoginDialog.h"
 #include "OPreferences.h"
+#include "ProgressDelay.h"
 #include "Prompter.h"
 #include "SpellingXml.h"
 #include "TestServices.h"
@@ -27,6 +28,9 @@ using Outcome = ConnectionManager::Outcome;
 namespace {
 
 const QByteArray kPassword = "p+ss w&rd";
+// An exchange over within this long shows no progress, whatever the delay
+// before one is set to.
+const int kBlinkMs = 200;
 
 QStringList g_log;
 QtMessageHandler g_previous_handler = nullptr;
@@ -240,6 +244,7 @@ private slots:
     void failures();
     void time_out();
     void cancel_ends_the_wait();
+    void quick_reply_shows_no_progress();
     void progress_dialog_has_a_cancel_data();
     void progress_dialog_has_a_cancel();
     void unwritable_settings_name_their_folder();
@@ -758,6 +763,28 @@ void TestConnectionManager::cancel_ends_the_wait()
     // The next correction goes through.
     QCOMPARE(c.correct("Helo"), Outcome::Corrected);
     QCOMPARE(c.applied, 1);
+}
+
+// A reply that comes within a blink shows no progress (a window that shows
+// and goes at once helps nobody, and may keep the keyboard); one shows only
+// once the exchange has gone on for the delay. The sign-in with the first
+// correction, then corrections on the session.
+void TestConnectionManager::quick_reply_shows_no_progress()
+{
+    auto service = scripted("[" + kSignedIn + ", " + kResult + ", " + kResult + ", " + kResult + "]");
+    QVERIFY(service);
+    Client c(service->config());
+    c.manager->set_credentials("u", "p");
+    for (int i = 0; i < 3; ++i) {
+        const int shows = c.shows;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+        const qint64 took = clock.elapsed();
+        if (took < qMax(kProgressDelayMs, kBlinkMs))
+            QVERIFY2(c.shows == shows, qPrintable(QStringLiteral("shown for a reply in %1 ms").arg(took)));
+    }
+    QCOMPARE(c.applied, 3);
 }
 
 // The program's own progress dialog ends the wait as its Cancel button is
