@@ -26,6 +26,7 @@
 #include "TestServices.h"
 #include "TextEdit.h"
 #include "TextEditCorrection.h"
+#include "WindowActivation.h"
 #include "WpWidget.h"
 #include "WpWindow.h"
 #include "X11Input.h"
@@ -220,6 +221,10 @@ private:
     void correct();
 
     QProcess wm_;  // the window manager of QUILLORY_TEST_WM, on X11
+    // As the program has it: a window of the program that hides (a
+    // progress of the sign-in on a loaded machine) gives the keyboard back,
+    // which without a window manager nobody else does.
+    WindowActivator activator_;
     std::unique_ptr<LocalSpellingService> service_;
     // Shared by the rows: the spelling client signs in once.
     std::unique_ptr<TestServices> env_;
@@ -235,6 +240,7 @@ private:
 
 void TestDocumentLife::initTestCase()
 {
+    qApp->installEventFilter(&activator_);
     if (x11_input::on_x11())
         QVERIFY2(x11_input::start_window_manager(wm_), "the window manager does not run");
     service_ = std::make_unique<LocalSpellingService>(SPELLING_SERVER_PATH);
