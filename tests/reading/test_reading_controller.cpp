@@ -633,7 +633,8 @@ void TestReadingController::the_learner_keeps_the_caret_data()
 }
 
 // Once the learner has put the caret somewhere while a text is read, the
-// reader leaves it there: when it pauses, stops or reaches the end.
+// reader leaves it there, when it pauses, stops or reaches the end, and the
+// learner's next key goes there.
 void TestReadingController::the_learner_keeps_the_caret()
 {
     QFETCH(QString, by);
@@ -693,6 +694,10 @@ void TestReadingController::the_learner_keeps_the_caret()
     QCOMPARE(reader.controller->reading(), then == QLatin1String("pause"));
     QVERIFY(learners >= 0);
     QCOMPARE(reader.caret(), learners);
+    // The next key goes there too, not back where the caret was before the
+    // reading began.
+    QTest::keyClick(&reader.editor, 'X');
+    QCOMPARE(reader.editor.toPlainText(), QString(text).insert(learners, QLatin1Char('X')));
 }
 
 void TestReadingController::keys_go_to_the_learners_caret_data()
