@@ -50,7 +50,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -739,15 +738,8 @@ void TestKeysReachTheText::keys_reach_the_text()
     env_->prefs->set_descriptions_standalone(false);
     env_->use_spelling_service(*service_);
     ConnectionConfig config = service_->config();
-    if (taker == Taker::ServiceStopped) {
-        // A port nobody listens on: the connection is refused at once.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        config.login_url.setPort(port);
-        config.spelling_url.setPort(port);
-    }
+    if (taker == Taker::ServiceStopped)
+        QVERIFY(LocalSpellingService::point_at_a_closed_port(config));
     // The real dialogs, message boxes and menus.
     env_->services.prompter = &prompter_;
     env_->spelling = std::make_unique<ConnectionManager>(nullptr, env_->prefs.get(), &prompter_, config);

@@ -917,13 +917,7 @@ void TestConnectionManager::message_takes_the_keys()
     std::unique_ptr<LocalSpellingService> service;
     ConnectionConfig config = service_->config();
     if (script.isEmpty()) {
-        // A port nobody listens on: the connection is refused at once.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        config.login_url.setPort(port);
-        config.spelling_url.setPort(port);
+        QVERIFY(LocalSpellingService::point_at_a_closed_port(config));
     } else {
         service = scripted(script);
         QVERIFY(service);

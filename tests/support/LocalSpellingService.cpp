@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -183,6 +184,18 @@ ConnectionConfig LocalSpellingService::config(bool encrypted, bool trust) const
     if (trust)
         config.trusted_certificates.append(certificate());
     return config;
+}
+
+bool LocalSpellingService::point_at_a_closed_port(ConnectionConfig &config)
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        return false;
+    const quint16 port = closed.serverPort();
+    closed.close();
+    config.login_url.setPort(port);
+    config.spelling_url.setPort(port);
+    return true;
 }
 
 void LocalSpellingService::configure_editor(OPreferences &prefs) const

@@ -56,6 +56,9 @@ public:
     QList<QJsonObject> recorded() const;
     // The client's address of this service; trusts the certificate when asked.
     ConnectionConfig config(bool encrypted = true, bool trust = true) const;
+    // Points config at a loopback port nobody listens on, where every
+    // connection is refused at once; false when no port could be found.
+    static bool point_at_a_closed_port(ConnectionConfig &config);
     // Points the editor's settings at this service over the encrypted port,
     // trusting its certificate, with US English and nothing of the first run
     // left to ask.
