@@ -50,6 +50,32 @@ QStringList candidates(const QStringList &words)
     return out;
 }
 
+// A main window of its own holding an editor whose typing offers "morning"
+// and "more", prediction on.
+struct PredictingWindow
+{
+    PredictingWindow(OPreferences *prefs, OSpeech *speech)
+    {
+        EditorServices services;
+        services.prefs = prefs;
+        services.speech = speech;
+        services.abbreviations = AbbreviationMap::instance();
+        editor = new CmTextEdit(services, &main_window);
+        auto ranking = std::make_unique<RecordingCandidates>();
+        ranking->answer = candidates({"morning", "more"});
+        auto owned = std::make_unique<PredictionTyping>(editor, std::move(ranking), &main_window);
+        typing = owned.get();
+        window = typing->window();
+        editor->set_typing(std::move(owned));
+        typing->set_prediction_on(true);
+    }
+
+    QWidget main_window;
+    CmTextEdit *editor = nullptr;
+    PredictionTyping *typing = nullptr;
+    WpWindow *window = nullptr;
+};
+
 } // namespace
 
 class TestPredictionTyping : public QObject
@@ -701,19 +727,11 @@ void TestPredictionTyping::new_number_of_rows_shows_the_window_again()
 {
     QFETCH(QString, meanwhile);
     QFETCH(bool, shown);
-    QWidget main_window;
-    EditorServices services;
-    services.prefs = prefs_.get();
-    services.speech = speech_.get();
-    services.abbreviations = AbbreviationMap::instance();
-    auto *editor = new CmTextEdit(services, &main_window);
-    auto ranking = std::make_unique<RecordingCandidates>();
-    ranking->answer = candidates({"morning", "more"});
-    auto owned = std::make_unique<PredictionTyping>(editor, std::move(ranking), &main_window);
-    PredictionTyping *typing = owned.get();
-    WpWindow *window = typing->window();
-    editor->set_typing(std::move(owned));
-    typing->set_prediction_on(true);
+    PredictingWindow predicting(prefs_.get(), speech_.get());
+    QWidget &main_window = predicting.main_window;
+    CmTextEdit *editor = predicting.editor;
+    PredictionTyping *typing = predicting.typing;
+    WpWindow *window = predicting.window;
     main_window.resize(400, 300);
     editor->resize(main_window.size());
     main_window.show();
@@ -804,19 +822,11 @@ void TestPredictionTyping::window_wholly_on_screen()
 void TestPredictionTyping::standalone_window_kept_on_screen()
 {
     prefs_->set_standalone_window(true);
-    QWidget main_window;
-    EditorServices services;
-    services.prefs = prefs_.get();
-    services.speech = speech_.get();
-    services.abbreviations = AbbreviationMap::instance();
-    auto *editor = new CmTextEdit(services, &main_window);
-    auto ranking = std::make_unique<RecordingCandidates>();
-    ranking->answer = candidates({"morning", "more"});
-    auto typing = std::make_unique<PredictionTyping>(editor, std::move(ranking), &main_window);
-    PredictionTyping *standalone = typing.get();
-    WpWindow *window = standalone->window();
-    editor->set_typing(std::move(typing));
-    standalone->set_prediction_on(true);
+    PredictingWindow predicting(prefs_.get(), speech_.get());
+    QWidget &main_window = predicting.main_window;
+    CmTextEdit *editor = predicting.editor;
+    PredictionTyping *standalone = predicting.typing;
+    WpWindow *window = predicting.window;
     main_window.resize(400, 300);
     main_window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main_window));

@@ -57,6 +57,20 @@ QString sign_in_from(const LocalSpellingService &service, const QByteArray &addr
 // that misses the stop never ends.
 constexpr int kEndsWithinMs = 10000;
 
+// Sends SIGTERM to a running service and waits kEndsWithinMs for it to end;
+// false (the service then killed) when it did not.
+bool ends_on_sigterm(QProcess &service)
+{
+    if (::kill(pid_t(service.processId()), SIGTERM) != 0)
+        return false;
+    const bool ended = service.waitForFinished(kEndsWithinMs);
+    if (!ended) {
+        service.kill();
+        service.waitForFinished();
+    }
+    return ended;
+}
+
 // A process that ends with the test; when asked, SIGTERM is held back from
 // it, so that one sent at once waits until the service takes signals.
 class StarterProcess : public QProcess
@@ -1952,12 +1966,7 @@ void TestSpellingServer::stops_at_any_moment()
     QVERIFY(service.waitForStarted(10000));
     if (after_ms > 0)
         QTest::qWait(after_ms);
-    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
-    const bool ended = service.waitForFinished(kEndsWithinMs);
-    if (!ended) {
-        service.kill();
-        service.waitForFinished();
-    }
+    const bool ended = ends_on_sigterm(service);
     QVERIFY2(ended, service.readAllStandardError().constData());
     // Before it takes signals itself, SIGTERM ends it the default way.
     if (service.exitStatus() == QProcess::NormalExit || after_ms < 0) {
@@ -1985,12 +1994,7 @@ void TestSpellingServer::stops_while_language_data_loads()
     // Listening (it loads the data after that).
     QVERIFY(service.waitForReadyRead(kEndsWithinMs));
     QTest::qWait(after_ms);
-    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
-    const bool ended = service.waitForFinished(kEndsWithinMs);
-    if (!ended) {
-        service.kill();
-        service.waitForFinished();
-    }
+    const bool ended = ends_on_sigterm(service);
     const QByteArray log = service.readAllStandardError();
     QVERIFY2(ended, log.constData());
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
