@@ -11,6 +11,7 @@
 #include "Turns.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 SignInPath::SignInPath(Accounts &accounts, Sessions &sessions, int at_once, int throttle_keys, Clock &clock,
@@ -122,8 +123,9 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         return refuse(kind, retry_after_ms);
     };
     // Hashing is slow: a few at once, the sign-ins least likely to be
-    // guesses first. Its turn is to start by then.
-    const auto turn_by = [&] { return answer_by - turns_.turn_ms(); };
+    // guesses first. Its turn is to start by then, so that the longest of
+    // late ends by the answer's time.
+    const auto turn_by = [&] { return answer_by - turns_.longest_turn_ms(); };
     if (verdict.wait_ms > 0) {
         // Delayed by its limits, holding none of its address's checks: a
         // delay that would end past the answer's time is told instead.
@@ -139,12 +141,29 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     QByteArray stamp;
     Accounts::Check check = Accounts::Check::Rejected;
     {
-        const TurnShare share = turn_share(verdict.share, user, address, throttle_.signing_in(address));
-        Turns::Turn turn(turns_, share.key, share.weight, verdict.likelihood, turn_by(), who,
+        std::optional<Turns::Turn> turn;
+        int weight = 0;
+        const auto ask = [&] {
+            const TurnShare share = turn_share(verdict.share, user, address, throttle_.signing_in(address));
+            weight = share.weight;
+            turn.emplace(turns_, share.key, share.weight, verdict.likelihood, turn_by(), who,
                          verdict.address_checks ? checks_ahead_ms() : 0);
-        if (!turn.held()) {
-            throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn.retry_after_ms());
-            return uncounted(Answer::Busy, turn.retry_after_ms());
+        };
+        ask();
+        // The first pupils of a class to come find their address weighing
+        // as themselves alone: they wait a moment for the others (whose
+        // connections come a few at a time, and who wait for the address's
+        // checks meanwhile) and ask again as they all weigh. Made-up names
+        // weigh nothing: they are refused at once.
+        if (!turn->held() && verdict.share == Throttle::Share::Address && weight < Turns::kMaxWeight
+            && throttle_.signing_in(address) > 0 && clock_.now_ms() + kClassGatherMs < turn_by()) {
+            turn.reset();
+            clock_.sleep_until(clock_.now_ms() + kClassGatherMs);
+            ask();
+        }
+        if (!turn->held()) {
+            throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn->retry_after_ms());
+            return uncounted(Answer::Busy, turn->retry_after_ms());
         }
         check = accounts_.check(user, request.password, &stamp);
         if (hashing_)

@@ -176,12 +176,17 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     Asker asker;
     asker.device = !by_device.isEmpty();
     asker.known_here = account && known(by_account, where, now_ms);
-    asker.clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
-                  && !by_address.told_to_wait(name, now_ms);
     const QString source =
         asker.device ? RepeatLimit::device_source(by_device) : RepeatLimit::address_source(where);
     asker.sign_ins = by_account.repeats.count(source, now_ms);
     asker.account_sign_ins = by_account.repeats.total(now_ms);
+    // A pupil's name is kept apart from the names of its address told to
+    // wait: an account not busy, signing in from nowhere else at the same
+    // time (an insiders' account tried at many addresses at once is not).
+    const bool elsewhere = account_signing_in_.value(name) > signing_in_.value(where).value(name);
+    asker.clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
+                  && !by_address.told_to_wait(name, now_ms,
+                                              account && asker.account_sign_ins < kBusySignIns && !elsewhere);
     const Terms terms = Throttle::terms(asker);
 
     // Refused: the address is guessing, or the pair's, device's or own
@@ -361,6 +366,10 @@ void Throttle::count_signing_in(const QString &where, const QString &name, int b
         names.remove(name);
     if (names.isEmpty())
         signing_in_.remove(where);
+    int &anywhere = account_signing_in_[name];
+    anywhere += by;
+    if (anywhere <= 0)
+        account_signing_in_.remove(name);
 }
 
 void Throttle::end(const QString &user, const QString &address, Outcome outcome, qint64 now_ms,
@@ -510,9 +519,10 @@ int Throttle::signing_in(const QString &address) const
 
 bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
 {
-    // What has been quiet long enough to be forgotten goes first...
+    // What has been quiet long enough to be forgotten goes first (not an
+    // address whose names told to come back are still known by it)...
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!it->running(now_ms) && now_ms - it->last_ms > kForgetMs)
+        if (!it->running(now_ms) && now_ms - it->last_ms > kForgetMs && it->busy_until_ms + Entry::kBackMs < now_ms)
             it = entries_.erase(it);
         else
             ++it;

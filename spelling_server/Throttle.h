@@ -61,7 +61,8 @@
 // signed in from before, first, whether or not it has live sessions; then
 // addresses with no failure in the last kForgetMs (not clean, when the
 // service was busy, for a user name back before the time it was told to
-// come back; the address's other names keep their rank, unless more than
+// come back; the address's other names keep their rank when they are
+// accounts not busy and signing in from there alone, unless more than
 // Entry::kToldNames were told), and with them
 // an account signing in again and again from its token or address
 // (kFirstRankSignIns or more of its own sign-ins from there still counted,
@@ -208,8 +209,9 @@ public:
     // An attempt of user from address, before it is ended, was refused at
     // now_ms for the service being busy, and told to come back at until_ms:
     // that user name coming sooner from there is hashed with the failed
-    // addresses' (past Entry::kToldNames names, every name of the address
-    // until the last is due); coming back then, or up to Entry::kBackMs
+    // addresses', and so are its address's made-up names and busy accounts
+    // until the last told is due (past Entry::kToldNames names, every name
+    // of the address); coming back then, or up to Entry::kBackMs
     // later, it waits for its address's checks before all not told.
     void told_to_wait(const QString &user, const QString &address, qint64 now_ms, qint64 until_ms);
 
@@ -303,4 +305,5 @@ private:
     QHash<QString, Account> accounts_; // by user name
     QHash<QString, std::deque<Waiter *>> waiting_; // attempts waiting, by address
     QHash<QString, QHash<QString, int>> signing_in_; // attempts under way, by address and account
+    QHash<QString, int> account_signing_in_;          // ...by account, from anywhere
 };

@@ -26,16 +26,19 @@ struct ThrottleEntry
     QHash<QString, qint64> told_until_ms;
     qint64 busy_until_ms = 0;
 
-    // Whether name comes too soon at now_ms: before the time it was told.
-    // A name not told is not held by the others' (a class keeps its rank
-    // when one pupil is told to come back), unless so many were told that
-    // the names are no longer kept: then the whole address is busy.
-    bool told_to_wait(const QString &name, qint64 now_ms) const
+    // Whether name comes too soon at now_ms: before the time it was told,
+    // or while its address is busy. A pupil's name not told (apart: an
+    // account not busy signing in) is not held by the others' (a class
+    // keeps its rank when one pupil is told to come back), unless so many
+    // were told that the names are no longer kept. Made-up names and busy
+    // accounts are held by their address: a sender that tries another name
+    // each time it is told to wait is told nothing else.
+    bool told_to_wait(const QString &name, qint64 now_ms, bool apart) const
     {
         const auto told = told_until_ms.constFind(name);
         if (told != told_until_ms.constEnd())
             return *told > now_ms;
-        return told_until_ms.size() >= kToldNames && busy_until_ms > now_ms;
+        return (!apart || told_until_ms.size() >= kToldNames) && busy_until_ms > now_ms;
     }
 
     // Whether name is back when it was told, or up to kBackMs later: it

@@ -5,7 +5,7 @@
 
 TurnQueue::TurnQueue(int at_once, qint64 max_wait_ms, qint64 turn_ms)
     : at_once_(at_once > 0 ? at_once : 1), max_wait_ms_(max_wait_ms),
-      turn_ms_(double(std::max(turn_ms, qint64(1))))
+      turn_ms_(double(std::max(turn_ms, qint64(1)))), longest_ms_(turn_ms_)
 {
 }
 
@@ -22,8 +22,10 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
         return entry;
     }
     entry.ticket = ++arrivals_;
+    const Used used = next_used(key, weight);
+    weight = used.weight;
     if (!back)
-        place = Place{rank, stamp(key, weight), entry.ticket};
+        place = Place{rank, used.stamp(), entry.ticket};
     const auto at = waiting_.emplace(place, Waiter{entry.ticket, who, key}).first;
     const qint64 expected = expected_ms(at);
     // One back when told waits for its place: only its deadline refuses it.
@@ -35,12 +37,12 @@ TurnQueue::Entry TurnQueue::enter(const QString &key, const QString &who, int we
         return entry;
     }
     if (!back)
-        used_[key] = std::get<1>(place);
+        used_[key] = used;
     places_.insert(entry.ticket, place);
     Weighing &w = weighing_[key];
     ++w.waiting;
-    weight_ += std::min(std::max(weight, 1), kMaxWeight) - w.weight;
-    w.weight = std::min(std::max(weight, 1), kMaxWeight);
+    weight_ += weight - w.weight;
+    w.weight = weight;
     entry.kind = Entry::Waiting;
     return entry;
 }
@@ -66,7 +68,7 @@ qint64 TurnQueue::refuse(const QString &key, const QString &who, int weight, int
 {
     Place place{rank, 0.0, 0};
     if (!kept_place(who, rank, now_ms, &place))
-        place = Place{rank, stamp(key, weight), ++arrivals_};
+        place = Place{rank, next_used(key, weight).stamp(), ++arrivals_};
     const auto at = waiting_.emplace(place, Waiter{0, who, key}).first;
     const qint64 retry_after_ms = std::max(expected_ms(at), wait_ms);
     waiting_.erase(at);
@@ -77,7 +79,9 @@ qint64 TurnQueue::refuse(const QString &key, const QString &who, int weight, int
 TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
 {
     // The time a turn takes, smoothed over the last few.
-    turn_ms_ += (std::max(double(took_ms), 1.0) - turn_ms_) / 8;
+    const double took = std::max(double(took_ms), 1.0);
+    turn_ms_ += (took - turn_ms_) / 8;
+    longest_ms_ = took >= longest_ms_ ? took : longest_ms_ + (took - longest_ms_) / 8;
     if (waiting_.empty()) {
         --taken_;
         return 0;
@@ -94,7 +98,7 @@ TurnQueue::Ticket TurnQueue::end(qint64 took_ms)
     // Keys at or below the level count as idle ones: forgotten.
     if (used_.size() > 1000) {
         for (auto it = used_.begin(); it != used_.end();)
-            it = *it <= level_ ? used_.erase(it) : std::next(it);
+            it = it->stamp() <= level_ ? used_.erase(it) : std::next(it);
     }
     return ticket;
 }
@@ -130,9 +134,17 @@ void TurnQueue::unweigh(const QString &key)
     }
 }
 
-double TurnQueue::stamp(const QString &key, int weight) const
+TurnQueue::Used TurnQueue::next_used(const QString &key, int weight) const
 {
-    return std::max(used_.value(key), level_) + 1.0 / std::min(std::max(weight, 1), kMaxWeight);
+    weight = std::min(std::max(weight, 1), kMaxWeight);
+    const auto used = used_.constFind(key);
+    if (used == used_.constEnd() || used->stamp() <= level_)
+        return Used{level_, 1, weight}; // idle: from the level
+    // Busy, a key weighs the most it was given: a class weighs as all its
+    // pupils until the last is served, though fewer of them are left to
+    // ask, and its first pupils, come before the others weighed, count as
+    // theirs.
+    return Used{used->base, used->callers + 1, std::max(weight, used->weight)};
 }
 
 qint64 TurnQueue::expected_ms(std::map<Place, Waiter>::const_iterator at) const

@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <map>
@@ -18,8 +19,9 @@
 // caller tells how urgent it is), and within a rank the turns are shared
 // fairly between keys (client addresses), in proportion to each key's
 // weight (the accounts it is signing in, so that a class behind one
-// address weighs as the pupils it holds): every caller is stamped with its
-// key's share used so far, and a turn that ends goes to the waiting caller
+// address weighs as the pupils it holds; while it is busy, the most it
+// weighed, so that the first and last pupils weigh as their class): every
+// caller is stamped with its key's share used so far, and a turn that ends goes to the waiting caller
 // with the least, first come first served among equals. The level a key
 // that has been idle starts from moves on with every turn by the turn's
 // share of the keys waiting then (by their weights), so that a new key of
@@ -82,6 +84,10 @@ public:
     // Keys whose share used is kept (those that waited lately).
     int keys() const { return used_.size(); }
     qint64 turn_ms() const { return qint64(turn_ms_ + 0.5); }
+    // What a turn may take: the longest of late (a slower one counts at
+    // once, a quicker one slowly), so that a turn started that long before
+    // a deadline ends by it.
+    qint64 longest_ms() const { return qint64(std::ceil(longest_ms_)); }
 
 private:
     using Place = std::tuple<int, double, Ticket>; // rank, stamp, arrival
@@ -103,8 +109,17 @@ private:
         qint64 from_ms = 0;
         std::multimap<qint64, QString>::iterator ends; // in ends_
     };
-    // The stamp of key's next caller: its share used with this one's.
-    double stamp(const QString &key, int weight) const;
+    // A key's share used: its callers since it was idle, from the level
+    // then, at the most it weighed meanwhile.
+    struct Used
+    {
+        double base = 0;
+        int callers = 0;
+        int weight = 1;
+        double stamp() const { return base + double(callers) / weight; }
+    };
+    // Key's share used with one more caller, given weight: its stamp.
+    Used next_used(const QString &key, int weight) const;
     // The wait expected for the waiting caller at: the turns ahead of it
     // (those under way and those waiting before it) as they end, at_once_
     // at a time.
@@ -124,9 +139,10 @@ private:
     const qint64 max_wait_ms_;
     int taken_ = 0;
     double turn_ms_;   // what a turn takes, as measured
+    double longest_ms_; // what one may take
     double level_ = 0; // where an idle key starts
     Ticket arrivals_ = 0;
-    QHash<QString, double> used_; // by key: the stamp of its latest caller
+    QHash<QString, Used> used_; // by key, with its latest caller
     std::map<Place, Waiter> waiting_;
     QHash<QString, Weighing> weighing_; // of the keys waiting
     int weight_ = 0;                    // theirs, summed
@@ -194,6 +210,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return queue_.turn_ms();
+    }
+    // What a turn may take (TurnQueue::longest_ms()).
+    qint64 longest_turn_ms() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.longest_ms();
     }
 
 private:

@@ -194,6 +194,8 @@ private slots:
     void throttle_retry_after_is_true();
     void throttle_tells_likely_guesses_data();
     void throttle_tells_likely_guesses();
+    void throttle_holds_made_up_names_of_a_told_address_data();
+    void throttle_holds_made_up_names_of_a_told_address();
     void sign_ins_share_turns_data();
     void sign_ins_share_turns();
     void throttle_limits_repeated_sign_ins_data();
@@ -205,6 +207,8 @@ private slots:
     void turns_refuse_a_wait_past_the_limit_data();
     void turns_refuse_a_wait_past_the_limit();
     void turns_keep_places_again_after_a_flood();
+    void turns_tell_the_longest_of_late_data();
+    void turns_tell_the_longest_of_late();
     void turns_forget_idle_keys_data();
     void turns_forget_idle_keys();
     void turns_keep_a_place_for_its_time_data();
@@ -1679,6 +1683,14 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     QTest::newRow("busy elsewhere, at a failed address")
         << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1-"}
         << qint64(0) << false << "failed";
+    // A busy account is held by its address's names told to wait, as the
+    // insiders' loops are: only a pupil's name keeps its rank.
+    QTest::newRow("busy elsewhere, another name told to wait there")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1~"}
+        << qint64(1000) << false << "failed";
+    QTest::newRow("busy elsewhere, another name told to wait there, when it is due")
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1~"}
+        << qint64(3000) << false << "clean, account elsewhere";
     QTest::newRow("busy elsewhere, a minute later")
         << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 2)}
         << qint64(60 * 1000) << false << "known here";
@@ -1737,6 +1749,45 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] + shares[int(v.share)]
                                                    : QStringLiteral("refused"),
              likely);
+}
+
+void TestSpellingServerParts::throttle_holds_made_up_names_of_a_told_address_data()
+{
+    // bob (an account) at 10.0.0.1 is told to come back this long after
+    // (due already when not after); then another name from there asks.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("told_ms");
+    QTest::addColumn<bool>("elsewhere"); // ...while it is signing in at 10.0.0.9
+    QTest::addColumn<QString>("likely");
+    // A sender trying a made-up name each time it is told to wait ranks as
+    // one that failed until the wait it was told is over; a pupil does not,
+    // unless its account is being signed in elsewhere at the same time (an
+    // insiders' loop at many addresses).
+    QTest::newRow("made-up name, too soon") << "nobody" << qint64(3000) << false << "failed";
+    QTest::newRow("made-up name, when due") << "nobody" << qint64(-1) << false << "clean";
+    QTest::newRow("a pupil's name, too soon") << "ann" << qint64(3000) << false << "clean";
+    QTest::newRow("a pupil's name signed in elsewhere at once, too soon")
+        << "ann" << qint64(3000) << true << "failed";
+    QTest::newRow("a pupil's name signed in elsewhere at once, when due") << "ann" << qint64(-1) << true << "clean";
+}
+
+void TestSpellingServerParts::throttle_holds_made_up_names_of_a_told_address()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, told_ms);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, likely);
+    Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; });
+    const qint64 now = Clock::steady().now_ms();
+    QCOMPARE(throttle.admit_in_turn("bob", "10.0.0.1").kind, Throttle::Verdict::Admitted);
+    throttle.told_to_wait("bob", "10.0.0.1", now, now + told_ms);
+    throttle.end("bob", "10.0.0.1", Throttle::Outcome::Uncounted, now);
+    if (elsewhere)
+        QCOMPARE(throttle.admit_in_turn(name, "10.0.0.9").kind, Throttle::Verdict::Admitted);
+    const Throttle::Verdict v = throttle.admit_in_turn(name, "10.0.0.1");
+    QCOMPARE(v.kind, Throttle::Verdict::Admitted);
+    const QString names[] = {"known here", "clean", "failed"};
+    QCOMPARE(names[v.likelihood], likely);
 }
 
 void TestSpellingServerParts::sign_ins_share_turns_data()
@@ -1909,6 +1960,10 @@ void TestSpellingServerParts::turns_go_to_the_least_likely_guesses_data()
         << QStringList{"loop/1/1", "loop/1/1", "loop/1/1", "a/1/1"} << "loop a loop loop";
     QTest::newRow("a class of guesses after one clean sign-in")
         << QStringList{"class/30/2", "class/30/2", "a/1/1"} << "a class class";
+    // A class's last pupils weigh as their class, though they are all that
+    // is left of it to ask.
+    QTest::newRow("a class's last pupils")
+        << QStringList{"class/4/1", "a/1/1", "b/1/1", "class/1/1", "class/1/1"} << "class class class a b";
 }
 
 void TestSpellingServerParts::turns_go_to_the_least_likely_guesses()
@@ -1987,6 +2042,33 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
     std::sort(retry.begin(), retry.end());
     std::sort(refused.begin(), refused.end());
     QCOMPARE(retry, refused);
+}
+
+void TestSpellingServerParts::turns_tell_the_longest_of_late_data()
+{
+    QTest::addColumn<QList<qint64>>("took"); // the turns' times, one after the other
+    QTest::addColumn<qint64>("longest");
+    QTest::addColumn<qint64>("mean");
+    // What a turn may take: a slower turn counts at once (a turn started
+    // that long before an answer's time ends by it), a quicker one slowly.
+    QTest::newRow("none timed") << QList<qint64>{} << qint64(250) << qint64(250);
+    QTest::newRow("a slower one") << QList<qint64>{2000} << qint64(2000) << qint64(469);
+    QTest::newRow("then a quicker one") << QList<qint64>{2000, 1000} << qint64(1875) << qint64(535);
+    QTest::newRow("quicker ones") << QList<qint64>{100, 100} << qint64(215) << qint64(215);
+}
+
+void TestSpellingServerParts::turns_tell_the_longest_of_late()
+{
+    QFETCH(QList<qint64>, took);
+    QFETCH(qint64, longest);
+    QFETCH(qint64, mean);
+    TurnQueue queue(1, 3000, 250);
+    for (const qint64 ms : took) {
+        QCOMPARE(queue.enter("a", QString(), 1, 0, 0).kind, TurnQueue::Entry::Taken);
+        queue.end(ms);
+    }
+    QCOMPARE(queue.longest_ms(), longest);
+    QCOMPARE(queue.turn_ms(), mean);
 }
 
 void TestSpellingServerParts::turns_forget_idle_keys_data()

@@ -128,17 +128,17 @@ public:
     bool signed_in_before(Client &client) { return answer(client).kind == SignIns::Answer::SignedIn; }
 
     // Attacking clients: an attempt, and when answered the next one (after
-    // a 429's Retry-After when patient), until stop().
-    void attack(int clients, std::function<Client()> next, bool patient)
+    // a 429's Retry-After when patient, else after pause_ms), until stop().
+    void attack(int clients, std::function<Client()> next, bool patient, qint64 pause_ms = kRoundTripMs)
     {
         for (int i = 0; i < clients; ++i) {
-            clock_.spawn([this, next, patient, i] {
+            clock_.spawn([this, next, patient, pause_ms, i] {
                 clock_.sleep_until(now() + i);
                 while (!stopped_) {
                     Client c = next();
                     const SignIns::Answer a = sign_in(c);
                     const bool refused = a.kind == SignIns::Answer::TooMany || a.kind == SignIns::Answer::Busy;
-                    clock_.sleep_until(now() + (refused && patient ? retry_wait(a.retry_after_ms) : kRoundTripMs));
+                    clock_.sleep_until(now() + (refused && patient ? retry_wait(a.retry_after_ms) : pause_ms));
                 }
             });
         }
@@ -305,7 +305,14 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //   "stolen token": 40 clients guessing pupil0's password with its
     //     stolen token, each attempt from a fresh address;
     //   "stolen token here": 2 clients guessing pupil0's password with its
-    //     stolen token at 10.0.0.1, its owner's own address.
+    //     stolen token at 10.0.0.1, its owner's own address;
+    //   "name-cycling addresses": a client at each of 1,000 addresses
+    //     trying a made-up name after another with wrong passwords, a
+    //     second after each answer whatever it was told;
+    //   "busy insiders": 5 clients at each of 10.4.0.0 to 10.4.0.39 signing
+    //     pupil100 to pupil119 in, each address every account in turn (from
+    //     its own first), with their right passwords in a loop, back when
+    //     told.
     QTest::addColumn<QString>("honest");
     QTest::addColumn<QString>("attack");
     QTest::addColumn<qint64>("within_ms"); // all honest clients in by then
@@ -389,11 +396,18 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     QTest::newRow("class new, live / 30-name addresses")
         << "class new, live" << "30-name addresses" << qint64(10000) << 1;
     // A class arriving one by one weighs, as each pupil asks, only as many
-    // as have come: its first pupils are told to come back as strangers
-    // are, and get in when they do, never refused again.
+    // as have come: its first pupils wait a moment for the others before
+    // they are refused, and all get in at their first try.
     QTest::newRow("class new, one by one / strangers 1000")
-        << "class new, one by one" << "strangers 1000" << qint64(10000) << 2;
+        << "class new, one by one" << "strangers 1000" << qint64(10000) << 1;
     QTest::newRow("class new, one by one / none") << "class new, one by one" << "none" << qint64(3000) << 1;
+    // An address told to wait holds its made-up names and its busy
+    // accounts: trying another name, or another account of an insiders'
+    // loop, takes no turn before a newcomer.
+    for (const QString &attack : {QStringLiteral("name-cycling addresses"), QStringLiteral("busy insiders")}) {
+        QTest::newRow(qPrintable("new user / " + attack)) << "new user" << attack << qint64(2000) << 1;
+        QTest::newRow(qPrintable("class new, live / " + attack)) << "class new, live" << attack << qint64(10000) << 1;
+    }
 }
 
 void TestSpellingSignInTable::honest_clients_beside_attacks()
@@ -499,6 +513,21 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
     } else if (attack == "one account, many addresses") {
         for (int a = 0; a < 60; ++a)
             world.attack(1, [a] { return pupil(120, QStringLiteral("10.3.0.%1").arg(a)); }, true);
+    } else if (attack == "name-cycling addresses") {
+        for (int a = 0; a < 1000; ++a) {
+            auto n = std::make_shared<int>(0);
+            world.attack(1, [a, n] {
+                return Client{QStringLiteral("nobody%1-%2").arg(a).arg((*n)++),
+                              QStringLiteral("172.30.%1.%2").arg(a / 256).arg(a % 256), QString(), kWrong};
+            }, false, 1000);
+        }
+    } else if (attack == "busy insiders") {
+        for (int a = 0; a < 40; ++a) {
+            auto turn = std::make_shared<int>(0);
+            world.attack(5, [a, turn] {
+                return pupil(100 + (a + (*turn)++) % 20, QStringLiteral("10.4.0.%1").arg(a));
+            }, true);
+        }
     } else if (attack == "insiders") {
         for (int a = 0; a < 10; ++a) {
             auto turn = std::make_shared<int>(0);
