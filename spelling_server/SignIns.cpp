@@ -153,13 +153,15 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         // The first pupils of a class to come find their address weighing
         // as themselves alone: they wait a moment for the others (whose
         // connections come a few at a time, and who wait for the address's
-        // checks meanwhile) and ask again as they all weigh. Made-up names
-        // weigh nothing: they are refused at once.
-        if (!turn->held() && verdict.share == Throttle::Share::Address && weight < Turns::kMaxWeight
-            && throttle_.signing_in(address) > 0 && clock_.now_ms() + kClassGatherMs < turn_by()) {
-            turn.reset();
-            clock_.sleep_until(clock_.now_ms() + kClassGatherMs);
-            ask();
+        // checks meanwhile), asking again as soon as they weigh more. Made-up
+        // names weigh nothing: they are refused at once.
+        for (qint64 waited = 0; !turn->held() && verdict.share == Throttle::Share::Address
+                                && weight < Turns::kMaxWeight && throttle_.signing_in(address) > 0
+                                && waited < kClassGatherMs && clock_.now_ms() + kClassGatherStepMs < turn_by();) {
+            clock_.sleep_until(clock_.now_ms() + kClassGatherStepMs);
+            waited += kClassGatherStepMs;
+            if (waited >= kClassGatherMs || throttle_.signing_in(address) > weight)
+                ask();
         }
         if (!turn->held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn->retry_after_ms());

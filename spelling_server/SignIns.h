@@ -30,10 +30,11 @@ public:
     static constexpr qint64 kAnswerWithinMs = 12000;
     static constexpr qint64 kMaxTurnWaitMs = 3000;
     // A sign-in of an account refused a hashing turn while its address
-    // weighs less than a class waits this long for the others on their way
-    // (pupils' connections come a few at a time), and asks again as they
-    // weigh then.
+    // weighs less than a class waits up to this long for the others on
+    // their way (pupils' connections come a few at a time), asking again
+    // each step when they weigh more, and at the end.
     static constexpr qint64 kClassGatherMs = 300;
+    static constexpr qint64 kClassGatherStepMs = 50;
     // Failed sign-ins of one address logged in full a minute; the others
     // are summed up.
     static constexpr int kFailedInFull = 5;
