@@ -223,6 +223,7 @@ private slots:
     void success_takes_back_itself_alone();
     void delayed_sign_ins_answered_in_time_data();
     void delayed_sign_ins_answered_in_time();
+    void made_up_names_refused_at_once();
     void back_on_time_never_refused_again_data();
     void back_on_time_never_refused_again();
 
@@ -725,6 +726,27 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
     for (const auto &h : qAsConst(honests))
         signed_in += h->in_after_ms >= 0;
     QVERIFY2(signed_in >= in, qPrintable(QString::number(signed_in)));
+}
+
+void TestSpellingSignInTable::made_up_names_refused_at_once()
+{
+    // The hashing turns full of strangers: a made-up name, which weighs
+    // nothing, never waits for a class on its way; it is refused at once.
+    World world(accounts_copy());
+    int fresh = 0;
+    const auto stranger = [&fresh] {
+        ++fresh;
+        return Client{QStringLiteral("nobody%1").arg(fresh),
+                      QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256),
+                      QString(), kWrong};
+    };
+    world.attack(100, stranger, false, 100);
+    world.clock().run_until(world.now() + 15000);
+    Client c = stranger();
+    const qint64 sent = world.now();
+    const SignIns::Answer a = world.answer(c);
+    QCOMPARE(kind_name(a.kind), QStringLiteral("busy"));
+    QCOMPARE(world.now() - sent, qint64(0));
 }
 
 void TestSpellingSignInTable::back_on_time_never_refused_again_data()
