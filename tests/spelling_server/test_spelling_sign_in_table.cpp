@@ -402,6 +402,8 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     QTest::newRow("class new, one by one / strangers 1000")
         << "class new, one by one" << "strangers 1000" << qint64(10000) << 1;
     QTest::newRow("class new, one by one / none") << "class new, one by one" << "none" << qint64(3000) << 1;
+    QTest::newRow("class new, one by one / trickle 60")
+        << "class new, one by one" << "trickle 60" << qint64(15000) << 1;
     // An address told to wait holds its made-up names and its busy
     // accounts: trying another name, or another account of an insiders'
     // loop, takes no turn before a newcomer.
