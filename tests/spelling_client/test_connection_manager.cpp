@@ -742,9 +742,11 @@ void TestConnectionManager::cancel_ends_the_wait()
     auto service = scripted("[" + kSignedIn + R"(, {"action": "hang"}, )" + kResult + "]");
     QVERIFY(service);
     Client c(service->config());
-    // The user presses Cancel a moment after the wait shows: the spelling
-    // request's (the sign-in's, answered at once, shows none; shown on a
-    // loaded machine, it is over before the moment has passed).
+    // The user presses Cancel a moment after the wait first shows: the
+    // spelling request's (the sign-in's, answered at once, shows none;
+    // shown on a loaded machine, it is over before the moment has passed),
+    // and only then: the next correction's wait, shown on a loaded
+    // machine, is not cancelled.
     auto indicator = std::make_unique<CountingIndicator>(&c.shows);
     CountingIndicator *cancelling = indicator.get();
     c.manager->set_wait_indicator(std::move(indicator));
@@ -752,7 +754,12 @@ void TestConnectionManager::cancel_ends_the_wait()
     moment.setSingleShot(true);
     moment.setInterval(300);
     connect(&moment, &QTimer::timeout, [cancelling] { cancelling->on_cancel(); });
-    cancelling->shown = [&] { moment.start(); };
+    bool pressed = false;
+    cancelling->shown = [&] {
+        if (!pressed)
+            moment.start();
+        pressed = true;
+    };
     c.manager->set_credentials("u", "p");
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
     QVERIFY(c.prompter.messages.isEmpty());
