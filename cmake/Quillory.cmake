@@ -17,6 +17,11 @@ set(QUILLORY_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${QUILLORY_TEST_RUNTIME_DIR})
 file(CHMOD ${QUILLORY_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# The environment of a test on a real X server (tests/support/xvfb.sh): Qt's
+# X11 platform without OpenGL and with its generic theme, and the sanitizers'
+# settings of every test.
+set(QUILLORY_X11_TEST_ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_XCB_GL_INTEGRATION=none;QT_QPA_PLATFORMTHEME=generic;LANG=C.UTF-8;XDG_RUNTIME_DIR=${QUILLORY_TEST_RUNTIME_DIR};QUILLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # The watchdog's environment for a test of TIMEOUT seconds (TestWatchdog.cpp):
 # it fails a test still running a margin before CTest would kill it. QtTest's
 # own limit per test function is moved out of its way.
