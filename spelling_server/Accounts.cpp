@@ -5,11 +5,15 @@
 #include <QList>
 #include <QSaveFile>
 
+#include "Clock.h"
+#include "Protocol.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <climits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -120,11 +124,17 @@ ReadResult read_lines(const QString &path, QList<Line> &lines, bool skip_malform
 }
 
 // Inode, size and times of the file: what changes when it is rewritten.
-QByteArray file_identity(const QString &path)
+// *moved_whole tells whether its status changed after its content was last
+// written: it was moved into place (or its mode set) after it was written,
+// which a file being written in place never shows between two writes.
+QByteArray file_identity(const QString &path, bool *moved_whole = nullptr)
 {
     struct stat st{};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return QByteArray();
+    if (moved_whole)
+        *moved_whole = st.st_ctim.tv_sec > st.st_mtim.tv_sec
+            || (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec);
     return QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size))
         + ' ' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
         + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ' '
@@ -145,18 +155,26 @@ struct Reading
 // Reads the file whose identity (file_identity()) was taken just before.
 // A file being written (copied over in place, or cut short) shows as empty
 // or with its last line unended, or changes while read: it is not whole.
-// Malformed lines of a whole file are logged and skipped.
-Reading read_whole(const QString &path, const QByteArray &identity, int new_iterations)
+// Malformed lines of a whole file are logged and skipped. read (if any) is
+// called once the bytes are taken.
+Reading read_whole(const QString &path, const QByteArray &identity, int new_iterations,
+                   const std::function<void()> &read)
 {
     Reading reading;
     QFile file(path);
     QByteArray bytes;
+    const bool opened = !identity.isEmpty() && file.open(QIODevice::ReadOnly);
+    if (opened) {
+        bytes = file.read(kMaxFileBytes + 1);
+        if (read)
+            read();
+    }
     if (identity.isEmpty()) {
         reading.problem = QStringLiteral("missing");
-    } else if (!file.open(QIODevice::ReadOnly)) {
+    } else if (!opened) {
         reading.problem = file.errorString();
         reading.again = true;
-    } else if ((bytes = file.read(kMaxFileBytes + 1)).size() > kMaxFileBytes) {
+    } else if (bytes.size() > kMaxFileBytes) {
         reading.problem = QStringLiteral("too large");
     } else if (bytes.isEmpty()) {
         reading.problem = QStringLiteral("empty");
@@ -184,6 +202,23 @@ Reading read_whole(const QString &path, const QByteArray &identity, int new_iter
             reading.dummy_iterations = it.key();
     }
     return reading;
+}
+
+// Sets the content time of the open file fd a nanosecond before the time of
+// its last write.
+bool time_content_before_status(int fd)
+{
+    struct stat st{};
+    if (fstat(fd, &st) != 0)
+        return false;
+    timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (times[1].tv_nsec > 0) {
+        --times[1].tv_nsec;
+    } else {
+        --times[1].tv_sec;
+        times[1].tv_nsec = 999999999;
+    }
+    return futimens(fd, times) == 0;
 }
 
 // Holds an exclusive lock on "<path>.lock" while it lives.
@@ -254,8 +289,11 @@ int rewrite(const QString &path, QString &message, Change change)
     for (const Line &line : qAsConst(lines))
         file.write(line.is_record ? line.record.line() : line.raw + '\n');
     // A failed write shows in flush() (commit() misses a failure of the
-    // last buffered write and would put the part written in place).
-    if (!file.flush() || !file.commit()) {
+    // last buffered write and would put the part written in place). Its
+    // content's time goes a nanosecond back, so that its status changes
+    // after it however soon it is moved into place: the service then knows
+    // it came whole (see file_identity()).
+    if (!file.flush() || !time_content_before_status(file.handle()) || !file.commit()) {
         message = QStringLiteral("cannot write accounts file %1: %2").arg(path, file.errorString());
         return -1;
     }
@@ -288,9 +326,9 @@ QList<Accounts::Record> Accounts::parse(const QByteArray &bytes, const QString &
     return records;
 }
 
-Accounts::Accounts(const QString &path, int new_iterations)
-    : path_(path), new_iterations_(new_iterations), dummy_iterations_(new_iterations),
-      dummy_salt_(random_bytes(kSaltBytes))
+Accounts::Accounts(const QString &path, int new_iterations, Clock *clock, qint64 settle_ms)
+    : path_(path), new_iterations_(new_iterations), clock_(clock ? *clock : Clock::steady()),
+      settle_ms_(settle_ms), dummy_iterations_(new_iterations), dummy_salt_(random_bytes(kSaltBytes))
 {
 }
 
@@ -305,12 +343,71 @@ bool Accounts::valid_user_name(const QString &user)
     return true;
 }
 
+namespace {
+
+// Whether now may replace old (none: a new account) at once: it ends
+// nothing given under old, and takes nothing away from it.
+bool takes_nothing_away(const Record *old, const Record &now)
+{
+    return !old
+        || (now.salt == old->salt && now.hash == old->hash && now.iterations == old->iterations
+            && now.ended == old->ended && (now.state == old->state || now.state == QLatin1String("active")));
+}
+
+} // namespace
+
+QByteArray Accounts::stamp_locked(const Record &r) const
+{
+    return r.stamp() + ':' + QByteArray::number(generations_.value(r.name));
+}
+
+void Accounts::take_locked(QHash<QString, Record> &records, Endings &ended)
+{
+    // What was given under an active account ends when the account goes,
+    // is no longer active or its stamp changes: for good, as the account's
+    // generation moves on.
+    for (auto old = records_.cbegin(); old != records_.cend(); ++old) {
+        if (old->state != QLatin1String("active"))
+            continue;
+        const auto now = records.constFind(old.key());
+        if (now != records.cend() && now->state == QLatin1String("active") && now->stamp() == old->stamp())
+            continue;
+        ended.append({old.key(), stamp_locked(*old)});
+        ++generations_[old.key()];
+    }
+    records_.swap(records);
+    pending_.reset();
+    waiting_told_ = false;
+}
+
+void Accounts::settle_locked(Endings &ended)
+{
+    if (pending_ && clock_.now_ms() - pending_since_ms_ >= settle_ms_)
+        take_locked(*pending_, ended);
+}
+
 bool Accounts::refresh(bool wait)
 {
-    const auto seen = [this](const QByteArray &identity, bool &whole) {
+    Endings ended;
+    const bool whole = refresh(wait, ended);
+    for (const auto &e : qAsConst(ended)) {
+        qDebug().noquote() << "Accounts::read - what was given to user" << log_name(e.first)
+                           << "ends: the account has gone, changed its password or was locked or deleted";
+        if (ended_callback_)
+            ended_callback_(e.first, e.second);
+    }
+    return whole;
+}
+
+bool Accounts::refresh(bool wait, Endings &ended)
+{
+    const auto seen = [this, &ended](const QByteArray &identity, bool &whole) {
         std::lock_guard<std::mutex> lock(mutex_);
         whole = whole_;
-        return !identity.isEmpty() && identity == identity_;
+        if (identity.isEmpty() || identity != identity_)
+            return false;
+        settle_locked(ended);
+        return true;
     };
     bool whole = false;
     if (seen(file_identity(path_), whole))
@@ -318,7 +415,7 @@ bool Accounts::refresh(bool wait)
     std::unique_lock<std::mutex> reading_lock(reading_mutex_, std::try_to_lock);
     if (!reading_lock.owns_lock()) {
         // Another caller reads it (a large file takes a while): what was
-        // read last answers meanwhile, if anything was.
+        // taken answers meanwhile, if anything was.
         if (!wait) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (read_)
@@ -327,21 +424,47 @@ bool Accounts::refresh(bool wait)
         reading_lock.lock();
     }
     // Another caller may have read it meanwhile.
-    const QByteArray identity = file_identity(path_);
+    bool moved_whole = false;
+    const QByteArray identity = file_identity(path_, &moved_whole);
     if (seen(identity, whole))
         return whole;
-    Reading reading = read_whole(path_, identity, new_iterations_);
+    Reading reading = read_whole(path_, identity, new_iterations_, read_callback_);
     whole = reading.problem.isEmpty();
     bool tell = false;
+    bool tell_waiting = false;
     int accounts = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         identity_ = reading.again ? QByteArray() : identity;
         whole_ = whole;
+        // What waited was the file as it was: it has changed.
+        pending_.reset();
         if (whole) {
-            read_ = true;
-            records_.swap(reading.records);
             dummy_iterations_ = reading.dummy_iterations;
+            bool waits = false;
+            if (read_ && !moved_whole) {
+                // Written in place, it may be cut at a line end: what it
+                // adds is taken now, what it takes away once it has settled.
+                for (const Record &now : qAsConst(reading.records)) {
+                    const auto old = records_.constFind(now.name);
+                    if (takes_nothing_away(old == records_.cend() ? nullptr : &*old, now))
+                        records_.insert(now.name, now);
+                    else
+                        waits = true;
+                }
+                for (auto old = records_.cbegin(); old != records_.cend() && !waits; ++old)
+                    waits = !reading.records.contains(old.key());
+            }
+            if (waits) {
+                pending_ = std::move(reading.records);
+                pending_since_ms_ = clock_.now_ms();
+                tell_waiting = !waiting_told_;
+                waiting_told_ = true;
+                settle_locked(ended);
+            } else {
+                take_locked(reading.records, ended);
+            }
+            read_ = true;
             accounts = records_.size();
         }
         tell = !whole && !told_;
@@ -353,12 +476,19 @@ bool Accounts::refresh(bool wait)
         qCritical().noquote() << "Accounts::read - accounts file" << path_ << "is not whole ("
                                   + reading.problem + QStringLiteral("): the accounts read last stay, and sign-ins are "
                                                                       "answered with an error until it is whole again");
+    if (tell_waiting)
+        qWarning().noquote() << "Accounts::read - accounts file" << path_
+                             << QStringLiteral("was changed in place: what it takes away (accounts removed, "
+                                               "passwords changed, accounts locked or deleted) is taken once it "
+                                               "has stayed unchanged for %1 ms; the accounts taken answer meanwhile")
+                                    .arg(settle_ms_);
     return whole;
 }
 
 Accounts::Check Accounts::check(const QString &user, const QByteArray &password, QByteArray *stamp)
 {
     Record r;
+    QByteArray given; // as the account is now: what ends before the check ends its session too
     int dummy_iterations = 0;
     QByteArray dummy_salt;
     if (!refresh(true))
@@ -366,6 +496,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     {
         std::lock_guard<std::mutex> lock(mutex_);
         r = records_.value(user);
+        given = stamp_locked(r);
         dummy_iterations = dummy_iterations_;
         dummy_salt = dummy_salt_;
     }
@@ -386,7 +517,7 @@ Accounts::Check Accounts::check(const QString &user, const QByteArray &password,
     if (r.state == "locked")
         return Check::Locked;
     if (stamp)
-        *stamp = r.stamp();
+        *stamp = given;
     return Check::Accepted;
 }
 
@@ -396,7 +527,7 @@ bool Accounts::still_valid(const QString &user, const QByteArray &stamp)
     refresh(false);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = records_.constFind(user);
-    return it != records_.constEnd() && it->state == "active" && it->stamp() == stamp;
+    return it != records_.constEnd() && it->state == "active" && stamp_locked(*it) == stamp;
 }
 
 bool Accounts::has_account(const QString &user)

@@ -3,10 +3,15 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
+
+class Clock;
 
 // The accounts file of the spelling service: one line per user,
 // "name:state:iterations:salt:hash", the state "active", "locked" or
@@ -22,6 +27,16 @@
 // last line without its line feed, or changing while read: copied over in
 // place, say) changes no account: the service goes on with what it read last
 // whole, and refuses to check new sign-ins until the file is whole again.
+//
+// A whole file may still be one written in place and cut at a line end. What
+// a reading adds (new accounts, accounts made active again) is taken at once;
+// what it takes away (an account removed, a password changed, an account
+// locked or deleted) only once the file has stayed as it is for the settle
+// time, unless it arrived whole: moved into place after it was written (its
+// status changed after its content). Meanwhile the accounts taken answer.
+// What a taken reading ends (the sessions and device tokens given under an
+// account as it was) ends then and for good: the account's line put back as
+// it was does not bring it back.
 class Accounts
 {
 public:
@@ -31,10 +46,27 @@ public:
     static constexpr int kDefaultIterations = 600000;
     // A longer line is malformed as a whole.
     static constexpr int kMaxLineBytes = 4096;
+    // How long a file written in place stays unchanged before what it takes
+    // away is taken (see above).
+    static constexpr qint64 kSettleMs = 2000;
 
     // new_iterations: PBKDF2 iterations for passwords set from now on; a
-    // stored account keeps the count it was hashed with.
-    explicit Accounts(const QString &path, int new_iterations = kDefaultIterations);
+    // stored account keeps the count it was hashed with. clock: the time the
+    // settle time is counted on (the monotonic clock when none).
+    explicit Accounts(const QString &path, int new_iterations = kDefaultIterations, Clock *clock = nullptr,
+                      qint64 settle_ms = kSettleMs);
+
+    // Called, outside any of the accounts' locks, with each user and stamp
+    // (see check()) whose sessions and device tokens a taken reading ends.
+    // Set before the accounts are used.
+    using Ended = std::function<void(const QString &user, const QByteArray &stamp)>;
+    void on_ended(Ended ended) { ended_callback_ = std::move(ended); }
+
+    // Reads the file again when it has changed, and takes what has settled
+    // (the service calls it every few hundred milliseconds, so that an
+    // account removed for longer than the settle time ends then, whether a
+    // request comes or not).
+    void watch() { refresh(false); }
 
     // Checks the password of user against the accounts as the file holds
     // them now (read again whenever it has changed); Unreadable while the
@@ -45,10 +77,10 @@ public:
     Check check(const QString &user, const QByteArray &password, QByteArray *stamp = nullptr);
 
     // True while user's account is active, its password is the one that
-    // gave stamp and it has not been locked or deleted since: a session of
-    // a locked, deleted or re-created account ends, and stays ended when
-    // the account is made active again. While the file is not whole, the
-    // accounts read last whole answer.
+    // gave stamp and it has not been locked, deleted or removed since: a
+    // session of a locked, deleted, removed or re-created account ends, and
+    // stays ended when the account is made active again or its line is put
+    // back. While the file is not whole, the accounts taken last answer.
     bool still_valid(const QString &user, const QByteArray &stamp);
 
     // Adds or replaces an active account; the file is rewritten atomically
@@ -59,8 +91,8 @@ public:
     // Sets the state of an existing account. 0 or -1 with message set.
     int set_state(const QString &user, State state, QString &message);
 
-    // Whether the file holds an account named user, in any state (as read
-    // last whole).
+    // Whether the file holds an account named user, in any state (as
+    // taken).
     bool has_account(const QString &user);
 
     static bool valid_user_name(const QString &user);
@@ -80,8 +112,9 @@ public:
         int ended = 0; // times locked or deleted
 
         QByteArray line() const; // with its line feed
-        // What check() hands out: it changes with a new password and
-        // whenever the account is locked or deleted.
+        // What changes with a new password and whenever the account is
+        // locked or deleted (check() hands it out with the account's
+        // generation).
         QByteArray stamp() const;
     };
     // The well-formed lines of an accounts file's bytes (what every reading
@@ -89,17 +122,36 @@ public:
     // path and skipped.
     static QList<Record> parse(const QByteArray &bytes, const QString &path);
 
+    // Called while the file is read, after its bytes are taken and before
+    // it is looked at again for a change (its tests change it there).
+    void on_read(std::function<void()> read) { read_callback_ = std::move(read); }
+
 private:
-    // Reads the file again when it is not the one read last; false while
-    // it is not whole (the accounts read last whole stay). The file is read
-    // outside mutex_, by one caller at a time; the others wait for it when
-    // wait (sign-ins, which hash for longer anyway), else (a session's
-    // request) go on meanwhile with what was read last whole, if anything
-    // was.
+    using Endings = QList<QPair<QString, QByteArray>>; // user, stamp
+
+    // Reads the file again when it is not the one read last, and takes what
+    // has settled; false while it is not whole (the accounts taken stay).
+    // The file is read outside mutex_, by one caller at a time; the others
+    // wait for it when wait (sign-ins, which hash for longer anyway), else
+    // (a session's request) go on meanwhile with what was taken, if
+    // anything was.
     bool refresh(bool wait);
+    bool refresh(bool wait, Endings &ended);
+    // With mutex_ held: takes records as they are, adding to ended what
+    // they end.
+    void take_locked(QHash<QString, Record> &records, Endings &ended);
+    // With mutex_ held: takes the pending reading once it has settled.
+    void settle_locked(Endings &ended);
+    // With mutex_ held: what check() hands out for r, its stamp in the
+    // account's generation (which moves on each time what it gave ends).
+    QByteArray stamp_locked(const Record &r) const;
 
     QString path_;
     int new_iterations_;
+    Clock &clock_;
+    const qint64 settle_ms_;
+    Ended ended_callback_;
+    std::function<void()> read_callback_;
 
     std::mutex reading_mutex_; // held while the file is read
     std::mutex mutex_;         // guards what follows; never held while reading
@@ -107,7 +159,13 @@ private:
     bool whole_ = false;       // whether it was whole
     bool read_ = false;        // whether it ever was
     bool told_ = false;        // that it is not (logged once until it is)
-    QHash<QString, Record> records_; // read last whole
+    QHash<QString, Record> records_; // taken
+    // The whole reading of the file as it is now, while what it takes away
+    // waits for the file to settle, and since when it has been seen.
+    std::optional<QHash<QString, Record>> pending_;
+    qint64 pending_since_ms_ = 0;
+    bool waiting_told_ = false; // that it waits (logged once until all is taken)
+    QHash<QString, quint64> generations_; // of the accounts whose sessions ended
     int dummy_iterations_ = 0;
     QByteArray dummy_salt_;
     std::atomic<quint64> iterations_spent_{0};

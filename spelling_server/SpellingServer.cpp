@@ -114,11 +114,25 @@ int SpellingServer::start(QString &message)
     } else {
         if (!readable_file(options_.accounts, "accounts", message))
             return -1;
-        accounts_ = std::make_unique<Accounts>(options_.accounts, options_.iterations);
+        accounts_ = std::make_unique<Accounts>(options_.accounts, options_.iterations, nullptr,
+                                               options_.accounts_settle_ms);
         sessions_ = std::make_unique<Sessions>(options_.session_seconds);
         checker_ = std::make_unique<Checker>(options_.dictionary_dir, options_.spelling_at_once);
         sign_in_path_ = std::make_unique<SignInPath>(*accounts_, *sessions_, options_.sign_ins_at_once,
                                                      options_.throttle_keys, Clock::steady());
+        // What an account gave ends as soon as the accounts taken say so.
+        accounts_->on_ended([this](const QString &user, const QByteArray &stamp) {
+            sessions_->end({user, stamp});
+            sign_in_path_->throttle.revoke_devices(user, stamp);
+        });
+        watcher_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(watcher_mutex_);
+            while (!watcher_woken_.wait_for(lock, std::chrono::milliseconds(kWatchMs), [this] { return stopping_.load(); })) {
+                lock.unlock();
+                accounts_->watch();
+                lock.lock();
+            }
+        });
         if (!options_.language_data.isEmpty()
             && !checker_->load_language_data(options_.language_data, message))
             return -1;
@@ -203,6 +217,12 @@ void SpellingServer::stop()
         https_thread_.join();
     if (http_thread_.joinable())
         http_thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(watcher_mutex_);
+        watcher_woken_.notify_all();
+    }
+    if (watcher_.joinable())
+        watcher_.join();
     refusals_.reset(); // what it still counts is logged
     sign_in_path_.reset();
 }

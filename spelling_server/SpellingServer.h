@@ -4,7 +4,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace httplib {
@@ -39,6 +41,9 @@ struct ServerOptions
     int port = 8443;        // HTTPS; 0 picks a free port
     int http_port = -1;     // plain HTTP when 0 or above
     qint64 session_seconds = 8 * 3600;
+    // How long an accounts file written in place stays unchanged before
+    // what it takes away is taken (see Accounts).
+    qint64 accounts_settle_ms = 2000;
     // PBKDF2 iterations an unknown user's sign-in costs when the accounts
     // file holds no account to take the count from.
     int iterations = 600000;
@@ -106,6 +111,11 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::thread https_thread_;
     std::thread http_thread_;
+    // Looks at the accounts file every kWatchMs (see Accounts::watch()).
+    static constexpr int kWatchMs = 250;
+    std::thread watcher_;
+    std::mutex watcher_mutex_;
+    std::condition_variable watcher_woken_;
     std::atomic<bool> https_ended_{false}; // its listener has returned
     std::atomic<bool> http_ended_{false};
     std::atomic<bool> stopping_{false};

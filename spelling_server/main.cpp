@@ -154,6 +154,10 @@ int main(int argc, char *argv[])
                 "becomes FILE.1 and a new one starts.", "file"},
         {"dictionaries", "Hunspell dictionary folder (default /usr/share/hunspell).", "dir"},
         {"session-minutes", "Idle minutes before a session ends (default 480).", "n"},
+        {"accounts-settle-seconds", "Seconds an accounts file written in place stays unchanged before "
+                                    "the accounts it removes, the passwords it changes and the accounts "
+                                    "it locks or deletes are taken (default 2; a file moved into place "
+                                    "is taken at once).", "n"},
         {"add-user", "Add or replace an account; the password is read from standard input.", "name"},
         {"iterations", "PBKDF2 iterations for --add-user, and what an unknown user's sign-in "
                        "costs when no account gives the count (default 600000).", "n"},
@@ -221,6 +225,10 @@ int main(int argc, char *argv[])
         options.session_seconds = qint64(minutes) * 60;
     if (!number_value(parser, "iterations", 1000, 10000000, options.iterations))
         return fail(Usage, "--iterations takes a number from 1000 to 10000000");
+    int settle_seconds = int(options.accounts_settle_ms / 1000);
+    if (!number_value(parser, "accounts-settle-seconds", 0, 3600, settle_seconds))
+        return fail(Usage, "--accounts-settle-seconds takes a number from 0 to 3600");
+    options.accounts_settle_ms = qint64(settle_seconds) * 1000;
     if (!number_value(parser, "spelling-budget-ms", 1, 600000, options.spelling_budget_ms))
         return fail(Usage, "--spelling-budget-ms takes a number from 1 to 600000");
     if (!number_value(parser, "request-seconds", 1, 3600, options.request_seconds))

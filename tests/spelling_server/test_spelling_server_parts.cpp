@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "Connections.h"
 #include "FileSizeLimit.h"
+#include "LanguageData.h"
 #include "LogFile.h"
 #include "Protocol.h"
 #include "RefusalLog.h"
@@ -18,6 +19,7 @@
 #include "SpellingXml.h"
 #include "Throttle.h"
 #include "Turns.h"
+#include "SimulatedClock.h"
 
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,6 +48,18 @@ bool append_bytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+// Writes content beside path and moves it into place, as one written a
+// while before (the account commands' files come so).
+bool move_into_place(const QString &path, const QByteArray &content)
+{
+    QFile file(path + ".new");
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush()
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime))
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 // The bytes the process has allocated and not freed.
@@ -163,6 +177,8 @@ private slots:
     void accounts_sessions_end_with_the_account();
     void accounts_file_not_whole_changes_nothing_data();
     void accounts_file_not_whole_changes_nothing();
+    void accounts_taken_once_settled_data();
+    void accounts_taken_once_settled();
     void accounts_refuse_bad_names_data();
     void accounts_refuse_bad_names();
     void accounts_write_failing_part_way_keeps_the_file();
@@ -231,6 +247,7 @@ private slots:
     void log_text_escapes_data();
     void log_text_escapes();
     void log_file_keeps_its_size();
+    void language_data_stops_between_lines();
 
 private:
     // Shared so that each dictionary is loaded once for all the rows.
@@ -461,8 +478,10 @@ void TestSpellingServerParts::accounts_file_not_whole_changes_nothing_data()
     QTest::newRow("cut in the last field") << "cut last" << false << true;
     QTest::newRow("half copied over") << "half" << false << true;
     QTest::newRow("unreadable") << "unreadable" << false << true;
-    // Whole files: what they say holds.
-    QTest::newRow("her line removed") << "removed" << true << false;
+    QTest::newRow("changed while read") << "changed while read" << false << true;
+    // Whole files: what they say holds (what takes away once settled, see
+    // accounts_taken_once_settled).
+    QTest::newRow("her line removed, moved into place") << "removed" << true << false;
     QTest::newRow("another line added") << "added" << true << true;
 }
 
@@ -494,25 +513,40 @@ void TestSpellingServerParts::accounts_file_not_whole_changes_nothing()
         QFile file(path);
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
     };
-    if (change == "empty")
-        QVERIFY(write(QByteArray()));
-    else if (change == "missing")
-        QVERIFY(QFile::rename(path, path + ".away"));
-    else if (change == "cut")
-        QVERIFY(write(bytes.left(ann_line + 20)));
-    else if (change == "cut last")
-        QVERIFY(write(bytes.left(bytes.size() - 3))); // ":1\n" gone: the line parses
-    else if (change == "half")
-        QVERIFY(write(bytes.left(bytes.size() / 2)));
-    else if (change == "unreadable")
-        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner) && !QFile(path).open(QIODevice::ReadOnly));
-    else if (change == "removed")
-        QVERIFY(write(bytes.left(ann_line)));
-    else if (change == "added")
-        QVERIFY(write(bytes + "cid:active:1000:00:" + QByteArray(64, '0') + "\n"));
+    const auto apply = [&] {
+        if (change == "empty")
+            return write(QByteArray());
+        if (change == "missing")
+            return QFile::rename(path, path + ".away");
+        if (change == "cut")
+            return write(bytes.left(ann_line + 20));
+        if (change == "cut last")
+            return write(bytes.left(bytes.size() - 3)); // ":1\n" gone: the line parses
+        if (change == "half")
+            return write(bytes.left(bytes.size() / 2));
+        if (change == "unreadable")
+            return QFile::setPermissions(path, QFileDevice::WriteOwner) && !QFile(path).open(QIODevice::ReadOnly);
+        if (change == "changed while read") {
+            // Each reading sees the file grow between its bytes and its end.
+            accounts.on_read([&path] { append_bytes(path, "# a line being added\n"); });
+            return append_bytes(path, "# a line being added\n");
+        }
+        if (change == "removed")
+            return move_into_place(path, bytes.left(ann_line));
+        return write(bytes + "cid:active:1000:00:" + QByteArray(64, '0') + "\n"); // added
+    };
+    const auto undo = [&] {
+        accounts.on_read({});
+        if (change == "missing")
+            return QFile::rename(path + ".away", path);
+        if (change == "unreadable")
+            return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return write(bytes);
+    };
 
     CapturedLog captured;
     CapturedLog::lines().clear();
+    QVERIFY(apply());
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(accounts.still_valid("ann", stamp), valid);
         QCOMPARE(accounts.has_account("ann"), valid);
@@ -523,16 +557,135 @@ void TestSpellingServerParts::accounts_file_not_whole_changes_nothing()
     }
     // Told once, not at every request.
     QCOMPARE(CapturedLog::lines().filter("is not whole").size(), whole ? 0 : 1);
-    if (change == "missing")
-        QVERIFY(QFile::rename(path + ".away", path));
-    else if (change == "unreadable")
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    else
-        QVERIFY(write(bytes));
-    // Whole again: nothing was lost, unless a whole file said so.
-    QCOMPARE(accounts.still_valid("ann", stamp), valid || change == "removed");
+    QVERIFY(undo());
+    // Whole again: nothing was lost, unless a whole file said so; what a
+    // whole file ended stays ended with the line put back.
+    QCOMPARE(accounts.still_valid("ann", stamp), valid);
     QCOMPARE(accounts.check("ann", "pw"), Accounts::Check::Accepted);
     QCOMPARE(accounts.check("ben", "pw"), Accounts::Check::Accepted);
+    // Not whole again: told again.
+    QVERIFY(apply());
+    accounts.check("ben", "pw");
+    QVERIFY(undo());
+    QCOMPARE(CapturedLog::lines().filter("is not whole").size(), whole ? 0 : 2);
+}
+
+void TestSpellingServerParts::accounts_taken_once_settled_data()
+{
+    // ann is signed in; her line is the last of the file. What is done to
+    // the file: written in place, or moved into place (written beside it
+    // a while before); then, after back_ms (-1: never), put back as it was,
+    // in place.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<int>("back_ms");
+    QTest::addColumn<bool>("takes_away"); // what the edit does ends ann's session once taken
+    QTest::newRow("her line removed") << "remove" << false << -1 << true;
+    QTest::newRow("her line removed, moved") << "remove" << true << -1 << true;
+    QTest::newRow("her password changed") << "password" << false << -1 << true;
+    QTest::newRow("her account locked") << "lock" << false << -1 << true;
+    QTest::newRow("her account locked, moved") << "lock" << true << -1 << true;
+    QTest::newRow("another added") << "add" << false << -1 << false;
+    QTest::newRow("another added, hers removed") << "add, remove" << false << -1 << true;
+    // The file rewritten in place in two writes, paused after a whole line.
+    QTest::newRow("cut after a line, whole 1.5 s later") << "remove" << false << 1500 << true;
+    QTest::newRow("her line removed, put back once taken") << "remove" << false << 2500 << true;
+    QTest::newRow("her line removed, moved, put back") << "remove" << true << 500 << true;
+    QTest::newRow("another added, put back") << "add" << false << 500 << false;
+}
+
+void TestSpellingServerParts::accounts_taken_once_settled()
+{
+    // What a whole file written in place takes away is taken once it has
+    // stayed unchanged for the settle time (it may be cut at a line end);
+    // what it adds, and a file moved into place, at once. What is taken
+    // ends then, for good.
+    QFETCH(QString, edit);
+    QFETCH(bool, moved);
+    QFETCH(int, back_ms);
+    QFETCH(bool, takes_away);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("accounts");
+    SimulatedClock clock(1000000);
+    Accounts accounts(path, 1000, &clock);
+    QList<QPair<QString, QByteArray>> ended;
+    accounts.on_ended([&ended](const QString &user, const QByteArray &stamp) { ended.append({user, stamp}); });
+    QString message;
+    QCOMPARE(accounts.set_password("ben", "pw", message), 0);
+    QCOMPARE(accounts.set_password("ann", "pw", message), 0);
+    // Lines of other files with the same header, made by the commands.
+    const auto line_of = [&dir](const QString &user, const QByteArray &password) {
+        const QString other = dir.filePath("other-" + user);
+        QString m;
+        return Accounts(other, 1000).set_password(user, password, m) == 0
+            ? Accounts::parse(file_bytes(other), other).value(0).line()
+            : QByteArray();
+    };
+    QByteArray stamp;
+    QCOMPARE(accounts.check("ann", "pw", &stamp), Accounts::Check::Accepted);
+    const QByteArray bytes = file_bytes(path);
+    const QByteArray without = bytes.left(bytes.indexOf("\nann:") + 1);
+    QByteArray edited = without;
+    if (edit == "password") {
+        edited += line_of("ann", "new");
+    } else if (edit == "lock") {
+        Accounts::Record ann = Accounts::parse(bytes, path).last();
+        ann.state = "locked";
+        ++ann.ended;
+        edited += ann.line();
+    } else if (edit.startsWith("add")) {
+        edited = (edit == "add" ? bytes : without) + line_of("cid", "pw");
+    }
+    const auto write = [&path](const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    };
+    CapturedLog captured;
+    CapturedLog::lines().clear();
+    QVERIFY(moved ? move_into_place(path, edited) : write(edited));
+
+    const qint64 start = clock.now_ms();
+    const qint64 taken_at = moved ? 0 : Accounts::kSettleMs;
+    const bool ends = takes_away && (back_ms < 0 || back_ms >= taken_at);
+    bool back = false;
+    // Looked at as the service does, every quarter of a second.
+    for (qint64 at = 0; at <= 4000; at += 250) {
+        clock.sleep_until(start + at);
+        if (!back && back_ms >= 0 && at >= back_ms) {
+            QVERIFY(write(bytes));
+            back = true;
+        }
+        accounts.watch();
+        const bool gone = ends && at >= taken_at;
+        QVERIFY2(accounts.still_valid("ann", stamp) == !gone, qPrintable(QString::number(at)));
+        // Her sign-in is never refused while her line waits, nor an added
+        // account's.
+        if (!gone || back)
+            QCOMPARE(accounts.check("ann", "pw"), Accounts::Check::Accepted);
+        if (edit.startsWith("add") && !back)
+            QCOMPARE(accounts.check("cid", "pw"), Accounts::Check::Accepted);
+    }
+    if (edit == "password" && !back)
+        QCOMPARE(accounts.check("ann", "new"), Accounts::Check::Accepted);
+    if (edit == "lock" && !back)
+        QCOMPARE(accounts.check("ann", "pw"), Accounts::Check::Locked);
+    // Ended once, when taken (an added account taken away again ends too).
+    const auto of_ann = std::count_if(ended.begin(), ended.end(), [](const auto &e) { return e.first == "ann"; });
+    QCOMPARE(of_ann, ends ? 1 : 0);
+    if (ends)
+        QCOMPARE(ended.first(), qMakePair(QString("ann"), stamp));
+    // A sign-in since is a new one, which lives on.
+    QByteArray again;
+    if (back) {
+        QCOMPARE(accounts.check("ann", "pw", &again), Accounts::Check::Accepted);
+        QVERIFY(accounts.still_valid("ann", again));
+        QCOMPARE(again == stamp, !ends);
+    }
+    // Said once while it waited (an added account's line taken away by
+    // putting the file back waits too).
+    const bool waited = !moved && (takes_away || (back && edit == "add"));
+    QCOMPARE(CapturedLog::lines().filter("changed in place").size(), waited ? 1 : 0);
+    QCOMPARE(CapturedLog::lines().filter("is not whole").size(), 0);
 }
 
 void TestSpellingServerParts::accounts_refuse_bad_names_data()
@@ -2252,6 +2405,19 @@ void TestSpellingServerParts::log_text_escapes()
     QFETCH(QString, named);
     QCOMPARE(log_text(text), logged);
     QCOMPARE(log_name(text), named);
+}
+
+void TestSpellingServerParts::language_data_stops_between_lines()
+{
+    // A stop set before a file's lines are read (the service told to stop
+    // as it starts loading) reads none: it is noticed between any two.
+    LanguageData data;
+    std::atomic<bool> stop{true};
+    QString message;
+    QVERIFY(!data.load(QStringLiteral(DATA_DIR), message, &stop));
+    QCOMPARE(message, QString("loading stopped"));
+    QCOMPARE(data.words().size(), size_t(0));
+    QCOMPARE(data.count("the"), std::uint64_t(0));
 }
 
 void TestSpellingServerParts::log_file_keeps_its_size()
