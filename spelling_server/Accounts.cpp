@@ -26,6 +26,9 @@ constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMaxPasswordBytes = 1024;
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// A file read in a few milliseconds at most (some 5,000 accounts): any
+// request waits for its reading.
+constexpr qint64 kWaitForReadingBytes = 1024 * 1024;
 const char kHeader[] = "# quillory-spelling-server accounts: name:state:iterations:salt:hash[:ended]";
 
 using Record = Accounts::Record;
@@ -127,11 +130,13 @@ ReadResult read_lines(const QString &path, QList<Line> &lines, bool skip_malform
 // *moved_whole tells whether its status changed after its content was last
 // written: it was moved into place (or its mode set) after it was written,
 // which a file being written in place never shows between two writes.
-QByteArray file_identity(const QString &path, bool *moved_whole = nullptr)
+QByteArray file_identity(const QString &path, bool *moved_whole = nullptr, qint64 *size = nullptr)
 {
     struct stat st{};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return QByteArray();
+    if (size)
+        *size = qint64(st.st_size);
     if (moved_whole)
         *moved_whole = st.st_ctim.tv_sec > st.st_mtim.tv_sec
             || (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec);
@@ -410,13 +415,14 @@ bool Accounts::refresh(bool wait, Endings &ended)
         return true;
     };
     bool whole = false;
-    if (seen(file_identity(path_), whole))
+    qint64 size = 0;
+    if (seen(file_identity(path_, nullptr, &size), whole))
         return whole;
     std::unique_lock<std::mutex> reading_lock(reading_mutex_, std::try_to_lock);
     if (!reading_lock.owns_lock()) {
-        // Another caller reads it (a large file takes a while): what was
+        // Another caller reads it: a large file takes a while, what was
         // taken answers meanwhile, if anything was.
-        if (!wait) {
+        if (!wait && size > kWaitForReadingBytes) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (read_)
                 return whole_;

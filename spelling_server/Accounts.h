@@ -132,9 +132,9 @@ private:
     // Reads the file again when it is not the one read last, and takes what
     // has settled; false while it is not whole (the accounts taken stay).
     // The file is read outside mutex_, by one caller at a time; the others
-    // wait for it when wait (sign-ins, which hash for longer anyway), else
-    // (a session's request) go on meanwhile with what was taken, if
-    // anything was.
+    // wait for it when wait (sign-ins, which hash for longer anyway) or the
+    // file is small, else (a session's request) go on meanwhile with what
+    // was taken, if anything was.
     bool refresh(bool wait);
     bool refresh(bool wait, Endings &ended);
     // With mutex_ held: takes records as they are, adding to ended what

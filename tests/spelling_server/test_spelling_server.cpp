@@ -304,6 +304,18 @@ QByteArray exchange(QSslSocket &socket, const QByteArray &bytes)
     return reply + socket.readAll();
 }
 
+// Writes content beside path and moves it into place, as one written a
+// while before.
+bool move_into_place(const QString &path, const QByteArray &content)
+{
+    QFile file(path + ".new");
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush()
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime))
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0;
+}
+
 // Chunks of 64 KiB making about bytes.
 QByteArray chunks(int bytes)
 {
@@ -337,6 +349,7 @@ private slots:
     void new_session_outlives_the_old_one();
     void accounts_file_not_whole_ends_nothing_data();
     void accounts_file_not_whole_ends_nothing();
+    void accounts_file_written_in_place_ends_nothing();
     void names_read_one_way_in_the_log();
     void account_commands_at_once_lose_nothing();
     void add_user_says_what_it_did();
@@ -750,8 +763,11 @@ void TestSpellingServer::accounts_file_not_whole_ends_nothing_data()
     QTest::newRow("moved away and back") << "move" << false;
     QTest::newRow("cut mid-line, written back") << "cut" << false;
     QTest::newRow("copied over 200 times") << "copy" << false;
-    // A whole file without the account: it has gone.
-    QTest::newRow("the account's line removed, put back") << "remove" << true;
+    // A whole file without the account: it has gone once taken (a file
+    // written in place once it has settled, with no request meanwhile;
+    // one moved into place at once), and stays gone with the line put back.
+    QTest::newRow("the account's line removed in place, put back") << "remove" << true;
+    QTest::newRow("moved into place without the account's line, put back") << "remove, moved" << true;
 }
 
 void TestSpellingServer::accounts_file_not_whole_ends_nothing()
@@ -827,6 +843,10 @@ void TestSpellingServer::accounts_file_not_whole_ends_nothing()
             QVERIFY(write(bytes.left(bytes.size() - 10)));
         else if (change == "remove")
             QVERIFY(write(bytes.left(bytes.lastIndexOf("\n" + user + ":") + 1)));
+        else if (change == "remove, moved")
+            QVERIFY(move_into_place(accounts, bytes.left(bytes.lastIndexOf("\n" + user + ":") + 1)));
+        if (change == "remove")
+            QVERIFY(server_.wait_for_log("what was given to user \"" + user + "\" ends"));
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(served(), !ends);
             const QString right = sign_in(kPasswordForm, device);
@@ -850,6 +870,64 @@ void TestSpellingServer::accounts_file_not_whole_ends_nothing()
     QCOMPARE(given == device, !ends);
     // Other users' sessions go on.
     QVERIFY(post_spelling(*https(server_), cookie_, body).contains("errType='m'"));
+}
+
+void TestSpellingServer::accounts_file_written_in_place_ends_nothing()
+{
+    // The accounts file rewritten in place in two writes, paused after a
+    // whole line (the account's line comes in the second): whole at the
+    // pause, it still takes nothing away before it has settled. (A settle
+    // time no pause reaches on a loaded machine: how long it is, is held
+    // where it is counted.)
+    LocalSpellingService service(SPELLING_SERVER_PATH);
+    QVERIFY(service.make_certificate());
+    QVERIFY(service.add_user("ann", kPassword.toUtf8()));
+    QVERIFY(service.add_user("bea", kPassword.toUtf8()));
+    QVERIFY2(service.start({"--accounts-settle-seconds", "3600"}), qPrintable(service.errors()));
+    // A sign-in presenting device: "signed in" and the token given back,
+    // else the reply's status and text.
+    const auto sign_in = [&service](const std::string &device, std::string *given) {
+        const auto res = https(service)->Post("/orvane/cgi/login", {{"Cookie", "orvaneDevice=" + device}},
+                                              login_form("bea", kPasswordForm).toStdString(),
+                                              "application/x-www-form-urlencoded");
+        *given = res ? device_cookie(*res) : std::string();
+        return !res ? QStringLiteral("no reply")
+                    : res->has_header("Set-Cookie") ? QStringLiteral("signed in")
+                                                    : QString::number(res->status) + ' ' + QString::fromStdString(res->body);
+    };
+    std::string device, given;
+    QCOMPARE(sign_in({}, &device), QStringLiteral("signed in"));
+    const auto session = https(service)->Post("/orvane/cgi/login", login_form("bea", kPasswordForm).toStdString(),
+                                              "application/x-www-form-urlencoded");
+    QVERIFY(session && session->has_header("Set-Cookie"));
+    const std::string cookie = session->get_header_value("Set-Cookie").substr(0, session->get_header_value("Set-Cookie").find(';'));
+    const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
+    const auto served = [&] { return post_spelling(*https(service), cookie, body).contains("errType='m'"); };
+
+    QFile file(service.path("accounts"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const int cut = bytes.indexOf("\nbea:") + 1;
+    QVERIFY(cut > 0);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(bytes.left(cut)) == cut && file.flush());
+    // Paused: the file as it is read now lacks her line.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(served());
+        QCOMPARE(sign_in(device, &given), QStringLiteral("signed in"));
+        QCOMPARE(given, device);
+        QTest::qWait(500);
+    }
+    QVERIFY(file.write(bytes.mid(cut)) == bytes.size() - cut);
+    file.close();
+    QVERIFY(served());
+    QCOMPARE(sign_in(device, &given), QStringLiteral("signed in"));
+    QCOMPARE(given, device);
+    service.stop();
+    // Said once, and nothing ended.
+    QCOMPARE(service.log().count("changed in place"), 1);
+    QVERIFY2(!service.log().contains("what was given to user"), qPrintable(service.log()));
 }
 
 void TestSpellingServer::names_read_one_way_in_the_log()

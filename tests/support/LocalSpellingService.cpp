@@ -107,21 +107,27 @@ bool LocalSpellingService::start(const QStringList &extra)
 bool LocalSpellingService::wait_for_language_data(int timeout_ms)
 {
     // The service's log says so, on its standard error.
+    return wait_for_log(QStringLiteral("Checker - language data loaded"), timeout_ms,
+                        QStringLiteral("Checker - suggestions from Hunspell alone"));
+}
+
+bool LocalSpellingService::wait_for_log(const QString &text, int timeout_ms, const QString &unless)
+{
     const QDeadlineTimer deadline(timeout_ms);
     process_.setReadChannel(QProcess::StandardError);
-    bool loaded = false;
+    bool found = false;
     for (;;) {
         const QString more = QString::fromLocal8Bit(process_.readAllStandardError());
         log_ += more;
         errors_ += more;
-        loaded = log_.contains(QLatin1String("Checker - language data loaded"));
-        if (loaded || log_.contains(QLatin1String("Checker - suggestions from Hunspell alone"))
-            || process_.state() != QProcess::Running || deadline.hasExpired())
+        found = log_.contains(text);
+        if (found || (!unless.isEmpty() && log_.contains(unless)) || process_.state() != QProcess::Running
+            || deadline.hasExpired())
             break;
         process_.waitForReadyRead(300);
     }
     process_.setReadChannel(QProcess::StandardOutput);
-    return loaded;
+    return found;
 }
 
 bool LocalSpellingService::start_script(const QByteArray &steps)

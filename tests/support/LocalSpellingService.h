@@ -43,6 +43,9 @@ public:
     // (it loads it after it starts listening, and answers without it until
     // then); false when it could not, ended, or took longer than timeout_ms.
     bool wait_for_language_data(int timeout_ms = 300000);
+    // Waits until the service's log holds text (or unless, when given);
+    // false when it ended or timeout_ms passed first.
+    bool wait_for_log(const QString &text, int timeout_ms = 300000, const QString &unless = QString());
     // Scripted replies (a JSON array of steps); each request is recorded.
     bool start_script(const QByteArray &steps);
     void stop();
