@@ -38,14 +38,43 @@ std::unique_ptr<httplib::Client> https(const LocalSpellingService &service)
     return c;
 }
 
-// A sign-in from address (named by the trusted proxy's header); the reply's
-// status, and "signed in" or the reply's text.
-QString sign_in_from(const LocalSpellingService &service, const QByteArray &address,
-                     const QByteArray &user, const QByteArray &password)
+// The seconds a reply told to wait ("The service is busy", 429, as a
+// loaded machine's service answers when no hashing turn is near); 0 when it
+// is no such reply.
+int busy_wait_seconds(int status, const std::string &body, const std::string &retry_after)
 {
-    const auto res = https(service)->Post("/orvane/cgi/login", {{"X-Forwarded-For", address.toStdString()}},
-                                           login_form(user, password).toStdString(),
-                                           "application/x-www-form-urlencoded");
+    if (status != 429 || body.find("is busy") == std::string::npos)
+        return 0;
+    return std::max(1, std::atoi(retry_after.c_str()));
+}
+
+// A sign-in as an honest client sends it (the editor alike): told that the
+// service is busy, it asks again after the wait it was told, for up to three
+// minutes, so that what a row holds does not depend on the machine's load.
+httplib::Result obeying_busy(const std::function<httplib::Result()> &send)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        httplib::Result res = send();
+        const int wait = res ? busy_wait_seconds(res->status, res->body, res->get_header_value("Retry-After")) : 0;
+        if (wait == 0 || waited.elapsed() > 180000)
+            return res;
+        QThread::sleep(unsigned(wait));
+    }
+}
+
+// A sign-in from address (named by the trusted proxy's header); the reply's
+// status, and "signed in" or the reply's text. obey: asks again when told
+// that the service is busy (see obeying_busy()).
+QString sign_in_from(const LocalSpellingService &service, const QByteArray &address,
+                     const QByteArray &user, const QByteArray &password, bool obey = false)
+{
+    const auto send = [&] {
+        return https(service)->Post("/orvane/cgi/login", {{"X-Forwarded-For", address.toStdString()}},
+                                    login_form(user, password).toStdString(), "application/x-www-form-urlencoded");
+    };
+    const auto res = obey ? obeying_busy(send) : send();
     if (!res)
         return QStringLiteral("no reply");
     if (res->has_header("Set-Cookie"))
@@ -460,8 +489,10 @@ void TestSpellingServer::cleanupTestCase()
 
 std::string TestSpellingServer::cookie_for(const QByteArray &user, const QByteArray &password)
 {
-    const auto res = https(server_)->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
-                                           "application/x-www-form-urlencoded");
+    const auto res = obeying_busy([&] {
+        return https(server_)->Post("/orvane/cgi/login", login_form(user, password).toStdString(),
+                                    "application/x-www-form-urlencoded");
+    });
     if (!res || !res->has_header("Set-Cookie"))
         return {};
     const std::string header = res->get_header_value("Set-Cookie");
@@ -474,6 +505,10 @@ QByteArray TestSpellingServer::post_spelling(httplib::Client &client, const std:
     httplib::Headers headers;
     if (!cookie.empty())
         headers.emplace("Cookie", cookie);
+    // As long as the tests' services may take (--spelling-budget-ms): a
+    // dictionary used for the first time loads on a loaded machine for
+    // longer than the client's usual wait.
+    client.set_read_timeout(600, 0);
     const auto res = client.Post("/orvane/cgi/wizbridge", headers, body.toStdString(), "text/xml");
     if (status)
         *status = res ? res->status : -1;
@@ -681,9 +716,10 @@ void TestSpellingServer::session_ends_with_its_account()
         httplib::Headers headers;
         if (!device.empty())
             headers.emplace("Cookie", "orvaneDevice=" + device);
-        const auto res = https(server_)->Post("/orvane/cgi/login", headers,
-                                               login_form(user, password).toStdString(),
-                                               "application/x-www-form-urlencoded");
+        const auto res = obeying_busy([&] {
+            return https(server_)->Post("/orvane/cgi/login", headers, login_form(user, password).toStdString(),
+                                        "application/x-www-form-urlencoded");
+        });
         if (reply)
             *reply = res ? QString::fromStdString(res->body) : QStringLiteral("no reply");
         return res ? device_cookie(*res) : std::string();
@@ -791,8 +827,10 @@ void TestSpellingServer::accounts_file_not_whole_ends_nothing()
         httplib::Headers headers;
         if (!device.empty())
             headers.emplace("Cookie", "orvaneDevice=" + device);
-        const auto res = https(server_)->Post("/orvane/cgi/login", headers, login_form(user, password).toStdString(),
-                                               "application/x-www-form-urlencoded");
+        const auto res = obeying_busy([&] {
+            return https(server_)->Post("/orvane/cgi/login", headers, login_form(user, password).toStdString(),
+                                        "application/x-www-form-urlencoded");
+        });
         if (given)
             *given = res ? device_cookie(*res) : std::string();
         if (!res)
@@ -846,7 +884,7 @@ void TestSpellingServer::accounts_file_not_whole_ends_nothing()
         else if (change == "remove, moved")
             QVERIFY(move_into_place(accounts, bytes.left(bytes.lastIndexOf("\n" + user + ":") + 1)));
         if (change == "remove")
-            QVERIFY(server_.wait_for_log("what was given to user \"" + user + "\" ends"));
+            QVERIFY(server_.wait_for_log("what was given to user \"" + user + "\" ends", 60000));
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(served(), !ends);
             const QString right = sign_in(kPasswordForm, device);
@@ -887,9 +925,11 @@ void TestSpellingServer::accounts_file_written_in_place_ends_nothing()
     // A sign-in presenting device: "signed in" and the token given back,
     // else the reply's status and text.
     const auto sign_in = [&service](const std::string &device, std::string *given) {
-        const auto res = https(service)->Post("/orvane/cgi/login", {{"Cookie", "orvaneDevice=" + device}},
-                                              login_form("bea", kPasswordForm).toStdString(),
-                                              "application/x-www-form-urlencoded");
+        const auto res = obeying_busy([&] {
+            return https(service)->Post("/orvane/cgi/login", {{"Cookie", "orvaneDevice=" + device}},
+                                        login_form("bea", kPasswordForm).toStdString(),
+                                        "application/x-www-form-urlencoded");
+        });
         *given = res ? device_cookie(*res) : std::string();
         return !res ? QStringLiteral("no reply")
                     : res->has_header("Set-Cookie") ? QStringLiteral("signed in")
@@ -897,8 +937,10 @@ void TestSpellingServer::accounts_file_written_in_place_ends_nothing()
     };
     std::string device, given;
     QCOMPARE(sign_in({}, &device), QStringLiteral("signed in"));
-    const auto session = https(service)->Post("/orvane/cgi/login", login_form("bea", kPasswordForm).toStdString(),
-                                              "application/x-www-form-urlencoded");
+    const auto session = obeying_busy([&] {
+        return https(service)->Post("/orvane/cgi/login", login_form("bea", kPasswordForm).toStdString(),
+                                    "application/x-www-form-urlencoded");
+    });
     QVERIFY(session && session->has_header("Set-Cookie"));
     const std::string cookie = session->get_header_value("Set-Cookie").substr(0, session->get_header_value("Set-Cookie").find(';'));
     const QByteArray body = spelling_request_envelope("<wd id='1' val='Helo'/>", 1, "US");
@@ -934,7 +976,7 @@ void TestSpellingServer::names_read_one_way_in_the_log()
 {
     // A name that reads as the end of a line of the log (its line is
     // checked in cleanupTestCase).
-    QVERIFY(sign_in_from(server_, "10.9.9.9", "pupil0+from+10.0.0.1", "x").contains("Incorrect"));
+    QVERIFY(sign_in_from(server_, "10.9.9.9", "pupil0+from+10.0.0.1", "x", true).contains("Incorrect"));
 }
 
 void TestSpellingServer::add_user_says_what_it_did()
@@ -1308,8 +1350,24 @@ void TestSpellingServer::chunked_bodies_read()
     const QByteArray head = "POST /orvane/cgi/login HTTP/1.1\r\nHost: x\r\n"
                             "Content-Type: application/x-www-form-urlencoded\r\n"
                             "Transfer-Encoding: chunked\r\n\r\n";
-    const QByteArray got =
+    QByteArray got =
         send_unfinished(*socket, head, body + "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n");
+    // Told that the service is busy, an honest client asks again after the
+    // wait (see obeying_busy()).
+    for (int tries = 0; tries < 20; ++tries) {
+        const QRegularExpressionMatch m =
+            QRegularExpression("^HTTP/1.1 (\\d+) .*\r\nRetry-After: (\\d+)\r\n",
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(QString::fromLatin1(got.left(got.indexOf("\r\n\r\n") + 2)));
+        const int wait = m.hasMatch() ? busy_wait_seconds(m.captured(1).toInt(), got.toStdString(),
+                                                          m.captured(2).toStdString())
+                                      : 0;
+        if (wait == 0)
+            break;
+        QThread::sleep(unsigned(wait));
+        const auto again = raw_socket(server_, true);
+        got = send_unfinished(*again, head, body + "GET /orvane/cgi/next HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
     // Signed in, and the next request on the connection answered.
     QVERIFY2(got.startsWith("HTTP/1.1 200 ") && got.contains("Set-Cookie: "), got.left(300).constData());
     QCOMPARE(got.count("HTTP/1.1 "), 2);
