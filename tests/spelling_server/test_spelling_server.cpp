@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "LocalSpellingService.h"
+#include "MoveIntoPlace.h"
 #include "SpellingXml.h"
 
 namespace {
@@ -331,18 +332,6 @@ QByteArray exchange(QSslSocket &socket, const QByteArray &bytes)
             break;
     }
     return reply + socket.readAll();
-}
-
-// Writes content beside path and moves it into place, as one written a
-// while before.
-bool move_into_place(const QString &path, const QByteArray &content)
-{
-    QFile file(path + ".new");
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush()
-        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime))
-        return false;
-    file.close();
-    return ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 // Chunks of 64 KiB making about bytes.

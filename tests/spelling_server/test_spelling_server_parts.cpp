@@ -19,6 +19,7 @@
 #include "SpellingXml.h"
 #include "Throttle.h"
 #include "Turns.h"
+#include "MoveIntoPlace.h"
 #include "SimulatedClock.h"
 
 #include <malloc.h>
@@ -48,18 +49,6 @@ bool append_bytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
-}
-
-// Writes content beside path and moves it into place, as one written a
-// while before (the account commands' files come so).
-bool move_into_place(const QString &path, const QByteArray &content)
-{
-    QFile file(path + ".new");
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush()
-        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime))
-        return false;
-    file.close();
-    return ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 // The bytes the process has allocated and not freed.
