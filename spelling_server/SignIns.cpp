@@ -18,7 +18,7 @@ SignInPath::SignInPath(Accounts &accounts, Sessions &sessions, int at_once, int 
                        std::function<void(const QString &)> hashing)
     : throttle(
         throttle_keys, [&accounts](const QString &user) { return accounts.has_account(user); }, clock),
-      turns(at_once, SignIns::kMaxTurnWaitMs, TurnQueue::kFirstTurnMs, clock),
+      turns(at_once, SignInPolicy::kMaxTurnWaitMs, TurnQueue::kFirstTurnMs, clock),
       failed(SignIns::kFailedInFull, "sign-ins"),
       sign_ins(accounts, sessions, throttle, turns, failed, clock, std::move(hashing))
 {
@@ -37,7 +37,7 @@ void SignIns::log_failure(const Request &request, bool guess)
     // few guesses: wrong passwords of accounts) are summed up, with the
     // names tried most, so that they cannot push the others out of the log.
     if (failed_.first(Throttle::address_key(request.address), 200, clock_.now_ms(), request.user, guess))
-        qDebug().noquote() << "SpellingServer::handle_login - sign-in refused: user"
+        qDebug().noquote() << "SignIns::sign_in - sign-in refused: user"
                            << log_name(request.user, RefusalLog::kNameBytes) << "from"
                            << log_text(request.address);
 }
@@ -48,12 +48,17 @@ SignIns::TurnShare SignIns::turn_share(Throttle::Share share, const QString &use
     // The turns are shared between addresses as the accounts they are
     // signing in weigh; an account signing in again and again, or busy,
     // from wherever it comes, has that account's share alone (as one user),
-    // and its sign-ins at addresses new to it another one.
+    // and its sign-ins at addresses new to it another one; a name that failed
+    // at its address has its own, as a stranger.
     switch (share) {
     case Throttle::Share::Account:
         return {QStringLiteral("account:") + Throttle::name_key(user), 1};
     case Throttle::Share::AccountElsewhere:
         return {QStringLiteral("new-at:") + Throttle::name_key(user), 1};
+    case Throttle::Share::Name:
+        return {QStringLiteral("name-at:") + Throttle::address_key(address) + QLatin1Char('\n')
+                    + Throttle::name_key(user),
+                1};
     case Throttle::Share::Address:
         break;
     }
@@ -62,7 +67,7 @@ SignIns::TurnShare SignIns::turn_share(Throttle::Share share, const QString &use
 
 SignIns::Answer SignIns::sign_in(const Request &request)
 {
-    const qint64 answer_by = clock_.now_ms() + kAnswerWithinMs;
+    const qint64 answer_by = clock_.now_ms() + SignInPolicy::kAnswerWithinMs;
     const QString &user = request.user;
     const QString &address = request.address;
     Answer answer;
@@ -82,8 +87,9 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         throttle_.revoke_devices(user, issued);
         device.clear();
     }
-    const auto refuse = [&answer](Answer::Kind kind, qint64 retry_after_ms) {
-        answer.kind = kind;
+    const auto refuse = [&answer](SignInPolicy::Refusal refusal, qint64 retry_after_ms) {
+        answer.kind = Answer::Refused;
+        answer.refusal = refusal;
         answer.retry_after_ms = retry_after_ms;
         return answer;
     };
@@ -104,10 +110,10 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         const qint64 wait = turns_.refuse(share.key, share.weight, verdict.likelihood, who,
                                           std::max(verdict.retry_after_ms, checks_ahead_ms()));
         throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + wait);
-        return refuse(Answer::TooMany, wait);
+        return refuse(SignInPolicy::Refusal::AddressChecks, wait);
     }
     if (verdict.kind != Throttle::Verdict::Admitted)
-        return refuse(Answer::TooMany, verdict.retry_after_ms);
+        return refuse(verdict.refusal, verdict.retry_after_ms);
     // A token that did not count (past its own limit) is not the one this
     // sign-in is ended with, nor given back.
     if (!verdict.device)
@@ -118,9 +124,9 @@ SignIns::Answer SignIns::sign_in(const Request &request)
     // goes on at once.
     clock_.sleep_until(clock_.now_ms());
     bool checking = verdict.checking;
-    const auto uncounted = [&](Answer::Kind kind, qint64 retry_after_ms) {
+    const auto uncounted = [&](SignInPolicy::Refusal refusal, qint64 retry_after_ms) {
         throttle_.end(user, address, Throttle::Outcome::Uncounted, clock_.now_ms(), device, checking);
-        return refuse(kind, retry_after_ms);
+        return refuse(refusal, retry_after_ms);
     };
     // Hashing is slow: a few at once, the sign-ins least likely to be
     // guesses first. Its turn is to start by then, so that the longest of
@@ -131,11 +137,11 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         // delay that would end past the answer's time is told instead.
         const qint64 until = clock_.now_ms() + verdict.wait_ms;
         if (until > turn_by())
-            return uncounted(Answer::Busy, verdict.wait_ms);
+            return uncounted(SignInPolicy::Refusal::DelayPastAnswer, verdict.wait_ms);
         clock_.sleep_until(until);
         checking = throttle_.take_check(address, verdict, turn_by());
         if (!checking)
-            return uncounted(Answer::Busy, Throttle::kFirstDelayMs);
+            return uncounted(SignInPolicy::Refusal::AddressChecks, Throttle::kFirstDelayMs);
     }
 
     QByteArray stamp;
@@ -153,19 +159,20 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         // The first pupils of a class to come find their address weighing
         // as themselves alone: they wait a moment for the others (whose
         // connections come a few at a time, and who wait for the address's
-        // checks meanwhile), asking again as soon as they weigh more. Made-up
-        // names weigh nothing: they are refused at once.
-        for (qint64 waited = 0; !turn->held() && verdict.share == Throttle::Share::Address
-                                && weight < Turns::kMaxWeight && throttle_.signing_in(address) > 0
-                                && waited < kClassGatherMs && clock_.now_ms() + kClassGatherStepMs < turn_by();) {
-            clock_.sleep_until(clock_.now_ms() + kClassGatherStepMs);
-            waited += kClassGatherStepMs;
-            if (waited >= kClassGatherMs || throttle_.signing_in(address) > weight)
+        // checks meanwhile), asking again as soon as they weigh more, and
+        // once more at the end. Made-up names weigh nothing: they are
+        // refused at once.
+        for (qint64 waited = 0; !turn->held() && verdict.gathers && weight < Turns::kMaxWeight
+                                && waited < SignInPolicy::kClassGatherMs
+                                && clock_.now_ms() + SignInPolicy::kClassGatherStepMs < turn_by();) {
+            clock_.sleep_until(clock_.now_ms() + SignInPolicy::kClassGatherStepMs);
+            waited += SignInPolicy::kClassGatherStepMs;
+            if (waited >= SignInPolicy::kClassGatherMs || throttle_.signing_in(address) > weight)
                 ask();
         }
         if (!turn->held()) {
             throttle_.told_to_wait(user, address, clock_.now_ms(), clock_.now_ms() + turn->retry_after_ms());
-            return uncounted(Answer::Busy, turn->retry_after_ms());
+            return uncounted(SignInPolicy::Refusal::TurnsFull, turn->retry_after_ms());
         }
         check = accounts_.check(user, request.password, &stamp);
         if (hashing_)
@@ -177,13 +184,13 @@ SignIns::Answer SignIns::sign_in(const Request &request)
         throttle_.end(user, address, Throttle::Outcome::Succeeded, now, device, checking);
         answer.session = sessions_.open(now / 1000, {user, stamp});
         if (answer.session.isEmpty()) {
-            qCritical() << "SpellingServer::handle_login - no session token";
+            qCritical() << "SignIns::sign_in - no session token";
             answer.kind = Answer::NoToken;
             return answer;
         }
         answer.kind = Answer::SignedIn;
         answer.device = throttle_.issue_device(user, device, now, stamp);
-        qDebug().noquote() << "SpellingServer::handle_login - signed in: user" << log_name(user) << "from"
+        qDebug().noquote() << "SignIns::sign_in - signed in: user" << log_name(user) << "from"
                            << log_text(address);
         return answer;
     case Accounts::Check::Rejected:

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "RefusalLog.h"
+#include "SignInPolicy.h"
 #include "Throttle.h"
 #include "Turns.h"
 
@@ -22,19 +23,9 @@ class Sessions;
 class SignIns
 {
 public:
-    // Every sign-in is answered within kAnswerWithinMs of its arrival, if
-    // only with a refusal: its wait for its address's checks, the delay its
-    // limits set and its hashing turn all end by then. A sign-in whose
-    // hashing turn is expected further off than kMaxTurnWaitMs is refused at
-    // once, with that wait.
-    static constexpr qint64 kAnswerWithinMs = 12000;
-    static constexpr qint64 kMaxTurnWaitMs = 3000;
-    // A sign-in of an account refused a hashing turn while its address
-    // weighs less than a class waits up to this long for the others on
-    // their way (pupils' connections come a few at a time), asking again
-    // each step when they weigh more, and at the end.
-    static constexpr qint64 kClassGatherMs = 300;
-    static constexpr qint64 kClassGatherStepMs = 50;
+    // Every sign-in is answered within SignInPolicy::kAnswerWithinMs of its
+    // arrival, if only with a refusal: its wait for its address's checks,
+    // the delay its limits set and its hashing turn all end by then.
     // Failed sign-ins of one address logged in full a minute; the others
     // are summed up.
     static constexpr int kFailedInFull = 5;
@@ -59,12 +50,12 @@ public:
             Incorrect,  // a wrong name or password, or nothing to check
             Locked,     // the right password of a locked account
             Deleted,    // ... of a deleted account
-            TooMany,    // 429: the throttle's limits
-            Busy,       // 429: no hashing turn or check in time
+            Refused,    // 429, for `refusal`
             Unreadable, // the accounts cannot be read now
             NoToken,    // no random session token could be made
         } kind = Incorrect;
-        qint64 retry_after_ms = 0; // TooMany and Busy
+        SignInPolicy::Refusal refusal = SignInPolicy::Refusal::TurnsFull; // Refused
+        qint64 retry_after_ms = 0;                                        // Refused
         QString session;
         QString device; // empty: none to give
     };

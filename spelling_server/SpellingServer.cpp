@@ -258,10 +258,13 @@ void SpellingServer::install_routes(httplib::Server &server, bool secure)
         const bool refused = (res.status >= 400 && res.status < 500) || res.body.rfind("<errors>", 0) == 0;
         if (refused && !refusals_->first(Throttle::address_key(address), res.status, monotonic_ms()))
             return;
-        qDebug().noquote() << "SpellingServer -" << (secure ? "https" : "http")
-                           << log_text(QString::fromStdString(req.method))
-                           << log_text(QString::fromStdString(req.path)) << res.status
-                           << "from" << log_text(address);
+        QDebug line = qDebug().noquote();
+        line << "SpellingServer -" << (secure ? "https" : "http") << log_text(QString::fromStdString(req.method))
+             << log_text(QString::fromStdString(req.path)) << res.status;
+        // A refused sign-in's reason (SignInPolicy::text()).
+        if (!res.reason.empty())
+            line << QStringLiteral("(%1)").arg(QString::fromStdString(res.reason));
+        line << "from" << log_text(address);
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         Connections::close_after_error(res);
@@ -381,16 +384,16 @@ void SpellingServer::handle_login(const httplib::Request &req, httplib::Response
     case SignIns::Answer::Deleted:
         res.set_content(html("This account has been deleted."), kHtmlType);
         return;
-    case SignIns::Answer::TooMany:
-    case SignIns::Answer::Busy:
-        // Retry-After: the seconds until an attempt can be admitted.
-        res.status = 429;
+    case SignIns::Answer::Refused: {
+        // Retry-After: the seconds until an attempt can be admitted; the
+        // reason goes to the log line.
+        const SignInPolicy::RefusalText text = SignInPolicy::text(answer.refusal);
+        res.status = text.status;
+        res.reason = text.log;
         res.set_header("Retry-After", std::to_string(SignIns::retry_after_seconds(answer.retry_after_ms)));
-        res.set_content(html(answer.kind == SignIns::Answer::TooMany
-                                 ? "Too many failed sign-ins: please try again later."
-                                 : "The service is busy: please try again later."),
-                        kHtmlType);
+        res.set_content(html(text.body), kHtmlType);
         return;
+    }
     case SignIns::Answer::Unreadable:
         res.status = 500;
         res.set_content(html("The service cannot check accounts now."), kHtmlType);

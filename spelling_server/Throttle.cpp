@@ -51,41 +51,6 @@ QString Throttle::name_key(const QString &user)
     return user.left(129);
 }
 
-Throttle::Terms Throttle::terms(const Asker &asker)
-{
-    Terms t;
-    // An account with its device token, or at an address it signed in from
-    // before, is the owner most likely: it ranks first whatever others do
-    // with the name, and whether or not it has live sessions; then a clean
-    // address, and with it an account signing in again and again from one
-    // token or address (an insider's loop: never below a stranger, whose
-    // never-seen address costs nothing, and held by its own sign-ins'
-    // limit and its share of the turns); last an address that failed.
-    // An account busy signing in from anywhere ranks first nowhere: insiders
-    // with a few accounts and many addresses cannot fill the first rank
-    // with the second sign-in at each address. Busy or looping, it shares
-    // its account's turns (one user's), not its addresses' (a sign-in at an
-    // address new to it in a share apart, so that what is tried in its name
-    // elsewhere takes nothing from its owner's share).
-    const bool own = asker.device || asker.known_here;
-    const bool loop = asker.sign_ins >= kFirstRankSignIns;
-    const bool busy = asker.account_sign_ins >= kBusySignIns;
-    t.likelihood = own && !loop && !busy        ? KnownHere
-                   : asker.clean || own || loop ? CleanAddress
-                                                : FailedAddress;
-    t.share = loop || (busy && own)                    ? Share::Account
-              : busy && t.likelihood == CleanAddress ? Share::AccountElsewhere
-                                                     : Share::Address;
-    // Its address guessing refuses neither, nor delays them the user's
-    // failures from elsewhere: only their own limits hold (the pair's, the
-    // token's, their own sign-ins').
-    t.address_refusal = !own;
-    t.user_delay = !own;
-    // A device is limited by its token alone.
-    t.address_checks = !asker.device;
-    return t;
-}
-
 QString Throttle::address_key(const QString &address)
 {
     const QHostAddress host(address);
@@ -119,7 +84,7 @@ Throttle::Entry Throttle::current(Entry e, qint64 now_ms)
     }
     // The names told are kept while their address is busy, and as long
     // after as one back when told may come: it is known by them.
-    if (e.busy_until_ms + Entry::kBackMs < now_ms)
+    if (e.busy_until_ms + SignInPolicy::kKeptMs < now_ms)
         e.told_until_ms.clear();
     return e;
 }
@@ -148,11 +113,11 @@ Throttle::Verdict Throttle::admit(const QString &user, const QString &address, q
     // Asked before the lock: it may read the accounts file.
     const bool has_account = is_account_ && is_account_(user);
     std::lock_guard<std::mutex> lock(mutex_);
-    return admit_locked(user, address, now_ms, device, has_account, false);
+    return admit_locked(user, address, now_ms, device, has_account, false, false);
 }
 
 Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &address, qint64 now_ms,
-                                         const QString &device, bool has_account, bool queued)
+                                         const QString &device, bool has_account, bool queued, bool back)
 {
     const QString name = name_key(user);
     const QString where = address_key(address);
@@ -173,21 +138,28 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
                                       : current(keys[1], now_ms);
     Entry by_user = account ? current(by_account.user, now_ms) : current(keys[2], now_ms);
 
-    Asker asker;
+    // What the rank is decided from: the account's own, the address's
+    // record, and what the address was told.
+    SignInPolicy::Asker asker;
+    asker.account = account;
     asker.device = !by_device.isEmpty();
     asker.known_here = account && known(by_account, where, now_ms);
     const QString source =
         asker.device ? RepeatLimit::device_source(by_device) : RepeatLimit::address_source(where);
     asker.sign_ins = by_account.repeats.count(source, now_ms);
     asker.account_sign_ins = by_account.repeats.total(now_ms);
-    // A pupil's name is kept apart from the names of its address told to
-    // wait: an account not busy, signing in from nowhere else at the same
-    // time (an insiders' account tried at many addresses at once is not).
-    const bool elsewhere = account_signing_in_.value(name) > signing_in_.value(where).value(name);
-    asker.clean = by_address.names.isEmpty() && by_address.refused_until_ms <= now_ms
-                  && !by_address.told_to_wait(name, now_ms,
-                                              account && asker.account_sign_ins < kBusySignIns && !elsewhere);
-    const Terms terms = Throttle::terms(asker);
+    asker.elsewhere = account_signing_in_.value(name) > signing_in_.value(where).value(name);
+    asker.address_guessing = by_address.refused_until_ms > now_ms;
+    asker.address_failed = !by_address.names.isEmpty();
+    asker.name_failed = by_address.names.contains(name);
+    asker.name_failures = pair.failures;
+    const auto told = by_address.told_until_ms.constFind(name);
+    asker.name_told = told != by_address.told_until_ms.constEnd();
+    asker.name_too_soon = asker.name_told && *told > now_ms;
+    asker.address_told = by_address.busy_until_ms > now_ms;
+    asker.told_many = by_address.told_until_ms.size() >= SignInPolicy::kToldNames;
+    asker.back_on_time = back;
+    const SignInPolicy::Rank rank = SignInPolicy::rank(asker);
 
     // Refused: the address is guessing, or the pair's, device's or own
     // sign-ins' turn is too far off.
@@ -195,13 +167,19 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     verdict.device = asker.device;
     const qint64 wait = std::max(qint64(0), pair.next_turn_ms - now_ms);
     const qint64 repeat_wait = by_account.repeats.wait_ms(source, now_ms);
-    verdict.retry_after_ms = std::max({terms.address_refusal ? by_address.refused_until_ms - now_ms : 0,
-                                       wait - kMaxWaitMs, repeat_wait - kMaxWaitMs});
+    const std::pair<qint64, SignInPolicy::Refusal> held = std::max(
+        {std::make_pair(rank.address_refusal ? by_address.refused_until_ms - now_ms : 0,
+                        SignInPolicy::Refusal::Guessing),
+         std::make_pair(wait - kMaxWaitMs, SignInPolicy::Refusal::NameFailures),
+         std::make_pair(repeat_wait - kMaxWaitMs, SignInPolicy::Refusal::SignInsRepeated)});
+    verdict.retry_after_ms = held.first;
+    verdict.refusal = held.second;
     if (verdict.retry_after_ms > 0)
         return verdict;
-    verdict.likelihood = terms.likelihood;
-    verdict.share = terms.share;
-    if ((by_address.checking >= kChecksAtOnce || queued) && terms.address_checks) {
+    verdict.likelihood = rank.likelihood;
+    verdict.share = rank.share;
+    verdict.gathers = rank.gathers;
+    if ((by_address.checking >= kChecksAtOnce || queued) && rank.address_checks) {
         verdict.kind = Verdict::Busy;
         return verdict;
     }
@@ -209,8 +187,10 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     // address, and the pair and user of a name without account.
     const int missing = int(std::count_if(std::begin(keys), account ? std::begin(keys) + 1 : std::end(keys),
                                           [this](const QString &key) { return !entries_.contains(key); }));
-    if (entries_.size() + missing > max_keys_ && !make_room(missing, now_ms, &verdict.retry_after_ms))
+    if (entries_.size() + missing > max_keys_ && !make_room(missing, now_ms, &verdict.retry_after_ms)) {
+        verdict.refusal = SignInPolicy::Refusal::TableFull;
         return verdict;
+    }
     // A pair that finds no room counts from nothing (the user's own limit
     // still holds).
     const bool pair_kept = !account || verdict.device || by_account.pairs.contains(where)
@@ -226,7 +206,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     }
     verdict.wait_ms = std::max(
         {wait, repeat_wait,
-         terms.user_delay ? std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs) : 0});
+         rank.user_delay ? std::min(delay(by_user.failures - 1, kFreeUserFailures), kMaxWaitMs) : 0});
     // A delayed attempt takes one of its address's checks once its delay
     // is over (take_check()): it holds none while it waits.
     verdict.checking = verdict.wait_ms == 0;
@@ -249,7 +229,7 @@ Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &add
     }
     verdict.kind = Verdict::Admitted;
     verdict.retry_after_ms = 0;
-    verdict.address_checks = terms.address_checks;
+    verdict.address_checks = rank.address_checks;
     return verdict;
 }
 
@@ -269,7 +249,7 @@ Throttle::Verdict Throttle::admit_in_turn(const QString &user, const QString &ad
     // address that were not told: the wait it was told is true.
     const bool back = current(address_entry_key(where), clock_.now_ms()).back_on_time(name, clock_.now_ms());
     const Verdict verdict = in_turn(lock, where, deadline_ms, back, [&](bool others_first) {
-        return admit_locked(user, address, clock_.now_ms(), device, has_account, others_first);
+        return admit_locked(user, address, clock_.now_ms(), device, has_account, others_first, back);
     });
     if (verdict.kind != Verdict::Admitted && weighs)
         count_signing_in(where, name, -1);
@@ -325,6 +305,7 @@ Throttle::Verdict Throttle::in_turn(std::unique_lock<std::mutex> &lock, const QS
             const auto queue = waiting_.constFind(where);
             if (!queued && queue != waiting_.constEnd() && queue->size() >= size_t(kWaitingAtOnce)) {
                 verdict.kind = Verdict::Refused;
+                verdict.refusal = SignInPolicy::Refusal::AddressLineFull;
             } else if (clock_.now_ms() < deadline_ms) {
                 if (!queued)
                     waiting_[where].push_back(&waiter);
@@ -459,7 +440,7 @@ void Throttle::told_to_wait(const QString &user, const QString &address, qint64 
         return;
     *it = current(*it, now_ms);
     const QString name = name_key(user);
-    if (it->told_until_ms.size() < Entry::kToldNames || it->told_until_ms.contains(name)) {
+    if (it->told_until_ms.size() < SignInPolicy::kToldNames || it->told_until_ms.contains(name)) {
         qint64 &until = it->told_until_ms[name];
         until = std::max(until, until_ms);
     }
@@ -522,7 +503,7 @@ bool Throttle::make_room(int needed, qint64 now_ms, qint64 *retry_after_ms)
     // What has been quiet long enough to be forgotten goes first (not an
     // address whose names told to come back are still known by it)...
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!it->running(now_ms) && now_ms - it->last_ms > kForgetMs && it->busy_until_ms + Entry::kBackMs < now_ms)
+        if (!it->running(now_ms) && now_ms - it->last_ms > kForgetMs && it->busy_until_ms + SignInPolicy::kKeptMs < now_ms)
             it = entries_.erase(it);
         else
             ++it;

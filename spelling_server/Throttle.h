@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DeviceTokens.h"
 #include "RepeatLimit.h"
+#include "SignInPolicy.h"
 #include "ThrottleEntry.h"
 
 #include <condition_variable>
@@ -55,22 +56,9 @@
 //   in kForgetMs are free (a class sharing one account signs in without
 //   waiting), past them they are spaced evenly over kForgetMs (refused,
 //   like a pair, past kMaxWaitMs away).
-// Each admitted attempt is told how likely it is to be a guess, which
-// decides how soon it is hashed (see Turns), from the one asking alone
-// (terms()): an account with a valid device token, or at an address it
-// signed in from before, first, whether or not it has live sessions; then
-// addresses with no failure in the last kForgetMs (not clean, when the
-// service was busy, for a user name back before the time it was told to
-// come back; the address's other names keep their rank when they are
-// accounts not busy and signing in from there alone, unless more than
-// Entry::kToldNames were told), and with them
-// an account signing in again and again from its token or address
-// (kFirstRankSignIns or more of its own sign-ins from there still counted,
-// a loop: no honest client ranks below a stranger), and an account busy
-// signing in from anywhere (kBusySignIns or more of its own still counted)
-// where it would otherwise rank first; last the others. A loop, and a busy
-// account, share their account's turns rather than their addresses' (see
-// Share).
+// Each admitted attempt is told its rank for the hashing turns, and which
+// of the limits above hold it, as SignInPolicy decides from what is counted
+// here.
 // An IPv6 address counts by its /64 network: one machine has all of it.
 // Refused attempts change nothing. What the throttle knows of accounts (the
 // user names is_account tells, and those that have signed in) is kept per
@@ -113,12 +101,8 @@ public:
     static constexpr int kDevicesPerAccount = DeviceTokens::kPerAccount;
     static constexpr qint64 kDeviceMs = DeviceTokens::kKeptMs;
     // An account's own sign-ins from one token or address free in
-    // kForgetMs, and those of them that keep the first rank.
+    // kForgetMs.
     static constexpr int kFreeSignIns = RepeatLimit::kFree;
-    static constexpr int kFirstRankSignIns = 2;
-    // An account's own sign-ins from anywhere still counted that make it
-    // busy (an owner's few devices signing in at once do not).
-    static constexpr int kBusySignIns = 4;
 
     // max_keys bounds the table of other names and addresses; is_account
     // tells whether a user name has an account (none when not given).
@@ -126,54 +110,30 @@ public:
     explicit Throttle(int max_keys = kMaxKeys, std::function<bool(const QString &)> is_account = {},
                       Clock &clock = Clock::steady());
 
-    // How likely an attempt is to be a guess: its hashing turn comes by
-    // this, the least likely first.
-    enum Likelihood { KnownHere, CleanAddress, FailedAddress };
-
-    // Who is asking, as the throttle knows it: all that decides an
-    // attempt's rank and limits.
-    struct Asker
-    {
-        bool device = false;     // with a valid device token of the account
-        bool known_here = false; // at an address the account signed in from
-        bool clean = false;      // from an address with no failure of late
-        int sign_ins = 0;        // the account's own, from that token or address
-        int account_sign_ins = 0; // the account's own, from anywhere
-    };
-    // Whose share of the hashing turns an attempt takes: its address's (as
-    // the accounts it is signing in weigh), its account's (signing in again
-    // and again from its token or address, or busy and its owner most
-    // likely), or, for a busy account at an address it is new to, a share
-    // of the account's own for such attempts (one user's, whatever the
-    // addresses, and apart from the owner's).
-    enum class Share { Address, Account, AccountElsewhere };
-    struct Terms
-    {
-        Likelihood likelihood = FailedAddress;
-        Share share = Share::Address;
-        bool address_refusal = true; // refused while its address is guessing
-        bool address_checks = true;  // waits for its address's checks at once
-        bool user_delay = true;      // delayed by the user's failures from anywhere
-    };
-    static Terms terms(const Asker &asker);
+    using Likelihood = SignInPolicy::Likelihood;
+    using Share = SignInPolicy::Share;
 
     struct Verdict
     {
         enum Kind { Admitted, Refused, Busy } kind = Refused;
         qint64 wait_ms = 0;        // Admitted: to wait before the check
         qint64 retry_after_ms = 0; // Refused: until an attempt can be admitted
+        // Refused: the limit that held it.
+        SignInPolicy::Refusal refusal = SignInPolicy::Refusal::AddressChecks;
         // The attempt carries a valid device token of the account, within
         // its limit (past it, the token counts for nothing: end() is then
         // called without it).
         bool device = false;
-        Likelihood likelihood = FailedAddress; // Admitted or Busy
+        Likelihood likelihood = SignInPolicy::FailedAddress; // Admitted or Busy
         // Admitted: whether it holds one of its address's checks (none
         // while it is to wait: see take_check()), and whether it waits for
         // them.
         bool checking = false;
         bool address_checks = true;
-        // Admitted or Busy: whose share of the hashing turns it takes.
+        // Admitted or Busy: whose share of the hashing turns it takes, and
+        // whether, refused a turn, it waits a moment for its class.
         Share share = Share::Address;
+        bool gathers = false;
     };
 
     // Admits an attempt of user from address, with the device token the
@@ -208,11 +168,9 @@ public:
 
     // An attempt of user from address, before it is ended, was refused at
     // now_ms for the service being busy, and told to come back at until_ms:
-    // that user name coming sooner from there is hashed with the failed
-    // addresses', and so are its address's made-up names and busy accounts
-    // until the last told is due (past Entry::kToldNames names, every name
-    // of the address); coming back then, or up to Entry::kBackMs
-    // later, it waits for its address's checks before all not told.
+    // what that ranks (SignInPolicy) until it is due; coming back then, or
+    // up to SignInPolicy::kKeptMs later, it waits for its address's checks
+    // before all not told.
     void told_to_wait(const QString &user, const QString &address, qint64 now_ms, qint64 until_ms);
 
     // The attempts of address ahead of one told to come back at now_ms:
@@ -281,9 +239,10 @@ private:
     static void forget_quiet(Account &account, qint64 now_ms);
 
     // admit() with the mutex held; has_account as is_account told of user;
-    // queued: whether other attempts of the address wait before this one.
+    // queued: whether other attempts of the address wait before this one;
+    // back: the name is back when it was told to come back.
     Verdict admit_locked(const QString &user, const QString &address, qint64 now_ms, const QString &device,
-                         bool has_account, bool queued);
+                         bool has_account, bool queued, bool back);
     // Runs attempt (told whether others of the address wait before it)
     // until it is not Busy, waiting in where's queue meanwhile, first come
     // first served, except that one back when told (back) goes before all

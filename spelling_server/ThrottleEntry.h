@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include "SignInPolicy.h"
+
 #include <algorithm>
 
 // What the sign-in throttle counts of one key: a user name, an address, a
@@ -20,34 +22,17 @@ struct ThrottleEntry
     int checking = 0;
     qint64 refused_until_ms = 0;
     // Of an address: the user names told to come back, the hashing turns
-    // being too far off, and when (the first kToldNames of them), and the
-    // latest of those times: until then the address is busy.
-    static constexpr int kToldNames = 64;
+    // being too far off, and when (the first SignInPolicy::kToldNames of
+    // them), and the latest of those times: until then the address is busy.
     QHash<QString, qint64> told_until_ms;
     qint64 busy_until_ms = 0;
 
-    // Whether name comes too soon at now_ms: before the time it was told,
-    // or while its address is busy. A pupil's name not told (apart: an
-    // account not busy signing in) is not held by the others' (a class
-    // keeps its rank when one pupil is told to come back), unless so many
-    // were told that the names are no longer kept. Made-up names and busy
-    // accounts are held by their address: a sender that tries another name
-    // each time it is told to wait is told nothing else.
-    bool told_to_wait(const QString &name, qint64 now_ms, bool apart) const
-    {
-        const auto told = told_until_ms.constFind(name);
-        if (told != told_until_ms.constEnd())
-            return *told > now_ms;
-        return (!apart || told_until_ms.size() >= kToldNames) && busy_until_ms > now_ms;
-    }
-
-    // Whether name is back when it was told, or up to kBackMs later: it
-    // comes before the others of its address.
-    static constexpr qint64 kBackMs = 10000;
+    // Whether name is back when it was told, or up to SignInPolicy::kKeptMs
+    // later.
     bool back_on_time(const QString &name, qint64 now_ms) const
     {
         const auto told = told_until_ms.constFind(name);
-        return told != told_until_ms.constEnd() && *told <= now_ms && now_ms <= *told + kBackMs;
+        return told != told_until_ms.constEnd() && *told <= now_ms && now_ms <= *told + SignInPolicy::kKeptMs;
     }
 
     // The names told to come back that are not due yet.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "Clock.h"
+#include "SignInPolicy.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -45,7 +46,7 @@ public:
     // No key weighs more than a class of pupils behind one address.
     static constexpr int kMaxWeight = 30;
     // How long a refused caller's place is kept once its wait is over.
-    static constexpr qint64 kKeptMs = 10000;
+    static constexpr qint64 kKeptMs = SignInPolicy::kKeptMs;
     static constexpr int kMaxKept = 10000;
     static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
     using Ticket = unsigned long long;
@@ -54,7 +55,7 @@ public:
     static constexpr qint64 kFirstTurnMs = 250;
 
     // turn_ms: what a turn is expected to take until one has been timed.
-    explicit TurnQueue(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = kFirstTurnMs);
+    explicit TurnQueue(int at_once, qint64 max_wait_ms = SignInPolicy::kMaxTurnWaitMs, qint64 turn_ms = kFirstTurnMs);
 
     struct Entry
     {
@@ -159,7 +160,7 @@ class Turns
 public:
     static constexpr int kMaxWeight = TurnQueue::kMaxWeight;
 
-    explicit Turns(int at_once, qint64 max_wait_ms = 3000, qint64 turn_ms = TurnQueue::kFirstTurnMs,
+    explicit Turns(int at_once, qint64 max_wait_ms = SignInPolicy::kMaxTurnWaitMs, qint64 turn_ms = TurnQueue::kFirstTurnMs,
                    Clock &clock = Clock::steady())
         : clock_(clock), queue_(at_once, max_wait_ms, turn_ms)
     {

@@ -1703,7 +1703,8 @@ void TestSpellingServer::refusals_summed_in_the_log_data()
 
     QTest::newRow("unknown path") << "404" << "POST /orvane/cgi/nothing 404 from 10.60.0.1";
     QTest::newRow("spelling without a session") << "no session" << "POST /orvane/cgi/wizbridge 200 from 10.60.0.1";
-    QTest::newRow("sign-in of a guessing address") << "429" << "POST /orvane/cgi/login 429 from 10.60.0.1";
+    QTest::newRow("sign-in of a guessing address")
+        << "429" << "POST /orvane/cgi/login 429 (address guessing) from 10.60.0.1";
 }
 
 void TestSpellingServer::refusals_summed_in_the_log()

@@ -233,6 +233,8 @@ private slots:
     void refusal_log_sums_data();
     void refusal_log_sums();
     void refusal_log_keeps_names_cut();
+    void refusal_log_drops_names_alike_by_name();
+    void sign_in_refusals_told_apart();
     void log_text_escapes_data();
     void log_text_escapes();
     void log_file_keeps_its_size();
@@ -1647,7 +1649,7 @@ void TestSpellingServerParts::refusal_log_sums()
         const auto sign_in = [&](const QString &address, const QString &user, bool guess) {
             if (log.first(address, 200, start, user, guess))
                 logged_bytes += QByteArray("2026-12-15T00:00:00.000+00:00 ").size()
-                    + QStringLiteral("SpellingServer::handle_login - sign-in refused: user %1 from %2")
+                    + QStringLiteral("SignIns::sign_in - sign-in refused: user %1 from %2")
                           .arg(log_name(user, 64), log_text(address))
                           .toUtf8()
                           .size()
@@ -1726,6 +1728,56 @@ void TestSpellingServerParts::refusal_log_keeps_names_cut()
              qPrintable(sums.first()));
 }
 
+void TestSpellingServerParts::refusal_log_drops_names_alike_by_name()
+{
+    // Each address tries as many names as a sum keeps, each once, then one
+    // more that comes first by name: of the names counted alike, the first
+    // by name goes (whatever the order of a hash), so the sum lists the new
+    // one and the others from the second on.
+    CapturedLog captured;
+    CapturedLog::lines().clear();
+    const qint64 start = monotonic_ms();
+    {
+        RefusalLog log(1, "sign-ins");
+        for (int a = 0; a < 6; ++a) {
+            const QString address = QStringLiteral("10.7.0.%1").arg(a);
+            QVERIFY(log.first(address, 200, start, "first"));
+            for (int n = 0; n < RefusalLog::kNamesKept; ++n)
+                QVERIFY(!log.first(address, 200, start, QStringLiteral("b%1-%2").arg(a).arg(n, 2, 10, QChar('0'))));
+            QVERIFY(!log.first(address, 200, start, QStringLiteral("a%1").arg(a)));
+        }
+        log.log_sums(start + RefusalLog::kPeriodMs, false);
+    }
+    for (int a = 0; a < 6; ++a) {
+        const QStringList sums = CapturedLog::lines().filter(QStringLiteral("from 10.7.0.%1 ").arg(a));
+        QCOMPARE(sums.size(), 1);
+        QVERIFY2(sums.first().contains(QStringLiteral("users most tried: \"a%1\" x1, \"b%1-01\" x1").arg(a)),
+                 qPrintable(sums.first()));
+    }
+}
+
+void TestSpellingServerParts::sign_in_refusals_told_apart()
+{
+    // Every refusal is a 429 with a reason of its own in the log; only an
+    // address or a name that failed is told of failed sign-ins (a class that
+    // waited never is).
+    const SignInPolicy::Refusal all[] = {
+        SignInPolicy::Refusal::Guessing,        SignInPolicy::Refusal::NameFailures,
+        SignInPolicy::Refusal::SignInsRepeated, SignInPolicy::Refusal::AddressLineFull,
+        SignInPolicy::Refusal::AddressChecks,   SignInPolicy::Refusal::DelayPastAnswer,
+        SignInPolicy::Refusal::TurnsFull,       SignInPolicy::Refusal::TableFull};
+    QSet<QString> reasons;
+    for (const SignInPolicy::Refusal refusal : all) {
+        const SignInPolicy::RefusalText text = SignInPolicy::text(refusal);
+        QCOMPARE(text.status, 429);
+        reasons.insert(QLatin1String(text.log));
+        const bool failed = refusal == SignInPolicy::Refusal::Guessing
+                            || refusal == SignInPolicy::Refusal::NameFailures;
+        QCOMPARE(QByteArray(text.body).contains("failed"), failed);
+    }
+    QCOMPARE(reasons.size(), int(std::size(all)));
+}
+
 void TestSpellingServerParts::throttle_tells_likely_guesses_data()
 {
     // One after the other, a millisecond apart: "name@address+" signs in,
@@ -1744,7 +1796,7 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
         guesses << QStringLiteral("guess%1@10.0.0.1-").arg(i);
     for (int i = 0; i < Throttle::kKnownAddresses; ++i)
         elsewhere << QStringLiteral("ann@10.1.0.%1+").arg(i);
-    const QString loop = QStringLiteral("ann@10.0.0.1+%1").arg(Throttle::kFirstRankSignIns);
+    const QString loop = QStringLiteral("ann@10.0.0.1+%1").arg(SignInPolicy::kLoopSignIns);
     QTest::newRow("nothing before") << QStringList() << qint64(0) << false << "clean";
     QTest::newRow("ann signed in there")
         << QStringList{"ann@10.0.0.1+"} << qint64(0) << false << "known here";
@@ -1752,8 +1804,25 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
         << QStringList{"ann@10.0.0.2+"} << qint64(0) << false << "clean";
     QTest::newRow("a device ann signed in on")
         << QStringList{"bob@10.0.0.1-"} << qint64(0) << true << "known here";
+    // One failure at an address costs the failing name its rank there, not
+    // the other accounts signing in at it; a made-up name ranks with it.
     QTest::newRow("a name failed there")
-        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << "failed";
+        << QStringList{"bob@10.0.0.1-"} << qint64(0) << false << "clean";
+    QTest::newRow("a name failed there, a made-up name asks")
+        << QStringList{"bob@10.0.0.1-", "?nobody"} << qint64(0) << false << "failed";
+    QTest::newRow("a made-up name asks at a clean address")
+        << QStringList{"?nobody"} << qint64(0) << false << "clean";
+    // Her own name failed there: a stranger's share of the turns, and once
+    // its free failures are over (one keeps guessing it), the guesses' rank.
+    QTest::newRow("her name failed there")
+        << QStringList{"ann@10.0.0.1-"} << qint64(0) << false << "clean, name";
+    QTest::newRow("her name failed there past its free failures")
+        << QStringList(QVector<QString>(SignInPolicy::kNameFailures, "ann@10.0.0.1-").toList()) << qint64(0) << false
+        << "failed";
+    QTest::newRow("her name failed there, other names too")
+        << QStringList{"ann@10.0.0.1-", "bob@10.0.0.1-"} << qint64(0) << false << "clean, name";
+    QTest::newRow("nine names failed there")
+        << QStringList(guesses.mid(0, Throttle::kGuessingNames - 1)) << qint64(0) << false << "clean";
     QTest::newRow("a name failed elsewhere")
         << QStringList{"bob@10.0.0.2-"} << qint64(0) << false << "clean";
     QTest::newRow("a mistyped password, then right")
@@ -1762,7 +1831,7 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
         << QStringList{"bob@10.0.0.1-"} << qint64(16 * 60 * 1000) << false << "clean";
     // Signing in again from there is no loop until it has been done often.
     QTest::newRow("ann signed in there often")
-        << QStringList{QStringLiteral("ann@10.0.0.1+%1").arg(Throttle::kFirstRankSignIns - 1)} << qint64(0)
+        << QStringList{QStringLiteral("ann@10.0.0.1+%1").arg(SignInPolicy::kLoopSignIns - 1)} << qint64(0)
         << false << "known here";
     // A loop ranks as a stranger does, never below (held by its own limit),
     // with its account's share of the turns.
@@ -1770,20 +1839,20 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     QTest::newRow("a loop at a failed address")
         << QStringList{loop, "bob@10.0.0.1-"} << qint64(0) << false << "clean, account";
     QTest::newRow("a loop on her device")
-        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << true
+        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(SignInPolicy::kLoopSignIns)} << qint64(0) << true
         << "clean, account";
     // Her device's sign-ins count for the device, not for its address.
     QTest::newRow("a loop on her device, then without it")
-        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << false
+        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(SignInPolicy::kLoopSignIns)} << qint64(0) << false
         << "known here";
     QTest::newRow("her device once, then on it")
-        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(Throttle::kFirstRankSignIns - 1)} << qint64(0)
+        << QStringList{QStringLiteral("ann@10.0.0.1#%1").arg(SignInPolicy::kLoopSignIns - 1)} << qint64(0)
         << true << "known here";
     QTest::newRow("a loop elsewhere, then at a clean address")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << false
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kLoopSignIns)} << qint64(0) << false
         << "clean";
     QTest::newRow("a loop elsewhere, on her device")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kFirstRankSignIns)} << qint64(0) << true
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kLoopSignIns)} << qint64(0) << true
         << "known here";
     QTest::newRow("a loop, 8 minutes later")
         << QStringList{loop} << qint64(8 * 60 * 1000) << false << "known here";
@@ -1799,7 +1868,7 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     QTest::newRow("another name told to wait there")
         << QStringList{"bob@10.0.0.1~"} << qint64(1000) << false << "clean";
     QStringList told;
-    for (int i = 0; i < ThrottleEntry::kToldNames; ++i)
+    for (int i = 0; i < SignInPolicy::kToldNames; ++i)
         told << QStringLiteral("nobody%1@10.0.0.1~").arg(i);
     QTest::newRow("too many names told to wait there") << told << qint64(1000) << false << "failed";
     QTest::newRow("too many names told to wait there, when due") << told << qint64(3000) << false << "clean";
@@ -1811,30 +1880,30 @@ void TestSpellingServerParts::throttle_tells_likely_guesses_data()
     // ranks first nowhere, and shares its account's turns; at an address new
     // to it, a share apart.
     QTest::newRow("a few sign-ins elsewhere, known here")
-        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 3)}
+        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 3)}
         << qint64(0) << false << "known here";
     QTest::newRow("busy elsewhere, known here")
-        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 2)}
+        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 2)}
         << qint64(0) << false << "clean, account";
     QTest::newRow("busy elsewhere, on her device")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1)} << qint64(0) << true
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 1)} << qint64(0) << true
         << "clean, account";
     QTest::newRow("busy elsewhere, at a clean address new to her")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1)} << qint64(0) << false
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 1)} << qint64(0) << false
         << "clean, account elsewhere";
     QTest::newRow("busy elsewhere, at a failed address")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1-"}
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 1), "bob@10.0.0.1-"}
         << qint64(0) << false << "failed";
     // A busy account is held by its address's names told to wait, as the
     // insiders' loops are: only a pupil's name keeps its rank.
     QTest::newRow("busy elsewhere, another name told to wait there")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1~"}
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 1), "bob@10.0.0.1~"}
         << qint64(1000) << false << "failed";
     QTest::newRow("busy elsewhere, another name told to wait there, when it is due")
-        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 1), "bob@10.0.0.1~"}
+        << QStringList{QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 1), "bob@10.0.0.1~"}
         << qint64(3000) << false << "clean, account elsewhere";
     QTest::newRow("busy elsewhere, a minute later")
-        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(Throttle::kBusySignIns - 2)}
+        << QStringList{"ann@10.0.0.1+", QStringLiteral("ann@10.0.0.2+%1").arg(SignInPolicy::kBusySignIns - 2)}
         << qint64(60 * 1000) << false << "known here";
     QTest::newRow("others failing where ann is known")
         << QStringList{"ann@10.0.0.1+", "bob@10.0.0.1-"} << qint64(0) << false << "known here";
@@ -1858,7 +1927,12 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
     // Ann's device, on which she signed in at 10.0.0.3.
     try_once(throttle, "ann", "10.0.0.3", now, Throttle::Outcome::Succeeded);
     const QString token = throttle.issue_device("ann", QString(), now);
+    QString asker = "ann";
     for (const QString &attempt : before) {
+        if (attempt.startsWith('?')) {
+            asker = attempt.mid(1); // who asks at the end
+            continue;
+        }
         const QString name = attempt.section('@', 0, 0);
         QString address = attempt.section('@', 1);
         if (address.contains('#')) {
@@ -1885,9 +1959,9 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
         for (int i = 0; i < times; ++i)
             try_once(throttle, name, address, ++now, Throttle::Outcome::Succeeded);
     }
-    const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", now + quiet_ms, device ? token : QString());
+    const Throttle::Verdict v = throttle.admit(asker, "10.0.0.1", now + quiet_ms, device ? token : QString());
     const QString names[] = {"known here", "clean", "failed"};
-    const QString shares[] = {"", ", account", ", account elsewhere"};
+    const QString shares[] = {"", ", account", ", account elsewhere", ", name"};
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] + shares[int(v.share)]
                                                    : QStringLiteral("refused"),
              likely);
@@ -1899,32 +1973,41 @@ void TestSpellingServerParts::throttle_holds_made_up_names_of_a_told_address_dat
     // (due already when not after); then another name from there asks.
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("told_ms");
-    QTest::addColumn<bool>("elsewhere"); // ...while it is signing in at 10.0.0.9
+    // ...while it is being signed in at 10.0.0.9: "tried" (never signed in
+    // before) or "insider" (it signed in at 10.0.0.8 before)
+    QTest::addColumn<QString>("elsewhere");
     QTest::addColumn<QString>("likely");
     // A sender trying a made-up name each time it is told to wait ranks as
     // one that failed until the wait it was told is over; a pupil does not,
-    // unless its account is being signed in elsewhere at the same time (an
-    // insiders' loop at many addresses).
-    QTest::newRow("made-up name, too soon") << "nobody" << qint64(3000) << false << "failed";
-    QTest::newRow("made-up name, when due") << "nobody" << qint64(-1) << false << "clean";
-    QTest::newRow("a pupil's name, too soon") << "ann" << qint64(3000) << false << "clean";
-    QTest::newRow("a pupil's name signed in elsewhere at once, too soon")
-        << "ann" << qint64(3000) << true << "failed";
-    QTest::newRow("a pupil's name signed in elsewhere at once, when due") << "ann" << qint64(-1) << true << "clean";
+    // unless its account is being signed in elsewhere at the same time by
+    // one who signs it in (an insiders' loop at many addresses). Strangers
+    // who know its name hold nothing of it.
+    QTest::newRow("made-up name, too soon") << "nobody" << qint64(3000) << "" << "failed";
+    QTest::newRow("made-up name, when due") << "nobody" << qint64(-1) << "" << "clean";
+    QTest::newRow("a pupil's name, too soon") << "ann" << qint64(3000) << "" << "clean";
+    QTest::newRow("a pupil's name tried elsewhere at once, too soon") << "ann" << qint64(3000) << "tried" << "clean";
+    QTest::newRow("an insider's name signed in elsewhere at once, too soon")
+        << "ann" << qint64(3000) << "insider" << "failed";
+    QTest::newRow("an insider's name signed in elsewhere at once, when due")
+        << "ann" << qint64(-1) << "insider" << "clean";
 }
 
 void TestSpellingServerParts::throttle_holds_made_up_names_of_a_told_address()
 {
     QFETCH(QString, name);
     QFETCH(qint64, told_ms);
-    QFETCH(bool, elsewhere);
+    QFETCH(QString, elsewhere);
     QFETCH(QString, likely);
     Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann" || user == "bob"; });
+    if (elsewhere == "insider") {
+        QCOMPARE(throttle.admit_in_turn(name, "10.0.0.8").kind, Throttle::Verdict::Admitted);
+        throttle.end(name, "10.0.0.8", Throttle::Outcome::Succeeded, Clock::steady().now_ms());
+    }
     const qint64 now = Clock::steady().now_ms();
     QCOMPARE(throttle.admit_in_turn("bob", "10.0.0.1").kind, Throttle::Verdict::Admitted);
     throttle.told_to_wait("bob", "10.0.0.1", now, now + told_ms);
     throttle.end("bob", "10.0.0.1", Throttle::Outcome::Uncounted, now);
-    if (elsewhere)
+    if (!elsewhere.isEmpty())
         QCOMPARE(throttle.admit_in_turn(name, "10.0.0.9").kind, Throttle::Verdict::Admitted);
     const Throttle::Verdict v = throttle.admit_in_turn(name, "10.0.0.1");
     QCOMPARE(v.kind, Throttle::Verdict::Admitted);
@@ -2188,29 +2271,46 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
 
 void TestSpellingServerParts::turns_tell_the_longest_of_late_data()
 {
-    QTest::addColumn<QList<qint64>>("took"); // the turns' times, one after the other
-    QTest::addColumn<qint64>("longest");
-    QTest::addColumn<qint64>("mean");
-    // What a turn may take: a slower turn counts at once (a turn started
-    // that long before an answer's time ends by it), a quicker one slowly.
-    QTest::newRow("none timed") << QList<qint64>{} << qint64(250) << qint64(250);
-    QTest::newRow("a slower one") << QList<qint64>{2000} << qint64(2000) << qint64(469);
-    QTest::newRow("then a quicker one") << QList<qint64>{2000, 1000} << qint64(1875) << qint64(535);
-    QTest::newRow("quicker ones") << QList<qint64>{100, 100} << qint64(215) << qint64(215);
+    // The turns' times one after the other, then a caller whose answer is
+    // due in 4 s takes its turn by the deadline the longest of late leaves
+    // it, and its turn takes `next`: the answer comes in time.
+    QTest::addColumn<QList<qint64>>("took");
+    QTest::addColumn<qint64>("next");
+    // None timed: what a turn is expected to take.
+    QTest::newRow("none timed") << QList<qint64>{} << TurnQueue::kFirstTurnMs;
+    // A slower turn counts at once: the next as slow is in time.
+    QTest::newRow("a slower one, as slow again") << QList<qint64>{2000} << qint64(2000);
+    QTest::newRow("slower and slower") << QList<qint64>{300, 600, 1200, 2400} << qint64(2400);
+    // A quicker one counts slowly: the slow one of just before, come
+    // again, is still nearly in time, a little more than a quicker one.
+    QTest::newRow("then a quicker one, as slow as the quicker") << QList<qint64>{2000, 1000} << qint64(1000);
+    QTest::newRow("then a quicker one, nearly as slow as the slower")
+        << QList<qint64>{2000, 1000} << qint64(1800);
+    QTest::newRow("quicker ones") << QList<qint64>{100, 100} << qint64(100);
 }
 
 void TestSpellingServerParts::turns_tell_the_longest_of_late()
 {
     QFETCH(QList<qint64>, took);
-    QFETCH(qint64, longest);
-    QFETCH(qint64, mean);
-    TurnQueue queue(1, 3000, 250);
+    QFETCH(qint64, next);
+    TurnQueue queue(1, SignInPolicy::kMaxTurnWaitMs, TurnQueue::kFirstTurnMs);
+    qint64 now = 1000;
     for (const qint64 ms : took) {
-        QCOMPARE(queue.enter("a", QString(), 1, 0, 0).kind, TurnQueue::Entry::Taken);
+        QCOMPARE(queue.enter("a", QString(), 1, 0, now).kind, TurnQueue::Entry::Taken);
+        now += ms;
         queue.end(ms);
     }
-    QCOMPARE(queue.longest_ms(), longest);
-    QCOMPARE(queue.turn_ms(), mean);
+    // Asked at the last moment its deadline allows.
+    const qint64 answer_by = now + 4000;
+    now = answer_by - queue.longest_ms();
+    QCOMPARE(queue.enter("b", QString(), 1, 0, now, answer_by - queue.longest_ms()).kind, TurnQueue::Entry::Taken);
+    now += next;
+    queue.end(next);
+    QVERIFY2(now <= answer_by, qPrintable(QStringLiteral("%1 ms late").arg(now - answer_by)));
+    // Not so careful that a quick service answers no one: what a turn may
+    // take is never more than the slowest of those timed (or expected).
+    took << TurnQueue::kFirstTurnMs;
+    QVERIFY(queue.longest_ms() <= *std::max_element(took.cbegin(), took.cend()));
 }
 
 void TestSpellingServerParts::turns_forget_idle_keys_data()
@@ -2292,20 +2392,29 @@ void TestSpellingServerParts::turns_keep_a_place_for_its_time_data()
     QTest::addColumn<qint64>("back_ms");      // ann back this long after her refusal
     QTest::addColumn<int>("rank");            // ...at this rank
     QTest::addColumn<bool>("kept");           // ...and finds her place
+    // Told to wait this long at least (what she waits for on her way to the
+    // turns; 0: the turns' own wait alone).
+    QTest::addColumn<qint64>("told_ms");
 
-    QTest::newRow("back when told") << 0 << qint64(-1) << qint64(4000) << 1 << true;
-    QTest::newRow("back too soon") << 0 << qint64(-1) << qint64(3000) << 1 << false;
+    QTest::newRow("back when told") << 0 << qint64(-1) << qint64(4000) << 1 << true << qint64(0);
+    QTest::newRow("back too soon") << 0 << qint64(-1) << qint64(3000) << 1 << false << qint64(0);
     QTest::newRow("back within its 10 s, others refused meanwhile")
-        << 0 << qint64(9000) << qint64(10000) << 1 << true;
-    QTest::newRow("back past its 10 s") << 0 << qint64(-1) << qint64(14001) << 1 << false;
+        << 0 << qint64(9000) << qint64(10000) << 1 << true << qint64(0);
+    QTest::newRow("back past its 10 s") << 0 << qint64(-1) << qint64(14001) << 1 << false << qint64(0);
     // Coming back ranking lower, a caller takes a new place; higher, it
     // keeps its own (first among those of its new rank that came later).
-    QTest::newRow("back ranking lower") << 0 << qint64(-1) << qint64(4000) << 2 << false;
-    QTest::newRow("back ranking higher") << 0 << qint64(-1) << qint64(4000) << 0 << true;
+    QTest::newRow("back ranking lower") << 0 << qint64(-1) << qint64(4000) << 2 << false << qint64(0);
+    QTest::newRow("back ranking higher") << 0 << qint64(-1) << qint64(4000) << 0 << true << qint64(0);
     // A list full of places still in their time: the one ending first goes,
     // and ann's is kept.
     QTest::newRow("list full of places in their time")
-        << TurnQueue::kMaxKept << qint64(2000) << qint64(4000) << 1 << true;
+        << TurnQueue::kMaxKept << qint64(2000) << qint64(4000) << 1 << true << qint64(0);
+    // Told a longer wait than the turns' own: her place is kept from the
+    // time she was told, not from the turns' expected wait.
+    QTest::newRow("told 8 s, back when told") << 0 << qint64(-1) << qint64(8000) << 1 << true << qint64(8000);
+    QTest::newRow("told 8 s, back 9 s after") << 0 << qint64(-1) << qint64(17000) << 1 << true << qint64(8000);
+    QTest::newRow("told 8 s, back after the turns' wait") << 0 << qint64(-1) << qint64(5000) << 1 << false
+                                                          << qint64(8000);
 }
 
 void TestSpellingServerParts::turns_keep_a_place_for_its_time()
@@ -2315,6 +2424,7 @@ void TestSpellingServerParts::turns_keep_a_place_for_its_time()
     QFETCH(qint64, back_ms);
     QFETCH(int, rank);
     QFETCH(bool, kept);
+    QFETCH(qint64, told_ms);
     TurnQueue queue(1, 3000, 1000);
     qint64 now = 100000;
     QCOMPARE(queue.enter("holder", "holder", 1, 1, now).kind, TurnQueue::Entry::Taken);
@@ -2326,9 +2436,9 @@ void TestSpellingServerParts::turns_keep_a_place_for_its_time()
                              1, 1, now - 5000)
                      .kind,
                  TurnQueue::Entry::Refused);
-    const TurnQueue::Entry refused = queue.enter("10.0.0.1", "ann", 1, 1, now);
+    const TurnQueue::Entry refused = queue.enter("10.0.0.1", "ann", 1, 1, now, TurnQueue::kNoDeadline, told_ms);
     QCOMPARE(refused.kind, TurnQueue::Entry::Refused);
-    QCOMPARE(refused.retry_after_ms, qint64(4000));
+    QCOMPARE(refused.retry_after_ms, std::max(qint64(4000), told_ms));
     QVERIFY(queue.kept() <= TurnQueue::kMaxKept);
     if (others_at_ms >= 0)
         QCOMPARE(queue.enter("10.0.2.1", "bob", 1, 1, now + others_at_ms).kind, TurnQueue::Entry::Refused);

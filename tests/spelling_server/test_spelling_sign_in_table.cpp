@@ -63,10 +63,14 @@ struct Service
     SignIns &sign_ins;
 };
 
-QString kind_name(SignIns::Answer::Kind kind)
+// An answer as a reader of the log tells it: its kind, or the reason it was
+// refused.
+QString kind_name(const SignIns::Answer &answer)
 {
-    const char *names[] = {"signed in", "incorrect", "locked", "deleted", "too many", "busy", "unreadable", "no token"};
-    return QLatin1String(names[kind]);
+    if (answer.kind == SignIns::Answer::Refused)
+        return QLatin1String(SignInPolicy::text(answer.refusal).log);
+    const char *names[] = {"signed in", "incorrect", "locked", "deleted", "refused", "unreadable", "no token"};
+    return QLatin1String(names[answer.kind]);
 }
 
 struct Client
@@ -137,7 +141,7 @@ public:
                 while (!stopped_) {
                     Client c = next();
                     const SignIns::Answer a = sign_in(c);
-                    const bool refused = a.kind == SignIns::Answer::TooMany || a.kind == SignIns::Answer::Busy;
+                    const bool refused = a.kind == SignIns::Answer::Refused;
                     clock_.sleep_until(now() + (refused && patient ? retry_wait(a.retry_after_ms) : pause_ms));
                 }
             });
@@ -175,18 +179,25 @@ void sign_in_honestly(World &world, Honest &honest, int tries, qint64 late_ms = 
             honest.in_after_ms = world.now() - started;
             return;
         }
-        const bool refused = a.kind == SignIns::Answer::TooMany || a.kind == SignIns::Answer::Busy;
+        const bool refused = a.kind == SignIns::Answer::Refused;
+        // A mistyped password, typed again right a moment later.
+        const bool typo = a.kind == SignIns::Answer::Incorrect && honest.client.password != kRight;
         honest.trace << QStringLiteral("%1 at %2 ms, Retry-After %3 ms")
-                            .arg(kind_name(a.kind))
+                            .arg(kind_name(a))
                             .arg(world.now() - started)
                             .arg(a.retry_after_ms);
-        if (!refused || honest.tries >= tries) {
+        if ((!refused && !typo) || honest.tries >= tries) {
             honest.refusal = QStringLiteral("%1 at try %2 after %3 ms, Retry-After %4 ms")
-                                 .arg(kind_name(a.kind))
+                                 .arg(kind_name(a))
                                  .arg(honest.tries)
                                  .arg(world.now() - started)
                                  .arg(a.retry_after_ms);
             return;
+        }
+        if (typo) {
+            honest.client.password = kRight;
+            world.clock().sleep_until(world.now() + 2000);
+            continue;
         }
         world.clock().sleep_until(world.now() + retry_wait(a.retry_after_ms) + late_ms);
     }
@@ -208,7 +219,65 @@ void guessed_elsewhere(World &world, const QString &user, int &fresh)
     }
 }
 
+// The attacks, started 15 s before the honest clients come (a switch
+// without default over them: an attack added without its code does not
+// build).
+enum class Attack {
+    None,
+    Trickle8,              // 8 clients, each attempt from a never-seen address, a made-up name
+    Trickle60,             // the same, 60 clients
+    Strangers1000,         // 1,000 such clients, each back when told (from another address)
+    ThirtyNameAddresses,   // 10 addresses each sending 30 made-up names at once, back when told
+    GuessingPupil0,        // 40 clients guessing pupil0's password from fresh addresses
+    Insiders,              // 6 clients at each of 10 addresses signing 2 accounts each in, in a loop
+    OneAccountManyAddresses, // a client at each of 60 addresses signing pupil120 in, in a loop
+    StolenToken,           // 40 clients guessing pupil0's password with its token, fresh addresses
+    StolenTokenHere,       // 2 such clients at 10.0.0.1, its owner's address
+    NameCyclingAddresses,  // 1,000 addresses each trying a made-up name after another
+    BusyInsiders,          // 5 clients at each of 40 addresses signing 20 accounts in, in turn
+    Roster,                // 33 addresses, fresh each wave, sending the class's names with wrong passwords
+    GuesserAtTheClass,     // beside 1,000 strangers: a client at the class's address guessing a
+                           // pupil's password (not the class's) every 0.5 s
+};
+
+QString attack_name(Attack attack)
+{
+    switch (attack) {
+    case Attack::None:
+        return "none";
+    case Attack::Trickle8:
+        return "trickle 8";
+    case Attack::Trickle60:
+        return "trickle 60";
+    case Attack::Strangers1000:
+        return "strangers 1000";
+    case Attack::ThirtyNameAddresses:
+        return "30-name addresses";
+    case Attack::GuessingPupil0:
+        return "guessing pupil0";
+    case Attack::Insiders:
+        return "insiders";
+    case Attack::OneAccountManyAddresses:
+        return "one account, many addresses";
+    case Attack::StolenToken:
+        return "stolen token";
+    case Attack::StolenTokenHere:
+        return "stolen token here";
+    case Attack::NameCyclingAddresses:
+        return "name-cycling addresses";
+    case Attack::BusyInsiders:
+        return "busy insiders";
+    case Attack::Roster:
+        return "roster";
+    case Attack::GuesserAtTheClass:
+        return "guesser at the class, strangers 1000";
+    }
+    return QString();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Attack)
 
 class TestSpellingSignInTable : public QObject
 {
@@ -223,7 +292,10 @@ private slots:
     void success_takes_back_itself_alone();
     void delayed_sign_ins_answered_in_time_data();
     void delayed_sign_ins_answered_in_time();
+    void made_up_names_refused_at_once_data();
     void made_up_names_refused_at_once();
+    void class_gather_asks_once_more_at_its_end();
+    void waiting_class_told_why();
     void back_on_time_never_refused_again_data();
     void back_on_time_never_refused_again();
 
@@ -287,45 +359,23 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
     //     (each delayed the longest);
     //   "shared account": 30 clients at once of pupil40 from 10.0.0.5, where
     //     it signed in ten minutes before (a class sharing one account);
-    //   "new user": pupil99 from 10.0.0.8, coming back when told.
-    // The attacks, started 15 s before the honest clients come:
-    //   "trickle N": N clients, each attempt from a never-seen address, a
-    //     made-up name and a wrong password;
-    //   "strangers N": the same, each back when told (from another address);
-    //   "30-name addresses": 10 addresses each sending 30 made-up names with
-    //     wrong passwords at once, back when told, each time from another
-    //     address;
-    //   "guessing pupil0": 40 clients guessing pupil0's password, each
-    //     attempt from a fresh address;
-    //   "insiders": 6 clients at each of 10.2.0.0 to 10.2.0.9 signing 2
-    //     accounts each (20 in all) in with their right passwords in a
-    //     loop, each back when told;
-    //   "one account, many addresses": a client at each of 10.3.0.0 to
-    //     10.3.0.59 signing pupil120 in with its right password in a loop,
-    //     each back when told;
-    //   "stolen token": 40 clients guessing pupil0's password with its
-    //     stolen token, each attempt from a fresh address;
-    //   "stolen token here": 2 clients guessing pupil0's password with its
-    //     stolen token at 10.0.0.1, its owner's own address;
-    //   "name-cycling addresses": a client at each of 1,000 addresses
-    //     trying a made-up name after another with wrong passwords, a
-    //     second after each answer whatever it was told;
-    //   "busy insiders": 5 clients at each of 10.4.0.0 to 10.4.0.39 signing
-    //     pupil100 to pupil119 in, each address every account in turn (from
-    //     its own first), with their right passwords in a loop, back when
-    //     told.
+    //   "new user": pupil99 from 10.0.0.8, coming back when told;
+    //   "class new, one typo": "class new, live", one of whose pupils first
+    //     mistypes its password;
+    //   "class brand new": 30 pupils at once from 10.0.0.7, never signed in
+    //     anywhere.
     QTest::addColumn<QString>("honest");
-    QTest::addColumn<QString>("attack");
+    QTest::addColumn<Attack>("attack");
     QTest::addColumn<qint64>("within_ms"); // all honest clients in by then
     QTest::addColumn<int>("tries");        // each in within this many tries
 
     const QStringList clients{"token, live", "token, ended", "known, live", "class known, live",
                               "class known, ended", "class new, live", "new user", "token, restarted",
                               "token, other device", "third device", "class new, 12 guessed", "shared account"};
-    const QStringList attacks{"none",     "trickle 8",    "trickle 60",
-                              "guessing pupil0", "insiders", "one account, many addresses",
-                              "stolen token"};
-    for (const QString &attack : attacks) {
+    const Attack attacks[] = {Attack::None,           Attack::Trickle8, Attack::Trickle60,
+                              Attack::GuessingPupil0, Attack::Insiders, Attack::OneAccountManyAddresses,
+                              Attack::StolenToken};
+    for (const Attack attack : attacks) {
         for (const QString &honest : clients) {
             const bool one = !honest.startsWith("class") && honest != "shared account";
             // A lone client: within 2 s at its first try; the README's user
@@ -334,89 +384,100 @@ void TestSpellingSignInTable::honest_clients_beside_attacks_data()
             qint64 within = one ? 2000 : 10000;
             int tries = 1;
             if ((honest == "known, live" || honest == "third device")
-                && (attack == "guessing pupil0" || attack == "stolen token"))
+                && (attack == Attack::GuessingPupil0 || attack == Attack::StolenToken))
                 within = Throttle::kMaxWaitMs + 2000;
             // After a restart pupil0 is a stranger: delayed while guessed
             // at, and told to come back under a flood as one.
-            if (honest == "token, restarted" && (attack == "guessing pupil0" || attack == "stolen token"))
+            if (honest == "token, restarted" && (attack == Attack::GuessingPupil0 || attack == Attack::StolenToken))
                 within = Throttle::kMaxWaitMs + 2000;
             // Told to come back, it gets its turn then.
             if ((honest == "new user" || honest == "token, restarted" || honest == "third device")
-                && attack == "trickle 60") {
-                within = 2 * SignIns::kAnswerWithinMs;
+                && attack == Attack::Trickle60) {
+                within = 2 * SignInPolicy::kAnswerWithinMs;
                 tries = 2;
             }
             // The names guessed at wait their delay, holding none of the
             // address's checks meanwhile: all in within the answer's time.
             if (honest == "class new, 12 guessed")
-                within = SignIns::kAnswerWithinMs;
+                within = SignInPolicy::kAnswerWithinMs;
             // A class new at its address takes its turns as each never-seen
             // address does (first come, first served), then by its weight:
             // each of it is in at its first try, none waiting more than 15 s.
-            if (attack == "trickle 60" && honest.startsWith("class new"))
+            if (attack == Attack::Trickle60 && honest.startsWith("class new"))
                 within = 15000;
             // Insiders signing in again and again share the turns with a
             // class new at its address, as strangers do.
-            if (attack == "insiders" && honest == "class new, live")
+            if (attack == Attack::Insiders && honest == "class new, live")
                 within = 8000;
             // A class sharing one account: its first sign-ins there rank
             // first, then it is a loop with one account's share of the
             // turns, as a stranger has; told to come back, it gets in.
             if (honest == "shared account") {
                 // Beside 60 strangers: about one each wave of their turns.
-                tries = attack == "trickle 60" ? 30 : 4;
-                within = tries * SignIns::kAnswerWithinMs;
+                tries = attack == Attack::Trickle60 ? 30 : 4;
+                within = tries * SignInPolicy::kAnswerWithinMs;
             }
             // Insiders' loops share the turns with the clean addresses as
             // their 20 accounts (not below them): a lone client beside them
             // waits a few of their turns.
-            if (attack == "insiders" && (honest == "new user" || honest == "token, restarted"
+            if (attack == Attack::Insiders && (honest == "new user" || honest == "token, restarted"
                                          || honest == "third device" || honest == "token every 6 s"))
                 within = 3000;
-            QTest::newRow(qPrintable(honest + " / " + attack)) << honest << attack << within << tries;
+            QTest::newRow(qPrintable(honest + " / " + attack_name(attack))) << honest << attack << within << tries;
         }
     }
-    QTest::newRow("token, elsewhere / guessing pupil0") << "token, elsewhere" << "guessing pupil0" << qint64(2000)
-                                                        << 1;
-    QTest::newRow("token every 6 s / trickle 8") << "token every 6 s" << "trickle 8" << qint64(2000) << 1;
-    QTest::newRow("token every 6 s / insiders") << "token every 6 s" << "insiders" << qint64(3000) << 1;
+    QTest::newRow("token, elsewhere / guessing pupil0")
+        << "token, elsewhere" << Attack::GuessingPupil0 << qint64(2000) << 1;
+    QTest::newRow("token every 6 s / trickle 8") << "token every 6 s" << Attack::Trickle8 << qint64(2000) << 1;
+    QTest::newRow("token every 6 s / insiders") << "token every 6 s" << Attack::Insiders << qint64(3000) << 1;
     // Busy, the owner shares its account's turns; the guesses in its name
     // from fresh addresses share others.
     QTest::newRow("token every 6 s / guessing pupil0")
-        << "token every 6 s" << "guessing pupil0" << qint64(2000) << 1;
+        << "token every 6 s" << Attack::GuessingPupil0 << qint64(2000) << 1;
     // A thief guessing with the stolen token where its owner signs in: the
     // owner's other devices are not held by it.
     QTest::newRow("token, other device / stolen token here")
-        << "token, other device" << "stolen token here" << qint64(2000) << 1;
+        << "token, other device" << Attack::StolenTokenHere << qint64(2000) << 1;
     QTest::newRow("class known, live / stolen token here")
-        << "class known, live" << "stolen token here" << qint64(10000) << 1;
+        << "class known, live" << Attack::StolenTokenHere << qint64(10000) << 1;
     // A new class at a clean address comes before the never-seen strangers
     // already waiting, however many, and an address sending many made-up
     // names weighs as one: each pupil in at its first try.
-    QTest::newRow("class new, live / strangers 1000") << "class new, live" << "strangers 1000" << qint64(10000) << 1;
+    QTest::newRow("class new, live / strangers 1000") << "class new, live" << Attack::Strangers1000 << qint64(10000) << 1;
     QTest::newRow("class new, live / 30-name addresses")
-        << "class new, live" << "30-name addresses" << qint64(10000) << 1;
+        << "class new, live" << Attack::ThirtyNameAddresses << qint64(10000) << 1;
     // A class arriving one by one weighs, as each pupil asks, only as many
     // as have come: its first pupils wait a moment for the others before
     // they are refused, and all get in at their first try.
     QTest::newRow("class new, one by one / strangers 1000")
-        << "class new, one by one" << "strangers 1000" << qint64(10000) << 1;
-    QTest::newRow("class new, one by one / none") << "class new, one by one" << "none" << qint64(3000) << 1;
+        << "class new, one by one" << Attack::Strangers1000 << qint64(10000) << 1;
+    QTest::newRow("class new, one by one / none") << "class new, one by one" << Attack::None << qint64(3000) << 1;
     QTest::newRow("class new, one by one / trickle 60")
-        << "class new, one by one" << "trickle 60" << qint64(15000) << 1;
+        << "class new, one by one" << Attack::Trickle60 << qint64(15000) << 1;
     // An address told to wait holds its made-up names and its busy
     // accounts: trying another name, or another account of an insiders'
     // loop, takes no turn before a newcomer.
-    for (const QString &attack : {QStringLiteral("name-cycling addresses"), QStringLiteral("busy insiders")}) {
-        QTest::newRow(qPrintable("new user / " + attack)) << "new user" << attack << qint64(2000) << 1;
-        QTest::newRow(qPrintable("class new, live / " + attack)) << "class new, live" << attack << qint64(10000) << 1;
+    for (const Attack attack : {Attack::NameCyclingAddresses, Attack::BusyInsiders}) {
+        QTest::newRow(qPrintable("new user / " + attack_name(attack))) << "new user" << attack << qint64(2000) << 1;
+        QTest::newRow(qPrintable("class new, live / " + attack_name(attack)))
+            << "class new, live" << attack << qint64(10000) << 1;
     }
+    // One failure at a class's address costs the failing name alone its
+    // rank: a pupil's typo, or a guesser there, never puts the class below
+    // strangers whose fresh addresses cost nothing.
+    QTest::newRow("class new, one typo / strangers 1000")
+        << "class new, one typo" << Attack::Strangers1000 << qint64(15000) << 2;
+    QTest::newRow("class new, live / guesser at the class, strangers 1000")
+        << "class new, live" << Attack::GuesserAtTheClass << qint64(15000) << 2;
+    // Strangers who know the class's names, from fresh addresses each
+    // wave, hold none of its pupils back at their own address.
+    QTest::newRow("class brand new / roster") << "class brand new" << Attack::Roster << qint64(15000) << 3;
 }
 
 void TestSpellingSignInTable::honest_clients_beside_attacks()
 {
     QFETCH(QString, honest);
-    QFETCH(QString, attack);
+    QFETCH(Attack, attack);
     QFETCH(qint64, within_ms);
     QFETCH(int, tries);
     World world(accounts_copy());
@@ -433,9 +494,13 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
                 clients << pupil(i, "10.0.0.5");
                 QVERIFY(world.signed_in_before(clients.last()));
             } else {
-                Client before = pupil(i, "10.0.0.6");
-                QVERIFY(world.signed_in_before(before));
+                if (!honest.endsWith("brand new")) {
+                    Client before = pupil(i, "10.0.0.6");
+                    QVERIFY(world.signed_in_before(before));
+                }
                 clients << pupil(i, "10.0.0.7");
+                if (honest.endsWith("one typo") && i == 1)
+                    clients.last().password = kWrong;
                 if (honest.endsWith("guessed") && i <= 12)
                     guessed_elsewhere(world, clients.last().user, fresh);
             }
@@ -472,7 +537,7 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
     }
     if (honest == "token, restarted")
         world.restart();
-    for (int i = 0; i < 20 && attack == "insiders"; ++i) {
+    for (int i = 0; i < 20 && attack == Attack::Insiders; ++i) {
         Client insider = pupil(100 + i, QStringLiteral("10.2.0.%1").arg(i / 2));
         QVERIFY(world.signed_in_before(insider));
     }
@@ -482,13 +547,30 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
         ++fresh;
         return QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256);
     };
-    if (attack.startsWith("strangers")) {
-        // Each attempt a made-up name from a never-seen address, back when
-        // told (from another one).
-        world.attack(attack.section(' ', 1).toInt(), [&] {
+    const auto strangers = [&](int clients, bool patient) {
+        // Each attempt a made-up name from a never-seen address (patient:
+        // back when told, from another one).
+        world.attack(clients, [&] {
             return Client{QStringLiteral("nobody%1").arg(fresh), fresh_address(), QString(), kWrong};
-        }, true);
-    } else if (attack == "30-name addresses") {
+        }, patient);
+    };
+    switch (attack) {
+    case Attack::None:
+        break;
+    case Attack::Trickle8:
+        strangers(8, false);
+        break;
+    case Attack::Trickle60:
+        strangers(60, false);
+        break;
+    case Attack::Strangers1000:
+        strangers(1000, true);
+        break;
+    case Attack::GuesserAtTheClass:
+        strangers(1000, true);
+        world.attack(1, [] { return Client{"pupil50", "10.0.0.7", QString(), kWrong}; }, false, 500);
+        break;
+    case Attack::ThirtyNameAddresses:
         // 10 addresses each sending 30 made-up names at once, back when
         // told, each wave from a new address.
         for (int a = 0; a < 10; ++a) {
@@ -502,21 +584,36 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
                 }, true);
             }
         }
-    } else if (attack.startsWith("trickle")) {
-        world.attack(attack.section(' ', 1).toInt(), [&] {
-            return Client{QStringLiteral("nobody%1").arg(fresh), fresh_address(), QString(), kWrong};
-        }, false);
-    } else if (attack == "guessing pupil0") {
+        break;
+    case Attack::Roster:
+        // 33 addresses each sending the class's 30 names with wrong
+        // passwords at once, back when told, each wave from new addresses.
+        for (int a = 0; a < 33; ++a) {
+            for (int n = 1; n <= 30; ++n) {
+                auto wave = std::make_shared<int>(0);
+                world.attack(1, [a, n, wave] {
+                    ++*wave;
+                    Client c = pupil(n, QStringLiteral("172.%1.%2.%3").arg(40 + a).arg(*wave / 256).arg(*wave % 256));
+                    c.password = kWrong;
+                    return c;
+                }, true);
+            }
+        }
+        break;
+    case Attack::GuessingPupil0:
         world.attack(40, [&] { return Client{"pupil0", fresh_address(), QString(), kWrong}; }, false);
-    } else if (attack.startsWith("stolen token")) {
-        const bool here = attack.endsWith("here");
-        world.attack(here ? 2 : 40, [&, here] {
-            return Client{"pupil0", here ? QStringLiteral("10.0.0.1") : fresh_address(), token, kWrong};
-        }, false);
-    } else if (attack == "one account, many addresses") {
+        break;
+    case Attack::StolenToken:
+        world.attack(40, [&] { return Client{"pupil0", fresh_address(), token, kWrong}; }, false);
+        break;
+    case Attack::StolenTokenHere:
+        world.attack(2, [&] { return Client{"pupil0", "10.0.0.1", token, kWrong}; }, false);
+        break;
+    case Attack::OneAccountManyAddresses:
         for (int a = 0; a < 60; ++a)
             world.attack(1, [a] { return pupil(120, QStringLiteral("10.3.0.%1").arg(a)); }, true);
-    } else if (attack == "name-cycling addresses") {
+        break;
+    case Attack::NameCyclingAddresses:
         for (int a = 0; a < 1000; ++a) {
             auto n = std::make_shared<int>(0);
             world.attack(1, [a, n] {
@@ -524,20 +621,23 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
                               QStringLiteral("172.30.%1.%2").arg(a / 256).arg(a % 256), QString(), kWrong};
             }, false, 1000);
         }
-    } else if (attack == "busy insiders") {
+        break;
+    case Attack::BusyInsiders:
         for (int a = 0; a < 40; ++a) {
             auto turn = std::make_shared<int>(0);
             world.attack(5, [a, turn] {
                 return pupil(100 + (a + (*turn)++) % 20, QStringLiteral("10.4.0.%1").arg(a));
             }, true);
         }
-    } else if (attack == "insiders") {
+        break;
+    case Attack::Insiders:
         for (int a = 0; a < 10; ++a) {
             auto turn = std::make_shared<int>(0);
             world.attack(6, [a, turn] {
                 return pupil(100 + a * 2 + (*turn)++ % 2, QStringLiteral("10.2.0.%1").arg(a));
             }, true);
         }
+        break;
     }
     QVERIFY(!token.isEmpty());
     world.clock().run_until(world.now() + 15000);
@@ -577,17 +677,18 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
     QStringList failed;
     for (const auto &h : qAsConst(honests)) {
         if (h->in_after_ms < 0 || h->in_after_ms > within_ms || h->tries > tries)
-            failed << QStringLiteral("%1@%2: %3 ms, %4 tries%5")
+            failed << QStringLiteral("%1@%2: %3 ms, %4 tries%5 (%6)")
                           .arg(h->client.user, h->client.address)
                           .arg(h->in_after_ms)
                           .arg(h->tries)
-                          .arg(h->refusal.isEmpty() ? QString() : ", refused " + h->refusal);
+                          .arg(h->refusal.isEmpty() ? QString() : ", refused " + h->refusal)
+                          .arg(h->trace.join(", "));
     }
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 late: ").arg(failed.size()).arg(honests.size())
                                           + failed.mid(0, 3).join("; ")));
     // Every sign-in, honest or not, is answered within the answer's time
     // (its hashing included).
-    QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
+    QVERIFY2(world.slowest_ms() <= SignInPolicy::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
 }
 
 void TestSpellingSignInTable::old_tokens_count_for_nothing_data()
@@ -597,13 +698,13 @@ void TestSpellingSignInTable::old_tokens_count_for_nothing_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("answer");
     QTest::newRow("none") << "none" << "incorrect";
-    QTest::newRow("new password") << "add-user" << "too many";
-    QTest::newRow("locked") << "lock-user" << "too many";
-    QTest::newRow("deleted") << "delete-user" << "too many";
+    QTest::newRow("new password") << "add-user" << "address guessing";
+    QTest::newRow("locked") << "lock-user" << "address guessing";
+    QTest::newRow("deleted") << "delete-user" << "address guessing";
     // A lock or delete ends the tokens for good: unlocked with no sign-in
     // in between, the old token still counts for nothing.
-    QTest::newRow("locked, then unlocked") << "lock-user unlock-user" << "too many";
-    QTest::newRow("deleted, then unlocked") << "delete-user unlock-user" << "too many";
+    QTest::newRow("locked, then unlocked") << "lock-user unlock-user" << "address guessing";
+    QTest::newRow("deleted, then unlocked") << "delete-user unlock-user" << "address guessing";
 }
 
 void TestSpellingSignInTable::old_tokens_count_for_nothing()
@@ -617,7 +718,7 @@ void TestSpellingSignInTable::old_tokens_count_for_nothing()
     // 10.9.0.1 tries ten names it does not know: it is guessing.
     for (int i = 0; i < Throttle::kGuessingNames; ++i) {
         Client guess{QStringLiteral("nobody%1").arg(i), "10.9.0.1", QString(), kWrong};
-        QCOMPARE(kind_name(world.answer(guess).kind), QStringLiteral("incorrect"));
+        QCOMPARE(kind_name(world.answer(guess)), QStringLiteral("incorrect"));
     }
     Accounts accounts(path, 1);
     QString message;
@@ -633,7 +734,7 @@ void TestSpellingSignInTable::old_tokens_count_for_nothing()
                      0);
     }
     Client thief{"pupil0", "10.9.0.1", owner.device, kWrong};
-    QCOMPARE(kind_name(world.answer(thief).kind), answer);
+    QCOMPARE(kind_name(world.answer(thief)), answer);
 }
 
 void TestSpellingSignInTable::locked_account_address_stays_unknown()
@@ -646,10 +747,10 @@ void TestSpellingSignInTable::locked_account_address_stays_unknown()
     QString message;
     QCOMPARE(accounts.set_state("pupil0", Accounts::State::Locked, message), 0);
     Client locked = pupil(0, "10.0.0.1");
-    QCOMPARE(kind_name(world.answer(locked).kind), QStringLiteral("locked"));
+    QCOMPARE(kind_name(world.answer(locked)), QStringLiteral("locked"));
     QCOMPARE(accounts.set_state("pupil0", Accounts::State::Active, message), 0);
     const Throttle::Verdict v = world.service().throttle.admit("pupil0", "10.0.0.1", world.now());
-    QCOMPARE(v.likelihood, Throttle::CleanAddress);
+    QCOMPARE(v.likelihood, SignInPolicy::CleanAddress);
 }
 
 void TestSpellingSignInTable::success_takes_back_itself_alone()
@@ -661,15 +762,15 @@ void TestSpellingSignInTable::success_takes_back_itself_alone()
     World world(accounts_copy());
     Client guess{"pupil0", "10.0.0.1", QString(), kWrong};
     for (int i = 0; i < Throttle::kFreePairFailures; ++i)
-        QCOMPARE(kind_name(world.answer(guess).kind), QStringLiteral("incorrect"));
+        QCOMPARE(kind_name(world.answer(guess)), QStringLiteral("incorrect"));
     Client owner = pupil(0, "10.0.0.1");
     QVERIFY(world.signed_in_before(owner));
     for (int i = 0; i < 3; ++i) {
         const qint64 sent = world.now();
         const SignIns::Answer a = world.answer(guess);
         const qint64 took = world.now() - sent;
-        QVERIFY2(a.kind == SignIns::Answer::TooMany || took >= Throttle::kFirstDelayMs,
-                 qPrintable(QStringLiteral("guess %1: %2 after %3 ms").arg(i).arg(kind_name(a.kind)).arg(took)));
+        QVERIFY2(a.kind == SignIns::Answer::Refused || took >= Throttle::kFirstDelayMs,
+                 qPrintable(QStringLiteral("guess %1: %2 after %3 ms").arg(i).arg(kind_name(a)).arg(took)));
     }
 }
 
@@ -721,7 +822,7 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
     for (const auto &h : qAsConst(honests))
         world.clock().spawn([&world, h] { sign_in_honestly(world, *h, 1); });
     QVERIFY(world.clock().finish(came + 10 * kMinute));
-    QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
+    QVERIFY2(world.slowest_ms() <= SignInPolicy::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
     QVERIFY2(world.service().most_hashed <= Throttle::kChecksAtOnce,
              qPrintable(QString::number(world.service().most_hashed)));
     int signed_in = 0;
@@ -730,25 +831,96 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
     QVERIFY2(signed_in >= in, qPrintable(QString::number(signed_in)));
 }
 
+// The hashing turns held until held_ms, and as many callers waiting before
+// any newcomer as make its wait too long, until they give up at leave_ms.
+void fill_turns(World &world, qint64 held_ms, qint64 leave_ms)
+{
+    Turns &turns = world.service().path.turns;
+    const qint64 start = world.now();
+    for (int i = 0; i < kHashesAtOnce; ++i) {
+        world.clock().spawn([&world, &turns, i, held_ms] {
+            Turns::Turn held(turns, QStringLiteral("holder%1").arg(i), 1, SignInPolicy::CleanAddress);
+            world.clock().sleep_until(held_ms);
+        });
+    }
+    const int ahead = int(SignInPolicy::kMaxTurnWaitMs * kHashesAtOnce / TurnQueue::kFirstTurnMs);
+    for (int i = 0; i < ahead; ++i) {
+        world.clock().spawn([&world, &turns, i, start, leave_ms] {
+            world.clock().sleep_until(start + 1);
+            Turns::Turn waited(turns, QStringLiteral("waiter%1").arg(i), 1, SignInPolicy::CleanAddress, leave_ms);
+        });
+    }
+    world.clock().run_until(start + 10);
+}
+
+void TestSpellingSignInTable::made_up_names_refused_at_once_data()
+{
+    // The hashing turns full: a made-up name, which weighs nothing, never
+    // waits for a class on its way; it is refused at once, also from a
+    // class's address while a pupil (guessed at elsewhere) waits its delay
+    // there, holding none of its checks.
+    QTest::addColumn<bool>("class_there");
+    QTest::newRow("a never-seen address") << false;
+    QTest::newRow("a class's address") << true;
+}
+
 void TestSpellingSignInTable::made_up_names_refused_at_once()
 {
-    // The hashing turns full of strangers: a made-up name, which weighs
-    // nothing, never waits for a class on its way; it is refused at once.
+    QFETCH(bool, class_there);
     World world(accounts_copy());
-    int fresh = 0;
-    const auto stranger = [&fresh] {
-        ++fresh;
-        return Client{QStringLiteral("nobody%1").arg(fresh),
-                      QStringLiteral("172.%1.%2.%3").arg(16 + fresh / 65536).arg(fresh / 256 % 256).arg(fresh % 256),
-                      QString(), kWrong};
-    };
-    world.attack(100, stranger, false, 100);
-    world.clock().run_until(world.now() + 15000);
-    Client c = stranger();
+    int guessed = 0;
+    auto h = std::make_shared<Honest>();
+    h->client = pupil(1, "10.0.0.7");
+    if (class_there)
+        guessed_elsewhere(world, h->client.user, guessed);
+    fill_turns(world, world.now() + 20000, world.now() + 20000);
+    if (class_there) {
+        world.clock().spawn([&world, h] { sign_in_honestly(world, *h, 1); });
+        world.clock().run_until(world.now() + 100);
+        QCOMPARE(world.service().throttle.signing_in("10.0.0.7"), 1);
+    }
+    Client c{"nobody", "10.0.0.7", QString(), kWrong};
     const qint64 sent = world.now();
     const SignIns::Answer a = world.answer(c);
-    QCOMPARE(kind_name(a.kind), QStringLiteral("busy"));
+    QCOMPARE(kind_name(a), QStringLiteral("hashing turns full"));
     QCOMPARE(world.now() - sent, qint64(0));
+}
+
+void TestSpellingSignInTable::class_gather_asks_once_more_at_its_end()
+{
+    // The turns held, and callers waiting before a pupil new at its
+    // address, who is refused a turn at first; the callers give up 200 ms
+    // later, while the pupil waits for its class: asking once more at the
+    // end of that wait, it gets its turn.
+    World world(accounts_copy());
+    fill_turns(world, world.now() + 2000, world.now() + 200);
+    Client c = pupil(1, "10.0.0.7");
+    const SignIns::Answer a = world.answer(c);
+    QCOMPARE(kind_name(a), QStringLiteral("signed in"));
+}
+
+void TestSpellingSignInTable::waiting_class_told_why()
+{
+    // 70 pupils at once at one address, the hashing slow: those refused are
+    // told the address's line was full or its checks or the turns too far
+    // off, never that sign-ins failed.
+    World world(accounts_copy(), 2000);
+    QList<std::shared_ptr<Honest>> pupils;
+    for (int i = 1; i <= 70; ++i) {
+        auto h = std::make_shared<Honest>();
+        h->client = pupil(i, "10.0.0.7");
+        pupils << h;
+        world.clock().spawn([&world, h] { sign_in_honestly(world, *h, 1); });
+    }
+    QVERIFY(world.clock().finish(world.now() + 10 * kMinute));
+    QMap<QString, int> why;
+    for (const auto &h : qAsConst(pupils))
+        ++why[h->in_after_ms >= 0 ? QStringLiteral("signed in") : h->refusal.section(" at try", 0, 0)];
+    const QStringList allowed{"signed in", "address's line full", "address's checks taken", "hashing turns full"};
+    for (auto it = why.cbegin(); it != why.cend(); ++it)
+        QVERIFY2(allowed.contains(it.key()), qPrintable(it.key()));
+    QVERIFY2(why.value("address's line full") >= 70 - Throttle::kWaitingAtOnce - Throttle::kChecksAtOnce,
+             qPrintable(QString::number(why.value("address's line full"))));
 }
 
 void TestSpellingSignInTable::back_on_time_never_refused_again_data()
@@ -815,7 +987,7 @@ void TestSpellingSignInTable::back_on_time_never_refused_again()
     }
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of 30 refused again: ").arg(failed.size())
                                           + failed.mid(0, 3).join("; ")));
-    QVERIFY2(world.slowest_ms() <= SignIns::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
+    QVERIFY2(world.slowest_ms() <= SignInPolicy::kAnswerWithinMs, qPrintable(QString::number(world.slowest_ms())));
 }
 
 QTEST_GUILESS_MAIN(TestSpellingSignInTable)
