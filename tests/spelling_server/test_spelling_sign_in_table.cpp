@@ -480,6 +480,8 @@ void TestSpellingSignInTable::honest_clients_beside_attacks()
     QFETCH(Attack, attack);
     QFETCH(qint64, within_ms);
     QFETCH(int, tries);
+    // An attack the switch below does not know would run as none.
+    QVERIFY2(!attack_name(attack).isEmpty(), qPrintable(QString::number(int(attack))));
     World world(accounts_copy());
     int fresh = 0;
 
