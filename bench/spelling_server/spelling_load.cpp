@@ -82,7 +82,7 @@
 //
 // Usage: spelling-load [--server PATH] [--seconds N] [--clients N] [--slow N]
 //                      [--budget MS] [--flood N]
-//                      [--only throttle|device|ipv6|turns|strangers|attacks|new-class|log|stops|names]
+//                      [--only throttle|device|ipv6|turns|strangers|attacks|new-class|class-attacks|log|stops|names]
 // With no --server it runs the service built beside it; --budget sets the
 // service's time budget per request (to see its throughput with every
 // suggestion, give a large one); --flood sets the flood's connections
@@ -125,6 +125,9 @@
 //   strangers1000_class_first_try=… (of 30) strangers1000_class_refusals=…
 //   strangers1000_class_s=… (the last in; 999: one not in after 20 tries)
 //   (--only new-class) the three strangers1000_ figures, new_class_load_avg=…
+//   (--only class-attacks) typo_, guesser_ and roster_ class_in_15s=… (of 30)
+//   class_s=… (the last in; 999: one not in) refused_after_obeying=…,
+//   class_attacks_load_avg=…
 //   attacks_load_avg=…
 //   (--only log) log_flood_mb_per_min=… log_flood_min_in_10mb=…
 //   (--only names) long_names_peak_mb=… (growth over the memory at rest)
@@ -2202,6 +2205,147 @@ bool new_class_beside_strangers(const QString &server, const QString &d, const Q
     return true;
 }
 
+// A new class (load20 to load49) at a never-used address beside an attack,
+// each on a service started afresh, each pupil waiting every Retry-After:
+// one pupil's typo and a guesser at the class's address, each beside 1,000
+// threads of never-seen addresses, and strangers who know the class's
+// names.
+struct ClassAttackFigures
+{
+    bool ran = false;
+    // Per attack: the pupils in within 15 s (of 30), the seconds until the
+    // last was in (999: one not in after 20 tries), and the refusals that
+    // came after a Retry-After was obeyed.
+    struct Class
+    {
+        int in_15s = -1;
+        double last_s = -1;
+        int refused_after_obeying = -1;
+    };
+    Class typo, guesser, roster;
+    QString load;
+
+    QString fields() const
+    {
+        QString s;
+        const std::pair<const char *, const Class *> all[] = {{"typo", &typo}, {"guesser", &guesser}, {"roster", &roster}};
+        for (const auto &c : all)
+            s += QStringLiteral("%1_class_in_15s=%2 %1_class_s=%3 %1_refused_after_obeying=%4 ")
+                     .arg(QLatin1String(c.first))
+                     .arg(c.second->in_15s)
+                     .arg(QString::number(c.second->last_s, 'f', 1))
+                     .arg(c.second->refused_after_obeying);
+        return s + QStringLiteral("class_attacks_load_avg=") + load;
+    }
+};
+
+// The class signing in at once from `from` (pupil `typo`, if any, first
+// mistyping its password and typing it again 2 s later), each pupil
+// waiting every Retry-After.
+ClassAttackFigures::Class class_beside(const Service &service, const std::string &from, int typo = -1)
+{
+    std::vector<std::pair<int, double>> pupils(30);
+    std::vector<std::thread> learners;
+    for (int i = 0; i < 30; ++i) {
+        learners.emplace_back([&, i] {
+            const QString user = QStringLiteral("load%1").arg(20 + i);
+            QElapsedTimer t;
+            t.start();
+            if (i == typo && !service.sign_in(user, nullptr, from, "mistyped").empty())
+                return;
+            if (i == typo)
+                QThread::sleep(2);
+            pupils[size_t(i)] = patient_sign_in(service, user, from, 20);
+            if (pupils[size_t(i)].first > 0)
+                pupils[size_t(i)].second = t.elapsed() / 1000.0;
+        });
+    }
+    for (std::thread &l : learners)
+        l.join();
+    ClassAttackFigures::Class c;
+    c.in_15s = int(std::count_if(pupils.begin(), pupils.end(),
+                                 [](const auto &p) { return p.first > 0 && p.second <= 15; }));
+    c.last_s = 0;
+    c.refused_after_obeying = 0;
+    for (const auto &p : pupils) {
+        c.refused_after_obeying += p.first < 0 ? 19 : std::max(0, p.first - 2);
+        c.last_s = p.first < 0 || c.last_s >= 999 ? 999 : std::max(c.last_s, p.second);
+    }
+    out << "a new class at " << from.c_str() << ": " << c.in_15s << " of 30 in within 15 s, the last after "
+        << c.last_s << " s, refused " << c.refused_after_obeying << " times after obeying a Retry-After"
+        << Qt::endl;
+    return c;
+}
+
+ClassAttackFigures class_attack_figures(const QString &server, const QString &d, const QStringList &extra)
+{
+    ClassAttackFigures f;
+    const QStringList proxied = extra + QStringList{"--proxy", "127.0.0.1"};
+    {
+        Service service;
+        if (!service.start(server, d, proxied))
+            return f;
+        const auto crowd = never_seen_trickle(service, 1000);
+        QThread::sleep(20);
+        out << "one typo beside 1,000 threads from never-seen addresses: ";
+        f.typo = class_beside(service, "10.9.0.1", 0);
+        out << "the strangers: " << crowd->describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        Service service;
+        if (!service.start(server, d, proxied))
+            return f;
+        const auto crowd = never_seen_trickle(service, 1000);
+        // load5's password guessed at the class's address every 0.5 s.
+        std::atomic<bool> stop{false};
+        std::thread guesser([&] {
+            while (!stop) {
+                service.sign_in("load5", nullptr, "10.9.0.1", "guess");
+                QThread::msleep(500);
+            }
+        });
+        QThread::sleep(20);
+        out << "a guesser at the class's address beside 1,000 threads from never-seen addresses: ";
+        f.guesser = class_beside(service, "10.9.0.1");
+        stop = true;
+        guesser.join();
+        out << "the strangers: " << crowd->describe() << Qt::endl;
+        service.stop();
+    }
+    {
+        Service service;
+        if (!service.start(server, d, proxied))
+            return f;
+        // 33 addresses, fresh each wave, each sending the class's 30 names
+        // with wrong passwords at once (each client back after its answer,
+        // a second after a 429).
+        QStringList senders;
+        for (int a = 0; a < 33 * 30; ++a)
+            senders << QStringLiteral("10.128.%1.%2").arg(a / 256).arg(a % 256);
+        const Crowd roster(
+            service, senders, 1,
+            [](int a, int n) {
+                const int address = a / 30;
+                return Crowd::Attempt{QStringLiteral("load%1").arg(20 + a % 30), "wrong",
+                                      QStringLiteral("10.%1.%2.%3")
+                                          .arg(140 + address / 8)
+                                          .arg(address % 8 * 32 + n / 256 % 32)
+                                          .arg(n % 256)
+                                          .toStdString()};
+            },
+            false);
+        QThread::sleep(20);
+        out << "the class's names tried with wrong passwords from 33 fresh addresses each wave: ";
+        f.roster = class_beside(service, "10.9.0.1");
+        out << "the roster: " << roster.describe() << Qt::endl;
+        service.stop();
+    }
+    f.load = load_average();
+    f.ran = true;
+    return f;
+}
+
 // Strangers' attacks on sign-ins, each on a service started afresh, and
 // what the owners get meanwhile: a class of 30 that signed in at its school
 // before (so known there), load0 with the device token it got, pupil0 at
@@ -2500,6 +2644,11 @@ int main(int argc, char *argv[])
                    .arg(QString::number(f.strangers1000_class_s, 'f', 1))
                    .arg(load_average())
             << Qt::endl;
+        return f.ran ? 0 : 1;
+    }
+    if (only == "class-attacks") {
+        const ClassAttackFigures f = class_attack_figures(server, d, extra);
+        out << f.fields() << Qt::endl;
         return f.ran ? 0 : 1;
     }
     if (only == "attacks") {
