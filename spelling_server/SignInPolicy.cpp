@@ -57,10 +57,10 @@ Rank rank(const Asker &a)
               : a.name_failed && !own && r.likelihood == CleanAddress ? Share::Name
                                                                : Share::Address;
     // Its address guessing refuses neither, nor delays them the user's
-    // failures from elsewhere: only their own limits hold. One back when it
-    // was told waited its delay the first time: the wait told is true.
+    // failures from elsewhere: only their own limits hold. A pupil back when
+    // it was told waited its delay the first time: the wait told is true.
     r.address_refusal = !own;
-    r.user_delay = !own && !a.back_on_time;
+    r.user_delay = !own && !(pupil && a.back_on_time);
     // A device is limited by its token alone.
     r.address_checks = !a.device;
     // Only an account weighs for its address: a made-up name never waits
