@@ -107,15 +107,6 @@ void Throttle::forget_quiet(Account &account, qint64 now_ms)
     account.repeats.forget(now_ms);
 }
 
-Throttle::Verdict Throttle::admit(const QString &user, const QString &address, qint64 now_ms,
-                                  const QString &device)
-{
-    // Asked before the lock: it may read the accounts file.
-    const bool has_account = is_account_ && is_account_(user);
-    std::lock_guard<std::mutex> lock(mutex_);
-    return admit_locked(user, address, now_ms, device, has_account, false, false);
-}
-
 Throttle::Verdict Throttle::admit_locked(const QString &user, const QString &address, qint64 now_ms,
                                          const QString &device, bool has_account, bool queued, bool back)
 {
@@ -477,18 +468,6 @@ void Throttle::revoke_devices(const QString &user, const QByteArray &stamp)
     if (account == accounts_.end())
         return;
     account->devices.revoke(stamp);
-}
-
-int Throttle::remembered_pairs(const QString &user) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return accounts_.value(name_key(user)).pairs.size();
-}
-
-int Throttle::keys() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size();
 }
 
 int Throttle::signing_in(const QString &address) const

@@ -137,17 +137,12 @@ public:
     };
 
     // Admits an attempt of user from address, with the device token the
-    // client sent (empty: none), or refuses it, or tells that the address
-    // has kChecksAtOnce attempts being checked (Busy: ask again when one
-    // has ended). An admitted attempt must be ended, with the same token.
-    Verdict admit(const QString &user, const QString &address, qint64 now_ms,
-                  const QString &device = QString());
-
-    // admit() on the clock, waiting while the address is busy (refused past
-    // kWaitingAtOnce waiting, Busy past kMaxQueueMs or deadline_ms); the
-    // waiting attempts of an address are admitted first come first served,
-    // those of names back when told to come back (Entry::back_on_time())
-    // before all others.
+    // client sent (empty: none), or refuses it, on the clock, waiting while
+    // the address is busy (refused past kWaitingAtOnce waiting, Busy past
+    // kMaxQueueMs or deadline_ms); the waiting attempts of an address are
+    // admitted first come first served, those of names back when told to
+    // come back (Entry::back_on_time()) before all others. An admitted
+    // attempt must be ended, with the same token.
     Verdict admit_in_turn(const QString &user, const QString &address, const QString &device = QString(),
                           qint64 deadline_ms = std::numeric_limits<qint64>::max());
     // An attempt admitted without a check (verdict.checking false) takes one
@@ -192,12 +187,6 @@ public:
     // replaced or the account locked or deleted since.
     void revoke_devices(const QString &user, const QByteArray &stamp);
 
-    // The addresses whose failures are counted for user's account.
-    int remembered_pairs(const QString &user) const;
-
-    // Keys held in the bounded table (pairs, users and addresses).
-    int keys() const;
-
     // The different accounts address is signing in (attempts waiting for
     // a check or being checked; names without an account do not count):
     // its weight for the hashing turns.
@@ -209,6 +198,9 @@ public:
     static QString name_key(const QString &user);
 
 private:
+    // What the tests look at inside, and their admission at a given time.
+    friend struct ThrottleProbe;
+
     using Entry = ThrottleEntry;
     struct Account
     {
@@ -238,7 +230,9 @@ private:
     // Drops account's pairs quiet for kForgetMs and its expired devices.
     static void forget_quiet(Account &account, qint64 now_ms);
 
-    // admit() with the mutex held; has_account as is_account told of user;
+    // An attempt's admission with the mutex held (refused, or Busy: its
+    // address has kChecksAtOnce attempts being checked; an admitted one must
+    // be ended, with the same token); has_account as is_account told of user;
     // queued: whether other attempts of the address wait before this one;
     // back: the name is back when it was told to come back.
     Verdict admit_locked(const QString &user, const QString &address, qint64 now_ms, const QString &device,

@@ -199,13 +199,6 @@ public:
         return queue_.refuse(key, who, weight, rank, clock_.now_ms(), wait_ms);
     }
 
-    // Callers waiting for a turn.
-    int waiting() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return queue_.waiting();
-    }
-
     // What a turn takes, as measured.
     qint64 turn_ms() const
     {
@@ -220,6 +213,8 @@ public:
     }
 
 private:
+    friend struct TurnsProbe; // what the tests look at inside
+
     Clock &clock_;
     mutable std::mutex mutex_;
     TurnQueue queue_;

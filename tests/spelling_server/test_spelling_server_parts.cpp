@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "Accounts.h"
+#include "Probes.h"
 #include "Checker.h"
 #include "ChunkedBody.h"
 #include "RequestHead.h"
@@ -101,7 +102,7 @@ using Attempt = QPair<QString, QString>;
 qint64 try_once(Throttle &throttle, const QString &user, const QString &address, qint64 now_ms,
                 Throttle::Outcome outcome = Throttle::Outcome::Failed, const QString &device = QString())
 {
-    const Throttle::Verdict v = throttle.admit(user, address, now_ms, device);
+    const Throttle::Verdict v = ThrottleProbe::admit(throttle, user, address, now_ms, device);
     if (v.kind != Throttle::Verdict::Admitted)
         return -1;
     throttle.end(user, address, outcome, now_ms, device, v.checking);
@@ -132,7 +133,7 @@ QList<Throttle::Verdict> at_once(Throttle &throttle, const QList<Attempt> &attem
     while (!waiting.isEmpty() || !checking.isEmpty()) {
         for (auto it = waiting.begin(); it != waiting.end();) {
             const Attempt &a = attempts[*it];
-            verdicts[*it] = throttle.admit(a.first, a.second, now_ms);
+            verdicts[*it] = ThrottleProbe::admit(throttle, a.first, a.second, now_ms);
             if (verdicts[*it].kind == Throttle::Verdict::Busy) {
                 ++it;
                 continue;
@@ -1204,7 +1205,7 @@ void TestSpellingServerParts::throttle_state_is_bounded()
         try_once(throttle, "ann", "10.0.0.2", now);
     for (int i = 0; i < Throttle::kGuessingNames - 1; ++i)
         try_once(throttle, QStringLiteral("typo%1").arg(i), "10.0.0.4", now);
-    const int before = throttle.keys();
+    const int before = ThrottleProbe::keys(throttle);
     QString last;
     for (int i = 0; i < fill; ++i) {
         last = fill_from == "guessing" ? QStringLiteral("10.0.0.1")
@@ -1212,9 +1213,9 @@ void TestSpellingServerParts::throttle_state_is_bounded()
                                        : address(old + i / Throttle::kGuessingNames);
         try_once(throttle, QStringLiteral("new%1").arg(i), last, now + 1000);
     }
-    QVERIFY(throttle.keys() <= keys);
+    QVERIFY(ThrottleProbe::keys(throttle) <= keys);
     if (fill_from == "guessing")
-        QCOMPARE(throttle.keys(), before);
+        QCOMPARE(ThrottleProbe::keys(throttle), before);
     const QString from = probe.section('@', 1) == "last" ? last : probe.section('@', 1);
     const qint64 wait = try_once(throttle, probe.section('@', 0, 0), from, now + 1000);
     if (outcome == "refused next") {
@@ -1266,7 +1267,7 @@ void TestSpellingServerParts::throttle_keeps_accounts_through_a_flood()
         for (int i = 0; i < Throttle::kGuessingNames; ++i)
             try_once(throttle, QStringLiteral("pupl%1").arg(i), "10.0.0.1", later);
     }
-    QVERIFY(throttle.keys() <= 300);
+    QVERIFY(ThrottleProbe::keys(throttle) <= 300);
     const QString user = probe.section('@', 0, 0);
     const QString from = probe.section('@', 1);
     QVERIFY(try_once(throttle, user, from, later) >= 0);
@@ -1308,7 +1309,7 @@ void TestSpellingServerParts::throttle_retry_after_is_true()
             try_once(throttle, "ann", "10.0.0.1", start);
     }
     for (int i = 0; i < tries.size(); ++i) {
-        const Throttle::Verdict v = throttle.admit("ann", "10.0.0.1", start + tries[i]);
+        const Throttle::Verdict v = ThrottleProbe::admit(throttle, "ann", "10.0.0.1", start + tries[i]);
         QCOMPARE(v.kind == Throttle::Verdict::Admitted ? qint64(0) : v.retry_after_ms, retry[i]);
         if (v.kind == Throttle::Verdict::Admitted)
             throttle.end("ann", "10.0.0.1", Throttle::Outcome::Succeeded, start + tries[i]);
@@ -1391,11 +1392,11 @@ void TestSpellingServerParts::throttle_device_keeps_its_owner_in()
     for (int i = 0; i < guesses; ++i) {
         const QString where = from == "everywhere" ? QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256) : probe;
         const QString user = from == "café" ? QStringLiteral("name%1").arg(i) : QStringLiteral("pupil0");
-        const Throttle::Verdict v = throttle.admit(user, where, now, stolen ? own : QString());
+        const Throttle::Verdict v = ThrottleProbe::admit(throttle, user, where, now, stolen ? own : QString());
         if (v.kind == Throttle::Verdict::Admitted && from != "busy school")
             throttle.end(user, where, Throttle::Outcome::Failed, now, v.device ? own : QString());
     }
-    const Throttle::Verdict v = throttle.admit("pupil0", probe, now, sent);
+    const Throttle::Verdict v = ThrottleProbe::admit(throttle, "pupil0", probe, now, sent);
     QCOMPARE(outcome_of(v.kind == Throttle::Verdict::Admitted ? v.wait_ms : -1), outcome);
     // A token guessed with past its limit (8 guesses) counts for nothing.
     QCOMPARE(v.device, token == "own" && days < 30 && newer < Throttle::kDevicesPerAccount && !(stolen && guesses >= 8));
@@ -1413,9 +1414,9 @@ void TestSpellingServerParts::throttle_revokes_devices_of_an_old_password()
     QCOMPARE(throttle.device_stamp("bob", old_token), QByteArray());
     throttle.revoke_devices("ann", "old salt");
     QCOMPARE(throttle.device_stamp("ann", old_token), QByteArray());
-    QVERIFY(!throttle.admit("ann", "10.0.0.9", 2000, old_token).device);
+    QVERIFY(!ThrottleProbe::admit(throttle, "ann", "10.0.0.9", 2000, old_token).device);
     QCOMPARE(throttle.device_stamp("ann", new_token), QByteArray("new salt"));
-    QVERIFY(throttle.admit("ann", "10.0.0.9", 2000, new_token).device);
+    QVERIFY(ThrottleProbe::admit(throttle, "ann", "10.0.0.9", 2000, new_token).device);
 }
 
 void TestSpellingServerParts::throttle_forgets_quiet_pairs()
@@ -1424,11 +1425,11 @@ void TestSpellingServerParts::throttle_forgets_quiet_pairs()
     Throttle throttle(Throttle::kMaxKeys, [](const QString &user) { return user == "ann"; });
     for (int i = 0; i < 200; ++i)
         try_once(throttle, "ann", QStringLiteral("10.1.0.%1").arg(i), 1000);
-    QCOMPARE(throttle.remembered_pairs("ann"), 200);
+    QCOMPARE(ThrottleProbe::remembered_pairs(throttle, "ann"), 200);
     try_once(throttle, "ann", "10.2.0.1", 1000 + Throttle::kForgetMs - 1);
-    QCOMPARE(throttle.remembered_pairs("ann"), 201);
+    QCOMPARE(ThrottleProbe::remembered_pairs(throttle, "ann"), 201);
     try_once(throttle, "ann", "10.2.0.2", 1000 + Throttle::kForgetMs + 1);
-    QCOMPARE(throttle.remembered_pairs("ann"), 2);
+    QCOMPARE(ThrottleProbe::remembered_pairs(throttle, "ann"), 2);
 }
 
 void TestSpellingServerParts::chunk_size_lines_data()
@@ -1946,7 +1947,7 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
         address = address.section('+', 0, 0);
         if (attempt.endsWith('~')) {
             address.chop(1);
-            QCOMPARE(throttle.admit(name, address, ++now).kind, Throttle::Verdict::Admitted);
+            QCOMPARE(ThrottleProbe::admit(throttle, name, address, ++now).kind, Throttle::Verdict::Admitted);
             throttle.told_to_wait(name, address, now, now + 3000);
             throttle.end(name, address, Throttle::Outcome::Uncounted, now);
             continue;
@@ -1959,7 +1960,8 @@ void TestSpellingServerParts::throttle_tells_likely_guesses()
         for (int i = 0; i < times; ++i)
             try_once(throttle, name, address, ++now, Throttle::Outcome::Succeeded);
     }
-    const Throttle::Verdict v = throttle.admit(asker, "10.0.0.1", now + quiet_ms, device ? token : QString());
+    const Throttle::Verdict v =
+        ThrottleProbe::admit(throttle, asker, "10.0.0.1", now + quiet_ms, device ? token : QString());
     const QString names[] = {"known here", "clean", "failed"};
     const QString shares[] = {"", ", account", ", account elsewhere", ", name"};
     QCOMPARE(v.kind == Throttle::Verdict::Admitted ? names[v.likelihood] + shares[int(v.share)]
@@ -2104,7 +2106,7 @@ void TestSpellingServerParts::throttle_limits_repeated_sign_ins()
         const QString where = from == "here" || from == "device" ? QStringLiteral("10.0.0.1")
                               : from.contains("there")           ? QStringLiteral("10.0.0.2")
                                                                  : QStringLiteral("10.0.%1.1").arg(i % 100 + 2);
-        const Throttle::Verdict v = throttle.admit("ann", where, now, token);
+        const Throttle::Verdict v = ThrottleProbe::admit(throttle, "ann", where, now, token);
         QCOMPARE(v.kind, Throttle::Verdict::Admitted);
         QCOMPARE(v.device, !token.isEmpty());
         throttle.end("ann", where, right ? Throttle::Outcome::Succeeded : Throttle::Outcome::Failed, now, token,
@@ -2208,7 +2210,7 @@ void TestSpellingServerParts::turns_go_to_the_least_likely_guesses()
                 std::lock_guard<std::mutex> lock(mutex);
                 order << (turn.held() ? c[0] : "refused");
             });
-            QTRY_COMPARE(turns.waiting(), i + 1);
+            QTRY_COMPARE(TurnsProbe::waiting(turns), i + 1);
         }
     }
     for (std::thread &t : threads)
@@ -2259,7 +2261,7 @@ void TestSpellingServerParts::turns_refuse_a_wait_past_the_limit()
                 }
                 ++done;
             });
-            QTRY_COMPARE(turns.waiting() + done, i + 1);
+            QTRY_COMPARE(TurnsProbe::waiting(turns) + done, i + 1);
         }
     }
     for (std::thread &t : threads)
@@ -2454,13 +2456,13 @@ void TestSpellingServerParts::throttle_checks_four_at_once_in_a_full_table()
     Throttle throttle(10);
     const qint64 now = 1000;
     for (int i = 0; i < Throttle::kChecksAtOnce; ++i)
-        QCOMPARE(throttle.admit(QStringLiteral("pupil%1").arg(i), "10.0.0.1", now).kind,
+        QCOMPARE(ThrottleProbe::admit(throttle, QStringLiteral("pupil%1").arg(i), "10.0.0.1", now).kind,
                  Throttle::Verdict::Admitted);
     for (int i = 0; i < 30; ++i)
         try_once(throttle, QStringLiteral("nobody%1").arg(i), QStringLiteral("10.1.0.%1").arg(i), now + 1);
-    QCOMPARE(throttle.admit("pupil9", "10.0.0.1", now + 2).kind, Throttle::Verdict::Busy);
+    QCOMPARE(ThrottleProbe::admit(throttle, "pupil9", "10.0.0.1", now + 2).kind, Throttle::Verdict::Busy);
     throttle.end("pupil0", "10.0.0.1", Throttle::Outcome::Succeeded, now + 3);
-    QCOMPARE(throttle.admit("pupil9", "10.0.0.1", now + 4).kind, Throttle::Verdict::Admitted);
+    QCOMPARE(ThrottleProbe::admit(throttle, "pupil9", "10.0.0.1", now + 4).kind, Throttle::Verdict::Admitted);
 }
 
 void TestSpellingServerParts::log_text_escapes_data()

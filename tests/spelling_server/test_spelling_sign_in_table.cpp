@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "Accounts.h"
+#include "Probes.h"
 #include "RefusalLog.h"
 #include "Sessions.h"
 #include "SignIns.h"
@@ -751,7 +752,7 @@ void TestSpellingSignInTable::locked_account_address_stays_unknown()
     Client locked = pupil(0, "10.0.0.1");
     QCOMPARE(kind_name(world.answer(locked)), QStringLiteral("locked"));
     QCOMPARE(accounts.set_state("pupil0", Accounts::State::Active, message), 0);
-    const Throttle::Verdict v = world.service().throttle.admit("pupil0", "10.0.0.1", world.now());
+    const Throttle::Verdict v = ThrottleProbe::admit(world.service().throttle, "pupil0", "10.0.0.1", world.now());
     QCOMPARE(v.likelihood, SignInPolicy::CleanAddress);
 }
 
