@@ -12,24 +12,24 @@
 //    signed in from before, unless it signs in again and again there (a
 //    loop) or is busy signing in from anywhere.
 // 2. CleanAddress:
-//    - an account at an address that is not guessing, whatever other names
-//      failed there, unless its own name failed there past its free
-//      failures (one guessed there keeps being guessed) or it comes back
-//      sooner than it was told;
-//    - a made-up name from an address where no name failed and none was
-//      told to come back that is not due yet (a stranger);
+//    - a pupil (an account not busy, and not signed in at other addresses
+//      at the same time by those who sign it in: insiders' loops) at an
+//      address that is not guessing, whatever other names failed or were
+//      told to come back there (unless more than kToldNames were told),
+//      but for its own name failing there past its free failures (one
+//      keeps guessing it) or coming back sooner than it was told;
+//    - another name (a made-up one, a busy account) from an address where
+//      no name failed and none told to come back is not due yet (a
+//      stranger);
 //    - a loop, and an account busy signing in, known there or not (held
 //      by their own limits: no honest client ranks below a stranger).
 // 3. FailedAddress: the others (guesses).
 // A failure costs the failing name alone its rank there: past its free
 // failures it ranks with the guesses, below them it takes a stranger's
 // share of the turns instead of its address's. A name guessed at from other
-// addresses costs its owner nothing here but the user's delay (Throttle), and
-// that once: back when told to come back, it is not delayed again (the
-// wait it was told is true).
-// Accounts signing in from other addresses at the same time hold an
-// address's rank only when they sign in themselves (insiders' loops), never
-// when they only fail there.
+// addresses costs its owner nothing here but the user's delay (Throttle),
+// and a pupil that only once: back when told to come back, it is not
+// delayed again (the wait it was told is true).
 //
 // Shares of the turns within a rank: an address's (weighing the different
 // accounts it signs in, up to a class), an account's (a loop, or a busy

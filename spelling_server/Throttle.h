@@ -73,7 +73,9 @@
 class Throttle
 {
 public:
-    static constexpr int kFreePairFailures = 5;
+    // A name's free failures at an address: past them it waits its turn
+    // (and ranks with the guesses there).
+    static constexpr int kFreePairFailures = SignInPolicy::kNameFailures;
     static constexpr int kFreeUserFailures = 20;
     static constexpr int kGuessingNames = 10;
     static constexpr int kChecksAtOnce = 4;

@@ -835,7 +835,8 @@ void TestSpellingSignInTable::delayed_sign_ins_answered_in_time()
 }
 
 // The hashing turns held until held_ms, and as many callers waiting before
-// any newcomer as make its wait too long, until they give up at leave_ms.
+// any newcomer as make its wait too long, until they give up at leave_ms
+// (at least the longest wait told later).
 void fill_turns(World &world, qint64 held_ms, qint64 leave_ms)
 {
     Turns &turns = world.service().path.turns;
@@ -894,9 +895,11 @@ void TestSpellingSignInTable::class_gather_asks_once_more_at_its_end()
     // The turns held, and callers waiting before a pupil new at its
     // address, who is refused a turn at first; the callers give up 200 ms
     // later, while the pupil waits for its class: asking once more at the
-    // end of that wait, it gets its turn.
+    // end of that wait, it gets its turn (when the turns are given back).
     World world(accounts_copy());
-    fill_turns(world, world.now() + 2000, world.now() + 200);
+    const qint64 start = world.now();
+    fill_turns(world, start + 5000, start + SignInPolicy::kMaxTurnWaitMs + 10);
+    world.clock().run_until(start + SignInPolicy::kMaxTurnWaitMs + 10 - SignInPolicy::kClassGatherMs + 100);
     Client c = pupil(1, "10.0.0.7");
     const SignIns::Answer a = world.answer(c);
     QCOMPARE(kind_name(a), QStringLiteral("signed in"));
