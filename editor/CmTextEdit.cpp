@@ -300,21 +300,26 @@ void CmTextEdit::window_focus_restore()
     activateWindow();
 }
 
+QString CmTextEdit::word_at_caret() const
+{
+    // Looked up with copies: the learner's caret and selection stay where
+    // they are, so the next keys land where the learner left off. Right
+    // after a word's last character, that word is the caret's.
+    const int p = textCursor().position();
+    for (const int at : {p, p - 1}) {
+        if (at < 0)
+            break;
+        QTextCursor word(document());
+        word.setPosition(at);
+        if (select_word(word) && word.hasSelection())
+            return word.selectedText();
+    }
+    return QString();
+}
+
 int CmTextEdit::show_descriptions_for_cursor_word()
 {
-    QTextCursor cursor = textCursor();
-    const int p = cursor.position();
-    cursor.clearSelection();
-    QString word;
-    if (select_word(cursor))
-        word = cursor.selectedText();
-    if (word.isEmpty() && p > 0) {
-        QTextCursor caret = textCursor();
-        caret.setPosition(p - 1);
-        setTextCursor(caret);
-        if (select_word(caret))
-            word = caret.selectedText();
-    }
+    const QString word = word_at_caret();
     if (word.isEmpty()) {
         const QString message =
             tr("There's no word under the cursor.\nPlease, position the cursor within a\nword of "

@@ -123,8 +123,11 @@ public:
     // --- Description window ---
 
     // Opens the description window for the word at the caret; 0, or -1 when
-    // no word is there (the user is told).
+    // no word is there (the user is told). The caret stays where it is.
     int show_descriptions_for_cursor_word();
+    // The word the caret stands in, else the one it stands right after;
+    // empty when there is none.
+    QString word_at_caret() const;
     void hide_descriptions() override;
     void set_descriptions_shown(bool shown) override { descriptions_shown_ = shown; }
     bool descriptions_shown() const { return descriptions_shown_; }
@@ -216,6 +219,9 @@ private:
     std::optional<WordSuggestion> marked_word_at(const QPoint &pos);
     void build_suggestion_menu(const WordSuggestion &record, const QString &word);
     void run_suggestion_menu(const QPoint &pos);
+    // Where a menu of this size opens for the word of menu_cursor_ asked for
+    // at pos (in the viewport): the global point of its top-left corner.
+    QPoint suggestion_menu_position(const QPoint &pos, const QSize &menu, const QRect &available) const;
     void close_menu();
     void hide_menu();
     // Keys in the open menu: Right or Alt+Down open the framed row's list

@@ -45,6 +45,62 @@ private slots:
         QVERIFY(!editor->descriptions_shown());
     }
 
+    void caret_stays_where_the_learner_left_it_data()
+    {
+        // "The world is big": the caret (and the anchor of a selection) as
+        // the learner leaves them, the word looked up, and the text once the
+        // learner types "ab".
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");  // -1: Ctrl+End
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("after the last word, Ctrl+End") << -1 << -1 << "big" << "The world is bigab";
+        QTest::newRow("right after a word") << 9 << 9 << "world" << "The worldab is big";
+        QTest::newRow("inside a word") << 6 << 6 << "world" << "The woabrld is big";
+        QTest::newRow("at a word's start") << 4 << 4 << "world" << "The abworld is big";
+        QTest::newRow("a word selected forwards") << 4 << 9 << "world" << "The ab is big";
+        QTest::newRow("a word selected backwards") << 9 << 4 << "world" << "The ab is big";
+        QTest::newRow("two words selected") << 4 << 12 << "is" << "The ab big";
+    }
+
+    void caret_stays_where_the_learner_left_it()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        TestServices env(TestServices::Options(15.6));
+        QVERIFY(env.ok());
+        ExamplesRepo examples;
+        for (const char *line : {"big Large.\n", "world The earth.\n", "is Exists.\n"})
+            examples.load_string(line);
+        env.services.examples = &examples;
+
+        QWidget window;
+        auto *editor = new CmTextEdit(env.services, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("The world is big"));
+        if (position < 0) {
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            QTextCursor caret(editor->document());
+            caret.setPosition(anchor);
+            caret.setPosition(position, QTextCursor::KeepAnchor);
+            editor->setTextCursor(caret);
+        }
+        const QTextCursor before = editor->textCursor();
+
+        QCOMPARE(editor->show_descriptions_for_cursor_word(), 0);
+        auto *descriptions = editor->findChild<DescriptionsWindow *>();
+        QVERIFY(descriptions && descriptions->isVisible());
+        QTEST(descriptions->title_label()->text(), "word");
+        QCOMPARE(editor->textCursor().position(), before.position());
+        QCOMPARE(editor->textCursor().anchor(), before.anchor());
+
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        QTEST(editor->toPlainText(), "typed");
+    }
+
     void clear_of_the_caret_line_data()
     {
         QTest::addColumn<int>("lines_before");
