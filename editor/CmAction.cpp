@@ -195,13 +195,14 @@ CmAction::CmAction(const QString &text, unsigned width, const QString &descripti
 {
     build_common(text, width, false, services);
     QHBoxLayout *layout = start_layout();
-    if (!show_description) {
+    // Without a description to show, no empty box beside the text.
+    if (!show_description || description.isEmpty()) {
         layout->addWidget(suggestion_button_, 0, Qt::AlignLeft);
     } else {
         layout->addWidget(suggestion_button_);
         int breaks = 0;
         QPushButton *button = description_button(description, 35, "text-align: left", breaks);
-        if (breaks > 0) {
+        if (breaks > 0 && small_diagonal()) {
             button->setFixedHeight(34);
             frame_->setFixedHeight(38);
         }
@@ -215,16 +216,16 @@ CmAction::CmAction(const QString &text, unsigned width, const QStringList &descr
     : QWidgetAction(menu), menu_(menu), speech_(new SpeechClient(services.speech, this))
 {
     build_common(text, width, true, services);
-    if (descriptions.size() > 1 && (diagonal_ == 0.0 || diagonal_ >= kLargeDiagonal)) {
+    QStringList meanings = descriptions;
+    meanings.removeAll(QString());
+    if (meanings.size() > 1 && (diagonal_ == 0.0 || diagonal_ >= kLargeDiagonal)) {
         auto *combo = new DescriptionsComboBox(frame_);
         combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 10pt; text-align: left } "
                                             "QComboBox::down-arrow {image: url(")
                              + QLatin1String(kIconPath) + QStringLiteral("/navigate-down.png) }"));
-        for (const QString &description : descriptions) {
+        for (const QString &description : qAsConst(meanings)) {
             // The list is no wider than the screen: a meaning cut short in
             // it is whole in its tool tip.
-            if (description.isEmpty())
-                continue;
             combo->addItem(description);
             combo->setItemData(combo->count() - 1, description, Qt::ToolTipRole);
         }
@@ -232,17 +233,19 @@ CmAction::CmAction(const QString &text, unsigned width, const QStringList &descr
         connect(combo, &DescriptionsComboBox::list_closed, this, &CmAction::hold_frame);
         description_widget_ = combo;
         has_combo_ = true;
-    } else {
+        limit_meaning_width();
+    } else if (!meanings.isEmpty()) {
         // On a small screen only the first of several meanings is shown.
         int breaks = 0;
-        description_button(descriptions.isEmpty() ? QString() : descriptions.first(), 50,
-                           "font-size: 10pt; text-align: left", breaks);
-        if (breaks > 0)
+        description_button(meanings.first(), 50, "font-size: 10pt; text-align: left", breaks);
+        if (breaks > 0 && small_diagonal())
             frame_->setFixedHeight(38);
     }
+    // A word without a meaning ("The", "This") shows no empty box.
     QHBoxLayout *layout = start_layout();
-    layout->addWidget(suggestion_button_);
-    layout->addWidget(description_widget_);
+    layout->addWidget(suggestion_button_, 0, description_widget_ ? Qt::Alignment() : Qt::AlignLeft);
+    if (description_widget_)
+        layout->addWidget(description_widget_);
     finish(layout);
 }
 
@@ -254,6 +257,9 @@ QPushButton *CmAction::description_button(const QString &description, int break_
     if (!shown.isEmpty() && small_diagonal()) {
         shown.prepend(QLatin1Char(' '));
         breaks = break_lines(shown, break_width);
+    } else if (shown.length() > kMeaningLine) {
+        shown.prepend(QLatin1Char(' '));
+        breaks = break_lines(shown, kMeaningLine);
     }
     auto *button = new ElidingButton(shown, frame_);
     button->setObjectName(QStringLiteral("descButton"));
@@ -261,7 +267,32 @@ QPushButton *CmAction::description_button(const QString &description, int break_
     button->setStyleSheet(diagonal_ >= kLargeDiagonal ? QString::fromLatin1(large_style)
                                                       : QStringLiteral("font-size: 8pt; text-align: left"));
     description_widget_ = button;
+    limit_meaning_width();
+    if (breaks > 0 && !small_diagonal()) {
+        // The row grows to the lines of its meaning.
+        button->ensurePolished();
+        const int lines = button->fontMetrics().lineSpacing() * (breaks + 1);
+        button->setFixedHeight(lines + 8);
+        frame_->setFixedHeight(std::max(frame_->height(), lines + 14));
+    }
     return button;
+}
+
+void CmAction::limit_meaning_width()
+{
+    description_widget_->ensurePolished();
+    const QFontMetrics metrics = description_widget_->fontMetrics();
+    int line = metrics.averageCharWidth() * kMeaningLine;
+    if (!has_combo_) {
+        // A broken meaning shows its lines whole, but for the last, which
+        // may run on and end in "…".
+        const QStringList lines = static_cast<QPushButton *>(description_widget_)->text().split(QLatin1Char('\n'));
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            line = std::max(line, metrics.horizontalAdvance(lines.at(i)));
+    }
+    // Room for the box's own margins, and a list's arrow.
+    widest_meaning_ = line + 40;
+    description_widget_->setMaximumWidth(widest_meaning_);
 }
 
 QHBoxLayout *CmAction::start_layout()
@@ -355,12 +386,12 @@ int CmAction::fit_width(int width)
     // screen gives the room back.
     suggestion_button_->setFixedWidth(text_button_width_);
     if (description_widget_)
-        description_widget_->setMaximumWidth(QWIDGETSIZE_MAX);
+        description_widget_->setMaximumWidth(widest_meaning_);
     frame_->ensurePolished();
     int excess = frame_->sizeHint().width() - width;
 
     if (excess > 0 && description_widget_) {
-        const int natural = description_widget_->sizeHint().width();
+        const int natural = std::min(description_widget_->sizeHint().width(), widest_meaning_);
         const int narrowed = std::max(kNarrowestMeaning, natural - excess);
         if (narrowed < natural) {
             description_widget_->setMaximumWidth(narrowed);

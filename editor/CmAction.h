@@ -110,6 +110,10 @@ public:
     int fit_width(int width);
     static constexpr int kNarrowestMeaning = 80;
     static constexpr int kNarrowestText = 40;
+    // A meaning longer than this many characters is broken into lines (at
+    // most three), and its box is no wider than such a line: the menu is as
+    // wide as its texts, not as its longest meaning.
+    static constexpr int kMeaningLine = 40;
     // Fits the rows of a suggestion menu so that the whole menu, with its
     // frame and the gap it keeps from the screen's edges, is at most as wide
     // as `available` (the available area of the screen it opens on). Rows
@@ -122,7 +126,7 @@ public:
     QToolButton *voice_button() const { return voice_button_; }
     SuggestionButton *suggestion_button() const { return suggestion_button_; }
     // The meanings: a "descButton" QPushButton or a DescriptionsComboBox; null
-    // on a plain row without a shown description.
+    // on a row without a meaning to show.
     QWidget *description_widget() const { return description_widget_; }
 
 public slots:
@@ -139,6 +143,9 @@ private:
     // into lines of about break_width characters (breaks: how many).
     QPushButton *description_button(const QString &description, int break_width,
                                     const char *large_style, int &breaks);
+    // Caps the meaning's box at the width of a line of kMeaningLine
+    // characters in its font, or of its broken lines.
+    void limit_meaning_width();
     QHBoxLayout *start_layout();
     void finish(QHBoxLayout *layout);
     void highlight_row();
@@ -174,4 +181,5 @@ private:
     bool small_screen_ = false;
     double diagonal_ = 0.0;
     int text_button_width_ = 0;  // before any fitting
+    int widest_meaning_ = QWIDGETSIZE_MAX;
 };

@@ -150,24 +150,46 @@ void CmTextEdit::build_suggestion_menu(const WordSuggestion &record, const QStri
     menu_->installEventFilter(this);
 }
 
+QPoint CmTextEdit::suggestion_menu_position(const QPoint &pos, const QSize &menu,
+                                            const QRect &available) const
+{
+    // The word's line, from its first character to its last.
+    QTextCursor start(document());
+    start.setPosition(menu_cursor_.selectionStart());
+    QTextCursor end(document());
+    end.setPosition(menu_cursor_.selectionEnd());
+    const QRect first = cursorRect(start);
+    const QRect line = first.united(cursorRect(end));
+    const QPoint top = viewport()->mapToGlobal(QPoint(pos.x(), line.top()));
+    const QPoint bottom = viewport()->mapToGlobal(QPoint(pos.x(), line.bottom() + 1));
+    // Below the line the word is on, where the pointer is; above the line
+    // when the menu does not fit below it: the word stays in sight.
+    QPoint at = bottom;
+    if (bottom.y() + menu.height() > available.bottom() + 1
+        && top.y() - menu.height() >= available.top())
+        at.setY(top.y() - menu.height());
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - menu.width())));
+    return at;
+}
+
 void CmTextEdit::run_suggestion_menu(const QPoint &pos)
 {
-    // Just below the click, clear of the word's line.
-    const QFontMetrics metrics(menu_cursor_.charFormat().font());
-    const QPoint at = viewport()->mapToGlobal(pos) + QPoint(0, metrics.height() / 3);
-
     if (typing_ && typing_->prediction_window_shown())
         hide_prediction();
     if (descriptions_shown_)
         hide_descriptions();
 
-    // Long meanings would make the menu wider than the screen, which would
-    // squeeze it and push its buttons off the edge.
-    QScreen *screen = QGuiApplication::screenAt(at);
+    // A menu too wide for the screen would be squeezed, its buttons pushed
+    // off the edge: its rows are fitted to the screen first.
+    const QPoint clicked = viewport()->mapToGlobal(pos);
+    QScreen *screen = QGuiApplication::screenAt(clicked);
     if (!screen)
         screen = this->screen();
-    if (screen)
+    QPoint at = clicked;
+    if (screen) {
         CmAction::fit_menu(menu_, screen->availableGeometry());
+        at = suggestion_menu_position(pos, menu_->sizeHint(), screen->availableGeometry());
+    }
 
     QPointer<QMenu> shown = menu_;
     if (services_.prompter)

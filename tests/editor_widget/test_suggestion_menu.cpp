@@ -169,6 +169,10 @@ private slots:
     void add_to_dictionary();
     void menu_fits_the_available_area_data();
     void menu_fits_the_available_area();
+    void menu_is_as_wide_as_its_texts_data();
+    void menu_is_as_wide_as_its_texts();
+    void menu_keeps_clear_of_the_word_data();
+    void menu_keeps_clear_of_the_word();
     void mime_filter_has_no_side_effect();
     void pasted_images_refused_with_message();
     void dropped_images_refused_with_message();
@@ -766,7 +770,10 @@ void TestSuggestionMenu::menu_fits_the_available_area()
         const int opened = menu->sizeHint().width();
         CmAction::fit_menu(menu, QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const QList<int> natural = text_widths();
-        QVERIFY(menu->sizeHint().width() > available.width());
+        // Too wide for the narrow areas; a wide screen takes the menu as it
+        // is, its long meanings broken into lines.
+        if (width > 0 && width < 1280)
+            QVERIFY(menu->sizeHint().width() > available.width());
 
         CmAction::fit_menu(menu, available);
         QVERIFY2(menu->sizeHint().width() <= available.width(),
@@ -818,7 +825,7 @@ void TestSuggestionMenu::menu_fits_the_available_area()
             const QString meaning_seen = meaning_shown(row);
             if (meaning_seen != meaning) {
                 ++cut;
-                QVERIFY2(meaning_seen.endsWith(QChar(0x2026)), qPrintable(meaning_seen));
+                QVERIFY2(meaning_seen.contains(QChar(0x2026)), qPrintable(meaning_seen));
                 QCOMPARE(row->description_widget()->toolTip(), meaning);
             } else if (row->description_widget()) {
                 QVERIFY(row->description_widget()->toolTip().isEmpty());
@@ -834,6 +841,125 @@ void TestSuggestionMenu::menu_fits_the_available_area()
     };
     f.editor->contextMenu(f.point_at(beleived ? 4 : 6));
     QVERIFY(checked);
+}
+
+void TestSuggestionMenu::menu_is_as_wide_as_its_texts_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("beleived, meanings of 160 characters") << "beleived";
+    QTest::newRow("housses, meanings of 170 characters") << "housses";
+    QTest::newRow("teh, short meanings and none") << "teh";
+}
+
+// On a 1280-pixel screen the menu takes the width of its texts, within a
+// limit: long meanings are broken into lines, not laid out in one; a row
+// without a meaning shows no empty box.
+void TestSuggestionMenu::menu_is_as_wide_as_its_texts()
+{
+    QFETCH(QString, word);
+    const bool teh = word == QLatin1String("teh");
+    const bool beleived = word == QLatin1String("beleived");
+    QList<WordSuggestion> records = long_meaning_records(word);
+    QString text = beleived ? "I beleived it." : "Two housses here.";
+    int start = beleived ? 2 : 4;
+    if (teh) {
+        text = "I like teh cup.";
+        start = 7;
+        records = {record(1, "I", SpellErrorType::NoError),
+                   record(3, "teh", SpellErrorType::Confused,
+                          {item(1, "the", {}), item(2, "tea", {"A hot drink.", QString()}),
+                           item(3, "ten", {QString(), QString()}), item(42, "teh", {})})};
+    }
+    MenuFixture f(text, records);
+    mark(f.editor, start, start + word.size());
+
+    bool checked = false;
+    const auto check = [&](QMenu *menu) {
+        CmAction::fit_menu(menu, QRect(0, 0, 1280, 800));
+        const int width = menu->sizeHint().width();
+        QVERIFY2(width <= 1280 * 2 / 3, qPrintable(QString::number(width)));
+        for (QAction *action : menu->actions()) {
+            auto *row = qobject_cast<CmAction *>(action);
+            QVERIFY(row);
+            QWidget *meaning = row->description_widget();
+            if (teh) {
+                // Only "tea" has a meaning; the list of one is a box.
+                QCOMPARE(meaning != nullptr, row->text() == QLatin1String("tea"));
+                if (meaning)
+                    QCOMPARE(meaning_text(row), QStringLiteral("A hot drink."));
+                continue;
+            }
+            auto *button = qobject_cast<ElidingButton *>(meaning);
+            if (!button || !button->text().contains(QLatin1Char('\n')))
+                continue;
+            // Broken into lines of about 50 characters, each whole but the
+            // last; the row is as tall as its lines.
+            const QStringList lines = button->text().split(QLatin1Char('\n'));
+            QVERIFY(lines.size() <= 3);
+            for (int i = 0; i + 1 < lines.size(); ++i) {
+                QVERIFY2(lines.at(i).size() <= CmAction::kMeaningLine + 9, qPrintable(lines.at(i)));
+                QCOMPARE(button->shown_text().split(QLatin1Char('\n')).at(i), lines.at(i));
+            }
+            QVERIFY(row->frame()->height() >= button->height());
+            QVERIFY(button->height() >= button->fontMetrics().lineSpacing() * lines.size());
+            checked = true;
+        }
+        if (teh)
+            checked = true;
+    };
+    f.prompter.choose_action = [&check](QMenu *menu) -> QAction * {
+        check(menu);
+        return nullptr;
+    };
+    f.editor->contextMenu(f.point_at(start + 1));
+    QVERIFY(checked);
+}
+
+void TestSuggestionMenu::menu_keeps_clear_of_the_word_data()
+{
+    QTest::addColumn<int>("lines_before");
+    QTest::addColumn<bool>("above");
+    QTest::newRow("word at the top: below its line") << 0 << false;
+    QTest::newRow("word at the screen's foot: above its line") << 80 << true;
+}
+
+// The menu opens where the learner still sees the word: below the word's
+// line, or above it when there is no room below, on the screen.
+void TestSuggestionMenu::menu_keeps_clear_of_the_word()
+{
+    QFETCH(int, lines_before);
+    QFETCH(bool, above);
+    const QString text = QStringLiteral("line\n").repeated(lines_before) + QStringLiteral("a wrld b");
+    const int start = lines_before * 5 + 2;
+    MenuFixture f(text, {record(2, "wrld", SpellErrorType::Misspelled,
+                                {item(1, "world", {kRelieved}), item(2, "weld", {})})});
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    f.host->setGeometry(available);
+    f.editor->resize(available.size());
+    QVERIFY(QTest::qWaitForWindowExposed(f.host.get()));
+    mark(f.editor, start, start + 4);
+    f.editor->moveCursor(QTextCursor::End);
+    f.editor->ensureCursorVisible();
+
+    QRect menu_rect;
+    f.prompter.choose_action = [&](QMenu *menu) -> QAction * {
+        menu_rect = QRect(f.prompter.menu_at, menu->sizeHint());
+        return nullptr;
+    };
+    f.editor->contextMenu(f.point_at(start + 1));
+    QVERIFY(menu_rect.isValid());
+    QTextCursor word(f.editor->document());
+    word.setPosition(start);
+    const QRect caret = f.editor->cursorRect(word);
+    const QRect line(available.left(), f.editor->viewport()->mapToGlobal(caret.topLeft()).y(),
+                     available.width(), caret.height());
+    QVERIFY2(!menu_rect.intersects(line),
+             qPrintable(QStringLiteral("menu %1,%2 %3x%4, line at %5 to %6")
+                            .arg(menu_rect.x()).arg(menu_rect.y()).arg(menu_rect.width())
+                            .arg(menu_rect.height()).arg(line.top()).arg(line.bottom())));
+    QCOMPARE(menu_rect.bottom() < line.top(), above);
+    QVERIFY(available.contains(menu_rect));
 }
 
 // The editor's protected mime handlers, reached as a subclass would.
@@ -1310,6 +1436,10 @@ void TestSuggestionMenu::context_menu_key_at_the_caret()
         QCOMPARE(f.editor->menu_cursor().selectedText(), QStringLiteral("wrld"));
     }
     QCOMPARE(f.text(), QStringLiteral("a wrld b"));
+    // The word was found with a cursor of the menu's own: the learner's
+    // caret is where it was.
+    QCOMPARE(f.editor->textCursor().position(), caret);
+    QVERIFY(!f.editor->textCursor().hasSelection());
 }
 
 void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row_data()

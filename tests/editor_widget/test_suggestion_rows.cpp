@@ -88,26 +88,32 @@ void TestSuggestionRows::suggestion_row_matrix_data()
     QTest::addColumn<double>("diagonal");
     QTest::addColumn<QStringList>("meanings");
     QTest::addColumn<bool>("combo");
-    QTest::addColumn<QString>("shown");      // the description button's text
+    QTest::addColumn<QString>("shown");      // the description button's text; null: no box
     QTest::addColumn<int>("button_width");   // of the text button, for a measured width of 20
-    QTest::addColumn<int>("frame_height");
+    QTest::addColumn<int>("frame_height");   // 0: as tall as its lines
     QTest::addColumn<QSize>("voice_minimum");
 
     const QStringList three{"a drink", "a meal", "a plant"};
     const QSize free(0, 0);
     const QString broken = QStringLiteral(
         " a small domesticated carnivorous mammal with soft\n fur, a short snout and retractable claws");
+    // On a large screen, in lines of about 40 characters.
+    const QString wrapped = QStringLiteral(
+        " a small domesticated carnivorous mammal\n with soft fur, a short snout and\n retractable claws");
 
     // 15.6 inches: large; 0: unknown; 10: small diagonal; 5: small screen too.
     QTest::newRow("large, 3 meanings") << 15.6 << three << true << "" << 75 << 36 << free;
     QTest::newRow("large, 1 meaning") << 15.6 << QStringList{"a drink"} << false << "a drink" << 75 << 36 << free;
-    QTest::newRow("large, none") << 15.6 << QStringList() << false << "" << 75 << 36 << free;
+    QTest::newRow("large, none") << 15.6 << QStringList() << false << QString() << 75 << 36 << free;
+    QTest::newRow("large, empty meanings") << 15.6 << QStringList{"", ""} << false << QString() << 75 << 36
+                                           << free;
+    QTest::newRow("large, long meaning") << 15.6 << QStringList{kLong} << false << wrapped << 75 << 0 << free;
     QTest::newRow("unknown, 3 meanings") << 0.0 << three << true << "" << 75 << 36 << free;
-    QTest::newRow("unknown, long meaning") << 0.0 << QStringList{kLong} << false << kLong << 75 << 36 << free;
+    QTest::newRow("unknown, long meaning") << 0.0 << QStringList{kLong} << false << wrapped << 75 << 0 << free;
     QTest::newRow("10 inch, 3 meanings") << 10.0 << three << false << " a drink" << 75 << 36 << QSize(40, 25);
     QTest::newRow("10 inch, long meaning") << 10.0 << QStringList{kLong} << false << broken << 75 << 38
                                            << QSize(40, 25);
-    QTest::newRow("10 inch, none") << 10.0 << QStringList() << false << "" << 75 << 36 << QSize(40, 25);
+    QTest::newRow("10 inch, none") << 10.0 << QStringList() << false << QString() << 75 << 36 << QSize(40, 25);
     QTest::newRow("5 inch, 3 meanings") << 5.0 << three << false << " a drink" << 60 << 36 << QSize(55, 25);
     QTest::newRow("5 inch, 1 meaning") << 5.0 << QStringList{"a drink"} << false << " a drink" << 60 << 36
                                        << QSize(55, 25);
@@ -126,7 +132,16 @@ void TestSuggestionRows::suggestion_row_matrix()
     QCOMPARE(row.suggestion_button()->objectName(), QStringLiteral("suggButton"));
     QCOMPARE(row.suggestion_button()->text(), QStringLiteral("tea"));
     QTEST(row.suggestion_button()->width(), "button_width");
-    QTEST(row.frame()->height(), "frame_height");
+    QFETCH(int, frame_height);
+    if (frame_height > 0) {
+        QCOMPARE(row.frame()->height(), frame_height);
+    } else {
+        // Its lines all seen.
+        auto *meaning = qobject_cast<QPushButton *>(row.description_widget());
+        QVERIFY(meaning);
+        QVERIFY(meaning->height() >= meaning->fontMetrics().lineSpacing() * 2);
+        QVERIFY(row.frame()->height() > meaning->height());
+    }
     QCOMPARE(row.voice_button()->minimumSize(), voice_minimum);
     QVERIFY(!row.voice_button()->accessibleName().isEmpty());
 
@@ -141,10 +156,13 @@ void TestSuggestionRows::suggestion_row_matrix()
             QVERIFY(!(items->item(i)->flags() & Qt::ItemIsSelectable));
         }
     } else {
+        QFETCH(QString, shown);
         auto *button = qobject_cast<QPushButton *>(row.description_widget());
-        QVERIFY(button);
-        QCOMPARE(button->objectName(), QStringLiteral("descButton"));
-        QTEST(button->text(), "shown");
+        QCOMPARE(button != nullptr, !shown.isNull());
+        if (button) {
+            QCOMPARE(button->objectName(), QStringLiteral("descButton"));
+            QCOMPARE(button->text(), shown);
+        }
     }
 
     // A wide text makes a wide button.
@@ -161,6 +179,7 @@ void TestSuggestionRows::plain_rows_data()
 
     QTest::newRow("large, no description") << 15.6 << false << QString() << 36;
     QTest::newRow("large, description") << 15.6 << true << "not a word" << 36;
+    QTest::newRow("large, empty description") << 15.6 << true << QString() << 36;
     QTest::newRow("10 inch, short description") << 10.0 << true << " not a word" << 36;
     QTest::newRow("10 inch, long description") << 10.0 << true
                                                << " a small domesticated carnivorous\n mammal with soft fur, a short snout\n and retractable claws"
@@ -174,7 +193,9 @@ void TestSuggestionRows::plain_rows()
     QFETCH(QString, shown);
     EditorFixture f(diagonal);
     QMenu menu;
-    const QString description = shown.contains("small") ? kLong : QStringLiteral("not a word");
+    const QString description = shown.contains("small") ? kLong
+                                : shown.isNull()           ? QString()
+                                                           : QStringLiteral("not a word");
     CmAction row("Ignore Suggestions", 100, description, show_description, &menu, f.services);
     QCOMPARE(row.suggestion_button()->objectName(), QStringLiteral("suggButton1"));
     QCOMPARE(row.suggestion_button()->width(), 143);
