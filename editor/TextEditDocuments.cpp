@@ -25,7 +25,11 @@ void TextEdit::set_current_file_name(const QString &file_name)
     // Clearing the editor reports a modification without taking it back.
     action_save_->setEnabled(false);
     const QString shown = file_name.isEmpty() ? QStringLiteral("untitled.txt") : QFileInfo(file_name).fileName();
-    setWindowTitle(tr("%1[*] - %2").arg(shown, tr("Rich Text")));
+    // The title names what a save writes: the learner sees whether bold,
+    // colours and lists are kept before choosing to save.
+    const bool rich = save_format_for(shown, loaded_as_html_ ? SaveFormat::Html : SaveFormat::PlainText)
+                      == SaveFormat::Html;
+    setWindowTitle(tr("%1[*] - %2").arg(shown, rich ? tr("Rich Text") : tr("Plain Text")));
     setWindowModified(false);
 }
 

@@ -149,7 +149,7 @@ void TestTextEdit::starts_as_a_new_document()
 {
     Fixture f;
     QCOMPARE(f.window->objectName(), QStringLiteral("theMainWindow"));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("untitled.txt[*] - Rich Text"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("untitled.txt[*] - Plain Text"));
     QVERIFY(f.window->current_file_name().isEmpty());
     QVERIFY(f.window->is_editing_mode());
     QCOMPARE(f.editor()->font().family(), QStringLiteral("Arial"));
@@ -227,8 +227,8 @@ void TestTextEdit::title_shows_the_modified_mark_data()
     QTest::addColumn<QString>("modified");
     QTest::newRow("program title") << "Orvane Quillory 4" << "Orvane Quillory 4"
                                    << "Orvane Quillory 4*";
-    QTest::newRow("after New") << "actionNew" << "untitled.txt - Rich Text"
-                               << "untitled.txt* - Rich Text";
+    QTest::newRow("after New") << "actionNew" << "untitled.txt - Plain Text"
+                               << "untitled.txt* - Plain Text";
 }
 
 // The title the window system shows carries the modified mark while the
@@ -626,7 +626,7 @@ void TestTextEdit::open_asks_to_save_first()
     f.window->fileOpen();
     QCOMPARE(f.prompter().captions, QStringList{QStringLiteral("Open File...")});
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("other text"));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("other.txt[*] - Rich Text"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("other.txt[*] - Plain Text"));
     QVERIFY(!f.editor()->document()->isModified());
 }
 
@@ -640,19 +640,23 @@ void TestTextEdit::save_format_follows_the_name()
     QVERIFY(write_all(text, "plain"));
     QVERIFY(write_all(other, "<html><body><p>backup</p></body></html>"));
 
+    // The title names the form a save writes.
     QVERIFY(f.window->load_file(html));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("notes.html[*] - Rich Text"));
     f.type(QStringLiteral("more "));
     QVERIFY(f.window->fileSave());
     QVERIFY(read_all(html).startsWith("<!DOCTYPE HTML"));
 
     // A text file opened after an HTML file is still saved as text.
     QVERIFY(f.window->load_file(text));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("plain.txt[*] - Plain Text"));
     f.type(QStringLiteral("more "));
     QVERIFY(f.window->fileSave());
     QCOMPARE(read_all(text), QByteArray("more plain"));
 
     // A name that does not tell keeps the form it was opened in.
     QVERIFY(f.window->load_file(other));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("notes.htm.bak[*] - Rich Text"));
     f.type(QStringLiteral("more "));
     QVERIFY(f.window->fileSave());
     QVERIFY(read_all(other).startsWith("<!DOCTYPE HTML"));
@@ -676,7 +680,7 @@ void TestTextEdit::save_as_adds_the_filter_suffix()
     QCOMPARE(read_all(f.env.file(QStringLiteral("report.txt"))), QByteArray("report text"));
     // The document goes on under its new name.
     QCOMPARE(f.window->current_file_name(), f.env.file(QStringLiteral("report.txt")));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("report.txt[*] - Rich Text"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("report.txt[*] - Plain Text"));
     // Each dialog starts with the filter picked the time before.
     QCOMPARE(f.prompter().offered_filters,
              (QStringList{QString(), QStringLiteral("HTML-Files (*.htm *.html)")}));
