@@ -174,6 +174,9 @@ void TextEdit::presentLoginDialog()
     if (!login_dialog_) {
         login_dialog_ = new LoginDialog(this);
         login_dialog_->setObjectName(QStringLiteral("loginDialog"));
+        // An empty field is said at once, in the open dialog, with what was
+        // typed kept: nothing is taken that the service would refuse.
+        login_dialog_->set_both_required(true);
     }
     login_dialog_->clearFields();
     if (run_first_run_dialog(login_dialog_) != QDialog::Accepted) {

@@ -96,8 +96,39 @@ void LoginDialog::showEvent(QShowEvent *event)
     first->setFocus(Qt::OtherFocusReason);
 }
 
+QString LoginDialog::missing_message() const
+{
+    return missing_label_ && !missing_label_->isHidden() ? missing_label_->text() : QString();
+}
+
 void LoginDialog::done(int result)
 {
+    QLineEdit *missing = nullptr;
+    if (result == QDialog::Accepted && both_required_) {
+        if (username_edit_->text().trimmed().isEmpty())
+            missing = username_edit_;
+        else if (password_edit_->text().trimmed().isEmpty())
+            missing = password_edit_;
+    }
+    if (missing) {
+        if (!missing_label_) {
+            missing_label_ = new QLabel(this);
+            missing_label_->setObjectName(QStringLiteral("missing"));
+            missing_label_->setWordWrap(true);
+            // Above the buttons, which move a row down.
+            auto *grid = static_cast<QGridLayout *>(layout());
+            grid->removeWidget(buttons_);
+            grid->addWidget(missing_label_, 2, 0, 1, 2);
+            grid->addWidget(buttons_, 3, 0, 1, 2);
+        }
+        missing_label_->setText(tr("Please type both your user name and your password, then "
+                                   "press Login."));
+        missing_label_->show();
+        missing->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (missing_label_)
+        missing_label_->hide();
     // The texts leave the widgets whatever closes the dialog; only an
     // accepted pair is kept for the owner to read.
     if (result == QDialog::Accepted) {

@@ -26,6 +26,11 @@ public:
     // Puts a user name and a password in the fields (an account made on
     // this computer), for the user to confirm or change.
     void fill_fields(const QString &username, const QString &password);
+    // With both required, Login on an empty field (or one of blanks only)
+    // keeps the dialog open, with what was typed, and says what is missing.
+    void set_both_required(bool required) { both_required_ = required; }
+    // What the dialog says of a missing field; empty while it says nothing.
+    QString missing_message() const;
 
     void done(int result) override;
 
@@ -42,6 +47,8 @@ private:
     QLineEdit *username_edit_ = nullptr;
     QLineEdit *password_edit_ = nullptr;
     QDialogButtonBox *buttons_ = nullptr;
+    QLabel *missing_label_ = nullptr;  // made when first needed
+    bool both_required_ = false;
     QString accepted_username_;
     QString accepted_password_;
 };

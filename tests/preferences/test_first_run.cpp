@@ -132,7 +132,7 @@ private slots:
     void declining_the_services_sign_in_keeps_the_document_data();
     void declining_the_services_sign_in_keeps_the_document();
     void unwritable_settings_are_said_once_and_work_goes_on();
-    void new_credentials_with_an_empty_field_do_nothing();
+    void new_credentials_with_an_empty_field_are_refused();
     void welcome_text_after_new_credentials_data();
     void welcome_text_after_new_credentials();
     void apply_hint_once_per_run_data();
@@ -329,20 +329,24 @@ void TestFirstRun::unwritable_settings_are_said_once_and_work_goes_on()
     QVERIFY(f.shown.isEmpty());
 }
 
-void TestFirstRun::new_credentials_with_an_empty_field_do_nothing()
+void TestFirstRun::new_credentials_with_an_empty_field_are_refused()
 {
     FirstRunEnv f(first_start());
     QVERIFY(f.env.ok());
     f.window->show();
-    f.answer = [](QDialog *dialog) {
+    QString said;
+    f.answer = [&said](QDialog *dialog) {
         const auto edits = dialog->findChildren<QLineEdit *>();
         if (!edits.isEmpty())
             edits.first()->setText(QStringLiteral("someone"));
         dialog->accept();
+        // Refused in the dialog itself, which says what is missing.
+        said = static_cast<LoginDialog *>(dialog)->missing_message();
         return int(QDialog::Accepted);
     };
     f.window->presentLoginDialog();
     QCOMPARE(f.shown, QStringList{"LoginDialog"});
+    QVERIFY(said.startsWith(QLatin1String("Please type both your user name and your password")));
     QVERIFY(f.window->isVisible());
     QCOMPARE(f.prefs().get_username(), QString());
 }

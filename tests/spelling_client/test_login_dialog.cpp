@@ -19,6 +19,8 @@ private slots:
     void closing();
     void opens_in_first_empty_field_data();
     void opens_in_first_empty_field();
+    void both_fields_required_data();
+    void both_fields_required();
 };
 
 void TestLoginDialog::layout()
@@ -113,6 +115,61 @@ void TestLoginDialog::opens_in_first_empty_field()
     QTest::keyClick(keyboard, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY((focus == "username" ? dialog.getUsername() : dialog.getPassword()).endsWith("x"));
+}
+
+void TestLoginDialog::both_fields_required_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("missing");  // the field that takes the keyboard; empty: accepted
+    QTest::newRow("both empty") << QString() << QString() << "username";
+    QTest::newRow("no password") << "ann" << QString() << "password";
+    QTest::newRow("no user name") << QString() << "se cret" << "username";
+    QTest::newRow("blanks only") << "  " << "se cret" << "username";
+    QTest::newRow("both given") << "ann" << "se cret" << QString();
+}
+
+void TestLoginDialog::both_fields_required()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, missing);
+
+    LoginDialog dialog;
+    dialog.set_both_required(true);
+    dialog.fill_fields(user, password);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QPushButton *>("login")->click();
+    if (missing.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.getUsername(), user);
+        QVERIFY(dialog.missing_message().isEmpty());
+        return;
+    }
+    // Open still, with what was typed and a message; the keyboard in the
+    // empty field.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.findChild<QLineEdit *>("username")->text(), user);
+    QCOMPARE(dialog.findChild<QLineEdit *>("password")->text(), password);
+    QCOMPARE(dialog.missing_message(),
+             QString("Please type both your user name and your password, then press Login."));
+    auto *message = dialog.findChild<QLabel *>("missing");
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(dialog.focusWidget()->objectName(), missing);
+    // Filled in, Return logs in and the message goes.
+    QTest::keyClicks(dialog.focusWidget(), "x");
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    if (user.trimmed().isEmpty() && password.isEmpty()) {
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget()->objectName(), QString("password"));
+        QTest::keyClicks(dialog.focusWidget(), "y");
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.missing_message().isEmpty());
 }
 
 QTEST_MAIN(TestLoginDialog)
