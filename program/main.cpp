@@ -159,7 +159,8 @@ int main(int argc, char *argv[])
     // The spelling service client; the window lends it its dialogs.
     network_configured.wait();
     spelling = std::make_unique<ConnectionManager>(nullptr, prefs, &prompter,
-                                                   ConnectionConfig::from_preferences(prefs));
+                                                   ConnectionConfig::from_preferences(
+                                                       prefs, QProcessEnvironment::systemEnvironment()));
     window.set_spelling_client(spelling.get());
 
     // The start-up benchmark (bench/startup-bench) hears when the first frame

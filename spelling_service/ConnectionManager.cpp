@@ -193,9 +193,9 @@ namespace {
 
 // A port named by an environment variable, else the setting's. A value that is
 // not a port is logged and ignored.
-int port_from_environment(const char *name, int configured)
+int port_from_environment(const QProcessEnvironment &environment, const char *name, int configured)
 {
-    const QByteArray value = qgetenv(name);
+    const QString value = environment.value(QLatin1String(name));
     if (value.isEmpty())
         return configured;
     bool ok = false;
@@ -208,14 +208,15 @@ int port_from_environment(const char *name, int configured)
 
 } // namespace
 
-ConnectionConfig ConnectionConfig::from_preferences(OPreferences *prefs)
+ConnectionConfig ConnectionConfig::from_preferences(OPreferences *prefs,
+                                                    const QProcessEnvironment &environment)
 {
     ConnectionConfig config;
     const QString host = prefs->get_spelling_host();
-    const int https_port =
-        port_from_environment("QUILLORY_SPELLING_PORT", prefs->get_spelling_https_port());
-    const int http_port =
-        port_from_environment("QUILLORY_SPELLING_HTTP_PORT", prefs->get_spelling_http_port());
+    const int https_port = port_from_environment(environment, "QUILLORY_SPELLING_PORT",
+                                                 prefs->get_spelling_https_port());
+    const int http_port = port_from_environment(environment, "QUILLORY_SPELLING_HTTP_PORT",
+                                                prefs->get_spelling_http_port());
     config.login_url.setScheme(QStringLiteral("https"));
     config.login_url.setHost(host);
     config.login_url.setPort(https_port);
@@ -228,10 +229,10 @@ ConnectionConfig ConnectionConfig::from_preferences(OPreferences *prefs)
     const QString configured = prefs->get_trusted_certificate();
     if (!configured.isEmpty())
         config.trusted_certificates.append(configured);
-    const QString local = qEnvironmentVariable("QUILLORY_SPELLING_CERTIFICATE");
+    const QString local = environment.value(QStringLiteral("QUILLORY_SPELLING_CERTIFICATE"));
     if (!local.isEmpty() && local != configured)
         config.trusted_certificates.append(local);
-    config.local_account_file = qEnvironmentVariable("QUILLORY_SPELLING_ACCOUNT");
+    config.local_account_file = environment.value(QStringLiteral("QUILLORY_SPELLING_ACCOUNT"));
     return config;
 }
 

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -49,12 +50,16 @@ struct ConnectionConfig
     // in, while the service is on this computer.
     QString local_account_file;
 
-    // From the "Networking/" settings, plus what scripts/run sets when it
-    // starts the local service: the ports QUILLORY_SPELLING_PORT (HTTPS) and
-    // QUILLORY_SPELLING_HTTP_PORT, which win over the settings' ports, the
-    // certificate QUILLORY_SPELLING_CERTIFICATE (the local service's own) and
-    // the account file QUILLORY_SPELLING_ACCOUNT.
-    static ConnectionConfig from_preferences(OPreferences *prefs);
+    // From the "Networking/" settings, plus what scripts/run sets in the
+    // environment when it starts the local service: the ports
+    // QUILLORY_SPELLING_PORT (HTTPS) and QUILLORY_SPELLING_HTTP_PORT, which
+    // win over the settings' ports, the certificate
+    // QUILLORY_SPELLING_CERTIFICATE (the local service's own) and the account
+    // file QUILLORY_SPELLING_ACCOUNT. The program passes its own environment;
+    // tests pass one of their own (empty: the settings alone), so a person's
+    // service of their own never takes their requests.
+    static ConnectionConfig from_preferences(OPreferences *prefs,
+                                             const QProcessEnvironment &environment);
 };
 
 // Shows that the client waits: a progress value cycling from 0 to 99, and

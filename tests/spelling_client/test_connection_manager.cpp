@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1033,22 +1034,29 @@ void TestConnectionManager::ports_from_the_environment()
     QFETCH(int, login_port);
     QFETCH(int, spelling_port);
 
+    // The environment the program was started with, not the process's own:
+    // this one names a service of the person's, which is never asked.
     const QByteArray names[] = {"QUILLORY_SPELLING_PORT", "QUILLORY_SPELLING_HTTP_PORT"};
     const QByteArray saved[] = {qgetenv(names[0]), qgetenv(names[1])};
-    const auto set = [](const QByteArray &name, const QByteArray &value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    set(names[0], https);
-    set(names[1], http);
+    qputenv(names[0], "1");
+    qputenv(names[1], "2");
+    const auto restore = qScopeGuard([&] {
+        for (int i = 0; i < 2; ++i) {
+            if (saved[i].isNull())
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], saved[i]);
+        }
+    });
+    QProcessEnvironment environment;
+    if (!https.isNull())
+        environment.insert(QStringLiteral("QUILLORY_SPELLING_PORT"), QString::fromLatin1(https));
+    if (!http.isNull())
+        environment.insert(QStringLiteral("QUILLORY_SPELLING_HTTP_PORT"), QString::fromLatin1(http));
     QTemporaryDir dir;
     auto prefs = test_preferences(dir.path());
     prefs->set_encrypted_connection(encrypted);
-    const ConnectionConfig config = ConnectionConfig::from_preferences(prefs.get());
-    set(names[0], saved[0]);
-    set(names[1], saved[1]);
+    const ConnectionConfig config = ConnectionConfig::from_preferences(prefs.get(), environment);
 
     QCOMPARE(config.login_url.scheme(), QStringLiteral("https"));
     QCOMPARE(config.login_url.port(), login_port);

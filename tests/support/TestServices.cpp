@@ -72,7 +72,7 @@ TestServices::TestServices(const Options &options)
     services.prompter = &prompter;
     services.abbreviations = AbbreviationMap::instance();
     spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter,
-                                                   ConnectionConfig::from_preferences(prefs.get()));
+                                                   ConnectionConfig::from_preferences(prefs.get(), {}));
     services.spelling = spelling.get();
     ok_ = true;
 }
@@ -82,7 +82,7 @@ void TestServices::use_spelling_service(const LocalSpellingService &service)
     service.configure_editor(*prefs);
     // A loaded test machine may keep a reply of the local service longer
     // than a user would wait for it.
-    ConnectionConfig config = ConnectionConfig::from_preferences(prefs.get());
+    ConnectionConfig config = ConnectionConfig::from_preferences(prefs.get(), {});
     config.timeout_ms = std::max(config.timeout_ms, 180000);
     spelling = std::make_unique<ConnectionManager>(nullptr, prefs.get(), &prompter, config);
     services.spelling = spelling.get();

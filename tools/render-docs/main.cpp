@@ -118,7 +118,7 @@ Scene::Scene()
     services.speech = speech_.get();
     services.prompter = &prompter;
     spelling_ = std::make_unique<ConnectionManager>(nullptr, prefs_.get(), &prompter,
-                                                    ConnectionConfig::from_preferences(prefs_.get()));
+                                                    ConnectionConfig::from_preferences(prefs_.get(), {}));
     services.spelling = spelling_.get();
 }
 
