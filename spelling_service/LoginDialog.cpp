@@ -114,16 +114,16 @@ void LoginDialog::done(int result)
         if (!missing_label_) {
             missing_label_ = new QLabel(this);
             missing_label_->setObjectName(QStringLiteral("missing"));
-            missing_label_->setWordWrap(true);
             // Above the buttons, which move a row down.
             auto *grid = static_cast<QGridLayout *>(layout());
             grid->removeWidget(buttons_);
             grid->addWidget(missing_label_, 2, 0, 1, 2);
             grid->addWidget(buttons_, 3, 0, 1, 2);
         }
-        missing_label_->setText(tr("Please type both your user name and your password, then "
-                                   "press Login."));
+        missing_label_->setText(tr("Please type both your user name\nand your password, then press Login."));
         missing_label_->show();
+        // The dialog grows to the message, whatever size it had.
+        adjustSize();
         missing->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -346,7 +346,7 @@ void TestFirstRun::new_credentials_with_an_empty_field_are_refused()
     };
     f.window->presentLoginDialog();
     QCOMPARE(f.shown, QStringList{"LoginDialog"});
-    QVERIFY(said.startsWith(QLatin1String("Please type both your user name and your password")));
+    QVERIFY(said.startsWith(QLatin1String("Please type both your user name\nand your password")));
     QVERIFY(f.window->isVisible());
     QCOMPARE(f.prefs().get_username(), QString());
 }

@@ -154,9 +154,13 @@ void TestLoginDialog::both_fields_required()
     QCOMPARE(dialog.findChild<QLineEdit *>("username")->text(), user);
     QCOMPARE(dialog.findChild<QLineEdit *>("password")->text(), password);
     QCOMPARE(dialog.missing_message(),
-             QString("Please type both your user name and your password, then press Login."));
+             QString("Please type both your user name\nand your password, then press Login."));
     auto *message = dialog.findChild<QLabel *>("missing");
     QVERIFY(message && message->isVisible());
+    // Seen whole, and above the buttons.
+    QVERIFY(dialog.rect().contains(QRect(message->pos(), message->sizeHint())));
+    QVERIFY(message->geometry().bottom()
+            < dialog.findChild<QPushButton *>("login")->mapTo(&dialog, QPoint(0, 0)).y());
     QCOMPARE(dialog.focusWidget()->objectName(), missing);
     // Filled in, Return logs in and the message goes.
     QTest::keyClicks(dialog.focusWidget(), "x");
