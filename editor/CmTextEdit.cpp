@@ -160,6 +160,14 @@ void CmTextEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // Alt with a character is a menu's key. When the menu bar could not
+    // take it (the window not yet active again after a dialog closed), it is
+    // still no text: nothing lands in the learner's words.
+    const Qt::KeyboardModifiers held = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (held == Qt::AltModifier && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        e->ignore();
+        return;
+    }
     // The typing triggers see the key before the text edit inserts it.
     const bool taken = typing_ && typing_->handle_key(e);
     if (!taken)

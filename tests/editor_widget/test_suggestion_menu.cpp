@@ -188,6 +188,8 @@ private slots:
     void closed_list_leaves_the_frame();
     void context_menu_key_at_the_caret_data();
     void context_menu_key_at_the_caret();
+    void alt_with_a_letter_is_no_text_data();
+    void alt_with_a_letter_is_no_text();
     void menu_from_the_keys_frames_its_first_row_data();
     void menu_from_the_keys_frames_its_first_row();
 
@@ -1440,6 +1442,30 @@ void TestSuggestionMenu::context_menu_key_at_the_caret()
     // caret is where it was.
     QCOMPARE(f.editor->textCursor().position(), caret);
     QVERIFY(!f.editor->textCursor().hasSelection());
+}
+
+void TestSuggestionMenu::alt_with_a_letter_is_no_text_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a") << int(Qt::NoModifier) << "xa";
+    QTest::newRow("Shift+A") << int(Qt::ShiftModifier) << "xA";
+    QTest::newRow("Alt+A") << int(Qt::AltModifier) << "x";
+    QTest::newRow("Alt+Shift+A") << int(Qt::AltModifier | Qt::ShiftModifier) << "x";
+    // AltGr where a layout reports it as Ctrl+Alt: a character of the layout.
+    QTest::newRow("Ctrl+Alt+A") << int(Qt::ControlModifier | Qt::AltModifier) << "xa";
+}
+
+// Alt+A opens the Account menu; where no menu takes it, it is no text.
+void TestSuggestionMenu::alt_with_a_letter_is_no_text()
+{
+    QFETCH(int, modifiers);
+    MenuFixture f("x", {});
+    f.editor->moveCursor(QTextCursor::End);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::KeyboardModifiers(modifiers),
+                    modifiers & Qt::ShiftModifier ? QStringLiteral("A") : QStringLiteral("a"));
+    QApplication::sendEvent(f.editor, &press);
+    QTEST(f.text(), "typed");
 }
 
 void TestSuggestionMenu::menu_from_the_keys_frames_its_first_row_data()
