@@ -23,6 +23,11 @@ FKeyHook::FKeyHook(FKeyPorts ports, const FKeyHookHost &host, QObject *parent)
         qDebug() << "FKeyHook - the clipboard did not change within" << kCopyWaitMs << "ms";
         nothing_taken(CopyOutcome::NothingCopied, "Ctrl+C copied nothing");
     });
+    cut_timer_.setSingleShot(true);
+    connect(&cut_timer_, &QTimer::timeout, this, [this] {
+        qDebug() << "FKeyHook - the clipboard did not change within" << kCopyWaitMs << "ms of Ctrl+X";
+        paste_failed(PasteOutcome::SelectionLost, "Ctrl+X cut nothing: nothing is selected there");
+    });
     focus_timer_.setInterval(10);
     connect(&focus_timer_, &QTimer::timeout, this, &FKeyHook::on_focus_poll);
     ports_.clipboard->set_change_handler([this] { on_clipboard_changed(); });
@@ -93,7 +98,7 @@ void FKeyHook::on_key_event(const KeyEvent &event)
     qDebug().noquote() << QStringLiteral("FKeyHook - %1 DOWN: %2")
                               .arg(QLatin1String(role_name(match)))
                               .arg(match.code);
-    if (action_running_) {
+    if (action_running_ || cut_timer_.isActive()) {
         qDebug() << "FKeyHook - the last function key is still being handled; this one is left";
         return;
     }
@@ -157,6 +162,11 @@ void FKeyHook::on_fkey_pressed(const KeyMatch &match)
 
 void FKeyHook::on_clipboard_changed()
 {
+    if (cut_timer_.isActive() && ports_.clipboard->change_count() != cut_start_count_) {
+        cut_timer_.stop();
+        on_cut();
+        return;
+    }
     if (!copy_timer_.isActive() || ports_.clipboard->change_count() == copy_start_count_)
         return;
     copy_timer_.stop();
@@ -253,6 +263,16 @@ QString FKeyHook::paste_key_message()
               "or the middle mouse button).");
 }
 
+QString FKeyHook::selection_changed_message()
+{
+    return tr("The corrected text was not pasted back:\n"
+              "the text selected in the application it came from\n"
+              "changed at the last moment.\n"
+              "That text is back in its place.\n\n"
+              "Select the old text there again\n"
+              "and press the key again.");
+}
+
 QString FKeyHook::nothing_taken_message()
 {
     return tr("No selected text was found\n"
@@ -281,8 +301,9 @@ void FKeyHook::back_corrected_text(const QString &text, const QString &html)
     }
     using namespace ClipboardExchange;
     const QByteArray fragment = paste_fragment(html).toUtf8();
-    ports_.clipboard->write(text, fragment.isEmpty() ? QByteArray() : html_document(fragment),
-                            fragment.isEmpty() ? QByteArray() : html_format_block(fragment));
+    paste_data_ = {text, fragment.isEmpty() ? QByteArray() : html_document(fragment), {}};
+    paste_html_format_ = fragment.isEmpty() ? QByteArray() : html_format_block(fragment);
+    ports_.clipboard->write(paste_data_.text, paste_data_.html, paste_html_format_);
     qDebug() << "FKeyHook::back_corrected_text - on the clipboard:" << text.size()
              << "characters, HTML fragment" << fragment.size() << "bytes";
     if (!source_pastes_) {
@@ -321,19 +342,7 @@ void FKeyHook::on_focus_poll()
     }
     if (ports_.focus->focused_window() == paste_target_) {
         focus_timer_.stop();
-        paste_target_ = 0;
-        // The last moment to find the selection gone.
-        if (!source_still_selected()) {
-            paste_failed(PasteOutcome::SelectionLost, "the copied text is no longer selected there");
-            return;
-        }
-        clear_appl_handle();
-        if (!ports_.injection->send_paste()) {
-            paste_failed(PasteOutcome::InjectionFailed, "Ctrl+V could not be sent");
-            return;
-        }
-        qDebug() << "FKeyHook::back_corrected_text - Ctrl+V sent";
-        emit pasteFinished(PasteOutcome::Pasted);
+        paste_into_focus();
         return;
     }
     const qint64 elapsed = focus_clock_.elapsed();
@@ -353,14 +362,69 @@ void FKeyHook::on_focus_poll()
     }
 }
 
+void FKeyHook::paste_into_focus()
+{
+    const quint64 target = paste_target_;
+    paste_target_ = 0;
+    // The last moment to find the selection gone.
+    if (!source_still_selected()) {
+        paste_failed(PasteOutcome::SelectionLost, "the copied text is no longer selected there");
+        return;
+    }
+    if (!ports_.focus->paste_keeps_selection(target)) {
+        send_paste();
+        return;
+    }
+    cut_expected_ = source_text_;
+    clear_appl_handle();
+    cut_start_count_ = ports_.clipboard->change_count();
+    if (!ports_.injection->send_cut()) {
+        paste_failed(PasteOutcome::InjectionFailed, "Ctrl+X could not be sent");
+        return;
+    }
+    qDebug() << "FKeyHook::back_corrected_text - Ctrl+X sent: the paste there keeps the selection";
+    if (ports_.clipboard->change_count() != cut_start_count_)
+        on_cut();
+    else
+        cut_timer_.start(kCopyWaitMs);
+}
+
+void FKeyHook::on_cut()
+{
+    if (!ClipboardExchange::same_selected_text(ports_.clipboard->read().text, cut_expected_)) {
+        // Whatever was cut is on the clipboard, as the application put it
+        // there: the paste puts it back in its place.
+        const bool put_back = ports_.injection->send_paste();
+        paste_failed(PasteOutcome::SelectionChanged,
+                     put_back ? "Ctrl+X cut another text than the copied one; it was pasted back"
+                              : "Ctrl+X cut another text than the copied one; Ctrl+V could not be sent");
+        return;
+    }
+    ports_.clipboard->write(paste_data_.text, paste_data_.html, paste_html_format_);
+    send_paste();
+}
+
+void FKeyHook::send_paste()
+{
+    clear_appl_handle();
+    if (!ports_.injection->send_paste()) {
+        paste_failed(PasteOutcome::InjectionFailed, "Ctrl+V could not be sent");
+        return;
+    }
+    qDebug() << "FKeyHook::back_corrected_text - Ctrl+V sent";
+    emit pasteFinished(PasteOutcome::Pasted);
+}
+
 void FKeyHook::paste_failed(PasteOutcome outcome, const char *why)
 {
     qCritical() << "FKeyHook::back_corrected_text - nothing pasted back:" << why;
     paste_target_ = 0;
+    cut_expected_.clear();
     clear_appl_handle();
     if (host_.message)
-        host_.message(outcome == PasteOutcome::SelectionLost ? selection_lost_message()
-                      : outcome == PasteOutcome::NoPasteKey  ? paste_key_message()
-                                                             : paste_failed_message());
+        host_.message(outcome == PasteOutcome::SelectionLost      ? selection_lost_message()
+                      : outcome == PasteOutcome::NoPasteKey       ? paste_key_message()
+                      : outcome == PasteOutcome::SelectionChanged ? selection_changed_message()
+                                                                  : paste_failed_message());
     emit pasteFinished(outcome);
 }

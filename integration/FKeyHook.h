@@ -30,6 +30,13 @@
 // otherwise the corrected text stays on the clipboard and the user is told
 // to paste it there.
 //
+// Tk applications paste at their caret and leave the selection. There the
+// selection is cut first (Ctrl+X, which removes the selection and never
+// anything else, in every toolkit), and the corrected text is pasted only
+// once the clipboard holds exactly the text that was taken: then the cut
+// removed the copied text. Text that was cut although it is not the taken
+// one (selected there at the very last moment) is pasted straight back.
+//
 // Everything runs on the GUI thread, after the key observer has returned:
 // the observer only reports, so the application still gets its key. A key
 // pressed in one of this program's windows, or while an earlier key is
@@ -49,9 +56,12 @@ public:
         Delivered, Empty, NothingCopied, OwnWindow, NoFocus, InjectionFailed, NotSelected
     };
     Q_ENUM(CopyOutcome)
-    // NoPasteKey: the application takes no Ctrl+V.
+    // NoPasteKey: the application takes no Ctrl+V. SelectionChanged: the
+    // cut before the paste took another text than the copied one (it went
+    // back).
     enum class PasteOutcome {
-        Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed, SelectionLost, NoPasteKey
+        Pasted, NoTarget, TargetGone, NoFocus, InjectionFailed, SelectionLost, NoPasteKey,
+        SelectionChanged
     };
     Q_ENUM(PasteOutcome)
 
@@ -76,6 +86,8 @@ public:
     static QString selection_lost_message();
     // The message when the application takes no Ctrl+V (a terminal).
     static QString paste_key_message();
+    // The message when the cut before the paste took another text.
+    static QString selection_changed_message();
     // The message when a key found no text to take.
     static QString nothing_taken_message();
 
@@ -95,6 +107,11 @@ private:
     // No text came: logged and said once.
     void nothing_taken(CopyOutcome outcome, const char *why);
     void on_focus_poll();
+    // The application has the focus and still shows the copied text
+    // selected: Ctrl+V, after a cut where the paste keeps the selection.
+    void paste_into_focus();
+    void send_paste();
+    void on_cut();
     void paste_failed(PasteOutcome outcome, const char *why);
     // The application still shows the copied text selected.
     bool source_still_selected();
@@ -120,6 +137,15 @@ private:
 
     // The paste-back, while the recorded window takes the focus.
     quint64 paste_target_ = 0;
+    // The text and its HTML forms that go back, for the clipboard again
+    // after a cut.
+    ClipboardData paste_data_;
+    QByteArray paste_html_format_;
+    // The cut before the paste, while the clipboard is waited for; the text
+    // that it must bring.
+    QString cut_expected_;
+    quint64 cut_start_count_ = 0;
+    QTimer cut_timer_;
     QTimer focus_timer_;
     QElapsedTimer focus_clock_;
     qint64 last_request_ms_ = 0;

@@ -46,6 +46,10 @@ public:
     // `other` (e.g. the holder of the selection) belongs to the application
     // of the focused `window`: the same X client.
     virtual bool same_client(quint64 window, quint64 other) = 0;
+    // The application of the window pastes beside its selection instead of
+    // replacing it (Tk on X11 inserts at its caret and leaves the selected
+    // text where it is).
+    virtual bool paste_keeps_selection(quint64 window) = 0;
 };
 
 // Sends key strokes to the window with the focus.
@@ -53,9 +57,10 @@ class InjectionPort
 {
 public:
     virtual ~InjectionPort() = default;
-    // Ctrl+C and Ctrl+V; every key pressed is released again, also when a
-    // later step fails. False when nothing could be sent.
+    // Ctrl+C, Ctrl+X and Ctrl+V; every key pressed is released again, also
+    // when a later step fails. False when nothing could be sent.
     virtual bool send_copy() = 0;
+    virtual bool send_cut() = 0;
     virtual bool send_paste() = 0;
 };
 

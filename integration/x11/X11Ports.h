@@ -77,6 +77,11 @@ public:
     // resource id mask) are equal, for the window or one inside it on the
     // way to the input focus.
     bool same_client(quint64 window, quint64 other) override;
+    // A Tk application: one whose client registered a Tk interpreter on
+    // the root window ("InterpRegistry") with a window that still carries
+    // TK_APPLICATION (a window name says nothing: Tk names it after the
+    // script).
+    bool paste_keeps_selection(quint64 window) override;
 
 private:
     bool window_manager_activates();
@@ -89,13 +94,14 @@ private:
     unsigned long resource_mask_ = 0;
 };
 
-// Ctrl+C and Ctrl+V sent with XTEST.
+// Ctrl+C, Ctrl+X and Ctrl+V sent with XTEST.
 class X11InjectionPort : public InjectionPort
 {
 public:
     explicit X11InjectionPort(std::shared_ptr<X11Connection> connection) : x_(std::move(connection)) {}
 
     bool send_copy() override;
+    bool send_cut() override;
     bool send_paste() override;
 
 private:

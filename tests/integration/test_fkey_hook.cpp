@@ -414,6 +414,77 @@ private slots:
         // A second approve has nowhere to go.
         QCOMPARE(approve(QStringLiteral("This is wrong")), FKeyHook::PasteOutcome::NoTarget);
         QCOMPARE(rig_.injection->pastes, 1);
+        // Its paste replaces the selection: nothing is cut first.
+        QCOMPARE(rig_.injection->cuts, 0);
+    }
+
+    // An application whose paste keeps its selection (Tk) gets Ctrl+X
+    // first; the corrected text goes in only when the cut brought exactly
+    // the copied text, and whatever else was cut goes back.
+    void paste_beside_the_selection_cuts_it_first_data()
+    {
+        QTest::addColumn<QString>("selected"); // at the approve
+        QTest::addColumn<QString>("cut");      // what Ctrl+X puts on the clipboard ("-": nothing)
+        QTest::addColumn<int>("cut_after_ms"); // -1: at once
+        QTest::addColumn<FKeyHook::PasteOutcome>("outcome");
+        const QString text = QStringLiteral("Ths is wrong\n");
+        const auto pasted = FKeyHook::PasteOutcome::Pasted;
+        const auto lost = FKeyHook::PasteOutcome::SelectionLost;
+        QTest::newRow("the copied text is cut") << text << text << -1 << pasted;
+        QTest::newRow("the copied text is cut a moment later") << text << text << 50 << pasted;
+        QTest::newRow("the copied text without its line break")
+            << text << QStringLiteral("Ths is wrong") << -1 << pasted;
+        QTest::newRow("another text selected before the approve: no cut")
+            << QStringLiteral("wrong") << QStringLiteral("wrong") << -1 << lost;
+        QTest::newRow("another text selected as the cut came")
+            << text << QStringLiteral("wrong") << -1 << FKeyHook::PasteOutcome::SelectionChanged;
+        QTest::newRow("nothing selected any more as the cut came") << text << QStringLiteral("-") << -1 << lost;
+    }
+    void paste_beside_the_selection_cuts_it_first()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, cut);
+        QFETCH(int, cut_after_ms);
+        QFETCH(FKeyHook::PasteOutcome, outcome);
+        const QString copied = QStringLiteral("Ths is wrong\n");
+        const QString corrected = QStringLiteral("This is wrong");
+        browser_selects(copied);
+        rig_.focus->pastes_beside = {kBrowser};
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
+        rig_.focus->focused = kMainWindow;
+        rig_.selection->state = {kBrowser, selected};
+        rig_.clipboard->set_by_application({QStringLiteral("the user's copy"), {}, {}});
+        rig_.injection->on_cut = [&] {
+            if (cut == QLatin1String("-"))
+                return;
+            auto application_cuts = [this, cut] { rig_.clipboard->set_by_application({cut, {}, {}}); };
+            if (cut_after_ms < 0)
+                application_cuts();
+            else
+                QTimer::singleShot(cut_after_ms, application_cuts);
+        };
+        QStringList pasted;
+        rig_.injection->on_paste = [&] { pasted.append(rig_.clipboard->read().text); };
+        QCOMPARE(approve(corrected), outcome);
+        QCOMPARE(hook_->appl_handle(), quint64(0));
+        QCOMPARE(rig_.injection->cuts, selected == copied ? 1 : 0);
+        if (outcome == FKeyHook::PasteOutcome::Pasted) {
+            QCOMPARE(pasted, QStringList{corrected});
+            QVERIFY(window_.messages.isEmpty());
+        } else if (outcome == FKeyHook::PasteOutcome::SelectionChanged) {
+            // Put back where it was; the clipboard keeps it.
+            QCOMPARE(pasted, QStringList{cut});
+            QCOMPARE(rig_.clipboard->read().text, cut);
+            QCOMPARE(window_.messages, QStringList{FKeyHook::selection_changed_message()});
+        } else {
+            QVERIFY(pasted.isEmpty());
+            QCOMPARE(rig_.clipboard->read().text, corrected);
+            QCOMPARE(window_.messages, QStringList{FKeyHook::selection_lost_message()});
+        }
+        // Over: a key is handled again, and an approve has nowhere to go.
+        QCOMPARE(approve(corrected), FKeyHook::PasteOutcome::NoTarget);
+        rig_.focus->focused = kBrowser;
+        QCOMPARE(press(kF6), FKeyHook::CopyOutcome::Delivered);
     }
 
     // Ctrl+V replaces only what the application still shows selected: the

@@ -81,6 +81,16 @@ bool FakeInjection::send_copy()
     return true;
 }
 
+bool FakeInjection::send_cut()
+{
+    if (fail)
+        return false;
+    ++cuts;
+    if (on_cut)
+        on_cut();
+    return true;
+}
+
 bool FakeInjection::send_paste()
 {
     if (fail)

@@ -45,11 +45,13 @@ public:
     {
         return clients.value(window, window) == clients.value(other, other);
     }
+    bool paste_keeps_selection(quint64 window) override { return pastes_beside.contains(window); }
 
     quint64 focused = 0;
     QHash<quint64, QStringList> classes;  // WM_CLASS by window; none when missing
     QHash<quint64, quint64> clients;      // the client of a window (itself when missing)
     QSet<quint64> own;
+    QSet<quint64> pastes_beside; // applications whose paste keeps their selection (Tk)
     QSet<quint64> gone;          // windows that no longer exist
     bool takes_focus = true;     // an activated window gets the focus
     QList<quint64> activations;  // windows asked for
@@ -99,15 +101,19 @@ class FakeInjection : public InjectionPort
 {
 public:
     bool send_copy() override;
+    bool send_cut() override;
     bool send_paste() override;
 
     // What Ctrl+C does in the focused application (e.g. set the clipboard,
     // at once or later); nothing when empty.
     std::function<void()> on_copy;
+    // What Ctrl+X does there.
+    std::function<void()> on_cut;
     // What Ctrl+V does there.
     std::function<void()> on_paste;
     bool fail = false;
     int copies = 0;
+    int cuts = 0;
     int pastes = 0;
 };
 
