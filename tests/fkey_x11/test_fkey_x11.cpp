@@ -5,9 +5,12 @@
 // corrected sentence back into the application, unless that application
 // has meanwhile dropped its selection (as GTK applications do when another
 // program takes the X selection): then nothing is pasted, the user is told,
-// and the corrected sentence waits on the clipboard. The reading key (and
-// Ctrl with its digit) brings its selection in reading mode and reads it
-// aloud.
+// and the corrected sentence waits on the clipboard. The same with a GTK
+// application (gtk_text_helper.py) and a Tk one (tk_text_helper.tcl), whose
+// paste keeps the selection: what was selected there is replaced all the
+// same, and nothing else is removed once the selection there is another.
+// The reading key (and Ctrl with its digit) brings its selection in reading
+// mode and reads it aloud.
 //
 // Over a terminal (xterm running a command that notes every interrupt) the
 // keys take the text selected there with the mouse from the X selection and
@@ -144,6 +147,9 @@ private:
     // Gives the window the keyboard focus as the user would: through the
     // window manager when there is one.
     bool activate(const QString &window);
+    // Another application holding `text` selected: "qt" (fkey_helper), "gtk"
+    // (a GtkTextView) or "tk" (a Tk Text); started.
+    std::unique_ptr<FKeyHelperApp> start_application(const QString &kind, const QString &text);
 
     std::unique_ptr<LocalSpellingService> service_;
     std::unique_ptr<TestServices> env_;
@@ -208,6 +214,22 @@ bool TestFKeyX11::activate(const QString &window)
            && FKeyHelperApp::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 }
 
+std::unique_ptr<FKeyHelperApp> TestFKeyX11::start_application(const QString &kind, const QString &text)
+{
+    // (the system's Python, which has the GTK bindings)
+    const QHash<QString, QStringList> commands = {
+        {QStringLiteral("qt"), {QStringLiteral(FKEY_HELPER_PATH)}},
+        {QStringLiteral("gtk"), {QStringLiteral("/usr/bin/python3"), QStringLiteral(GTK_HELPER_PATH)}},
+        {QStringLiteral("tk"), {QStringLiteral("wish"), QStringLiteral(TK_HELPER_PATH)}}};
+    const QStringList command = commands.value(kind);
+    auto application = std::make_unique<FKeyHelperApp>(command.value(0), command.mid(1));
+    if (command.isEmpty() || !application->start(text)) {
+        qWarning() << "the" << kind << "application did not start (./scripts/setup installs it)";
+        return nullptr;
+    }
+    return application;
+}
+
 FKeyHook::CopyOutcome TestFKeyX11::press_in_helper(const QString &keys, bool select_all)
 {
     QSignalSpy copied(hook(), &FKeyHook::copyFinished);
@@ -244,17 +266,27 @@ bool TestFKeyX11::choose(const QString &marked, const QString &word)
 
 void TestFKeyX11::correction_key_corrects_and_approve_pastes_back_data()
 {
+    QTest::addColumn<QString>("application"); // "qt", "gtk" or "tk"
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("selection_lost");
-    QTest::newRow("nothing else") << QString() << false;
-    QTest::newRow("a click in the editor") << QStringLiteral("click editor") << false;
-    // The editor takes the X selection: the application drops its own, and
-    // a paste would insert the sentence a second time.
-    QTest::newRow("words selected in the editor with the keys")
-        << QStringLiteral("select editor keys") << true;
-    QTest::newRow("words selected with the mouse in the editor") << QStringLiteral("drag editor") << true;
-    // A click into the application leaves only a caret there.
-    QTest::newRow("a click into the application") << QStringLiteral("click application") << true;
+    for (const QString &application : {QStringLiteral("qt"), QStringLiteral("gtk"), QStringLiteral("tk")}) {
+        auto row = [&application](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(application + QStringLiteral(": ") + QLatin1String(name)))
+                   << application;
+        };
+        row("nothing else") << QString() << false;
+        // The editor takes the X selection: the application drops its own,
+        // and a paste would insert the sentence a second time.
+        row("words selected in the editor with the keys") << QStringLiteral("select editor keys") << true;
+        // A click into the application leaves only a caret there.
+        row("a click into the application") << QStringLiteral("click application") << true;
+        // Another text is selected there now: it stays, and so does the rest.
+        row("another word selected in the application") << QStringLiteral("select application keys")
+                                                        << true;
+    }
+    QTest::newRow("qt: a click in the editor") << "qt" << QStringLiteral("click editor") << false;
+    QTest::newRow("qt: words selected with the mouse in the editor")
+        << "qt" << QStringLiteral("drag editor") << true;
 }
 
 QString TestFKeyX11::editor_point(const QString &word, int offset)
@@ -274,6 +306,8 @@ bool TestFKeyX11::do_meanwhile(const QString &what)
     };
     if (what.isEmpty())
         return true;
+    if (what == QLatin1String("select application keys"))
+        return activate(helper_->window()) && run(QStringLiteral("key Home shift+ctrl+Right"));
     if (what == QLatin1String("click application"))
         return run(QStringLiteral("mousemove --window %1 60 12 click 1").arg(helper_->window()));
     if (what == QLatin1String("click editor")) {
@@ -293,11 +327,14 @@ bool TestFKeyX11::do_meanwhile(const QString &what)
 
 void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
 {
+    QFETCH(QString, application);
     QFETCH(QString, meanwhile);
     QFETCH(bool, selection_lost);
-    // A fresh application holding the sentence, all of it selected.
-    helper_ = std::make_unique<FKeyHelperApp>(FKEY_HELPER_PATH);
-    QVERIFY(helper_->start(kSentence));
+    // A fresh application holding the sentence, all of it selected (the
+    // last one gone first: they share their title).
+    helper_.reset();
+    helper_ = start_application(application, kSentence);
+    QVERIFY(helper_);
     env_->prompter.messages.clear();
     QCOMPARE(press_in_helper(QStringLiteral("F6"), false), FKeyHook::CopyOutcome::Delivered);
 
@@ -315,7 +352,9 @@ void TestFKeyX11::correction_key_corrects_and_approve_pastes_back()
     QCOMPARE(helper_->selected(), kSentence);
     QVERIFY(do_meanwhile(meanwhile));
     // The window and the application have taken the keys and clicks.
-    if (selection_lost)
+    if (meanwhile == QLatin1String("select application keys"))
+        QTRY_COMPARE_WITH_TIMEOUT(helper_->selected().trimmed(), QStringLiteral("The"), 10000);
+    else if (selection_lost)
         QTRY_COMPARE_WITH_TIMEOUT(helper_->selected(), QString(), 10000);
     else if (!meanwhile.isEmpty())
         QTRY_VERIFY_WITH_TIMEOUT(editor->textCursor().position() > 0, 10000);

@@ -32,7 +32,7 @@ bool FKeyHelperApp::start(const QString &text, const QString &title, bool keeps_
 {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    QStringList args{text, title};
+    QStringList args = leading_args_ + QStringList{text, title};
     if (keeps_selection)
         args.append(QStringLiteral("keep"));
     process_.start(program_, args);

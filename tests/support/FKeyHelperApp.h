@@ -8,11 +8,17 @@
 // (tests/support/fkey_helper): one text field with a selected text, on the
 // X server of DISPLAY, whose selection behaves as in GTK applications. It
 // reports every change of its text; keys go to it through xdotool (XTEST),
-// as the user's would.
+// as the user's would. The same with a Tk Text (tests/support/
+// tk_text_helper.tcl, run by `wish`), whose paste keeps its selection.
 class FKeyHelperApp
 {
 public:
-    explicit FKeyHelperApp(const QString &program) : program_(program) {}
+    // The program, with the arguments that come before the text (a script
+    // for an interpreter).
+    explicit FKeyHelperApp(const QString &program, const QStringList &leading_args = {})
+        : program_(program), leading_args_(leading_args)
+    {
+    }
     ~FKeyHelperApp();
 
     // Starts it with the text selected; true once its window is mapped (and
@@ -43,6 +49,7 @@ private:
     void read_lines();
 
     QString program_;
+    QStringList leading_args_;
     QProcess process_;
     QProcess keyboard_;
     QString window_;
