@@ -269,20 +269,25 @@ void TestFKeyX11::correction_key_corrects_and_approve_pastes_back_data()
     QTest::addColumn<QString>("application"); // "qt", "gtk" or "tk"
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("selection_lost");
+    // Each kind of lost selection once in Qt and in Tk (whose paste keeps
+    // it); GTK replaces as Qt does.
     for (const QString &application : {QStringLiteral("qt"), QStringLiteral("gtk"), QStringLiteral("tk")}) {
+        const bool all_rows = application != QLatin1String("gtk");
         auto row = [&application](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(application + QStringLiteral(": ") + QLatin1String(name)))
                    << application;
         };
         row("nothing else") << QString() << false;
+        // Another text is selected there now: it stays, and so does the rest.
+        row("another word selected in the application") << QStringLiteral("select application keys")
+                                                        << true;
+        if (!all_rows)
+            continue;
         // The editor takes the X selection: the application drops its own,
         // and a paste would insert the sentence a second time.
         row("words selected in the editor with the keys") << QStringLiteral("select editor keys") << true;
         // A click into the application leaves only a caret there.
         row("a click into the application") << QStringLiteral("click application") << true;
-        // Another text is selected there now: it stays, and so does the rest.
-        row("another word selected in the application") << QStringLiteral("select application keys")
-                                                        << true;
     }
     QTest::newRow("qt: a click in the editor") << "qt" << QStringLiteral("click editor") << false;
     QTest::newRow("qt: words selected with the mouse in the editor")
