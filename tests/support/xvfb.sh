@@ -22,10 +22,12 @@ if [ -z "${QUILLORY_XVFB:-}" ]; then
   # the server resets whenever its last client leaves (between two starts of
   # a program under test), and a client connecting during that reset is
   # refused ("could not connect to display"), which a loaded machine makes
-  # likely.
+  # likely. -r: no key repeats. A key is pressed and released at once by
+  # the tests, yet on a loaded machine its release may reach the server
+  # after the repeat delay (660 ms), and the server types the key again.
   for attempt in 1 2 3; do
     status=0
-    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -noreset" "$0" "$@" || status=$?
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -noreset -r" "$0" "$@" || status=$?
     [ "$status" -eq 75 ] || exit "$status"
     echo "xvfb.sh: the X server could not be reached (attempt $attempt); trying another display"
   done
