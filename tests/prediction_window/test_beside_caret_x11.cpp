@@ -403,19 +403,28 @@ void TestBesideCaretX11::prediction_back_after_minimise()
         main.window.showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(main.window.isMinimized(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible() || !window->windowHandle()->isExposed(), 30000);
+    // Off the screen, as the learner sees it, before it comes back: the
+    // program's state changes at once, a busy window manager carries out the
+    // minimise later, and one carried out after the restore leaves the
+    // window minimised.
+    if (openbox_)
+        QTRY_VERIFY_WITH_TIMEOUT(!main.window.windowHandle()->isExposed(), 30000);
     if (by_window_manager)
         QVERIFY(!run_tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), id}).isNull());
     else
         main.window.showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(!main.window.isMinimized(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(&main.window, 30000));
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && main.typing->prediction_window_shown(), 30000);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
     QString why;
     QTRY_VERIFY2_WITH_TIMEOUT(beside_the_line(window, main.editor, &why), qPrintable(why), 30000);
     QVERIFY(main.typing->prediction_current());
     // The keyboard came back with the window, nothing activated by the
-    // test: F1 through the X server reaches the text.
+    // test: F1 through the X server reaches the text. The program hears of
+    // the keyboard after the X server moved it.
     QVERIFY2(x11_input::keyboard_with(&main.window), "the restored window does not get the keyboard back");
+    QVERIFY2(x11_input::x_focus_on(&main.window), "the X server gives the keys to another window");
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(main.editor));
     QVERIFY(x11_input::press_keys({QStringLiteral("F1")}));
     QTRY_VERIFY2(main.editor->toPlainText().trimmed().endsWith(QStringLiteral("Dog cat")),

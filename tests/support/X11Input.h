@@ -115,6 +115,20 @@ inline bool keyboard_with(QWidget *window, int timeout = 60000)
         [&] { return QGuiApplication::focusWindow() == window->windowHandle(); }, timeout);
 }
 
+// The X server gives the keys to the window (its input focus): what a key
+// sent now reaches, whatever the program has heard of it so far.
+inline bool x_focus_on(const QWidget *window, int timeout = 60000)
+{
+    const QByteArray id = QByteArray::number(window->winId());
+    return QTest::qWaitFor(
+        [&] {
+            QProcess tool;
+            tool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+            return tool.waitForFinished(30000) && tool.readAllStandardOutput().trimmed() == id;
+        },
+        timeout);
+}
+
 // The window manager of QUILLORY_TEST_WM ("openbox"; none otherwise),
 // running once it frames a window; false when it was asked for and does not.
 inline bool start_window_manager(QProcess &wm)
@@ -128,7 +142,7 @@ inline bool start_window_manager(QProcess &wm)
     QWidget probe;
     probe.resize(100, 50);
     probe.show();
-    if (!QTest::qWaitForWindowExposed(&probe))
+    if (!QTest::qWaitForWindowExposed(&probe, 30000))
         return false;
     return QTest::qWaitFor([&] { return probe.windowHandle()->frameMargins().top() > 5; }, 30000);
 }
