@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -30,9 +29,13 @@ PredictionSwitch::PredictionSwitch(const EditorServices &services, char *stop_lo
       main_window_(main_window),
       memory_probe_(available_physical_memory)
 {
-    progress_timer_ = new QTimer(this);
-    progress_timer_->setInterval(kProgressStepMs);
-    connect(progress_timer_, &QTimer::timeout, this, &PredictionSwitch::step_progress);
+    connect(&delayed_, &DelayedProgress::showProgress, this, &PredictionSwitch::show_dialog);
+    connect(&delayed_, &DelayedProgress::progressValue, this, [this](int value) {
+        if (progress_)
+            progress_->setValue(value);
+    });
+    connect(&delayed_, &DelayedProgress::hideProgress, this, &PredictionSwitch::hide_progress_dialog);
+    connect(&delayed_, &DelayedProgress::cancelRequested, this, &PredictionSwitch::cancel);
 }
 
 PredictionSwitch::~PredictionSwitch()
@@ -68,22 +71,26 @@ QProgressDialog *PredictionSwitch::progress_dialog()
     progress_->setObjectName(QStringLiteral("WPProgressDialog"));
     offer_no_minimise_or_maximise(progress_);
     progress_->setAccessibleName(tr("Loading word prediction"));
-    progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
     progress_->setStyleSheet(QStringLiteral("text-align: left; font: 14px; "));
+    DelayedProgress::prepare_dialog(progress_);
     progress_->reset();
     progress_->hide();
-    connect(progress_, &QProgressDialog::canceled, this, [this] {
-        // Only a load can be cancelled; the loaders poll the flag.
-        if (!loading_ || !is_busy())
-            return;
-        cancelled_ = true;
-        if (stop_loading_)
-            __atomic_store_n(stop_loading_, 1, __ATOMIC_RELAXED);
-    });
+    delayed_.set_progress_window(progress_);
+    connect(progress_, &QProgressDialog::canceled, this, &PredictionSwitch::cancel);
     return progress_;
+}
+
+void PredictionSwitch::cancel()
+{
+    // Only a load can be cancelled; the loaders poll the flag.
+    if (!loading_ || !is_busy())
+        return;
+    cancelled_ = true;
+    if (stop_loading_)
+        __atomic_store_n(stop_loading_, 1, __ATOMIC_RELAXED);
 }
 
 void PredictionSwitch::toggle()
@@ -167,56 +174,35 @@ void PredictionSwitch::switch_off()
 void PredictionSwitch::show_progress()
 {
     emit busyChanged(true);
-    // Once the switch that asked for it has returned.
-    QTimer::singleShot(0, this, &PredictionSwitch::show_progress_unless_done);
+    // Releasing the maps, or loading small ones, ends within a blink: the
+    // dialog shows only if the threads run on after the delay. The learner's
+    // keys wait meanwhile, and land in the text once the maps are settled.
+    delayed_.start(main_window_);
 }
 
-void PredictionSwitch::show_progress_unless_done()
+void PredictionSwitch::show_dialog()
 {
-    if (!is_busy() || hold_)
-        return;
-    // Releasing the maps, or loading small ones, ends within a blink: the
-    // dialog shows only if the threads run on after kProgressDelayMs. The
-    // user's input waits meanwhile, as the dialog would keep it from the
-    // windows: nothing uses the maps while they change.
-    QEventLoop hold;
-    hold_ = &hold;
-    QTimer::singleShot(kProgressDelayMs, &hold, &QEventLoop::quit);
-    hold.exec(QEventLoop::ExcludeUserInputEvents);
-    hold_ = nullptr;
     if (!is_busy())
         return;
     QProgressDialog *dialog = progress_dialog();
-    progress_value_ = 0;
     dialog->setValue(0);
     if (main_window_)
         centre_window_over(dialog, main_window_);
-    // Modal, it takes the keyboard as it shows: Escape cancels a load.
     dialog->show();
-    progress_timer_->start();
 }
 
 void PredictionSwitch::hide_progress_dialog()
 {
-    if (progress_)
-        progress_->hide();
-}
-
-void PredictionSwitch::hide_progress()
-{
-    progress_timer_->stop();
     if (progress_) {
         progress_->reset();
         progress_->hide();
     }
-    emit busyChanged(false);
 }
 
-void PredictionSwitch::step_progress()
+void PredictionSwitch::hide_progress()
 {
-    progress_value_ = (progress_value_ + 1) % 100;
-    if (progress_)
-        progress_->setValue(progress_value_);
+    delayed_.finish();
+    emit busyChanged(false);
 }
 
 void PredictionSwitch::on_thread_finished()
@@ -225,8 +211,6 @@ void PredictionSwitch::on_thread_finished()
         thread->deleteLater();
     if (--thread_count_ > 0)
         return;
-    if (hold_)
-        hold_->quit();
     if (loading_)
         loaded();
     else

@@ -2,6 +2,7 @@
 
 #include "EditorServices.h"
 #include "LoadThread.h"
+#include "ProgressDelay.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,9 +14,7 @@ class CommonWordSet;
 class EnglishDictionary;
 class OPreferences;
 class PersonalDictionary;
-class QEventLoop;
 class QProgressDialog;
-class QTimer;
 class QWidget;
 class WordCompletionMap;
 class WpAlgo;
@@ -23,8 +22,9 @@ class WpAlgo;
 // Switches word prediction on and off: checks the memory, loads the
 // prediction data on the loader threads behind a progress dialog (which may
 // be cancelled; shown once the threads have run for kProgressDelayMs), and
-// releases the maps again. The GUI thread stays in its
-// event loop meanwhile; finished() reports the outcome.
+// releases the maps again. The GUI thread stays in its event loop
+// meanwhile, the learner's keys held for the text (DelayedProgress);
+// finished() reports the outcome.
 class PredictionSwitch : public QObject
 {
     Q_OBJECT
@@ -40,7 +40,6 @@ public:
     Q_ENUM(Outcome)
 
     static constexpr quint64 kRequiredMb = 150;
-    static constexpr int kProgressStepMs = 50;
 
     // Works on the settings, the map store, the ranking engine, the English
     // word lists, the everyday words and the personal dictionary of
@@ -92,12 +91,13 @@ signals:
 private:
     LoadThread *start_thread(int index, bool load);
     void show_progress();
-    void show_progress_unless_done();
+    void show_dialog();
     void hide_progress();
+    // Escape or the dialog's Cancel.
+    void cancel();
     void on_thread_finished();
     void loaded();
     void unloaded();
-    void step_progress();
 
     OPreferences *preferences_;
     WordCompletionMap *map_;
@@ -110,10 +110,7 @@ private:
     std::function<quint64()> memory_probe_;
     LoadThread::EngineInit engine_init_;
     QPointer<QProgressDialog> progress_;
-    // The wait before the dialog shows, while it runs.
-    QEventLoop *hold_ = nullptr;
-    QTimer *progress_timer_;
-    int progress_value_ = 0;
+    DelayedProgress delayed_;
     bool on_ = false;
     bool loading_ = false;
     bool cancelled_ = false;

@@ -72,6 +72,10 @@ void TextEdit::on_word_prediction_switched(PredictionSwitch::Outcome outcome)
             word_prediction_button_->setIcon(*predict_on_icon_);
         word_prediction_button_->setToolTip(word_prediction_on_ ? tr("Disable Word Prediction")
                                                                 : tr("Enable Word Prediction"));
+        // Where the switch stands, also after a load cancelled or refused.
+        word_prediction_button_->setAccessibleName(word_prediction_button_->toolTip());
+        word_prediction_button_->setAccessibleDescription(word_prediction_on_ ? tr("Word Prediction is on")
+                                                                              : tr("Word Prediction is off"));
         word_prediction_button_->setEnabled(true);
     }
 }

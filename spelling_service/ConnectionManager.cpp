@@ -122,10 +122,9 @@ bool read_local_account(const QString &path, QString *username, QString *passwor
 }
 
 // The progress dialog of the program: a title bar without buttons and a
-// Cancel button, centred over the main window. It blocks the input to every
-// other window while it is shown, and takes the keyboard as it shows (Qt
-// gives it to a modal window), so the wait can take the Cancel click, or
-// Escape.
+// Cancel button, centred over the main window. It leaves the keyboard where
+// the learner has it: the wait holds the keys for the text, and takes
+// Escape and the Cancel click.
 class ProgressDialogIndicator : public WaitIndicator
 {
 public:
@@ -149,13 +148,15 @@ public:
         });
         dialog_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         offer_no_minimise_or_maximise(dialog_);
-        dialog_->setWindowModality(Qt::ApplicationModal);
+        DelayedProgress::prepare_dialog(dialog_);
         dialog_->setMinimumDuration(0);
         dialog_->setAutoReset(false);
         dialog_->setAutoClose(false);
         dialog_->hide();
     }
     ~ProgressDialogIndicator() override { delete dialog_; }
+
+    QWidget *window() const override { return dialog_; }
 
     void show_waiting() override
     {
@@ -269,6 +270,17 @@ ConnectionManager::ConnectionManager(ConnectionHost *host, OPreferences *prefs, 
     connection_timer_.setInterval(config_.timeout_ms);
     connect(&connection_timer_, &QTimer::timeout, this,
             &ConnectionManager::on_connection_timer_check_status);
+
+    connect(&progress_, &DelayedProgress::showProgress, this, [this] { indicator()->show_waiting(); });
+    connect(&progress_, &DelayedProgress::progressValue, this, [this](int value) {
+        if (indicator_)
+            indicator_->set_value(value);
+    });
+    connect(&progress_, &DelayedProgress::hideProgress, this, [this] {
+        if (indicator_)
+            indicator_->hide_waiting();
+    });
+    connect(&progress_, &DelayedProgress::cancelRequested, this, &ConnectionManager::cancel_wait);
 }
 
 ConnectionManager::~ConnectionManager() = default;
@@ -287,6 +299,7 @@ void ConnectionManager::set_wait_indicator(std::unique_ptr<WaitIndicator> indica
     default_indicator_ = false;
     if (indicator_)
         indicator_->on_cancel = [this] { cancel_wait(); };
+    progress_.set_progress_window(indicator_ ? indicator_->window() : nullptr);
 }
 
 WaitIndicator *ConnectionManager::indicator()
@@ -344,16 +357,16 @@ void ConnectionManager::set_credentials(const QString &username, const QString &
 
 void ConnectionManager::close_progress_dialog()
 {
-    progress_shown_ = false;
-    if (indicator_)
-        indicator_->hide_waiting();
+    // The keys held meanwhile go to the text; a question or message that
+    // follows takes the learner's input.
+    progress_.finish();
 }
 
 void ConnectionManager::show_progress_later()
 {
     // The wait shows it once the exchange has gone on for a while.
-    if (wait_loop_ && !progress_shown_)
-        wait_loop_->quit();
+    if (busy_)
+        progress_.start(dialog_parent());
 }
 
 ConnectionManager::Outcome ConnectionManager::send_text_to_server(const QString &elements,
@@ -526,44 +539,17 @@ void ConnectionManager::send_current(const QUrl &url)
 void ConnectionManager::wait_for_reply()
 {
     // Replies that lead to further posts are handled inside this one wait:
-    // it lasts until the exchange ends, and is never entered twice.
+    // it lasts until the exchange ends, and is never entered twice. The
+    // progress shows once the exchange has gone on for a while; the
+    // learner's keys wait for the text meanwhile.
     if (wait_loop_ || !busy_)
         return;
     QEventLoop loop;
     wait_loop_ = &loop;
     if (host_)
         host_->set_waiting(true);
-    int value = 0;
-    QTimer step;
-    step.setInterval(50);
-    connect(&step, &QTimer::timeout, this, [this, &value] {
-        value = (value + 1) % 100;
-        if (indicator_)
-            indicator_->set_value(value);
-    });
-    step.start();
-    // A reply within kProgressDelayMs shows no progress: the user's input
-    // waits meanwhile, and comes once the exchange is over. Once shown, the
-    // indicator keeps the input from every window but its own (its Cancel).
-    QTimer delay;
-    delay.setSingleShot(true);
-    delay.setInterval(kProgressDelayMs);
-    connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
-    while (busy_) {
-        if (!progress_shown_) {
-            // Another post meanwhile ends no delay.
-            delay.start();
-            while (busy_ && delay.isActive())
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
-            delay.stop();
-            if (!busy_)
-                break;
-            progress_shown_ = true;
-            indicator()->show_waiting();
-        }
+    while (busy_)
         loop.exec();
-    }
-    step.stop();
     wait_loop_ = nullptr;
     close_progress_dialog();
     if (host_)

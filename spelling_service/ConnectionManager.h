@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressDelay.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -71,6 +73,9 @@ public:
     virtual void show_waiting() = 0;
     virtual void set_value(int value) = 0;
     virtual void hide_waiting() = 0;
+    // The indicator's window, if it has one: its clicks reach it while the
+    // client waits.
+    virtual QWidget *window() const { return nullptr; }
 
     // What the indicator's Cancel does (the client sets it).
     std::function<void()> on_cancel;
@@ -203,7 +208,7 @@ private:
     bool default_indicator_ = false; // indicator_ is the progress dialog
     bool busy_ = false;         // an exchange is under way
     QEventLoop *wait_loop_ = nullptr; // the running wait, if any
-    bool progress_shown_ = false;     // the wait shows the indicator
+    DelayedProgress progress_;        // when the indicator shows; the keys meanwhile
     Outcome outcome_ = Outcome::Failed;
     bool extra_spaces_ = false;
     bool local_account_offered_ = false;

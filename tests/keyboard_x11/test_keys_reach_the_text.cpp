@@ -51,11 +51,13 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -282,6 +284,11 @@ enum class Taker {
     RealFKeyCorrection,    // the correction key pressed in another application
     RealFKeyReading,       // the reading key pressed there: reading mode, read aloud
     ReadingModePlay,       // in reading mode, Stop and then Play
+    // Keys typed while a progress shows: they land in the text once the
+    // work is over, and the work ends as the learner asked.
+    TypedWhileLoading,     // the prediction button, the load slow
+    TypedWhileCorrecting,  // Correct Text, the service slow to answer
+    TypedWhileSigningIn,   // the sign-in, the service slow to answer
 };
 Q_DECLARE_METATYPE(Taker)
 
@@ -311,6 +318,8 @@ private:
     void press_in_other_application(const QString &key);
     // The text is being read (a word after the first is heard).
     void wait_for_reading();
+    // Keys typed while the work of `taker` shows its progress.
+    void type_during_work(Taker taker);
     QToolButton *tool_button(const char *action_name) const;
 
     QProcess wm_;
@@ -332,6 +341,8 @@ private:
     TextEdit *window_ = nullptr;
     CmTextEdit *editor_ = nullptr;
     std::unique_ptr<FKeyHelperApp> other_;
+    // The prediction engine's initialisation waits while this is set.
+    std::atomic<bool> hold_load_{false};
 };
 
 void TestKeysReachTheText::initTestCase()
@@ -395,6 +406,9 @@ void TestKeysReachTheText::keys_reach_the_text_data()
         Taker::SignedInWelcomeRead, true);
     row(1, "sign-in cancelled, the close cancelled", Taker::SignInCancelled);
     row(1, "error box with the service stopped, Escape", Taker::ServiceStopped);
+    row(1, "prediction on, typed while it loads", Taker::TypedWhileLoading);
+    row(1, "Correct Text, typed while the service is slow", Taker::TypedWhileCorrecting);
+    row(1, "sign-in, typed while the service is slow", Taker::TypedWhileSigningIn);
     row(2, "prediction window, a candidate clicked", Taker::PredictionClicked);
     row(2, "prediction window, a candidate clicked, typed on", Taker::PredictionClicked, true);
     row(2, "suggestion menu from the keyboard, Escape", Taker::MenuEscape);
@@ -510,6 +524,103 @@ void TestKeysReachTheText::press_in_other_application(const QString &key)
     QTRY_VERIFY_WITH_TIMEOUT(!copied.isEmpty(), kWait);
     QCOMPARE(copied.first().first().value<FKeyHook::CopyOutcome>(), FKeyHook::CopyOutcome::Delivered);
     QCOMPARE(editor_->toPlainText(), kText);
+}
+
+namespace {
+
+// The progress of the program shown, if any.
+QWidget *shown_progress()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QProgressDialog *>(window) && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Letters, a space and Return.
+const QStringList kTypedKeys = {"a", "b", "space", "c", "d", "Return"};
+const QString kTyped = QStringLiteral("ab cd\n");
+
+} // namespace
+
+void TestKeysReachTheText::type_during_work(Taker taker)
+{
+    // Where the keys land: the learner's caret.
+    const int caret = taker == Taker::TypedWhileLoading ? kText.size() : 0;
+    QVERIFY(x11_input::click(screen_point(editor_, caret)));
+    QTRY_COMPARE_WITH_TIMEOUT(editor_->textCursor().position(), caret, kKeysWait);
+    // They land at the caret once the work is over: a correction leaves it
+    // at the end of the text it corrected.
+    const int landing = taker == Taker::TypedWhileCorrecting ? kText.size() : caret;
+    const QString expected = kText.left(landing) + kTyped + kText.mid(landing);
+    // The keys, once the progress shows; then the work goes on to its end.
+    Learner learner;
+    bool held = false;
+    const auto type_then_release = [&](QWidget *progress) {
+        const bool typed = x11_input::press_keys(kTypedKeys, kKeysWait);
+        held = editor_->toPlainText() == kText && progress->isVisible();
+        hold_load_ = false;
+        service_->pause(false);
+        return typed;
+    };
+    auto *prediction = window_->findChild<PredictionSwitch *>();
+    QVERIFY(prediction);
+    QSignalSpy switched(prediction, &PredictionSwitch::finished);
+    switch (taker) {
+    case Taker::TypedWhileLoading: {
+        hold_load_ = true;
+        learner.then(QStringLiteral("the loading progress"), shown_progress, type_then_release);
+        auto *button = window_->findChild<QToolButton *>(QStringLiteral("word_prediction_button"));
+        QVERIFY(button);
+        QVERIFY(click_on(button));
+        QTRY_VERIFY_WITH_TIMEOUT(learner.done(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!switched.isEmpty(), kWait);
+        // Space and Return pressed no Cancel: prediction is on, and the
+        // button says so.
+        QVERIFY(prediction->is_on());
+        QTRY_COMPARE_WITH_TIMEOUT(button->accessibleDescription(), QStringLiteral("Word Prediction is on"),
+                                  kWait);
+        break;
+    }
+    case Taker::TypedWhileCorrecting: {
+        QVERIFY(service_->pause(true));
+        learner.then(QStringLiteral("the correction progress"), shown_progress, type_then_release);
+        auto *button = window_->findChild<QToolButton *>(QStringLiteral("correction_button"));
+        QVERIFY(button);
+        QVERIFY(click_on(button));
+        QTRY_VERIFY_WITH_TIMEOUT(learner.done(), kWait);
+        // The correction went through: its words are marked.
+        QTRY_COMPARE_WITH_TIMEOUT(marked_words(editor_), (QStringList{"freind", "beleived", "wrold"}), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWait);
+        break;
+    }
+    case Taker::TypedWhileSigningIn: {
+        learner.then(QStringLiteral("the sign-in dialog"), with_keyboard<QDialog>, [this](QWidget *) {
+            const bool typed = type_text(QStringLiteral("ann"))
+                               && x11_input::press_keys({QStringLiteral("Tab")}, kKeysWait)
+                               && type_text(QString::fromLatin1(kPassword));
+            // Slow from here on.
+            return service_->pause(true) && typed
+                   && x11_input::press_keys({QStringLiteral("Return")}, kKeysWait);
+        });
+        learner.then(QStringLiteral("the sign-in progress"), shown_progress, type_then_release);
+        learner.then(QStringLiteral("the welcome box"), with_keyboard<QMessageBox>,
+                     keys({QStringLiteral("Return")}));
+        sign_in(learner);
+        QCOMPARE(env_->prefs->get_username(), QStringLiteral("ann"));
+        break;
+    }
+    default:
+        QFAIL("not a row of keys typed during work");
+    }
+    hold_load_ = false;
+    service_->pause(false);
+    QVERIFY2(learner.trouble().isEmpty(), qPrintable(learner.trouble()));
+    QVERIFY2(held, "the keys reached the text while the work was on");
+    QTRY_COMPARE_WITH_TIMEOUT(editor_->toPlainText(), expected, kKeysWait);
+    QCOMPARE(editor_->textCursor().position(), landing + kTyped.size());
+    QTRY_VERIFY_WITH_TIMEOUT(!shown_progress(), kWait);
 }
 
 void TestKeysReachTheText::wait_for_reading()
@@ -693,6 +804,11 @@ void TestKeysReachTheText::take_keyboard(Taker taker)
         QVERIFY(descriptions->isVisible());
         break;
     }
+    case Taker::TypedWhileLoading:
+    case Taker::TypedWhileCorrecting:
+    case Taker::TypedWhileSigningIn:
+        type_during_work(taker);
+        break;
     case Taker::RealFKeyCorrection:
         press_in_other_application(QStringLiteral("F6"));
         QTRY_COMPARE_WITH_TIMEOUT(marked_words(editor_), (QStringList{"freind", "beleived", "wrold"}), kWait);
@@ -730,7 +846,7 @@ void TestKeysReachTheText::keys_reach_the_text()
     env_ = std::make_unique<TestServices>(options);
     QVERIFY(env_->ok());
     const bool signs_in = taker == Taker::SignedIn || taker == Taker::SignedInWelcomeRead
-                          || taker == Taker::SignInCancelled;
+                          || taker == Taker::SignInCancelled || taker == Taker::TypedWhileSigningIn;
     if (!signs_in) {
         env_->prefs->set_username(QStringLiteral("ann"));
         env_->prefs->set_password(QString::fromLatin1(kPassword));
@@ -789,7 +905,11 @@ void TestKeysReachTheText::keys_reach_the_text()
     auto *prediction = window.findChild<PredictionSwitch *>();
     QVERIFY(prediction);
     prediction->set_memory_probe([] { return quint64(4096) << 20; });
-    prediction->set_engine_init([this](const char *stop) { return algo_->init(stop); });
+    prediction->set_engine_init([this](const char *stop) {
+        while (hold_load_ && !(stop && __atomic_load_n(stop, __ATOMIC_RELAXED)))
+            QThread::msleep(5);
+        return algo_->init(stop);
+    });
     WorkWatch work;
     work.watch_switch(prediction);
     qApp->installEventFilter(&work);

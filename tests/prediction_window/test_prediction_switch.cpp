@@ -9,6 +9,7 @@
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -63,6 +64,8 @@ private slots:
     void progress_only_for_work_that_goes_on();
     void cancel_leaves_prediction_off_data();
     void cancel_leaves_prediction_off();
+    void keys_typed_during_the_work_data();
+    void keys_typed_during_the_work();
     void failed_load_releases_maps();
     void known_words_come_from_the_services();
 };
@@ -301,6 +304,8 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
         return stop && *stop ? -1 : 0;
     });
     QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    main_window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_window_.get()));
     switch_->switch_on();
     QTRY_VERIFY(entered);
     QProgressDialog *dialog = switch_->progress_dialog();
@@ -308,9 +313,8 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
     QVERIFY(cancel);
     QTRY_VERIFY(cancel->isVisible());
     if (escape) {
-        // The program gives it the keyboard.
-        QTRY_VERIFY(dialog->isActiveWindow());
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        // Typed where the keyboard is: the dialog never takes it.
+        QTest::keyClick(main_window_->windowHandle(), Qt::Key_Escape);
     } else {
         QTest::mouseClick(cancel, Qt::LeftButton);
     }
@@ -325,6 +329,57 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
     switch_->switch_on();
     QVERIFY(finished.wait(20000));
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::On);
+}
+
+void TestPredictionSwitch::keys_typed_during_the_work_data()
+{
+    QTest::addColumn<bool>("on"); // switched on, else off
+    QTest::newRow("a load") << true;
+    QTest::newRow("a release") << false;
+}
+
+// Letters, a space and Return typed into the main window while the progress
+// shows land in its text, in order, once the work ends, and the switch ends
+// as asked: the progress takes none of them.
+void TestPredictionSwitch::keys_typed_during_the_work()
+{
+    QFETCH(bool, on);
+    auto *text = new QPlainTextEdit(main_window_.get());
+    text->resize(main_window_->size());
+    main_window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_window_.get()));
+    text->setFocus();
+    QSignalSpy finished(switch_, &PredictionSwitch::finished);
+    if (!on) {
+        switch_->switch_on();
+        QVERIFY(finished.wait(20000));
+        finished.clear();
+    }
+    // A load goes on until the keys are typed, its progress shown; a
+    // release ends at once, the keys typed as it runs.
+    std::atomic<bool> typed{false};
+    switch_->set_engine_init([&typed](const char *) {
+        while (!typed)
+            QThread::msleep(5);
+        return 0;
+    });
+    WordCompletionMap *map = map_.get();
+    switch_->toggle();
+    QProgressDialog *dialog = switch_->progress_dialog();
+    if (on)
+        QTRY_VERIFY(dialog->isVisible());
+    for (const char key : {'a', ' ', 'b'})
+        QTest::keyClick(main_window_->windowHandle(), key);
+    QTest::keyClick(main_window_->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(main_window_->windowHandle(), 'c');
+    if (on)
+        QCOMPARE(text->toPlainText(), QString());
+    typed = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+    QCOMPARE(outcome_of(finished), on ? PredictionSwitch::Outcome::On : PredictionSwitch::Outcome::Off);
+    QCOMPARE(map->is_ready(), on);
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("a b\nc"));
+    QVERIFY(!dialog->isVisible());
 }
 
 void TestPredictionSwitch::failed_load_releases_maps()

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -246,6 +247,7 @@ private slots:
     void time_out();
     void cancel_ends_the_wait();
     void quick_reply_shows_no_progress();
+    void slow_exchanges_hold_the_keys();
     void progress_dialog_has_a_cancel_data();
     void progress_dialog_has_a_cancel();
     void unwritable_settings_name_their_folder();
@@ -795,16 +797,56 @@ void TestConnectionManager::quick_reply_shows_no_progress()
     QCOMPARE(c.applied, 3);
 }
 
+// Each exchange that goes on past the delay shows its progress, the second
+// as the first, and the keys typed into the main window meanwhile land in its
+// text once the exchange is over, in order: a space or Return ends no wait.
+void TestConnectionManager::slow_exchanges_hold_the_keys()
+{
+    const QByteArray slow_result =
+        R"({"status": 200, "delay_ms": 1500, "body": "<r><wd id='1' errType='m'><sugg id='1' val='Hello'/></wd></r>"})";
+    auto service = scripted("[" + kSignedIn + ", " + slow_result + ", " + slow_result + "]");
+    QVERIFY(service);
+    QWidget main_window;
+    auto *text = new QPlainTextEdit(&main_window);
+    main_window.resize(400, 300);
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    text->setFocus();
+    Client c(service->config());
+    c.host.parent = &main_window;
+    auto indicator = std::make_unique<CountingIndicator>(&c.shows);
+    CountingIndicator *counting = indicator.get();
+    c.manager->set_wait_indicator(std::move(indicator));
+    QString before;
+    bool held = true;
+    counting->shown = [&] {
+        before = text->toPlainText();
+        for (const char key : {'a', ' ', 'b'})
+            QTest::keyClick(main_window.windowHandle(), key);
+        QTest::keyClick(main_window.windowHandle(), Qt::Key_Return);
+        held = held && text->toPlainText() == before && c.manager->is_busy();
+    };
+    c.manager->set_credentials("u", "p");
+    for (int round = 1; round <= 2; ++round) {
+        QCOMPARE(c.correct("Helo"), Outcome::Corrected);
+        QCOMPARE(c.shows, round);
+        QVERIFY(held);
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("a b\n").repeated(round));
+    }
+    QCOMPARE(c.applied, 2);
+}
+
 // The program's own progress dialog ends the wait as its Cancel button is
-// clicked, or pressed with the keyboard: Space on the button, Escape
-// anywhere in the dialog (each key through the shortcuts first, as the
-// keyboard delivers it).
+// clicked, or with Escape typed where the keyboard is (the main window: the
+// dialog never takes the keyboard), each key through the shortcuts first, as
+// the keyboard delivers it. A space typed first is a key of the text and
+// cancels nothing.
 void TestConnectionManager::progress_dialog_has_a_cancel_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("a click on Cancel") << "click";
-    QTest::newRow("Space on Cancel") << "space";
     QTest::newRow("Escape") << "escape";
+    QTest::newRow("a space, then Escape") << "space";
 }
 
 void TestConnectionManager::progress_dialog_has_a_cancel()
@@ -823,7 +865,10 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
     c.host.parent = &main_window;
     c.manager->set_wait_indicator(nullptr); // the program's own progress dialog
     c.manager->set_credentials("u", "p");
-    bool modal = false;
+    bool modal = true;
+    bool active = true;
+    bool space_cancelled = false;
+    Qt::FocusPolicy cancel_focus = Qt::StrongFocus;
     QString window_type;
     bool ended_by_user = false;
     QRect placed;
@@ -837,21 +882,20 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
             auto *cancel = dialog->findChild<QPushButton *>("cancel");
             if (!cancel || cancel->text() != "Cancel")
                 continue;
-            // The program gives it the keyboard.
-            if (!dialog->isActiveWindow())
-                continue;
-            modal = dialog->windowModality() == Qt::ApplicationModal;
+            cancel_focus = cancel->focusPolicy();
+            modal = dialog->windowModality() != Qt::NonModal;
+            active = dialog->isActiveWindow();
             window_type = x11_window_type(dialog);
             placed = dialog->frameGeometry();
             user.stop();
             if (how == "click") {
                 cancel->click();
-            } else if (how == "space") {
-                cancel->setFocus();
-                QTest::keyClick(cancel, Qt::Key_Space);
             } else {
-                QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-                QTest::keyClick(focus, Qt::Key_Escape);
+                if (how == "space") {
+                    QTest::keyClick(main_window.windowHandle(), Qt::Key_Space);
+                    space_cancelled = !c.manager->is_busy();
+                }
+                QTest::keyClick(main_window.windowHandle(), Qt::Key_Escape);
             }
             // A key that did nothing: the wait is ended with a click, and
             // the test fails below.
@@ -862,9 +906,16 @@ void TestConnectionManager::progress_dialog_has_a_cancel()
         }
     });
     user.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
     QCOMPARE(c.correct("Helo"), Outcome::Cancelled);
     QVERIFY(ended_by_user);
-    QVERIFY(modal);
+    QVERIFY(!space_cancelled);
+    QVERIFY(!modal);
+    // On X11 the keyboard stays where it was (the offscreen platform
+    // activates every window shown).
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QVERIFY(!active);
+    QCOMPARE(cancel_focus, Qt::NoFocus);
     // On X11, a title bar without buttons to minimise or maximise it, as
     // window managers read it.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
