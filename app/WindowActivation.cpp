@@ -1,11 +1,8 @@
 #include "WindowActivation.h"
 
-#include "RuntimeLibrary.h"
-
 #include <algorithm>
 
 #include <QApplication>
-#include <QDebug>
 #include <QEvent>
 
 bool WindowActivator::takes_keyboard(const QWidget *window)
@@ -156,47 +153,11 @@ void WindowActivator::remember_hidden(QWidget *window, QWidget *back)
         hidden_.append(qMakePair(QPointer<QWidget>(window), QPointer<QWidget>(back)));
 }
 
-namespace {
-
-// The X server's own focus, moved away and back to `window` at once. Qt's X11
-// platform learns which of its windows has the keyboard from the focus
-// events alone, and asking for the focus a window already has brings none.
-// Through a connection of its own, with libX11 loaded at first use.
-void refocus_on_x11(QWidget *window)
-{
-    using Display = struct _XDisplay;
-    static Display *(*open_display)(const char *) = nullptr;
-    static int (*set_input_focus)(Display *, unsigned long, int, unsigned long) = nullptr;
-    static int (*flush)(Display *) = nullptr;
-    static Display *display = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        static RuntimeLibrary x11("libX11.so.6");
-        if (!x11.resolve(open_display, "XOpenDisplay") || !x11.resolve(set_input_focus, "XSetInputFocus")
-            || !x11.resolve(flush, "XFlush")) {
-            qWarning().noquote() << "WindowActivator - libX11:" << x11.error();
-            return;
-        }
-        display = open_display(nullptr);
-    }
-    if (!display)
-        return;
-    // PointerRoot, RevertToPointerRoot / RevertToParent, CurrentTime.
-    enum : unsigned long { kPointerRoot = 1, kCurrentTime = 0 };
-    enum : int { kRevertToPointerRoot = 1, kRevertToParent = 2 };
-    set_input_focus(display, kPointerRoot, kRevertToPointerRoot, kCurrentTime);
-    set_input_focus(display, window->winId(), kRevertToParent, kCurrentTime);
-    flush(display);
-}
-
-} // namespace
-
 void WindowActivator::give_back(QWidget *window)
 {
     activate(window);
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        refocus_on_x11(window);
+    if (focus_port_)
+        focus_port_->refocus(window);
 }
 
 void WindowActivator::activate(QWidget *window)

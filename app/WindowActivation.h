@@ -7,6 +7,18 @@
 #include <QPointer>
 #include <QWidget>
 
+// The window system's part in giving the keyboard back: has it tell the
+// toolkit again that a window has the keyboard, which the toolkit learns
+// from the window system's focus events alone (asking for the focus a window
+// has already brings none). The platform's integration implements it; the
+// program installs it in its WindowActivator.
+class KeyboardFocusPort
+{
+public:
+    virtual ~KeyboardFocusPort() = default;
+    virtual void refocus(QWidget *window) = 0;
+};
+
 // Windows and dialogs the user is to act on take the keyboard when they
 // show: installed on the application, it raises and activates each such
 // window as it is shown, so Escape, Enter and the shortcuts reach it at
@@ -28,13 +40,17 @@ public:
     // Whether a window of this kind takes the keyboard when shown.
     static bool takes_keyboard(const QWidget *window);
 
+    // The window system's part in giving the keyboard back (none: the
+    // activation alone). Not owned.
+    void set_focus_port(KeyboardFocusPort *port) { focus_port_ = port; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Raises and activates a window.
     virtual void activate(QWidget *window);
     // Gives the keyboard back to a window that the window system believes
     // has it already, while Qt believes a hidden window has it: activates
-    // it, and on X11 has the X server tell Qt so.
+    // it, and has the window system tell Qt so (the focus port).
     virtual void give_back(QWidget *window);
 
 private:
@@ -49,4 +65,5 @@ private:
     // The window given the keyboard back as a window closed, until another
     // window takes it or the user acts.
     QPointer<QWidget> returning_;
+    KeyboardFocusPort *focus_port_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "WordCompletionMap.h"
 #include "WpAlgo.h"
 #include "WpLearning.h"
+#include "X11KeyboardReturn.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -97,6 +98,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
     // Every window and dialog for the user takes the keyboard as it shows.
     WindowActivator activator;
+    const std::unique_ptr<KeyboardFocusPort> focus_port = X11KeyboardReturn::for_platform();
+    activator.set_focus_port(focus_port.get());
     app.installEventFilter(&activator);
 
     const QString data_dir =

@@ -39,6 +39,7 @@
 #include "WpWidget.h"
 #include "WpWindow.h"
 #include "X11FKeyPlatform.h"
+#include "X11KeyboardReturn.h"
 #include "X11Input.h"
 
 #include <QAbstractItemView>
@@ -326,6 +327,7 @@ private:
     bool openbox_ = false;
     // As the program has it: windows for the user take the keyboard.
     WindowActivator activator_;
+    std::unique_ptr<KeyboardFocusPort> focus_port_;
     std::unique_ptr<LocalSpellingService> service_;
     QTemporaryDir maps_;
     QTemporaryDir meanings_;
@@ -349,6 +351,8 @@ void TestKeysReachTheText::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     qRegisterMetaType<FKeyHook::CopyOutcome>();
+    focus_port_ = X11KeyboardReturn::for_platform();
+    activator_.set_focus_port(focus_port_.get());
     qApp->installEventFilter(&activator_);
     QVERIFY(maps_.isValid());
     QVERIFY(fixtures::write_map_sources(maps_.path()));
