@@ -56,7 +56,6 @@ public:
 
     bool holding() const { return holding_; }
     bool shown() const { return shown_; }
-    int held_keys() const { return held_.size(); }
 
     // Makes a progress dialog of the program one that never takes the
     // keyboard: not modal (this object keeps the input from the other
