@@ -81,13 +81,17 @@ void TestProgressDelay::keys_wait_for_the_end_of_the_work_data()
     QTest::addColumn<QString>("typed");  // in each round, while the work runs
     QTest::addColumn<QString>("text");   // the text after the last round
     QTest::addColumn<int>("cancels");    // Escape while the progress shows
-    QTest::newRow("quick work, letters") << 1 << false << "ab" << "ab" << 0;
-    QTest::newRow("slow work, letters, a space and Return") << 1 << true << "a b\nc" << "a b\nc" << 0;
-    QTest::newRow("slow work, Escape among letters") << 1 << true << "a\x1b" "b" << "ab" << 1;
-    QTest::newRow("quick work, Escape is a key of the text") << 1 << false << "a\x1b" "b" << "ab" << 0;
-    QTest::newRow("slow work, a shortcut typed") << 1 << true << "a^b" << "ab" << 0;
-    QTest::newRow("two slow pieces of work") << 2 << true << "a " << "a a " << 0;
-    QTest::newRow("quick, then slow work") << 2 << false << "x" << "xx" << 0;
+    // Each round starts as the last ends, before the event loop runs: the
+    // keys of both wait for the end of the second.
+    QTest::addColumn<bool>("at_once");
+    QTest::newRow("quick work, letters") << 1 << false << "ab" << "ab" << 0 << false;
+    QTest::newRow("slow work, letters, a space and Return") << 1 << true << "a b\nc" << "a b\nc" << 0 << false;
+    QTest::newRow("slow work, Escape among letters") << 1 << true << "a\x1b" "b" << "ab" << 1 << false;
+    QTest::newRow("quick work, Escape is a key of the text") << 1 << false << "a\x1b" "b" << "ab" << 0 << false;
+    QTest::newRow("slow work, a shortcut typed") << 1 << true << "a^b" << "ab" << 0 << false;
+    QTest::newRow("two slow pieces of work") << 2 << true << "a " << "a a " << 0 << false;
+    QTest::newRow("quick, then slow work") << 2 << false << "x" << "xx" << 0 << false;
+    QTest::newRow("slow work again as slow work ends") << 2 << true << "a " << "a a " << 0 << true;
 }
 
 void TestProgressDelay::keys_wait_for_the_end_of_the_work()
@@ -97,6 +101,7 @@ void TestProgressDelay::keys_wait_for_the_end_of_the_work()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(int, cancels);
+    QFETCH(bool, at_once);
     MainWindow main;
     QVERIFY(QTest::qWaitForWindowActive(&main.window));
     QSignalSpy saved(main.save, &QAction::triggered);
@@ -119,9 +124,11 @@ void TestProgressDelay::keys_wait_for_the_end_of_the_work()
         QVERIFY(!progress.shown());
         // After the caller has done with the work's result.
         QCOMPARE(main.text->toPlainText(), before);
-        QTRY_VERIFY(!progress.holding());
+        if (!at_once)
+            QTRY_VERIFY(!progress.holding());
         QCOMPARE(shows.size(), slow ? round + 1 : round);
     }
+    QTRY_VERIFY(!progress.holding());
     QCOMPARE(main.text->toPlainText(), text);
     QCOMPARE(main.text->textCursor().position(), text.size());
     QCOMPARE(cancelled.size(), cancels);
