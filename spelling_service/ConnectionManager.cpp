@@ -489,8 +489,9 @@ void ConnectionManager::post(Posted kind)
     current_kind_ = kind;
     current_body_ = kind == Posted::Login ? login_form_ : pending_body_;
     last_url_ = kind == Posted::Login ? config_.login_url : config_.spelling_url;
-    show_progress_later();
+    // The delay counts from the post on, the first one's preparation aside.
     send_current(last_url_);
+    show_progress_later();
 }
 
 void ConnectionManager::prepare_connection()

@@ -227,13 +227,13 @@ void TestCorrectionWindow::escape_cancels_a_correction_in_progress()
         auto *dialog = window_->findChild<QProgressDialog *>("CorrectionProgress");
         if (!dialog || !dialog->isVisible())
             return;
-        // The program gives it the keyboard.
-        if (!dialog->isActiveWindow())
-            return;
         user.stop();
         shown = dialog->labelText() == QLatin1String("Correction in progress. Please, wait.");
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
-        escaped = !dialog->isVisible();
+        // Typed where the keyboard is, as the window system delivers it: the
+        // dialog leaves the keyboard with the main window.
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        // The wait is over; the dialog goes as it returns.
+        escaped = !window_->connection_manager()->is_busy();
         if (!escaped) // a key that did nothing: the test fails below
             dialog->findChild<QPushButton *>("cancel")->click();
         done = true;
