@@ -142,11 +142,16 @@ bool DelayedProgress::eventFilter(QObject *watched, QEvent *event)
                       key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()), target});
         return true;
     }
+    // A release goes on, as a key's does: its press may have come before
+    // the work began (the click that started it), and a press left without
+    // its release keeps the pointer grabbed by that widget afterwards.
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-        return watched->isWindowType() && !in_progress_window(watched) && !asked_meanwhile();
+        // Once the work has ended the pointer is the learner's again at
+        // once; only the keys wait for their turn.
+        return !ending_ && watched->isWindowType() && !in_progress_window(watched)
+               && !asked_meanwhile();
     default:
         return false;
     }
