@@ -318,7 +318,9 @@ void TestPredictionSwitch::cancel_leaves_prediction_off()
     } else {
         QTest::mouseClick(cancel, Qt::LeftButton);
     }
-    QVERIFY(finished.wait(20000));
+    // The key and the click run the event loop: the load may have ended
+    // before they return.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QCOMPARE(outcome_of(finished), PredictionSwitch::Outcome::Cancelled);
     QVERIFY(!switch_->is_on());
     QVERIFY(!map_->is_ready());
