@@ -54,7 +54,6 @@ CmTextEdit::CmTextEdit(const EditorServices &services, QWidget *parent)
         int interval;
         void (CmTextEdit::*slot)();
     } timers[] = {
-        {&focus_restore_timer_, 10, &CmTextEdit::window_focus_restore},
         {&descriptions_resize_timer_, 1, &CmTextEdit::descriptions_window_resize},
         {&descriptions_follow_timer_, 0, &CmTextEdit::follow_descriptions},
         {&message_box_timer_, 10, &CmTextEdit::on_message_box_timer},
@@ -296,17 +295,6 @@ void CmTextEdit::on_message_box_timer()
 }
 
 // --- Description window ---
-
-void CmTextEdit::start_focus_restore()
-{
-    focus_restore_timer_.start();
-}
-
-void CmTextEdit::window_focus_restore()
-{
-    focus_restore_timer_.stop();
-    activateWindow();
-}
 
 QString CmTextEdit::word_at_caret() const
 {

@@ -131,9 +131,6 @@ public:
     void hide_descriptions() override;
     void set_descriptions_shown(bool shown) override { descriptions_shown_ = shown; }
     bool descriptions_shown() const { return descriptions_shown_; }
-    // Brings the main window back to the front 10 ms after a tool window was
-    // shown.
-    void start_focus_restore() override;
 
     // --- Messages ---
 
@@ -196,7 +193,6 @@ protected:
     void dropEvent(QDropEvent *e) override;
 
 private slots:
-    void window_focus_restore();
     void descriptions_window_resize();
     // Places a shown description window beside the caret's line again.
     void follow_descriptions();
@@ -275,7 +271,6 @@ private:
     std::unique_ptr<CmTextEditTyping> typing_;
     bool word_continues_ = false;
 
-    QTimer focus_restore_timer_;
     QTimer descriptions_resize_timer_;
     QTimer descriptions_follow_timer_;
     QTimer message_box_timer_;

@@ -82,7 +82,6 @@ PredictionTyping::PredictionTyping(CmTextEdit *editor, std::unique_ptr<Candidate
     small_screen_ = editor->is_small_screen();
 
     connect(widget_, &WpWidget::candidateChosen, this, &PredictionTyping::insert_candidate);
-    connect(window_, &WpWindow::aboutToShow, editor_, &CmTextEdit::start_focus_restore);
     connect(window_, &WpWindow::windowHidden, this, [this] {
         set_prediction_window_shown(false);
         if (keeping_candidates_)

@@ -47,7 +47,6 @@ void WpWindow::set_widget(WpWidget *widget)
 
 void WpWindow::show()
 {
-    emit aboutToShow();
     if (widget_)
         widget_->reset_indices();
     QMainWindow::show();

@@ -21,13 +21,10 @@ public:
     int title_width() const;
 
 public slots:
-    // Asks the editor to take the focus back, resets the framed and spoken
-    // rows and shows the window.
+    // Resets the framed and spoken rows and shows the window.
     void show();
 
 signals:
-    // Emitted by show(): the editor restores its focus shortly after.
-    void aboutToShow();
     // The window closed or was hidden: nothing is shown, nothing was
     // predicted ahead any more.
     void windowHidden();

@@ -251,13 +251,6 @@ void DescriptionsWindow::stop_speaking()
         speech_->stop();
 }
 
-void DescriptionsWindow::show()
-{
-    if (editor_)
-        editor_->start_focus_restore();
-    QWidget::show();
-}
-
 void DescriptionsWindow::on_cursor_position_changed()
 {
     if (editor_)

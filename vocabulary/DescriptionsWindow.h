@@ -20,9 +20,6 @@ class DescriptionsHost
 {
 public:
     virtual ~DescriptionsHost() = default;
-    // Brings the main window back to the front shortly after a tool window
-    // was shown.
-    virtual void start_focus_restore() = 0;
     // Hides the description window with the editor's own bookkeeping.
     virtual void hide_descriptions() = 0;
     // The window closed or hid itself.
@@ -58,8 +55,6 @@ public:
     static const QString kNoResults;
 
 public slots:
-    // Starts the editor's focus-restore timer, then shows the window.
-    void show();
     // Asks the editor to hide the window.
     void on_cursor_position_changed();
 

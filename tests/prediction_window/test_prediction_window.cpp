@@ -393,10 +393,8 @@ void TestPredictionWindow::hidden_window_tells_editor()
 {
     WpWidget *widget = nullptr;
     auto window = make_window(&widget);
-    QSignalSpy shown(window.get(), &WpWindow::aboutToShow);
     QSignalSpy hidden(window.get(), &WpWindow::windowHidden);
     window->show();
-    QCOMPARE(shown.size(), 1);
     widget->set_row_text(QStringLiteral("tree"), 0, true);
     enter(widget->frame(0));
     widget->frame(0)->on_description_button_clicked();

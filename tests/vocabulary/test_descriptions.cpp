@@ -51,10 +51,8 @@ const QByteArray kFile2 =
 class Host : public DescriptionsHost
 {
 public:
-    void start_focus_restore() override { ++focus_restores; }
     void hide_descriptions() override { ++hides; }
     void set_descriptions_shown(bool shown) override { shown_calls << shown; }
-    int focus_restores = 0;
     int hides = 0;
     QList<bool> shown_calls;
 };
@@ -260,7 +258,6 @@ private slots:
         QCOMPARE(window.objectName(), QStringLiteral("descriptionsWindow"));
         window.update_for_word(QStringLiteral("dog"));
         window.show();
-        QCOMPARE(host.focus_restores, 1);
         QVERIFY(window.isVisible());
         window.on_cursor_position_changed();
         QCOMPARE(host.hides, 1);
