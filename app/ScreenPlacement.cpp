@@ -61,10 +61,17 @@ QRect available_area_at(const QPoint &global, const QWidget *widget)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QMargins settled_frame(const QMargins &read)
+{
+    const bool smaller = read.left() < 0 || read.top() < 0 || read.right() < 0 || read.bottom() < 0;
+    const bool at_corner = read.left() == 0 && read.top() == 0 && !read.isNull();
+    return smaller || at_corner ? QMargins() : read;
+}
+
 QMargins frame_margins(const QWidget *window, const QWidget *reference)
 {
     const QWindow *handle = window->windowHandle();
-    const QMargins own = handle ? handle->frameMargins() : QMargins();
+    const QMargins own = handle ? settled_frame(handle->frameMargins()) : QMargins();
     return own.isNull() && reference ? frame_margins(reference, nullptr) : own;
 }
 
@@ -122,7 +129,7 @@ public:
         if (event->type() == QEvent::Hide) {
             retire();
         } else if (const QWindow *handle = window_->windowHandle(); handle && handle->isExposed()) {
-            const QMargins real = handle->frameMargins();
+            const QMargins real = settled_frame(handle->frameMargins());
             if (!real.isNull()) {
                 retire();
                 // Placed again with them, whatever was guessed: the margins
@@ -159,11 +166,14 @@ QPoint place_window(QWidget *window, const QPoint &frame_top_left, const QRect &
     auto *pending = window->findChild<FrameCorrection *>(QStringLiteral("frameCorrection"),
                                                          Qt::FindDirectChildrenOnly);
     // Shown but not on the screen yet (shown again after a minimise, say),
-    // its frame is not known either: the window manager frames it anew.
+    // or framed only half yet, its frame is not known either: the window
+    // manager frames it anew.
     const QWindow *handle = window->windowHandle();
+    const bool framing = handle && !handle->frameMargins().isNull()
+                         && settled_frame(handle->frameMargins()).isNull();
     if (pending)
         pending->aim(wanted);
-    else if (!window->isVisible() || !handle || !handle->isExposed())
+    else if (!window->isVisible() || !handle || !handle->isExposed() || framing)
         new FrameCorrection(window, wanted);
     return placed;
 }

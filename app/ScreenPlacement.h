@@ -32,6 +32,12 @@ QRect available_area_at(const QPoint &global, const QWidget *widget);
 // of `reference` (a window shown by the same window manager) stands in.
 QMargins frame_margins(const QWidget *window, const QWidget *reference);
 
+// A frame as the toolkit reads it, or none while it cannot be one: the
+// toolkit reads the frame from the window tree, and while the window
+// manager frames a window anew (shown again after a minimise) it reads the
+// client at the frame's very corner, or a frame smaller than the client.
+QMargins settled_frame(const QMargins &read);
+
 // The client geometry of a window whose frame adds `margins` around a client
 // of `size`: the frame wanted with its top-left at `frame_top_left`, wholly
 // inside `available` (the client made smaller, as far as `minimum` allows,

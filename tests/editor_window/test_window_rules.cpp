@@ -22,6 +22,8 @@ private slots:
     void beside_a_line();
     void placed_with_its_frame_data();
     void placed_with_its_frame();
+    void frame_read_while_framing_data();
+    void frame_read_while_framing();
 };
 
 void TestWindowRules::close_matrix_data()
@@ -231,6 +233,29 @@ void TestWindowRules::placed_with_its_frame()
     QVERIFY(available.contains(frame));
     const QRect line_across(available.left(), line.top(), available.width(), line.height());
     QCOMPARE(!frame.intersects(line_across), clear_of_line);
+}
+
+// The frame as the toolkit reads it while the window manager frames a window
+// anew (readings seen under openbox right after a restore) is no frame:
+// placed with it, the window would cover the line it is to stand beside.
+void TestWindowRules::frame_read_while_framing_data()
+{
+    QTest::addColumn<QMargins>("read");
+    QTest::addColumn<QMargins>("settled");
+    const QMargins none;
+    QTest::newRow("framed") << QMargins(1, 20, 1, 5) << QMargins(1, 20, 1, 5);
+    QTest::newRow("a title bar alone") << QMargins(0, 20, 0, 0) << QMargins(0, 20, 0, 0);
+    QTest::newRow("side borders alone") << QMargins(2, 0, 2, 0) << QMargins(2, 0, 2, 0);
+    QTest::newRow("no frame") << none << none;
+    QTest::newRow("client at the frame's corner") << QMargins(0, 0, 2, 25) << none;
+    QTest::newRow("frame shorter than the client") << QMargins(1, 20, 1, -256) << none;
+    QTest::newRow("frame smaller than the client") << QMargins(0, 0, -199, -255) << none;
+}
+
+void TestWindowRules::frame_read_while_framing()
+{
+    QFETCH(QMargins, read);
+    QTEST(settled_frame(read), "settled");
 }
 
 QTEST_APPLESS_MAIN(TestWindowRules)
